@@ -59,7 +59,9 @@ std::string Utf16ToUtf8Lenient(std::u16string_view text)
     return *Narrow(text, true);
 }
 
-std::u16string Utf8ToUtf16(std::string_view text)
+namespace {
+
+std::optional<std::u16string> Widen(std::string_view text, bool lenient)
 {
     static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
     std::u16string out;
@@ -82,6 +84,8 @@ std::u16string Utf8ToUtf16(std::string_view text)
                 used = n;
             }
         }
+        if (used == 1 && n != 1 && !lenient)
+            return std::nullopt;
         i += used;
         if (c >= 0x10000) {
             c -= 0x10000;
@@ -92,6 +96,18 @@ std::u16string Utf8ToUtf16(std::string_view text)
         }
     }
     return out;
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    return *Widen(text, true);
+}
+
+std::optional<std::u16string> Utf8ToUtf16Strict(std::string_view text)
+{
+    return Widen(text, false);
 }
 
 } // namespace Unicode

@@ -31,6 +31,9 @@ TEST(Utf, BrokenUtf8BecomesReplacementCharacters)
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
         {"\xFF" "a", u"\uFFFDa"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
+        EXPECT_FALSE(Utf8ToUtf16Strict(c.in)) << c.in;
+    }
+    EXPECT_EQ(Utf8ToUtf16Strict("\xC4\x85"), u"\u0105");
 }

@@ -13,5 +13,7 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 std::string Utf16ToUtf8Lenient(std::u16string_view text);
 // Broken and overlong sequences become U+FFFD, one per offending byte.
 std::u16string Utf8ToUtf16(std::string_view text);
+// Nothing when the text is not well-formed UTF-8.
+std::optional<std::u16string> Utf8ToUtf16Strict(std::string_view text);
 
 } // namespace Unicode
