@@ -34,13 +34,17 @@ inline NObj::Testing::CTableSource& EnglishFieldMessages()
         {u"MSG_QW_READ_ONLY_FIELD", u"Read-only field", 2},
         {u"MSG_QW_TEXT_CONTENT_IS_LONG", u"The text in the field exceeds the number of cells (maximum %0)", 3},
         {u"MSG_QW_TEXT_LINES_COUNT_EXCEEDED", u"The number of lines in the field exceeds the maximum number (%0)", 4},
-        {u"MSG_QW_TEXT_BLOCK_PROTOTYPE_NAME", u"Text", 5},
-        {u"MSG_QW_DATE_BLOCK_PROTOTYPE_NAME", u"Date", 6},
-        {u"MSG_QW_CHECKMARK_BLOCK_PROTOTYPE_NAME", u"Checkmark", 7},
-        {u"MSG_QW_RADIOGROUP_BLOCK_PROTOTYPE_NAME", u"CheckmarkGroup", 8},
-        {u"MSG_QW_NUMBER_BLOCK_PROTOTYPE_NAME", u"Number", 9},
-        {u"MSG_QW_RADIOGROUP_HAS_MULTIPLE_SELECTION", u"Only one Checkmark in a Group should be marked.", 10},
-        {u"ERR_QW_INVALID_FORM_DATA", u"Error when reading the form file. Invalid file structure.", 11},
+        {u"MSG_QW_INVALID_DATA_RANGE", u"The field value is outside the range (%0 - %1)", 5},
+        {u"MSG_QW_INVALID_NUMBER", u"Number contains invalid characters or is out of range "
+                                   u"(-922337203685477.5807 - 922337203685477.5807).", 6},
+        {u"MSG_QW_INVALID_NUMBER_LENGTH", u"Not enough character cells for integer part.", 7},
+        {u"MSG_QW_TEXT_BLOCK_PROTOTYPE_NAME", u"Text", 8},
+        {u"MSG_QW_DATE_BLOCK_PROTOTYPE_NAME", u"Date", 9},
+        {u"MSG_QW_CHECKMARK_BLOCK_PROTOTYPE_NAME", u"Checkmark", 10},
+        {u"MSG_QW_RADIOGROUP_BLOCK_PROTOTYPE_NAME", u"CheckmarkGroup", 11},
+        {u"MSG_QW_NUMBER_BLOCK_PROTOTYPE_NAME", u"Number", 12},
+        {u"MSG_QW_RADIOGROUP_HAS_MULTIPLE_SELECTION", u"Only one Checkmark in a Group should be marked.", 13},
+        {u"ERR_QW_INVALID_FORM_DATA", u"Error when reading the form file. Invalid file structure.", 14},
     });
     return source;
 }
