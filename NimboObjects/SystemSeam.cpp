@@ -13,6 +13,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -81,6 +82,73 @@ void SetUserName(const char16_t* name)
     o.userName = name ? name : u"";
 }
 
+namespace {
+
+template <int N>
+void Fill(CUnicodeString (&names)[N], const char16_t* const (&texts)[N])
+{
+    for (int i = 0; i < N; ++i)
+        names[i] = texts[i];
+}
+
+// The language of the time conventions: "lt" of "lt_LT.UTF-8".
+std::string LocaleLanguage()
+{
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value) {
+            const std::string name(value);
+            return name.substr(0, name.find_first_of("_.@"));
+        }
+    return std::string();
+}
+
+} // namespace
+
+CLocaleDefaults EnglishLocaleDefaults()
+{
+    static const char16_t* const months[12] = {u"January", u"February", u"March",     u"April",
+                                               u"May",     u"June",     u"July",      u"August",
+                                               u"September", u"October", u"November", u"December"};
+    static const char16_t* const shortMonths[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                    u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+    static const char16_t* const days[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                            u"Thursday", u"Friday", u"Saturday"};
+    static const char16_t* const shortDays[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
+    CLocaleDefaults d;
+    d.decimalSeparator = u'.';
+    d.dateSeparator = u'/';
+    Fill(d.monthNames, months);
+    Fill(d.nominativeMonthNames, months);
+    Fill(d.shortMonthNames, shortMonths);
+    Fill(d.dayNames, days);
+    Fill(d.shortDayNames, shortDays);
+    return d;
+}
+
+CLocaleDefaults LithuanianLocaleDefaults()
+{
+    static const char16_t* const genitive[12] = {u"sausio",  u"vasario",  u"kovo",    u"balandžio",
+                                                 u"gegužės", u"birželio", u"liepos",  u"rugpjūčio",
+                                                 u"rugsėjo", u"spalio",   u"lapkričio", u"gruodžio"};
+    static const char16_t* const nominative[12] = {u"sausis",  u"vasaris",  u"kovas",   u"balandis",
+                                                   u"gegužė",  u"birželis", u"liepa",   u"rugpjūtis",
+                                                   u"rugsėjis", u"spalis",  u"lapkritis", u"gruodis"};
+    static const char16_t* const shortMonths[12] = {u"saus.", u"vas.",  u"kov.",  u"bal.",   u"geg.",   u"birž.",
+                                                    u"liep.", u"rugp.", u"rugs.", u"spal.", u"lapkr.", u"gruod."};
+    static const char16_t* const days[7] = {u"sekmadienis",    u"pirmadienis",  u"antradienis", u"trečiadienis",
+                                            u"ketvirtadienis", u"penktadienis", u"šeštadienis"};
+    static const char16_t* const shortDays[7] = {u"sk", u"pr", u"an", u"tr", u"kt", u"pn", u"št"};
+    CLocaleDefaults d;
+    d.decimalSeparator = u',';
+    d.dateSeparator = u'-';
+    Fill(d.monthNames, genitive);
+    Fill(d.nominativeMonthNames, nominative);
+    Fill(d.shortMonthNames, shortMonths);
+    Fill(d.dayNames, days);
+    Fill(d.shortDayNames, shortDays);
+    return d;
+}
+
 CLocaleDefaults LocaleDefaults()
 {
     {
@@ -89,7 +157,8 @@ CLocaleDefaults LocaleDefaults()
         if (o.hasLocale)
             return o.locale;
     }
-    CLocaleDefaults d;
+    const std::string language = LocaleLanguage();
+    CLocaleDefaults d = language == "lt" ? LithuanianLocaleDefaults() : EnglishLocaleDefaults();
     locale_t loc = newlocale(LC_ALL_MASK, "", nullptr);
     if (!loc)
         return d;
@@ -102,8 +171,19 @@ CLocaleDefaults LocaleDefaults()
             d.dateSeparator = dateFormat[i + 2];
             break;
         }
-    for (int m = 0; m < 12; ++m)
-        d.monthNames[m] = CUnicodeString(nl_langinfo_l(static_cast<nl_item>(MON_1 + m), loc), 0);
+    // Other languages take their names from the system's locale data.
+    if (language != "en" && language != "lt" && language != "C" && language != "POSIX" && !language.empty()) {
+        auto text = [loc](nl_item item) { return CUnicodeString(nl_langinfo_l(item, loc), 0); };
+        for (int m = 0; m < 12; ++m) {
+            d.monthNames[m] = text(static_cast<nl_item>(MON_1 + m));
+            d.nominativeMonthNames[m] = text(static_cast<nl_item>(ALTMON_1 + m));
+            d.shortMonthNames[m] = text(static_cast<nl_item>(ABMON_1 + m));
+        }
+        for (int w = 0; w < 7; ++w) {
+            d.dayNames[w] = text(static_cast<nl_item>(DAY_1 + w));
+            d.shortDayNames[w] = text(static_cast<nl_item>(ABDAY_1 + w));
+        }
+    }
     freelocale(loc);
     return d;
 }
