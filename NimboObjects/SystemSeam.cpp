@@ -84,11 +84,32 @@ void SetUserName(const char16_t* name)
 
 namespace {
 
-template <int N>
-void Fill(CUnicodeString (&names)[N], const char16_t* const (&texts)[N])
+// One language's built-in conventions.
+struct CLocaleTable {
+    char16_t decimalSeparator;
+    char16_t dateSeparator;
+    const char16_t* monthNames[12];
+    const char16_t* nominativeMonthNames[12];
+    const char16_t* shortMonthNames[12];
+    const char16_t* dayNames[7];
+    const char16_t* shortDayNames[7];
+};
+
+CLocaleDefaults FromTable(const CLocaleTable& t)
 {
-    for (int i = 0; i < N; ++i)
-        names[i] = texts[i];
+    CLocaleDefaults d;
+    d.decimalSeparator = t.decimalSeparator;
+    d.dateSeparator = t.dateSeparator;
+    for (int m = 0; m < 12; ++m) {
+        d.monthNames[m] = t.monthNames[m];
+        d.nominativeMonthNames[m] = t.nominativeMonthNames[m];
+        d.shortMonthNames[m] = t.shortMonthNames[m];
+    }
+    for (int w = 0; w < 7; ++w) {
+        d.dayNames[w] = t.dayNames[w];
+        d.shortDayNames[w] = t.shortDayNames[w];
+    }
+    return d;
 }
 
 // The language of the time conventions: "lt" of "lt_LT.UTF-8".
@@ -106,47 +127,36 @@ std::string LocaleLanguage()
 
 CLocaleDefaults EnglishLocaleDefaults()
 {
-    static const char16_t* const months[12] = {u"January", u"February", u"March",     u"April",
-                                               u"May",     u"June",     u"July",      u"August",
-                                               u"September", u"October", u"November", u"December"};
-    static const char16_t* const shortMonths[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                                    u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-    static const char16_t* const days[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
-                                            u"Thursday", u"Friday", u"Saturday"};
-    static const char16_t* const shortDays[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
-    CLocaleDefaults d;
-    d.decimalSeparator = u'.';
-    d.dateSeparator = u'/';
-    Fill(d.monthNames, months);
-    Fill(d.nominativeMonthNames, months);
-    Fill(d.shortMonthNames, shortMonths);
-    Fill(d.dayNames, days);
-    Fill(d.shortDayNames, shortDays);
-    return d;
+    static const CLocaleTable english = {
+        u'.',
+        u'/',
+        {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
+         u"November", u"December"},
+        {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
+         u"November", u"December"},
+        {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"},
+        {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"},
+        {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"},
+    };
+    return FromTable(english);
 }
 
 CLocaleDefaults LithuanianLocaleDefaults()
 {
-    static const char16_t* const genitive[12] = {u"sausio",  u"vasario",  u"kovo",    u"balandžio",
-                                                 u"gegužės", u"birželio", u"liepos",  u"rugpjūčio",
-                                                 u"rugsėjo", u"spalio",   u"lapkričio", u"gruodžio"};
-    static const char16_t* const nominative[12] = {u"sausis",  u"vasaris",  u"kovas",   u"balandis",
-                                                   u"gegužė",  u"birželis", u"liepa",   u"rugpjūtis",
-                                                   u"rugsėjis", u"spalis",  u"lapkritis", u"gruodis"};
-    static const char16_t* const shortMonths[12] = {u"saus.", u"vas.",  u"kov.",  u"bal.",   u"geg.",   u"birž.",
-                                                    u"liep.", u"rugp.", u"rugs.", u"spal.", u"lapkr.", u"gruod."};
-    static const char16_t* const days[7] = {u"sekmadienis",    u"pirmadienis",  u"antradienis", u"trečiadienis",
-                                            u"ketvirtadienis", u"penktadienis", u"šeštadienis"};
-    static const char16_t* const shortDays[7] = {u"sk", u"pr", u"an", u"tr", u"kt", u"pn", u"št"};
-    CLocaleDefaults d;
-    d.decimalSeparator = u',';
-    d.dateSeparator = u'-';
-    Fill(d.monthNames, genitive);
-    Fill(d.nominativeMonthNames, nominative);
-    Fill(d.shortMonthNames, shortMonths);
-    Fill(d.dayNames, days);
-    Fill(d.shortDayNames, shortDays);
-    return d;
+    static const CLocaleTable lithuanian = {
+        u',',
+        u'-',
+        {u"sausio", u"vasario", u"kovo", u"balandžio", u"gegužės", u"birželio", u"liepos", u"rugpjūčio", u"rugsėjo",
+         u"spalio", u"lapkričio", u"gruodžio"},
+        {u"sausis", u"vasaris", u"kovas", u"balandis", u"gegužė", u"birželis", u"liepa", u"rugpjūtis", u"rugsėjis",
+         u"spalis", u"lapkritis", u"gruodis"},
+        {u"saus.", u"vas.", u"kov.", u"bal.", u"geg.", u"birž.", u"liep.", u"rugp.", u"rugs.", u"spal.", u"lapkr.",
+         u"gruod."},
+        {u"sekmadienis", u"pirmadienis", u"antradienis", u"trečiadienis", u"ketvirtadienis", u"penktadienis",
+         u"šeštadienis"},
+        {u"sk", u"pr", u"an", u"tr", u"kt", u"pn", u"št"},
+    };
+    return FromTable(lithuanian);
 }
 
 CLocaleDefaults LocaleDefaults()
