@@ -58,6 +58,9 @@ struct CPcxSpec {
     int bytesPerLine = 0; // 0: the used bytes, made even
     bool colourMap = false;
     bool endPalette = false;
+    // The uncoded lines, every plane line bytesPerLine long; empty: the bytes
+    // 0, 1, 2 ...
+    TBytes lines = {};
 };
 
 TBytes MakePcx(const CPcxSpec& s)
@@ -76,8 +79,13 @@ TBytes MakePcx(const CPcxSpec& s)
         h.colorMap[i] = uint8_t(i * 5);
     TBytes b(CPcxHeader::kSize);
     h.Serialize(b.data());
-    for (int i = 0; i < s.height * s.planes * h.bytesPerLine; ++i)
-        b.push_back(uint8_t(i % 0xC0));
+    TBytes lines = s.lines;
+    for (int i = 0; lines.empty() && i < s.height * s.planes * h.bytesPerLine; ++i)
+        lines.push_back(uint8_t(i % 0xC0));
+    const int lineLength = s.planes * h.bytesPerLine;
+    TBytes coded(2 * size_t(lineLength));
+    for (size_t at = 0; at < lines.size(); at += lineLength)
+        b.insert(b.end(), coded.begin(), coded.begin() + PackPcxLine(lines.data() + at, lineLength, coded.data()));
     if (s.endPalette) {
         b.push_back(0x0C);
         for (int i = 0; i < 768; ++i)
@@ -182,7 +190,7 @@ struct DecodingCase {
     int firstLine;
     int lineCount;
     TBytes coded;
-    TBytes lines;
+    TBytes lines = {};
 };
 
 class PcxDecoding : public ::testing::TestWithParam<DecodingCase> {};
@@ -232,6 +240,19 @@ TEST(PcxHeader, PagesOfOnePixelOpen)
     EXPECT_EQ(pcx->height, 1);
     // The file stores 0 for black.
     EXPECT_EQ(RunToBytes(pcx->CreateReadPump(0, 0)), Bytes({255}));
+}
+
+TEST(PcxRead, PlanesOfFewerBitsAreWidenedToFullColour)
+{
+    CPcxSpec spec;
+    spec.bits = 1;
+    spec.planes = 3;
+    spec.height = 1;
+    // Red, green and blue planes of three pixels: magenta, cyan, white.
+    spec.lines = Bytes({0b10100000, 0, 0b01100000, 0, 0b11100000, 0});
+    std::unique_ptr<CPcxFile> pcx = Open(MemoryFile(MakePcx(spec)), PF_RGB);
+    EXPECT_EQ(pcx->colorClass, CC_Color);
+    EXPECT_EQ(RunToBytes(pcx->CreateReadPump(0, 0)), Bytes({255, 0, 255, 0, 255, 255, 255, 255, 255}));
 }
 
 TEST(PcxHeader, RefusedHeaders)

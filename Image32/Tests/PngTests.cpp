@@ -312,4 +312,29 @@ const WriteCase kWriteCases[] = {
 INSTANTIATE_TEST_SUITE_P(Formats, PngWriting, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Colour is inverted on its way to grey, not before: the packed grey of the
+// file is reached through inverted 8-bit grey.
+TEST(PngWrite, ColourLinesAsPackedGrey)
+{
+    const int width = 16, height = 2;
+    TBytes rgb;
+    for (int i = 0; i < width * height; ++i)
+        rgb.insert(rgb.end(), 3, uint8_t(17 * (i % 16)));
+    const auto path = TempFolder() / "colour_as_grey4.png";
+    {
+        CPtr<CFileObject> file = CreateDiskFileObject(Unicode(path));
+        std::unique_ptr<CImageFile> image(
+            CreateImageFileForWriting(file, PF_RGB, IFF_PNG, IC_Default, width, height, DefaultResolution(), 4, 1));
+        CPipeLine line;
+        line.AddPipe(256)->Attach(new PipeTesting::CSourcePump(rgb, 7))->Attach(image->CreateWritePump());
+        ASSERT_EQ(line.Run(), CPipeLine::rrFinished);
+    }
+    std::unique_ptr<CPngFile> png = OpenPng(CreateDiskFileObject(Unicode(path)), PF_RGB);
+    EXPECT_EQ(png->bitsPerSample, 4);
+    EXPECT_EQ(RunToBytes(png->CreateReadPump(0, 0)), rgb);
+    if (!HavePythonPil())
+        GTEST_SKIP() << "python3-pil is not installed: the independent decoder is missing";
+    EXPECT_EQ(DecodeWithPil(path, "RGB"), rgb);
+}
+
 } // namespace
