@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "ImageMessages.h"
+#include "TiffFile.h"
 
 #include "Exceptions.h"
 #include "LibraryMessages.h"
@@ -93,6 +94,8 @@ CImageFile* MakeFormatObject(int formatCode, const CUnicodeString& fileName)
 {
     if (formatCode == IFF_BMP)
         return new CBmpFile;
+    if (formatCode == IFF_TIFF || formatCode == IFF_TIFF2)
+        return new CTiffFile;
     NObj::GenerateCheck(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, fileName.Ptr());
     return nullptr;
 }
@@ -325,7 +328,7 @@ void CCheckImageDataSizePump::Start()
 
 TPumpStepResult CCheckImageDataSizePump::Step()
 {
-    const int unit = m_format == 1 ? 4 : 1;
+    const int unit = m_format == 1 ? 4 : InputSectionAlignment(0);
     const int n = GetAvailableOutputSpace(GetInputSize(0, unit), unit);
     if (m_lineCount != kUnknownHeight) {
         if (m_counted > m_lineCount)
