@@ -3,20 +3,13 @@
 #include "ERRORS.h"
 #include "Exceptions.h"
 #include "LibraryMessages.h"
+#include "LittleEndian.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-uint32_t Get(const uint8_t* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
 
 void Put(uint8_t*& p, uint32_t v, int bytes)
 {
@@ -39,17 +32,17 @@ void ThrowNoResource()
 CBitmapInfoHeader CBitmapInfoHeader::Parse(const uint8_t* p)
 {
     CBitmapInfoHeader h;
-    h.biSize = Get(p, 4);
-    h.biWidth = static_cast<int32_t>(Get(p + 4, 4));
-    h.biHeight = static_cast<int32_t>(Get(p + 8, 4));
-    h.biPlanes = static_cast<uint16_t>(Get(p + 12, 2));
-    h.biBitCount = static_cast<uint16_t>(Get(p + 14, 2));
-    h.biCompression = Get(p + 16, 4);
-    h.biSizeImage = Get(p + 20, 4);
-    h.biXPelsPerMeter = static_cast<int32_t>(Get(p + 24, 4));
-    h.biYPelsPerMeter = static_cast<int32_t>(Get(p + 28, 4));
-    h.biClrUsed = Get(p + 32, 4);
-    h.biClrImportant = Get(p + 36, 4);
+    h.biSize = GetLE32(p);
+    h.biWidth = static_cast<int32_t>(GetLE32(p + 4));
+    h.biHeight = static_cast<int32_t>(GetLE32(p + 8));
+    h.biPlanes = static_cast<uint16_t>(GetLE16(p + 12));
+    h.biBitCount = static_cast<uint16_t>(GetLE16(p + 14));
+    h.biCompression = GetLE32(p + 16);
+    h.biSizeImage = GetLE32(p + 20);
+    h.biXPelsPerMeter = static_cast<int32_t>(GetLE32(p + 24));
+    h.biYPelsPerMeter = static_cast<int32_t>(GetLE32(p + 28));
+    h.biClrUsed = GetLE32(p + 32);
+    h.biClrImportant = GetLE32(p + 36);
     return h;
 }
 
