@@ -144,6 +144,32 @@ TEST(LzwDeflatePages, DamagedStripsAreCorrupt)
     }
 }
 
+// A strip whose last code ends in the file's last byte: the 3-byte window
+// of the decoder may not reach past the file.
+TEST(LzwDeflatePages, LzwStripAtTheEndOfTheFile)
+{
+    // Codes 256 'a' 'b' 'c' 'd' 257 in 9 bits each: 54 bits, 7 bytes.
+    const TBytes strip = {0x80, 0x18, 0x4C, 0x46, 0x33, 0x24, 0x04};
+    for (int bits : {8, 16}) {
+        TBytes bytes(8, 0xEE);
+        bytes.insert(bytes.end(), strip.begin(), strip.end());
+        CPtr<CFileObject> file = MemoryFile(bytes);
+        CBaseFile* stream = file->Open(fomRead);
+        CTiffImage page(stream, nullptr);
+        page.width = 32 / bits;
+        page.height = 1;
+        page.bitsPerSample = bits;
+        page.rowsPerStrip = 1;
+        page.compression = TC_LZW;
+        page.stripOffsets = {8};
+        page.stripByteCounts = {uint32_t(strip.size())};
+        auto* pump = new CCompoundPump;
+        pump->AddPump(new CReadStrips(stream, 0, 8, false));
+        pump->AddPump(new CReadLZW(&page, 0, 0));
+        EXPECT_EQ(RunToBytes(pump), TBytes({'a', 'b', 'c', 'd'})) << bits;
+    }
+}
+
 // ---- the Deflate writer
 
 struct CWriteCase {
