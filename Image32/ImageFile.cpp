@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "ImageMessages.h"
+#include "JpegFile.h"
 
 #include "Exceptions.h"
 #include "LibraryMessages.h"
@@ -93,6 +94,8 @@ CImageFile* MakeFormatObject(int formatCode, const CUnicodeString& fileName)
 {
     if (formatCode == IFF_BMP)
         return new CBmpFile;
+    if (formatCode == IFF_JPEG)
+        return new CJpegFile;
     NObj::GenerateCheck(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, fileName.Ptr());
     return nullptr;
 }
