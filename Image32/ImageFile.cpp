@@ -1,8 +1,11 @@
 #include "ImageFile.h"
 
 #include "BmpFile.h"
+#include "DcxFile.h"
+#include "FormatConvertPump.h"
 #include "ImageMessages.h"
 #include "JpegFile.h"
+#include "PngFile.h"
 
 #include "Exceptions.h"
 #include "LibraryMessages.h"
@@ -68,6 +71,33 @@ int64_t LineBytes(int64_t bitsPerPixel, int64_t width)
     return (bitsPerPixel * width + 7) / 8;
 }
 
+int GreyPixelFormat(int bits)
+{
+    if (bits >= 1 && bits <= 7)
+        return bits + 1;
+    if (bits == 8)
+        return 9;
+    NOBJ_ASSERT(bits == 16);
+    return 10;
+}
+
+void AddPixelConversion(CCompoundPump& pump, int from, int to, int width, const CImageResolution& resolution,
+                        bool invert)
+{
+    if (from == to && !invert)
+        return;
+    // The converter inverts colour only on its way to 1, 2 or 9: other grey
+    // targets are reached from inverted 8-bit grey.
+    const bool colour = from == PF_RGB || from == PF_YCC;
+    const bool otherGrey = (to >= PF_Gray2 && to <= PF_Gray7) || to == PF_Gray16;
+    if (invert && colour && otherGrey) {
+        pump.AddPump(new CFormatConvertPump(TPixelFormat(from), PF_Gray8, width, resolution, true));
+        pump.AddPump(new CFormatConvertPump(PF_Gray8, TPixelFormat(to), width, resolution, false));
+        return;
+    }
+    pump.AddPump(new CFormatConvertPump(TPixelFormat(from), TPixelFormat(to), width, resolution, invert));
+}
+
 // ------------------------------------------------------------- detection
 
 namespace {
@@ -96,6 +126,12 @@ CImageFile* MakeFormatObject(int formatCode, const CUnicodeString& fileName)
         return new CBmpFile;
     if (formatCode == IFF_JPEG)
         return new CJpegFile;
+    if (formatCode == IFF_PCX)
+        return new CPcxFile;
+    if (formatCode == IFF_DCX)
+        return new CDcxFile;
+    if (formatCode == IFF_PNG)
+        return new CPngFile;
     NObj::GenerateCheck(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, fileName.Ptr());
     return nullptr;
 }

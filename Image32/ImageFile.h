@@ -96,6 +96,12 @@ int NaturalPixelFormat(int colorClass);
 int PixelFormatBits(int pixelFormat);
 // (bits × width + 7) / 8 in 64 bits.
 int64_t LineBytes(int64_t bitsPerPixel, int64_t width);
+// The grey pixel format of samples of 1..8 or 16 bits (1 bit: black-and-white).
+int GreyPixelFormat(int bits);
+// Appends the conversion of lines from one pixel format to another, inverted
+// on request; nothing when no work is needed.
+void AddPixelConversion(CCompoundPump& pump, int from, int to, int width, const CImageResolution& resolution,
+                        bool invert);
 
 // Passes its input on in place and checks the number of lines that pass:
 // too many or too few raise ERR_IMG32_INVALID_IMAGE_FILE with the file name.

@@ -2,6 +2,7 @@
 
 #include "FormatConvertPump.h"
 #include "ImageMessages.h"
+#include "JpegLibrary.h"
 
 #include "StandardPumps.h"
 
@@ -216,6 +217,8 @@ CJpegWritePump::CJpegWritePump(int width, int height, int components, const CIma
     NOBJ_ASSERT(components == 1 || components == 3);
     inputSize[0] = width * components;
 }
+
+CJpegWritePump::~CJpegWritePump() = default;
 
 void CJpegWritePump::Start()
 {

@@ -6,11 +6,14 @@
 
 #include "ColorPumps.h"
 #include "ImageFile.h"
-#include "JpegLibrary.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// libjpeg's records stay out of the headers that callers include.
+class CJpegCompressor;
+class CJpegDecompressor;
 
 class CJpegFile : public CImageFile {
 public:
@@ -80,6 +83,7 @@ class CJpegWritePump : public CPump {
 public:
     CJpegWritePump(int width, int height, int components, const CImageResolution& resolution,
                    NObj::CBaseFile* stream, int quality, bool closeFile);
+    ~CJpegWritePump() override;
     void Start() override;
     TPumpStepResult Step() override;
     void OnComplete() override;

@@ -2,6 +2,7 @@
 
 #include "ColorPumps.h"
 #include "ImageMessages.h"
+#include "JpegLibrary.h"
 
 #include "Exceptions.h"
 
@@ -29,12 +30,14 @@ public:
 
 // ------------------------------------------------------------- writing
 
-CTiffJpegWritePump::CTiffJpegWritePump(CTiffJpegPage& page, int quality)
+CTiffJpegWritePump::CTiffJpegWritePump(CTiffImage& page, int quality)
     : m_page(page), m_file(page.file), m_quality(quality)
 {
     NOBJ_ASSERT(m_file != nullptr);
     inputSize[0] = page.samplesPerPixel * page.width * 16;
 }
+
+CTiffJpegWritePump::~CTiffJpegWritePump() = default;
 
 void CTiffJpegWritePump::Start()
 {
@@ -72,8 +75,7 @@ TPumpStepResult CTiffJpegWritePump::Step()
 void CTiffJpegWritePump::OnComplete()
 {
     EndStrip(true);
-    if (m_page.writeDirectory)
-        m_page.writeDirectory();
+    m_page.WriteDirectory();
 }
 
 void CTiffJpegWritePump::Close()
@@ -88,7 +90,7 @@ void CTiffJpegWritePump::AddStrip()
     m_page.stripByteCounts.push_back(uint32_t(end - m_stripStart));
 }
 
-CTiffJpeg6WritePump::CTiffJpeg6WritePump(CTiffJpegPage& page, int quality) : CTiffJpegWritePump(page, quality) {}
+CTiffJpeg6WritePump::CTiffJpeg6WritePump(CTiffImage& page, int quality) : CTiffJpegWritePump(page, quality) {}
 
 int CTiffJpeg6WritePump::GetRowsPerStrip()
 {
@@ -115,7 +117,7 @@ void CTiffJpeg6WritePump::EndStrip(bool last)
     AddStrip();
 }
 
-CTiffJpeg7WritePump::CTiffJpeg7WritePump(CTiffJpegPage& page, int quality) : CTiffJpegWritePump(page, quality) {}
+CTiffJpeg7WritePump::CTiffJpeg7WritePump(CTiffImage& page, int quality) : CTiffJpegWritePump(page, quality) {}
 
 int CTiffJpeg7WritePump::GetRowsPerStrip()
 {
@@ -137,7 +139,7 @@ void CTiffJpeg7WritePump::EndStrip(bool)
 
 // ------------------------------------------------------------- reading
 
-CTiffJpegReadPump::CTiffJpegReadPump(const CTiffJpegPage& page, CBaseFile* stream, int firstRow, int rowCount)
+CTiffJpegReadPump::CTiffJpegReadPump(const CTiffImage& page, CBaseFile* stream, int firstRow, int rowCount)
     : m_page(page), m_file(stream), m_fileName(stream->GetFileName()), m_firstRow(firstRow),
       m_lastRow(rowCount != 0 ? firstRow + rowCount : page.height),
       m_rowBytes(page.samplesPerPixel * page.width)
@@ -240,7 +242,7 @@ void CTiffJpegReadPump::Close()
     m_decompressor.reset();
 }
 
-CTiffJpeg6ReadPump::CTiffJpeg6ReadPump(const CTiffJpegPage& page, CBaseFile* stream, int firstRow, int rowCount)
+CTiffJpeg6ReadPump::CTiffJpeg6ReadPump(const CTiffImage& page, CBaseFile* stream, int firstRow, int rowCount)
     : CTiffJpegReadPump(page, stream, firstRow, rowCount)
 {
 }
@@ -268,7 +270,7 @@ void CTiffJpeg6ReadPump::EndStrip(bool last)
         m_decompressor->Finish();
 }
 
-CTiffJpeg7ReadPump::CTiffJpeg7ReadPump(const CTiffJpegPage& page, CBaseFile* stream, int firstRow, int rowCount)
+CTiffJpeg7ReadPump::CTiffJpeg7ReadPump(const CTiffImage& page, CBaseFile* stream, int firstRow, int rowCount)
     : CTiffJpegReadPump(page, stream, firstRow, rowCount)
 {
 }

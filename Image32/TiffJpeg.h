@@ -4,62 +4,33 @@
 // written. Compression 6 (old style): the page is one strip whose headers
 // lie in a block of their own that tags 513 and 514 locate.
 
-#include "ImageResolution.h"
 #include "JpegFile.h"
-#include "JpegLibrary.h"
+#include "TiffImage.h"
 
 #include "File.h"
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <vector>
-
-// The fields of a TIFF page that the JPEG strip pumps read and fill, named
-// as the page record names them.
-struct CTiffJpegPage {
-    // The page's stream: written by the writers, named in messages.
-    NObj::CBaseFile* file = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t samplesPerPixel = 1;
-    int32_t bitsPerSample = 8;
-    // 0 WhiteIsZero, 1 BlackIsZero, 2 RGB, 6 YCbCr.
-    int32_t photometric = 0;
-    int32_t rowsPerStrip = 0;
-    std::vector<uint32_t> stripOffsets;
-    std::vector<uint32_t> stripByteCounts;
-    int32_t jpegInterchangeOffset = 0;
-    int32_t jpegInterchangeLength = 0;
-    // 0: no JPEGTables tag.
-    int32_t jpegTablesOffset = 0;
-    int32_t jpegTablesCount = 0;
-    NObj::rational xResolution{300};
-    NObj::rational yResolution{300};
-    int32_t greyJpegQuality = 25;
-    int32_t colourJpegQuality = 75;
-    // Writes the page's directory once its strips are written.
-    std::function<void()> writeDirectory;
-};
 
 // Rows of 1 or 3 samples (grey as the JPEG samples, YCbCr) to JPEG strips
-// appended to the page's stream; the strip tables go to the page.
+// appended to the page's stream; the strip tables go to the page, which
+// writes its directory at the end.
 class CTiffJpegWritePump : public CPump {
 public:
+    ~CTiffJpegWritePump() override;
     void Start() override;
     TPumpStepResult Step() override;
     void OnComplete() override;
     void Close() override;
 
 protected:
-    CTiffJpegWritePump(CTiffJpegPage& page, int quality);
+    CTiffJpegWritePump(CTiffImage& page, int quality);
     virtual int GetRowsPerStrip() = 0;
     virtual void BeginStrip(int index) = 0;
     virtual void EndStrip(bool last) = 0;
     // Books the strip that began at stripStart and ends at the stream's position.
     void AddStrip();
 
-    CTiffJpegPage& m_page;
+    CTiffImage& m_page;
     NObj::CBaseFile* m_file;
     int m_quality;
     int m_rowsWritten = 0;
@@ -69,7 +40,7 @@ protected:
 
 class CTiffJpeg6WritePump : public CTiffJpegWritePump {
 public:
-    CTiffJpeg6WritePump(CTiffJpegPage& page, int quality);
+    CTiffJpeg6WritePump(CTiffImage& page, int quality);
 
 protected:
     int GetRowsPerStrip() override;
@@ -79,7 +50,7 @@ protected:
 
 class CTiffJpeg7WritePump : public CTiffJpegWritePump {
 public:
-    CTiffJpeg7WritePump(CTiffJpegPage& page, int quality);
+    CTiffJpeg7WritePump(CTiffImage& page, int quality);
 
 protected:
     int GetRowsPerStrip() override;
@@ -100,7 +71,7 @@ public:
     void Close() override;
 
 protected:
-    CTiffJpegReadPump(const CTiffJpegPage& page, NObj::CBaseFile* stream, int firstRow, int rowCount);
+    CTiffJpegReadPump(const CTiffImage& page, NObj::CBaseFile* stream, int firstRow, int rowCount);
     // The strip that holds the rows from the page's row rowsRead on.
     virtual int FirstStrip() const;
     virtual void BeginStrip(int index, bool first) = 0;
@@ -111,7 +82,7 @@ protected:
     void Reposition(int offset);
     void RaiseCorrupt();
 
-    const CTiffJpegPage& m_page;
+    const CTiffImage& m_page;
     NObj::CBaseFile* m_file;
     NObj::CUnicodeString m_fileName;
     int m_firstRow;
@@ -126,7 +97,7 @@ protected:
 
 class CTiffJpeg6ReadPump : public CTiffJpegReadPump {
 public:
-    CTiffJpeg6ReadPump(const CTiffJpegPage& page, NObj::CBaseFile* stream, int firstRow, int rowCount);
+    CTiffJpeg6ReadPump(const CTiffImage& page, NObj::CBaseFile* stream, int firstRow, int rowCount);
 
 protected:
     int FirstStrip() const override { return 0; }
@@ -136,7 +107,7 @@ protected:
 
 class CTiffJpeg7ReadPump : public CTiffJpegReadPump {
 public:
-    CTiffJpeg7ReadPump(const CTiffJpegPage& page, NObj::CBaseFile* stream, int firstRow, int rowCount);
+    CTiffJpeg7ReadPump(const CTiffImage& page, NObj::CBaseFile* stream, int firstRow, int rowCount);
 
 protected:
     void BeginStrip(int index, bool first) override;

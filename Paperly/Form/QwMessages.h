@@ -9,5 +9,13 @@ extern NObj::CMessage MSG_QW_READ_ONLY_FIELD;
 extern NObj::CMessage MSG_QW_TEXT_CONTENT_IS_LONG;
 // %0: rows of the field.
 extern NObj::CMessage MSG_QW_TEXT_LINES_COUNT_EXCEEDED;
+// %0, %1: the lower and upper limit as the field writes them.
+extern NObj::CMessage MSG_QW_INVALID_DATA_RANGE;
+extern NObj::CMessage MSG_QW_INVALID_NUMBER;
+extern NObj::CMessage MSG_QW_INVALID_NUMBER_LENGTH;
+// %0: the field, %1: a range limit that is no number and goes unchecked.
+extern NObj::CMessage MSG_QW_INVALID_RANGE_LIMIT;
+// A decimal separator must be one character.
+extern NObj::CError ERR_QW_INCORRECT_DECIMAL_SEPARATOR_LENGHT;
 // %0: the field name. A list field has no data type in a form package.
 extern NObj::CError ERR_QW_LIST_FIELD_NOT_IN_PACKAGE;

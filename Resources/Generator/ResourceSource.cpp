@@ -1,6 +1,7 @@
 #include "ResourceSource.h"
 
 #include "ModuleData.h"
+#include "Unicode/Utf.h"
 
 #include <algorithm>
 #include <array>
@@ -343,75 +344,15 @@ std::string ReadFile(const std::filesystem::path& path)
 
 std::u16string FromUtf8(const std::string& text, const std::string& fileName, int line)
 {
-    std::u16string result;
-    std::size_t i = 0;
-    auto fail = [&] { throw CSourceError(fileName, line, "invalid UTF-8"); };
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        char32_t code = 0;
-        int extra = 0;
-        if (c < 0x80) {
-            code = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            code = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            code = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            code = c & 0x07;
-            extra = 3;
-        } else {
-            fail();
-        }
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= text.size())
-                fail();
-            unsigned char d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xC0) != 0x80)
-                fail();
-            code = (code << 6) | (d & 0x3F);
-        }
-        static constexpr std::array<char32_t, 4> smallest = { 0, 0x80, 0x800, 0x10000 };
-        if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            fail();
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            result += static_cast<char16_t>(0xD800 + (code >> 10));
-            result += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            result += static_cast<char16_t>(code);
-        }
-        i += extra + 1;
-    }
-    return result;
+    std::optional<std::u16string> result = Unicode::Utf8ToUtf16Strict(text);
+    if (!result)
+        throw CSourceError(fileName, line, "invalid UTF-8");
+    return *result;
 }
 
 std::string ToUtf8(const std::u16string& text)
 {
-    std::string result;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size()) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (code < 0x80) {
-            result += static_cast<char>(code);
-        } else if (code < 0x800) {
-            result += static_cast<char>(0xC0 | (code >> 6));
-            result += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            result += static_cast<char>(0xE0 | (code >> 12));
-            result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            result += static_cast<char>(0xF0 | (code >> 18));
-            result += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return result;
+    return Unicode::Utf16ToUtf8Lenient(text);
 }
 
 std::string EscapeText(const std::string& text)

@@ -20,6 +20,10 @@ inline NObj::Testing::CTableSource& EnglishFieldMessages()
         {u"MSG_QW_READ_ONLY_FIELD", u"Read-only field", 2},
         {u"MSG_QW_TEXT_CONTENT_IS_LONG", u"The text in the field exceeds the number of cells (maximum %0)", 3},
         {u"MSG_QW_TEXT_LINES_COUNT_EXCEEDED", u"The number of lines in the field exceeds the maximum number (%0)", 4},
+        {u"MSG_QW_INVALID_DATA_RANGE", u"The field value is outside the range (%0 - %1)", 5},
+        {u"MSG_QW_INVALID_NUMBER", u"Number contains invalid characters or is out of range "
+                                   u"(-922337203685477.5807 - 922337203685477.5807).", 6},
+        {u"MSG_QW_INVALID_NUMBER_LENGTH", u"Not enough character cells for integer part.", 7},
     });
     return source;
 }

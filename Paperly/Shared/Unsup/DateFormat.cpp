@@ -4,10 +4,13 @@
 
 #include "DateParser.h"
 #include "ERRORS.h"
+#include "Exceptions.h"
 #include "SystemSeam.h"
 
 using NObj::CUnicodeString;
 using NObj::SYSTEMTIME;
+
+NObj::CError ERR_QW_INCORRECT_YEAR_LENGTH(u"ERR_QW_INCORRECT_YEAR_LENGTH", 0);
 
 namespace {
 
@@ -104,8 +107,11 @@ CUnicodeString DateFormatToPattern(const CDateFormatInfo& info)
     const CUnicodeString sep = info.separator.IsEmpty() || info.separator == CUnicodeString(kEnDash, 1)
                                    ? CUnicodeString(u"-")
                                    : info.separator;
-    if (!NOBJ_ASSERT(info.yearSize == 2 || info.yearSize == 4))
+    // The year size comes from form files: a user-level error, not a fault.
+    if (info.yearSize != 2 && info.yearSize != 4) {
+        NObj::GenerateCheck(ERR_QW_INCORRECT_YEAR_LENGTH);
         return CUnicodeString();
+    }
     const CUnicodeString year = info.yearSize == 4 ? u"yyyy" : u"yy";
     switch (info.order) {
     case doDayMonthYear: return u"dd" + sep + u"MM" + sep + year;

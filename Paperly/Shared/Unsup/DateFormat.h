@@ -3,8 +3,13 @@
 // date pattern in the picture language of the locale date formats, such as
 // dd.MM.yyyy; dates written and read by a pattern.
 
+#include "Messages.h"
 #include "Time.h"
 #include "UnicodeString.h"
+
+// "Invalid year format.": a year size other than 2 or 4, as a form file may
+// carry it.
+extern NObj::CError ERR_QW_INCORRECT_YEAR_LENGTH;
 
 enum TDateOrder {
     doDayMonthYear = 0,
@@ -29,8 +34,8 @@ public:
 NObj::CUnicodeString GetDateSeparatorChars();
 
 // The pattern of a format; an empty separator and the en dash are written as
-// "-". A year size other than 2 or 4, or an unknown order, is an internal
-// error.
+// "-". A year size other than 2 or 4 raises ERR_QW_INCORRECT_YEAR_LENGTH;
+// an unknown order is an internal error.
 NObj::CUnicodeString DateFormatToPattern(const CDateFormatInfo& info);
 // True, with info filled, when the pattern begins with one of the forms that
 // DateFormatToPattern writes (a separator may stand in single quotes); false,

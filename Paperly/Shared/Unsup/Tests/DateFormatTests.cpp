@@ -89,9 +89,12 @@ TEST(DateFormat, PatternsReadBackToTheirFormat)
             }
 }
 
-TEST(DateFormat, BadFormatsAreInternalErrors)
+TEST(DateFormat, BadFormats)
 {
-    EXPECT_TRUE(Testing::Caught<CInternalError>([] { DateFormatToPattern(CDateFormatInfo(0, 3, u".")); }));
+    // A year size from a form file is the user's error; an order is the program's.
+    for (int yearSize : {0, 1, 3, 5})
+        EXPECT_TRUE(Testing::Caught<CCheckException>([=] { DateFormatToPattern(CDateFormatInfo(0, yearSize, u".")); }))
+            << yearSize;
     EXPECT_TRUE(Testing::Caught<CInternalError>([] { DateFormatToPattern(CDateFormatInfo(4, 4, u".")); }));
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+// Helpers of the format tests: opening a file as its format class, and
+// Debian's python3-pil as the independent decoder of the files we write.
+
+#include "TestPumps.h"
+
+#include "FileObject.h"
+#include "ImageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ImageTesting {
+
+// The file opened for reading, as the format class T it must be.
+template <class T>
+std::unique_ptr<T> OpenAs(const NObj::CPtr<CFileObject>& file, int pixelFormat = 0)
+{
+    std::unique_ptr<CImageFile> image(OpenImageFileForReading(file, pixelFormat, false));
+    auto* typed = dynamic_cast<T*>(image.get());
+    EXPECT_NE(typed, nullptr);
+    if (typed)
+        image.release();
+    return std::unique_ptr<T>(typed);
+}
+
+inline bool HavePythonPil()
+{
+    return std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
+}
+
+// The pixels of an image file in PIL's mode "L" or "RGB", top line first;
+// 16-bit grey by its high byte. Empty when PIL cannot read the file.
+inline PipeTesting::TBytes DecodeWithPil(const std::filesystem::path& path, const std::string& mode)
+{
+    const std::string script = "import sys\n"
+                               "from PIL import Image\n"
+                               "im = Image.open(sys.argv[1])\n"
+                               "if im.mode.startswith('I'):\n"
+                               "    im = Image.frombytes('L', im.size, bytes(v >> 8 for v in im.getdata()))\n"
+                               "sys.stdout.buffer.write(im.convert(sys.argv[2]).tobytes())\n";
+    const std::string command =
+        "/usr/bin/python3 -c \"" + script + "\" '" + path.string() + "' " + mode + " 2>/dev/null";
+    PipeTesting::TBytes out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        uint8_t buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.insert(out.end(), buffer, buffer + n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+} // namespace ImageTesting
