@@ -1,6 +1,9 @@
 #include "BmpFile.h"
 
+#include "ColorPumps.h"
+#include "GreyPumps.h"
 #include "ImageMessages.h"
+#include "LittleEndian.h"
 
 #include "FilePumps.h"
 #include "StandardPumps.h"
@@ -18,21 +21,11 @@ using NObj::rational;
 namespace {
 
 constexpr int kFileHeaderSize = 14;
-constexpr int kInfoHeaderSize = 40;
+constexpr int kInfoHeaderSize = kBitmapInfoHeaderSize;
 // Headers of 52 bytes and more (V2 to V5) hold the red, green and blue masks
 // at offset 40 of the info header.
 constexpr int kHeaderWithMasks = 52;
 constexpr int kChunkLines = 50;
-
-uint16_t Get16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 void Put16(uint8_t*& p, uint32_t v)
 {
@@ -89,20 +82,6 @@ private:
     CUnicodeString m_fileName;
 };
 
-// The conversion from the pixels a pump delivers to the requested format.
-void AddFormatConversion(CCompoundPump& pump, int from, int to, bool invert)
-{
-    if (from == to) {
-        // Dark and bright exchange bit by bit in every packed format.
-        if (invert) {
-            NOBJ_ASSERT(from >= 2 && from <= 10);
-            pump.AddPump(new CInvertPump(1));
-        }
-        return;
-    }
-    NOBJ_ASSERT(!"pixel-format conversion is not available");
-}
-
 } // namespace
 
 // ------------------------------------------------------------- resolution
@@ -147,21 +126,6 @@ CBmpHeader::CBmpHeader(int bitCount, int width, int height, const CImageResoluti
     bfSize = uint32_t(size);
 }
 
-void CBmpHeader::parseInfoHeader(const uint8_t* p)
-{
-    biSize = Get32(p);
-    biWidth = int32_t(Get32(p + 4));
-    biHeight = int32_t(Get32(p + 8));
-    biPlanes = Get16(p + 12);
-    biBitCount = Get16(p + 14);
-    biCompression = Get32(p + 16);
-    biSizeImage = Get32(p + 20);
-    biXPelsPerMeter = int32_t(Get32(p + 24));
-    biYPelsPerMeter = int32_t(Get32(p + 28));
-    biClrUsed = Get32(p + 32);
-    biClrImportant = Get32(p + 36);
-}
-
 void CBmpHeader::setDefaultMasks()
 {
     if (biBitCount == 16) {
@@ -177,9 +141,9 @@ void CBmpHeader::setDefaultMasks()
 
 void CBmpHeader::setMasks(const uint8_t* p)
 {
-    redMask = Get32(p);
-    greenMask = Get32(p + 4);
-    blueMask = Get32(p + 8);
+    redMask = GetLE32(p);
+    greenMask = GetLE32(p + 4);
+    blueMask = GetLE32(p + 8);
 }
 
 bool CBmpHeader::readMasks(CBaseFile* stream)
@@ -249,12 +213,12 @@ CBmpHeader::TReadResult CBmpHeader::Read(CBaseFile* stream)
     stream->Seek(0, CBaseFile::begin);
     if (stream->Read(bytes, sizeof bytes) != int(sizeof bytes))
         return rrInvalid;
-    bfType = Get16(bytes);
-    bfSize = Get32(bytes + 2);
-    bfReserved1 = Get16(bytes + 6);
-    bfReserved2 = Get16(bytes + 8);
-    bfOffBits = Get32(bytes + 10);
-    parseInfoHeader(bytes + kFileHeaderSize);
+    bfType = GetLE16(bytes);
+    bfSize = GetLE32(bytes + 2);
+    bfReserved1 = GetLE16(bytes + 6);
+    bfReserved2 = GetLE16(bytes + 8);
+    bfOffBits = GetLE32(bytes + 10);
+    static_cast<CBitmapInfoHeader&>(*this) = CBitmapInfoHeader::Parse(bytes + kFileHeaderSize);
     if (!IsValid() || biSize < uint32_t(kInfoHeaderSize))
         return rrInvalid;
     if (!IsSupported())
@@ -309,7 +273,7 @@ CBmpHeader::TReadResult CBmpHeader::ReadPackedDib(const uint8_t* block, size_t s
 {
     if (block == nullptr || size < size_t(kInfoHeaderSize) || size > size_t(INT32_MAX))
         return rrInvalid;
-    parseInfoHeader(block);
+    static_cast<CBitmapInfoHeader&>(*this) = CBitmapInfoHeader::Parse(block);
     if (biPlanes != 1)
         return rrUnsupported;
     fillPelsFrom(resolution);
@@ -362,17 +326,7 @@ void CBmpHeader::Write(CBaseFile* stream) const
     Put16(p, bfReserved1);
     Put16(p, bfReserved2);
     Put32(p, bfOffBits);
-    Put32(p, biSize);
-    Put32(p, uint32_t(biWidth));
-    Put32(p, uint32_t(biHeight));
-    Put16(p, biPlanes);
-    Put16(p, biBitCount);
-    Put32(p, biCompression);
-    Put32(p, biSizeImage);
-    Put32(p, uint32_t(biXPelsPerMeter));
-    Put32(p, uint32_t(biYPelsPerMeter));
-    Put32(p, biClrUsed);
-    Put32(p, biClrImportant);
+    Store(p);
     stream->Seek(0, CBaseFile::begin);
     stream->Write(bytes, sizeof bytes);
     if (biBitCount < 24)
@@ -398,15 +352,15 @@ void CBmpFile::ReadFirstPage()
     if (bits == 1) {
         samplesPerPixel = 1;
         bitsPerSample = 1;
-        colorClass = 0;
+        colorClass = CC_BlackWhite;
     } else if (bits == 4 || bits == 8) {
         samplesPerPixel = 1;
         bitsPerSample = bits;
-        colorClass = header.HasGrayPalette() ? 1 : 2;
+        colorClass = header.HasGrayPalette() ? CC_Gray : CC_Color;
     } else {
         samplesPerPixel = 3;
         bitsPerSample = 8;
-        colorClass = 2;
+        colorClass = CC_Color;
     }
     width = header.Width();
     height = header.Height();
@@ -419,7 +373,7 @@ void CBmpFile::Create()
 {
     NOBJ_ASSERT(compression == IC_Default || compression == IC_None);
     compression = IC_None;
-    colorClass = bitsPerSample == 1 && samplesPerPixel == 1 ? 0 : 2;
+    colorClass = bitsPerSample == 1 && samplesPerPixel == 1 ? CC_BlackWhite : CC_Color;
     header = CBmpHeader(samplesPerPixel * bitsPerSample, width, height, resolution);
     header.Write(stream);
 }
@@ -427,13 +381,13 @@ void CBmpFile::Create()
 CPump* CBmpFile::CreateFormatReadPump(CBaseFile* pumpStream, int firstLine, int lineCount, int format)
 {
     NOBJ_ASSERT(isReading);
-    return new CReadBmp(pumpStream, format, header, firstLine, lineCount, invert);
+    return new CReadBmp(pumpStream, TPixelFormat(format), header, firstLine, lineCount, invert);
 }
 
 CPump* CBmpFile::CreateWritePump()
 {
     NOBJ_ASSERT(isWriting);
-    return new CWriteBmp(stream, header, pixelFormat);
+    return new CWriteBmp(stream, header, TPixelFormat(pixelFormat));
 }
 
 // ------------------------------------------------------------- reading
@@ -474,15 +428,15 @@ void CBmpPixelPump::addIndexCheck(const CBmpHeader& header, const CUnicodeString
         AddPump(new CPaletteIndexCheckPump(header.biBitCount, header.Width(), header.colorCount, fileName));
 }
 
-CReadBmp::CReadBmp(CBaseFile* stream, int pixelFormat, const CBmpHeader& header, int firstLine, int lineCount,
-                   bool invert)
+CReadBmp::CReadBmp(CBaseFile* stream, TPixelFormat pixelFormat, const CBmpHeader& header, int firstLine,
+                   int lineCount, bool invert)
     : m_header(header)
 {
     AddPump(new CBmpPixelPump(stream, m_header, firstLine, lineCount));
     addConversion(pixelFormat, invert);
 }
 
-CReadBmp::CReadBmp(int pixelFormat, const uint8_t* dib, size_t size, const CImageResolution& resolution)
+CReadBmp::CReadBmp(TPixelFormat pixelFormat, const uint8_t* dib, size_t size, const CImageResolution& resolution)
 {
     switch (m_header.ReadPackedDib(dib, size, resolution)) {
     case CBmpHeader::rrInvalid:
@@ -498,21 +452,39 @@ CReadBmp::CReadBmp(int pixelFormat, const uint8_t* dib, size_t size, const CImag
     addConversion(pixelFormat, false);
 }
 
-void CReadBmp::addConversion(int pixelFormat, bool invert)
+void CReadBmp::addConversion(TPixelFormat pixelFormat, bool invert)
 {
     // A palette of black first stores 1 for white, the opposite of the
     // library's black-and-white lines.
     if (m_header.HasStandardMonochromePalette())
         invert = !invert;
-    int natural = 11;
+    const int width = m_header.Width();
+    TPixelFormat natural = PF_RGB;
     switch (m_header.biBitCount) {
     case 1:
-        natural = 2;
+        natural = PF_BlackWhite;
+        break;
+    case 4:
+        AddPump(new CUnpackGray(width, 4));
+        AddPump(new CColorMapToRGBPump(m_header.palette.data(), m_header.colorCount));
+        break;
+    case 8:
+        AddPump(new CColorMapToRGBPump(m_header.palette.data(), m_header.colorCount));
+        break;
+    case 24:
+        // Straight from the file's B, G, R when YCC is wanted.
+        if (pixelFormat == PF_YCC) {
+            AddPump(new CReverseRGBToYCCPump);
+            natural = PF_YCC;
+        } else {
+            AddPump(new CReverseRGBPump);
+        }
         break;
     default:
-        NOBJ_ASSERT(!"pixel-format conversion is not available");
+        AddPump(new CFromMaskToRGBPump(m_header.biBitCount, m_header.redMask, m_header.greenMask, m_header.blueMask));
+        break;
     }
-    AddFormatConversion(*this, natural, pixelFormat, invert);
+    AddPixelConversion(*this, natural, pixelFormat, width, m_header.GetResolution(), invert);
 }
 
 CReverseReadPump::CReverseReadPump(CBaseFile* stream, int dataOffset, int lineSize, int lineCount, int bufferLines)
@@ -602,27 +574,29 @@ TPumpStepResult CDibReadPump::Step()
 
 // ------------------------------------------------------------- writing
 
-CWriteBmp::CWriteBmp(CBaseFile* stream, const CBmpHeader& header, int pixelFormat)
+CWriteBmp::CWriteBmp(CBaseFile* stream, const CBmpHeader& header, TPixelFormat pixelFormat)
 {
-    int target = 0;
+    TPixelFormat target = PF_RGB;
     switch (header.biBitCount) {
     case 1:
-        target = 2;
+        target = PF_BlackWhite;
         break;
     case 4:
-        target = 5;
+        target = PF_Gray4;
         break;
     case 8:
-        target = 9;
+        target = PF_Gray8;
         break;
     case 24:
-        target = 11;
+        target = PF_RGB;
         break;
     default:
         NOBJ_ASSERT(!"BMP files are written with 1, 4, 8 or 24 bits");
     }
-    AddFormatConversion(*this, pixelFormat, target, false);
-    NOBJ_ASSERT(header.biBitCount != 24 || !"pixel-format conversion is not available");
+    AddPixelConversion(*this, pixelFormat, target, header.Width(), header.GetResolution(), false);
+    // The file holds B, G, R.
+    if (target == PF_RGB)
+        AddPump(new CReverseRGBPump);
     if (header.LineBytes() < header.Stride())
         AddPump(new CAlignBmpPump(header.LineBytes()));
     if (header.IsBottomUp()) {

@@ -3,13 +3,15 @@
 // class, the read pump that turns their pixels into lines of a pixel format,
 // and the write pump of BMP files.
 
+#include "BitmapTools.h"
 #include "ImageFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class CBmpHeader {
+// The file header, then the info header of its base.
+class CBmpHeader : public CBitmapInfoHeader {
 public:
     CBmpHeader() = default;
     // The header of new pixels: bottom-up for a positive height, top-down for
@@ -51,18 +53,6 @@ public:
     uint16_t bfReserved1 = 0;
     uint16_t bfReserved2 = 0;
     uint32_t bfOffBits = 0;
-    // The info header.
-    uint32_t biSize = 40;
-    int32_t biWidth = 0;
-    int32_t biHeight = 0;
-    uint16_t biPlanes = 1;
-    uint16_t biBitCount = 0;
-    uint32_t biCompression = 0;
-    uint32_t biSizeImage = 0;
-    int32_t biXPelsPerMeter = 0;
-    int32_t biYPelsPerMeter = 0;
-    uint32_t biClrUsed = 0;
-    uint32_t biClrImportant = 0;
 
     int colorCount = 0;
     // colorCount entries of blue, green, red, 0.
@@ -72,7 +62,6 @@ public:
     uint32_t blueMask = 0;
 
 private:
-    void parseInfoHeader(const uint8_t* bytes);
     void setDefaultMasks();
     // Red, green and blue, 32 bits each.
     void setMasks(const uint8_t* bytes);
@@ -113,15 +102,15 @@ private:
 // Lines of a BMP file or a packed DIB in a requested pixel format.
 class CReadBmp : public CCompoundPump {
 public:
-    CReadBmp(NObj::CBaseFile* stream, int pixelFormat, const CBmpHeader& header, int firstLine, int lineCount,
-             bool invert);
+    CReadBmp(NObj::CBaseFile* stream, TPixelFormat pixelFormat, const CBmpHeader& header, int firstLine,
+             int lineCount, bool invert);
     // The block must outlive the pump.
-    CReadBmp(int pixelFormat, const uint8_t* dib, size_t size, const CImageResolution& resolution);
+    CReadBmp(TPixelFormat pixelFormat, const uint8_t* dib, size_t size, const CImageResolution& resolution);
 
     const CBmpHeader& GetHeader() const { return m_header; }
 
 private:
-    void addConversion(int pixelFormat, bool invert);
+    void addConversion(TPixelFormat pixelFormat, bool invert);
 
     CBmpHeader m_header;
 };
@@ -129,7 +118,7 @@ private:
 // Writes lines of a pixel format as the pixels of a BMP file.
 class CWriteBmp : public CCompoundPump {
 public:
-    CWriteBmp(NObj::CBaseFile* stream, const CBmpHeader& header, int pixelFormat);
+    CWriteBmp(NObj::CBaseFile* stream, const CBmpHeader& header, TPixelFormat pixelFormat);
 };
 
 // Delivers the lines of a bottom-up block top line first, reading the file

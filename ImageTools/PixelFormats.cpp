@@ -1,5 +1,7 @@
 #include "PixelFormats.h"
 
+#include "ImageFile.h"
+
 #include "ERRORS.h"
 
 namespace {
@@ -276,4 +278,14 @@ TImageFileType GetImageFileType(int containerFormat, int colorClass, int compres
 TImageFileType GetTiffColorFileType(int compression)
 {
     return TiffFileType(CC_Color, compression);
+}
+
+TColorClass GetImageColorClass(const CImageFile& image)
+{
+    return GetPixelFormatColorClass(image.pixelFormat);
+}
+
+TImageFileType GetImageFileType(const CImageFile& image)
+{
+    return GetImageFileType(image.formatCode, image.colorClass, image.compression);
 }

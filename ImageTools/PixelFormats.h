@@ -42,3 +42,10 @@ TImageCompression GetCompressionOfMode(int mode);
 // and compression; 0 for a container that no file type names.
 TImageFileType GetImageFileType(int containerFormat, int colorClass, int compression);
 TImageFileType GetTiffColorFileType(int compression);
+
+class CImageFile;
+// The colour class of the pixel format in which an opened image file
+// delivers its lines, and the file type of its container, colour class and
+// compression.
+TColorClass GetImageColorClass(const CImageFile& image);
+TImageFileType GetImageFileType(const CImageFile& image);

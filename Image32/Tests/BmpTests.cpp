@@ -4,12 +4,14 @@
 #include "ImageTestSupport.h"
 
 #include "BmpFile.h"
+#include "ColorPumps.h"
 #include "ImageMessages.h"
 
 #include "Exceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <memory>
 
@@ -107,6 +109,46 @@ const FixtureCase kFixtures[] = {
     {"rgb16_555", 2, 8},        {"rgb16_565", 2, 8},        {"rgb32", 2, 8},       {"rgb32_bitfields", 2, 8},
     {"v4_565", 2, 8},           {"v5_rgb32", 2, 8},
 };
+
+// The decoder's colours with only the bits that mask fields of fewer than 8
+// bits hold: our mask pixels are shifted up, not scaled to the full range.
+TBytes KeepFieldBits(const CBmpHeader& h, TBytes rgb)
+{
+    if (!h.HasMaskPixels())
+        return rgb;
+    const uint32_t masks[3] = {h.redMask, h.greenMask, h.blueMask};
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        const int width = std::min(std::popcount(masks[i % 3]), 8);
+        rgb[i] &= uint8_t(0xFF << (8 - width));
+    }
+    return rgb;
+}
+
+// The read chain's conversions give the decoder's colours, and grey
+// palettes come as darkness.
+TEST_P(BmpFixture, ConvertedLinesMatchTheIndependentDecoder)
+{
+    const FixtureCase& c = GetParam();
+    const auto path = std::filesystem::path(TEST_DATA_DIR) / (std::string(c.name) + ".bmp");
+    std::unique_ptr<CBmpFile> asRgb = OpenBmp(CreateDiskFileObject(Unicode(path)), PF_RGB);
+    const TBytes rgb = KeepFieldBits(asRgb->header, DataFile(std::string(c.name) + ".rgb"));
+    EXPECT_EQ(RunToBytes(asRgb->CreateReadPump(0, 0)), rgb);
+
+    std::unique_ptr<CBmpFile> asYcc = OpenBmp(CreateDiskFileObject(Unicode(path)), PF_YCC);
+    CPipeLine line;
+    auto* sink = new PipeTesting::CSinkPump;
+    line.AddPipe(4096)->Attach(new PipeTesting::CSourcePump(rgb, 7))->Attach(new CRGBToYCCPump)->Attach(sink);
+    ASSERT_EQ(line.Run(), CPipeLine::rrFinished);
+    EXPECT_EQ(RunToBytes(asYcc->CreateReadPump(0, 0)), sink->received);
+
+    if (c.colorClass == CC_Gray) {
+        std::unique_ptr<CBmpFile> natural = OpenBmp(CreateDiskFileObject(Unicode(path)));
+        TBytes darkness;
+        for (size_t i = 0; i < rgb.size(); i += 3)
+            darkness.push_back(uint8_t(255 - rgb[i]));
+        EXPECT_EQ(RunToBytes(natural->CreateReadPump(0, 0)), darkness);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpFixture, ::testing::ValuesIn(kFixtures),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -277,7 +319,7 @@ TEST(PackedDib, LinesInOrderAcrossManyPipeWindows)
             row[2] &= 0xF0;
         const TBytes file = MakeBmp(spec);
         const TBytes dib(file.begin() + 14, file.end());
-        EXPECT_EQ(RunToBytes(new CReadBmp(2, dib.data(), dib.size(), DefaultResolution()), 64),
+        EXPECT_EQ(RunToBytes(new CReadBmp(PF_BlackWhite, dib.data(), dib.size(), DefaultResolution()), 64),
                   Joined(spec.rows, 0, 100))
             << height;
     }
@@ -290,25 +332,25 @@ TEST(PackedDib, LongHeadersAndDamage)
     spec.rows = {TBytes{0x12}, TBytes{0x34}};
     const TBytes file = MakeBmp(spec);
     TBytes dib(file.begin() + 14, file.end());
-    auto* pump = new CReadBmp(2, dib.data(), dib.size(), DefaultResolution());
+    auto* pump = new CReadBmp(PF_BlackWhite, dib.data(), dib.size(), DefaultResolution());
     EXPECT_EQ(pump->GetHeader().bfOffBits, 124u + 8u);
     EXPECT_EQ(RunToBytes(pump), (TBytes{0x12, 0x34}));
 
     dib.resize(dib.size() - 1);
-    auto e = Caught<CCheckException>([&] { delete new CReadBmp(2, dib.data(), dib.size(), DefaultResolution()); });
+    auto e = Caught<CCheckException>([&] { delete new CReadBmp(PF_BlackWhite, dib.data(), dib.size(), DefaultResolution()); });
     ASSERT_TRUE(e);
     EXPECT_EQ(&e->Error(), &ERR_IMG32_INVALID_IMAGE_FILE);
 }
 
 // ------------------------------------------------------------- writing
 
-// Pixels of a BMP file as python3-pil reads them, in its mode L; empty when
-// Debian's python3-pil is not installed.
-TBytes DecodeWithPil(const std::filesystem::path& path)
+// Pixels of a BMP file as python3-pil reads them, in its mode L or RGB;
+// empty when Debian's python3-pil is not installed.
+TBytes DecodeWithPil(const std::filesystem::path& path, const char* mode = "L")
 {
     const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                                "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('L').tobytes())\" '" +
-                                path.string() + "' 2>/dev/null";
+                                "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(sys.argv[2]).tobytes())\" '" +
+                                path.string() + "' " + mode + " 2>/dev/null";
     TBytes out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         uint8_t buffer[4096];
@@ -382,5 +424,52 @@ const WriteCase kWriteCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Formats, BmpWriting, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// 24-bit files from colour lines, and from grey lines through the conversion.
+TEST(BmpWriting, TrueColourFilesHoldTheColours)
+{
+    const int width = 13, height = 55;
+    const TBytes rgb = Joined(Rows(height, 3 * width), 0, height);
+    TBytes grey(size_t(width) * height);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = uint8_t(i * 37);
+    const struct {
+        const char* name;
+        TPixelFormat format;
+        TBytes lines;
+        TBytes expected;
+    } cases[] = {
+        {"from_rgb", PF_RGB, rgb, rgb},
+        {"from_grey", PF_Gray8, grey, [&] {
+             TBytes e;
+             for (uint8_t g : grey)
+                 e.insert(e.end(), 3, uint8_t(255 - g));
+             return e;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = TempFolder() / (std::string("true_colour_") + c.name + ".bmp");
+        {
+            CPtr<CFileObject> file = CreateDiskFileObject(Unicode(path));
+            std::unique_ptr<CImageFile> image(
+                CreateImageFileForWriting(file, c.format, IFF_BMP, IC_Default, width, height, DefaultResolution(), 8, 3));
+            CPipeLine line;
+            line.AddPipe(256)->Attach(new PipeTesting::CSourcePump(c.lines, 7))->Attach(image->CreateWritePump());
+            ASSERT_EQ(line.Run(), CPipeLine::rrFinished);
+            image->stream->Close();
+        }
+        const TBytes bytes = ReadBytes(path);
+        ASSERT_GE(bytes.size(), 54u);
+        EXPECT_EQ(bytes[28], 24); // bits per pixel
+        EXPECT_EQ(bytes.size(), 54u + size_t(height) * 40);
+
+        std::unique_ptr<CBmpFile> bmp = OpenBmp(CreateDiskFileObject(Unicode(path)), PF_RGB);
+        EXPECT_EQ(RunToBytes(bmp->CreateReadPump(0, 0)), c.expected);
+        if (!HavePil())
+            GTEST_SKIP() << "python3-pil is not installed: the independent decoder is missing";
+        EXPECT_EQ(DecodeWithPil(path, "RGB"), c.expected);
+    }
+}
 
 } // namespace

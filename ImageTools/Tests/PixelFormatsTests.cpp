@@ -2,6 +2,8 @@
 
 #include "PixelFormats.h"
 
+#include "BmpFile.h"
+
 #include "Exceptions.h"
 #include "Reports.h"
 
@@ -157,6 +159,28 @@ TEST(FileTypes, ImageFileTypeOfAnOpenedPage)
     EXPECT_TRUE(Caught<CInternalError>([] { GetImageFileType(IFF_TIFF, CC_Gray, IC_CCITTFax4); }));
     EXPECT_TRUE(Caught<CInternalError>([] { GetImageFileType(IFF_JPEG, CC_BlackWhite, IC_JPEG); }));
     EXPECT_TRUE(Caught<CInternalError>([] { GetImageFileType(IFF_PNG, 3, IC_PNG); }));
+}
+
+TEST(FileTypes, OfAnImageFileObject)
+{
+    // The colour class follows the lines the object delivers, the file type
+    // the page's own colour class.
+    CBmpFile page;
+    page.formatCode = IFF_TIFF;
+    page.colorClass = CC_Gray;
+    page.compression = IC_Lossless;
+    page.pixelFormat = PF_RLE;
+    EXPECT_EQ(GetImageColorClass(page), CC_BlackWhite);
+    EXPECT_EQ(GetImageFileType(page), 23);
+    page.formatCode = IFF_BMP;
+    page.colorClass = CC_Color;
+    page.pixelFormat = PF_YCC;
+    EXPECT_EQ(GetImageColorClass(page), CC_Color);
+    EXPECT_EQ(GetImageFileType(page), 3);
+    page.formatCode = IFF_TIFF;
+    page.colorClass = CC_Gray;
+    page.compression = IC_CCITTFax4;
+    EXPECT_TRUE(Caught<CInternalError>([&] { GetImageFileType(page); }));
 }
 
 TEST(FileTypes, CompressionOfMode)

@@ -19,3 +19,11 @@ extern NObj::CMessage MSG_QW_INVALID_RANGE_LIMIT;
 extern NObj::CError ERR_QW_INCORRECT_DECIMAL_SEPARATOR_LENGHT;
 // %0: the field name. A list field has no data type in a form package.
 extern NObj::CError ERR_QW_LIST_FIELD_NOT_IN_PACKAGE;
+// Stems of generated field names.
+extern NObj::CMessage MSG_QW_TEXT_BLOCK_PROTOTYPE_NAME;
+extern NObj::CMessage MSG_QW_DATE_BLOCK_PROTOTYPE_NAME;
+extern NObj::CMessage MSG_QW_CHECKMARK_BLOCK_PROTOTYPE_NAME;
+extern NObj::CMessage MSG_QW_RADIOGROUP_BLOCK_PROTOTYPE_NAME;
+extern NObj::CMessage MSG_QW_NUMBER_BLOCK_PROTOTYPE_NAME;
+extern NObj::CMessage MSG_QW_RADIOGROUP_HAS_MULTIPLE_SELECTION;
+extern NObj::CError ERR_QW_INVALID_FORM_DATA;

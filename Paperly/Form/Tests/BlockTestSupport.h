@@ -3,15 +3,29 @@
 // that records what a field announces, and a field on a page's undo stack.
 
 #include "FormBlockBase.h"
+#include "FormLayout.h"
+#include "ShellLayoutSupport.h"
 #include "UndoStack.h"
 
 #include "ArchiveBytes.h"
 #include "Reports.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace FormTesting {
+
+// The undo steps on the stack, which is left as it was.
+inline int CountSteps(IUndoStack* stack)
+{
+    int n = 0;
+    for (; stack->CanUndo(); ++n)
+        stack->Undo();
+    for (int i = 0; i < n; ++i)
+        stack->Redo();
+    return n;
+}
 
 inline NObj::Testing::CTableSource& EnglishFieldMessages()
 {
@@ -24,6 +38,13 @@ inline NObj::Testing::CTableSource& EnglishFieldMessages()
         {u"MSG_QW_INVALID_NUMBER", u"Number contains invalid characters or is out of range "
                                    u"(-922337203685477.5807 - 922337203685477.5807).", 6},
         {u"MSG_QW_INVALID_NUMBER_LENGTH", u"Not enough character cells for integer part.", 7},
+        {u"MSG_QW_TEXT_BLOCK_PROTOTYPE_NAME", u"Text", 8},
+        {u"MSG_QW_DATE_BLOCK_PROTOTYPE_NAME", u"Date", 9},
+        {u"MSG_QW_CHECKMARK_BLOCK_PROTOTYPE_NAME", u"Checkmark", 10},
+        {u"MSG_QW_RADIOGROUP_BLOCK_PROTOTYPE_NAME", u"CheckmarkGroup", 11},
+        {u"MSG_QW_NUMBER_BLOCK_PROTOTYPE_NAME", u"Number", 12},
+        {u"MSG_QW_RADIOGROUP_HAS_MULTIPLE_SELECTION", u"Only one Checkmark in a Group should be marked.", 13},
+        {u"ERR_QW_INVALID_FORM_DATA", u"Error when reading the form file. Invalid file structure.", 14},
     });
     return source;
 }
@@ -39,18 +60,24 @@ public:
     std::string calls;
 };
 
-// A layout's collection as far as a field reaches it.
-class CRecordingBlocks : public IBlocks {
+// What a layout's collection announces: i inserted, d deleted, n renumbered,
+// g geometry, v value.
+class CRecordingBlocksSink : public IBlocksNotification {
 public:
-    void NotifyBlockGeometryChanged(IBlock*) override { calls += 'g'; }
-    void NotifyBlockValueChanged(IBlock*) override { calls += 'v'; }
+    void OnBlockInserted(IBlocks*, int) override { calls += 'i'; }
+    void OnBlockDeleted(IBlocks*, int, IBlock*) override { calls += 'd'; }
+    void OnBlocksRenumbered(IBlocks*, const NObj::CArray<int>&) override { calls += 'n'; }
+    void OnBlockGeometryChanged(IBlock*) override { calls += 'g'; }
+    void OnBlockValueChanged(IBlock*) override { calls += 'v'; }
     std::string calls;
 };
 
-class CRecordingLayout : public ILayout {
+// A layout whose collection's announcements are recorded in blocks->calls.
+class CRecordingLayout : public CFormLayout {
 public:
-    IBlocks* GetBlocks() override { return blocks; }
-    NObj::CPtr<CRecordingBlocks> blocks = new CRecordingBlocks;
+    CRecordingLayout() { GetShellBlocks()->Advise(blocks.get(), 0); }
+    ~CRecordingLayout() override { GetShellBlocks()->Unadvise(blocks.get()); }
+    std::unique_ptr<CRecordingBlocksSink> blocks = std::make_unique<CRecordingBlocksSink>();
 };
 
 // Holds a field of type T on an undo stack with a recording sink.
@@ -68,15 +95,7 @@ public:
         field->Unadvise(&sink);
         field->SetUndoStack(nullptr);
     }
-    int Steps() const
-    {
-        int n = 0;
-        for (; stack->CanUndo(); ++n)
-            stack->Undo();
-        for (int i = 0; i < n; ++i)
-            stack->Redo();
-        return n;
-    }
+    int Steps() const { return CountSteps(stack); }
 
     NObj::CPtr<CUndoStack> stack = new CUndoStack;
     NObj::CPtr<T> field = new T;
@@ -89,6 +108,50 @@ inline CRegions OneRegion(int l, int t, int r, int b)
     regions.Add(NObj::CRect(l, t, r, b));
     return regions;
 }
+
+// A page layout filled through its collection; Attach gives it an undo stack
+// and a recording sink, as a page does.
+class CTestPage {
+public:
+    CTestPage() { EnglishFieldMessages(); }
+    ~CTestPage()
+    {
+        if (m_attached)
+            Blocks()->Unadvise(&sink);
+        layout->SetUndoStack(nullptr);
+    }
+    void Attach()
+    {
+        layout->SetUndoStack(stack);
+        Blocks()->Advise(&sink, 0);
+        m_attached = true;
+    }
+    CShellBlocks* Blocks() const { return layout->GetShellBlocks(); }
+    // A copy of a new field of the kind, at the end.
+    CShellBlock* Add(int kind, const char16_t* name, NObj::CRect box = NObj::CRect(0, 0, 10, 10))
+    {
+        NObj::CPtr<CShellBlock> prototype = CreateBlockOfKind(kind, nullptr);
+        prototype->SetName(NObj::CUnicodeString(name));
+        prototype->SetRegions(OneRegion(box.left, box.top, box.right, box.bottom));
+        return dynamic_cast<CShellBlock*>(Blocks()->InsertCopy(prototype, Blocks()->Size()));
+    }
+    // The field names in field order, joined by ",".
+    std::u16string Names() const
+    {
+        std::u16string names;
+        for (int i = 0; i < Blocks()->Size(); ++i)
+            names += (i ? u"," : u"") + NObj::Testing::Text(Blocks()->GetAt(i)->GetName());
+        return names;
+    }
+    int Steps() const { return CountSteps(stack); }
+
+    NObj::CPtr<CFormLayout> layout = new CFormLayout;
+    NObj::CPtr<CUndoStack> stack = new CUndoStack;
+    CRecordingBlocksSink sink;
+
+private:
+    bool m_attached = false;
+};
 
 // The field's whole record and a field loaded from it.
 template <class T>

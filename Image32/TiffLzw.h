@@ -1,0 +1,47 @@
+#pragma once
+// LZW strips of TIFF pages (compression 5): codes most significant bit first,
+// 9 to 12 bits wide with the early width change, 256 clears the table and 257
+// ends the strip. The library reads LZW but never writes it.
+
+#include <cstdint>
+
+// The decoder state of one strip. It needs 3 bytes beyond its read position to
+// take a code, except at the end of the data, where codes may end at the last
+// byte.
+class CLzwDecoder {
+public:
+    CLzwDecoder();
+
+    // The state of a strip's start; `eoiSeen` is kept for the caller.
+    void Reset(bool eoiSeen = false);
+    // Decodes from `in` (`inSize` bytes, `atEnd` when no more follow) into `out`
+    // (`room` bytes): a string that does not fit is finished by the next call.
+    // `taken` and `produced` tell what was used. False when the data are corrupt.
+    bool Decode(const uint8_t* in, int inSize, bool atEnd, uint8_t* out, int room, int& taken, int& produced);
+    // The end-of-information code was read.
+    bool EndOfInformation() const { return m_eoiSeen; }
+
+private:
+    struct CEntry {
+        int32_t prefix;
+        int32_t last;
+        int32_t length;
+        int32_t first;
+    };
+    static constexpr int kClearCode = 256;
+    static constexpr int kEndCode = 257;
+    static constexpr int kFirstFree = 258;
+    static constexpr int kTableSize = 4096;
+    static constexpr int kMaxWidth = 12;
+
+    // Writes bytes [from, from + count) of the code's string.
+    void WriteString(int code, int from, int count, uint8_t* out) const;
+
+    CEntry m_table[kTableSize];
+    int m_nextCode = kFirstFree;
+    int m_codeWidth = 1;
+    int m_bitOffset = 0;
+    bool m_eoiSeen = false;
+    int m_pendingCode = 0;
+    int m_pendingLeft = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// Deflate strips of TIFF pages (compression 8, also read for 32946): each strip
+// is one zlib stream that starts at the strip's first byte.
+
+#include <zlib.h>
+
+#include <cstdint>
+
+// One zlib stream in either direction; its memory comes from the array allocator.
+class CZipStream {
+public:
+    enum TDirection { zipInflate, zipDeflate };
+    explicit CZipStream(TDirection direction) : m_direction(direction) {}
+    ~CZipStream() { End(); }
+    CZipStream(const CZipStream&) = delete;
+    CZipStream& operator=(const CZipStream&) = delete;
+
+    // False when zlib refuses to start.
+    bool Begin();
+    void End();
+    bool IsActive() const { return m_active; }
+    // One call of inflate (sync flush) or deflate (no flush or finish) from `in`
+    // into `out`; the zlib result, with what was taken and made.
+    int Run(const uint8_t* in, int inSize, uint8_t* out, int room, bool finish, int& taken, int& produced);
+
+private:
+    TDirection m_direction;
+    z_stream m_stream{};
+    bool m_active = false;
+};
+
+// The inflate side of a Deflate strip: whole 16-bit samples are delivered when
+// the page has them, a lone last byte is held for the next call.
+class CZipStripDecoder {
+public:
+    explicit CZipStripDecoder(bool wholeWords) : m_wholeWords(wholeWords) {}
+
+    // Decodes from `in` into `out` (`room` bytes). `stripStarted`: bytes of the
+    // current strip were taken before, so a new stream may not begin here.
+    // False when the data are corrupt, or when nothing can progress.
+    bool Decode(const uint8_t* in, int inSize, bool stripStarted, uint8_t* out, int room, int& taken,
+                int& delivered);
+    // The strip's rows are complete: whatever its stream still holds is not needed.
+    void EndStrip();
+
+private:
+    CZipStream m_stream{CZipStream::zipInflate};
+    bool m_wholeWords;
+    uint8_t m_heldByte = 0;
+    bool m_hasHeldByte = false;
+};

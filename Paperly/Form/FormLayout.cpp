@@ -1,0 +1,9 @@
+#include "FormLayout.h"
+
+using NObj::CObjectClassRegistration;
+
+namespace {
+
+CObjectClassRegistration<CFormLayout> registerLayout(u"Layout");
+
+} // namespace
