@@ -4,6 +4,7 @@
 #include "DcxFile.h"
 #include "FormatConvertPump.h"
 #include "ImageMessages.h"
+#include "JpegFile.h"
 #include "PngFile.h"
 #include "TiffFile.h"
 
@@ -126,6 +127,8 @@ CImageFile* MakeFormatObject(int formatCode, const CUnicodeString& fileName)
         return new CBmpFile;
     if (formatCode == IFF_TIFF || formatCode == IFF_TIFF2)
         return new CTiffFile;
+    if (formatCode == IFF_JPEG)
+        return new CJpegFile;
     if (formatCode == IFF_PCX)
         return new CPcxFile;
     if (formatCode == IFF_DCX)
