@@ -1,10 +1,18 @@
 #include "TiffReadPump.h"
 
+#include "CCITTPumps.h"
 #include "ColorPumps.h"
+#include "DiffPredictor.h"
 #include "FormatConvertPump.h"
 #include "GreyPumps.h"
+#include "JpegFile.h"
+#include "RLEPumps.h"
+#include "StandardPumps.h"
 #include "TiffImage.h"
+#include "TiffJpeg.h"
+#include "TiffLzw.h"
 #include "TiffStrips.h"
+#include "TiffZip.h"
 
 #include "ERRORS.h"
 
@@ -68,7 +76,7 @@ CReadTiffPump::CReadTiffPump(CTiffImage* page, CBaseFile* stream, int pixelForma
     if (page->bitsPerSample == 16 && page->isBigEndian)
         AddPump(new CSwapWordsPump);
     if (page->hasPredictor)
-        page->Unsupported(); // the difference predictor joins here
+        AddPump(new CDiffPredictorReadPump(page));
     const int natural = addNaturalFormat(pixelFormat);
     const bool flip = invert ? page->photometric != TP_BlackIsZero : page->photometric == TP_BlackIsZero;
     if (natural != pixelFormat || flip)
@@ -97,24 +105,46 @@ void CReadTiffPump::addDecoder(CBaseFile* stream, int, int firstRow, int rowCoun
         AddPump(new CReadPackBits(page, firstRow, rowCount));
         break;
     case TC_CCITTHuffman:
-        page->Unsupported(); // CReadCCITT, then CRLEiToRLE
+        AddPump(new CReadCCITT(page, firstRow, rowCount));
+        AddPump(new CRLEiToRLE(page->width));
+        break;
     case TC_CCITTFax3:
     case TC_CCITTFax4:
-        page->Unsupported(); // CReadCCITT4, then CRLENormalizePump
+        AddPump(new CReadCCITT4(page, firstRow, rowCount));
+        AddPump(new CRLENormalizePump(page->width));
+        break;
     case TC_LZW:
-        page->Unsupported(); // CReadLZW
+        AddPump(new CReadLZW(page, firstRow, rowCount));
+        break;
     case TC_Deflate:
-        page->Unsupported(); // CZipInTiffReadPump
+        AddPump(new CZipInTiffReadPump(page, firstRow, rowCount));
+        break;
     case TC_OldJpeg:
-        page->Unsupported(); // CTiffJpeg6ReadPump over `owned`, and its colour pumps
     case TC_Jpeg:
-        page->Unsupported(); // CTiffJpeg7ReadPump over `owned`, and its colour pumps
+        addJpegDecoder(owned.release(), firstRow, rowCount);
+        break;
     case TC_Lossless:
         page->Unsupported(); // CTiffColorLosslessReadPump over `owned`
     default:
         NOBJ_ASSERT(!"compression the directory reader refuses");
         page->Unsupported();
     }
+}
+
+// The JPEG pumps read the page's strips themselves and deliver grey, R, G, B
+// for photometric 2, or JPEG YCbCr for photometric 6.
+void CReadTiffPump::addJpegDecoder(CBaseFile* stream, int firstRow, int rowCount)
+{
+    const CTiffImage& page = *m_page;
+    if (page.compression == TC_OldJpeg)
+        AddPump(new CTiffJpeg6ReadPump(page, stream, firstRow, rowCount));
+    else
+        AddPump(new CTiffJpeg7ReadPump(page, stream, firstRow, rowCount));
+    if (page.samplesPerPixel == 3 && page.photometric == TP_YCbCr)
+        AddPump(new CJpegToYCCPump);
+    // Old-style grey pages are written inverted under a white-is-zero tag.
+    if (page.compression == TC_OldJpeg && page.samplesPerPixel == 1 && page.photometric == TP_WhiteIsZero)
+        AddPump(new CInvertPump(1));
 }
 
 int CReadTiffPump::addNaturalFormat(int pixelFormat)

@@ -19,6 +19,7 @@ private:
     void addDecoder(NObj::CBaseFile* stream, int pixelFormat, int firstRow, int rowCount);
     // The pixel format of the decoded lines, after the pumps that make it.
     int addNaturalFormat(int pixelFormat);
+    void addJpegDecoder(NObj::CBaseFile* stream, int firstRow, int rowCount);
 
     CTiffImage* m_page;
 };

@@ -1,9 +1,16 @@
 #include "TiffWritePump.h"
 
+#include "CCITTPumps.h"
+#include "DiffPredictor.h"
 #include "FilePumps.h"
 #include "FormatConvertPump.h"
 #include "TiffImage.h"
+#include "GreyPumps.h"
+#include "JpegFile.h"
+#include "StandardPumps.h"
+#include "TiffJpeg.h"
 #include "TiffStrips.h"
+#include "TiffZip.h"
 
 #include "ERRORS.h"
 
@@ -56,7 +63,7 @@ CWriteTiffPump::CWriteTiffPump(CTiffImage* page, int inputFormat)
         AddPump(new CFormatConvertPump(TPixelFormat(inputFormat), TPixelFormat(target), page->width,
                                        CImageResolution(page->xResolution, page->yResolution), false));
     if (page->hasPredictor)
-        page->Unsupported(); // the difference predictor joins here
+        AddPump(new CDiffPredictorWritePump(page));
 
     // One entry per compression; the codecs not built in refuse the page.
     switch (page->compression) {
@@ -67,15 +74,19 @@ CWriteTiffPump::CWriteTiffPump(CTiffImage* page, int inputFormat)
         AddPump(new CWritePackBits(page));
         break;
     case TC_CCITTHuffman:
-        page->Unsupported(); // CRLEToRLEi, then CWriteCCITT
+        AddPump(new CRLEToRLEi(page->width));
+        AddPump(new CWriteCCITT(page));
+        break;
     case TC_CCITTFax4:
-        page->Unsupported(); // CWriteCCITT4
+        AddPump(new CWriteCCITT4(page));
+        break;
     case TC_Deflate:
-        page->Unsupported(); // CZipInTiffWritePump
+        AddPump(new CZipInTiffWritePump(page));
+        break;
     case TC_OldJpeg:
-        page->Unsupported(); // the JPEG pumps, which write the file themselves
     case TC_Jpeg:
-        page->Unsupported(); // the JPEG pumps, which write the file themselves
+        addJpegEncoder(*page);
+        break;
     case TC_Lossless:
         page->Unsupported(); // CTiffColorLosslessWritePump
     default:
@@ -85,5 +96,22 @@ CWriteTiffPump::CWriteTiffPump(CTiffImage* page, int inputFormat)
     if (page->compression != TC_OldJpeg && page->compression != TC_Jpeg) {
         page->file->Seek(0, CBaseFile::end);
         AddPump(new CWritePump(page->file));
+    }
+}
+
+// The JPEG pumps take JPEG samples (grey inverted for old-style pages, JPEG
+// YCbCr for colour) and write the strips and the directory themselves.
+void CWriteTiffPump::addJpegEncoder(CTiffImage& page)
+{
+    const bool colour = page.samplesPerPixel == 3;
+    const int quality = colour ? page.colourJpegQuality : page.greyJpegQuality;
+    if (colour)
+        AddPump(new CYCCToJpegPump);
+    if (page.compression == TC_OldJpeg) {
+        if (!colour)
+            AddPump(new CInvertPump(1));
+        AddPump(new CTiffJpeg6WritePump(page, quality));
+    } else {
+        AddPump(new CTiffJpeg7WritePump(page, quality));
     }
 }

@@ -11,4 +11,7 @@ class CWriteTiffPump : public CCompoundPump {
 public:
     // Takes lines in inputFormat; the page must outlive the pump.
     CWriteTiffPump(CTiffImage* page, int inputFormat);
+
+private:
+    void addJpegEncoder(CTiffImage& page);
 };

@@ -139,6 +139,12 @@ TEST(TiffOwnPages, LibtiffAcceptsThemAndDecodesTheSamePixels)
         {"Grey8PackBits", PF_Gray8, IC_PackBits, 8, 1, kGreyTags},
         {"Grey4PackBits", PF_Gray4, IC_PackBits, 4, 1, kGreyTags},
         {"ColourNone", PF_RGB, IC_None, 8, 3, kColourTags},
+        {"BlackWhiteHuffman", PF_BlackWhite, IC_CCITTHuffman, 1, 1, kGreyTags},
+        {"BlackWhiteGroup4", PF_BlackWhite, IC_CCITTFax4, 1, 1, kGreyTags},
+        {"BlackWhiteDeflate", PF_BlackWhite, IC_Deflate, 1, 1, kGreyTags},
+        {"Grey4Deflate", PF_Gray4, IC_Deflate, 4, 1, kGreyTags},
+        {"Grey8Deflate", PF_Gray8, IC_Deflate, 8, 1, kGreyTags},
+        {"ColourDeflate", PF_RGB, IC_Deflate, 8, 3, kColourTags},
     };
     const int width = 203, height = 150;
     for (const CPageCase& c : cases) {
@@ -169,6 +175,43 @@ TEST(TiffOwnPages, LibtiffAcceptsThemAndDecodesTheSamePixels)
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->page->compression, TC_None);
         EXPECT_EQ(ReadPixels(*back), pixels);
+    }
+}
+
+TEST(TiffOwnPages, JpegPagesDecodeAsLibtiffDecodesThem)
+{
+    // Smooth pictures, so that the comparison is of decoders, not of loss.
+    struct Case { const char* name; int pixelFormat; int samples; int tolerance; };
+    const Case cases[] = {{"GreyJpeg", PF_Gray8, 1, 0}, {"ColourJpeg", PF_RGB, 3, 3}};
+    const int width = 96, height = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBytes pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width * c.samples; ++x)
+                pixels.push_back(uint8_t((x * 2 + y) % 256));
+        const fs::path path = TempFolder() / (std::string(c.name) + ".tif");
+        {
+            CPtr<CFileObject> file = CreateDiskFileObject(Unicode(path));
+            std::unique_ptr<CImageFile> image(CreateImageFileForWriting(file, c.pixelFormat, IFF_TIFF, IC_JPEG, width,
+                                                                        height, DefaultResolution(), 8, c.samples));
+            WritePage(image.get(), pixels);
+        }
+        std::unique_ptr<CTiffFile> own = OpenTiff(CreateDiskFileObject(Unicode(path)), c.pixelFormat);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->page->compression, TC_Jpeg);
+        const TBytes ours = ReadPixels(*own);
+
+        const fs::path decoded = TempFolder() / (std::string(c.name) + "-libtiff.tif");
+        ASSERT_EQ(RunCommand("tiffcp -c none " + path.string() + " " + decoded.string()), 0);
+        std::unique_ptr<CTiffFile> back = OpenTiff(CreateDiskFileObject(Unicode(decoded)), c.pixelFormat);
+        ASSERT_NE(back, nullptr);
+        const TBytes theirs = ReadPixels(*back);
+        ASSERT_EQ(ours.size(), theirs.size());
+        int worst = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, std::abs(int(ours[i]) - int(theirs[i])));
+        EXPECT_LE(worst, c.tolerance);
     }
 }
 

@@ -142,22 +142,36 @@ def main():
         write_tiff(source, bits, spp, photometric, width, height, pack(values, bits, width * spp), colormap)
         # Every compression with every byte order; fill orders and strip
         # heights taken in turn, so each kind meets each of them.
+        variants = []
         for turn, (compression, order) in enumerate(
                 (c, o) for c in ("none", "packbits") for o in ("-L", "-B")):
             for step in range(3):
                 fill = ("msb2lsb", "lsb2msb")[(turn + step) % 2]
                 rows = (1, 7, height)[(turn + step) % 3]
-                variant = "%s-%s%s-%s-r%d" % (name, compression, order, fill, rows)
-                tif = folder / (variant + ".tif")
-                subprocess.run(["tiffcp", "-c", compression, order, "-f", fill, "-r", str(rows),
-                                str(source), str(tif)], check=True)
-                canonical = folder / (variant + ".canon")
-                subprocess.run(["tiffcp", "-c", "none", "-L", "-f", "msb2lsb", "-r", str(height),
-                                str(tif), str(canonical)], check=True)
-                raw = read_canonical(canonical)
-                (folder / (variant + ".pixels")).write_bytes(expected(kind, raw, colormap))
-                canonical.unlink()
-                manifest.append("%s %d %d %d" % (variant, width, height, fmt))
+                variants.append((compression, order, fill, rows))
+        # The other codings once or twice each, with the predictor where
+        # the reader takes it and the fax codes for black-and-white.
+        # Palette pages take LZW but not Deflate.
+        codings = ["lzw"] if photometric == 3 else ["lzw", "zip"]
+        if bits == 8 and photometric != 3:
+            codings += ["lzw:2", "zip:2"]
+        if bits == 1:
+            codings += ["g3", "g3:2d", "g4"]
+        for turn, compression in enumerate(codings):
+            variants.append((compression, ("-L", "-B")[turn % 2], ("msb2lsb", "lsb2msb")[turn // 2 % 2],
+                             (1, 7, height)[turn % 3]))
+        for compression, order, fill, rows in variants:
+            variant = "%s-%s%s-%s-r%d" % (name, compression.replace(":", "_"), order, fill, rows)
+            tif = folder / (variant + ".tif")
+            subprocess.run(["tiffcp", "-c", compression, order, "-f", fill, "-r", str(rows),
+                            str(source), str(tif)], check=True)
+            canonical = folder / (variant + ".canon")
+            subprocess.run(["tiffcp", "-c", "none", "-L", "-f", "msb2lsb", "-r", str(height),
+                            str(tif), str(canonical)], check=True)
+            raw = read_canonical(canonical)
+            (folder / (variant + ".pixels")).write_bytes(expected(kind, raw, colormap))
+            canonical.unlink()
+            manifest.append("%s %d %d %d" % (variant, width, height, fmt))
     (folder / "manifest.txt").write_text("\n".join(manifest) + "\n")
 
 
