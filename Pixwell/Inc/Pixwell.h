@@ -4,6 +4,7 @@
 // them. The library registers "Pixwell", "PrepareImageMode" and
 // "ImageModification" with the object factory; clients create them by name.
 
+#include "BinaryAttributes.h"
 #include "Geometry.h"
 #include "Object.h"
 #include "PointerArray.h"
@@ -45,12 +46,11 @@ struct CImageSaveRequest {
 };
 using CImageSaveRequests = NObj::CArray<CImageSaveRequest>;
 
-// What opening or preparing an image file does; an attribute word set through a mask.
-class IPrepareImageMode : public virtual NObj::IObject {
+// What opening or preparing an image file does: its attribute word, set
+// through a mask as (old AND NOT mask) OR bits.
+class IPrepareImageMode : public IBinaryAttributes {
 public:
-    virtual int32_t GetAttributes() const = 0;
-    // (old AND NOT mask) OR bits.
-    virtual void SetAttributes(int32_t mask, int32_t bits) = 0;
+    using IBinaryAttributes::IBinaryAttributes;
 };
 
 // A change of the picture: crop, scale, region edits.

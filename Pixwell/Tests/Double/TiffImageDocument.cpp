@@ -308,11 +308,7 @@ namespace {
 
 class CPrepareImageModeImpl : public IPrepareImageMode {
 public:
-    int32_t GetAttributes() const override { return m_attributes; }
-    void SetAttributes(int32_t mask, int32_t bits) override { m_attributes = (m_attributes & ~mask) | bits; }
-
-private:
-    int32_t m_attributes = 0x01;
+    CPrepareImageModeImpl() : IPrepareImageMode(0x01) {}
 };
 
 class CImageModificationImpl : public IImageModification {
