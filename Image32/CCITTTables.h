@@ -21,8 +21,8 @@ constexpr int kCCITTEolIndex = kCCITTMaxMakeUp / 64 + 64;
 constexpr int kCCITTCodeCount = kCCITTEolIndex + 2;
 constexpr uint16_t kCCITTEolRun = 0xFFFF;
 
-extern const TCCITTCode kCCITTWhiteCodes[kCCITTCodeCount];
-extern const TCCITTCode kCCITTBlackCodes[kCCITTCodeCount];
+extern const TCCITTCode* const kCCITTWhiteCodes;
+extern const TCCITTCode* const kCCITTBlackCodes;
 
 // EOL: eleven 0 bits and a 1; the end of a facsimile block is two of them.
 constexpr int kCCITTEolLength = 12;

@@ -13,6 +13,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -81,6 +82,83 @@ void SetUserName(const char16_t* name)
     o.userName = name ? name : u"";
 }
 
+namespace {
+
+// One language's built-in conventions.
+struct CLocaleTable {
+    char16_t decimalSeparator;
+    char16_t dateSeparator;
+    const char16_t* monthNames[12];
+    const char16_t* nominativeMonthNames[12];
+    const char16_t* shortMonthNames[12];
+    const char16_t* dayNames[7];
+    const char16_t* shortDayNames[7];
+};
+
+CLocaleDefaults FromTable(const CLocaleTable& t)
+{
+    CLocaleDefaults d;
+    d.decimalSeparator = t.decimalSeparator;
+    d.dateSeparator = t.dateSeparator;
+    for (int m = 0; m < 12; ++m) {
+        d.monthNames[m] = t.monthNames[m];
+        d.nominativeMonthNames[m] = t.nominativeMonthNames[m];
+        d.shortMonthNames[m] = t.shortMonthNames[m];
+    }
+    for (int w = 0; w < 7; ++w) {
+        d.dayNames[w] = t.dayNames[w];
+        d.shortDayNames[w] = t.shortDayNames[w];
+    }
+    return d;
+}
+
+// The language of the time conventions: "lt" of "lt_LT.UTF-8".
+std::string LocaleLanguage()
+{
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value) {
+            const std::string name(value);
+            return name.substr(0, name.find_first_of("_.@"));
+        }
+    return std::string();
+}
+
+} // namespace
+
+CLocaleDefaults EnglishLocaleDefaults()
+{
+    static const CLocaleTable english = {
+        u'.',
+        u'/',
+        {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
+         u"November", u"December"},
+        {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
+         u"November", u"December"},
+        {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"},
+        {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"},
+        {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"},
+    };
+    return FromTable(english);
+}
+
+CLocaleDefaults LithuanianLocaleDefaults()
+{
+    static const CLocaleTable lithuanian = {
+        u',',
+        u'-',
+        {u"sausio", u"vasario", u"kovo", u"balandžio", u"gegužės", u"birželio", u"liepos", u"rugpjūčio", u"rugsėjo",
+         u"spalio", u"lapkričio", u"gruodžio"},
+        {u"sausis", u"vasaris", u"kovas", u"balandis", u"gegužė", u"birželis", u"liepa", u"rugpjūtis", u"rugsėjis",
+         u"spalis", u"lapkritis", u"gruodis"},
+        {u"saus.", u"vas.", u"kov.", u"bal.", u"geg.", u"birž.", u"liep.", u"rugp.", u"rugs.", u"spal.", u"lapkr.",
+         u"gruod."},
+        {u"sekmadienis", u"pirmadienis", u"antradienis", u"trečiadienis", u"ketvirtadienis", u"penktadienis",
+         u"šeštadienis"},
+        {u"sk", u"pr", u"an", u"tr", u"kt", u"pn", u"št"},
+    };
+    return FromTable(lithuanian);
+}
+
 CLocaleDefaults LocaleDefaults()
 {
     {
@@ -89,7 +167,8 @@ CLocaleDefaults LocaleDefaults()
         if (o.hasLocale)
             return o.locale;
     }
-    CLocaleDefaults d;
+    const std::string language = LocaleLanguage();
+    CLocaleDefaults d = language == "lt" ? LithuanianLocaleDefaults() : EnglishLocaleDefaults();
     locale_t loc = newlocale(LC_ALL_MASK, "", nullptr);
     if (!loc)
         return d;
@@ -102,8 +181,19 @@ CLocaleDefaults LocaleDefaults()
             d.dateSeparator = dateFormat[i + 2];
             break;
         }
-    for (int m = 0; m < 12; ++m)
-        d.monthNames[m] = CUnicodeString(nl_langinfo_l(static_cast<nl_item>(MON_1 + m), loc), 0);
+    // Other languages take their names from the system's locale data.
+    if (language != "en" && language != "lt" && language != "C" && language != "POSIX" && !language.empty()) {
+        auto text = [loc](nl_item item) { return CUnicodeString(nl_langinfo_l(item, loc), 0); };
+        for (int m = 0; m < 12; ++m) {
+            d.monthNames[m] = text(static_cast<nl_item>(MON_1 + m));
+            d.nominativeMonthNames[m] = text(static_cast<nl_item>(ALTMON_1 + m));
+            d.shortMonthNames[m] = text(static_cast<nl_item>(ABMON_1 + m));
+        }
+        for (int w = 0; w < 7; ++w) {
+            d.dayNames[w] = text(static_cast<nl_item>(DAY_1 + w));
+            d.shortDayNames[w] = text(static_cast<nl_item>(ABDAY_1 + w));
+        }
+    }
     freelocale(loc);
     return d;
 }

@@ -110,18 +110,6 @@ std::vector<TLine> DecodeFixture(const CFixture& x)
     return lines;
 }
 
-struct CLibtiffCase {
-    const char* fixture;
-    const char* page; // a PBM, or "ladder" for the ladder of the fixture's width
-    int compression;
-    int fillOrder;
-};
-
-void PrintTo(const CLibtiffCase& c, std::ostream* os)
-{
-    *os << c.fixture;
-}
-
 class CCITTLibtiffPages : public ::testing::TestWithParam<CLibtiffCase> {};
 
 TEST_P(CCITTLibtiffPages, DecodeToThePageDrawn)
@@ -130,10 +118,7 @@ TEST_P(CCITTLibtiffPages, DecodeToThePageDrawn)
     const CFixture x = ReadFixture(c.fixture);
     ASSERT_EQ(x.compression, c.compression);
     ASSERT_EQ(x.fillOrder, c.fillOrder);
-    CPage expected = std::string(c.page) == "ladder" ? Ladder(x.width) : ReadPbm(c.page);
-    if (c.compression == 2) // written with 0 bits black: its black runs are the ladder's white ones
-        for (int i = 0; i < int(expected.lines.size()); ++i)
-            expected.lines[i] = i == 0 ? TLine{} : TLine{{0, i}};
+    const CPage expected = ExpectedPage(c);
     ASSERT_EQ(x.width, expected.width);
     ASSERT_EQ(x.height, int(expected.lines.size()));
     const std::vector<TLine> lines = DecodeFixture(x);
@@ -142,24 +127,7 @@ TEST_P(CCITTLibtiffPages, DecodeToThePageDrawn)
         ASSERT_EQ(lines[y], expected.lines[y]) << "row " << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, CCITTLibtiffPages,
-    ::testing::Values(CLibtiffCase{"scan1728_g4.tif", "scan1728.pbm", 4, 1},
-                      CLibtiffCase{"scan1728_g4_r5_lsb.tif", "scan1728.pbm", 4, 2},
-                      CLibtiffCase{"scan1728_g3_1d_r16.tif", "scan1728.pbm", 3, 1},
-                      CLibtiffCase{"scan1728_g3_2d_r7.tif", "scan1728.pbm", 3, 1},
-                      CLibtiffCase{"scan1728_g3_1d_fill_r1_lsb.tif", "scan1728.pbm", 3, 2},
-                      CLibtiffCase{"scan2480_g4_r13_lsb.tif", "scan2480.pbm", 4, 2},
-                      CLibtiffCase{"scan2480_g3_2d_fill_r48.tif", "scan2480.pbm", 3, 1},
-                      CLibtiffCase{"scan2480_g3_1d_r9_lsb.tif", "scan2480.pbm", 3, 2},
-                      CLibtiffCase{"scan1001_g4_r3.tif", "scan1001.pbm", 4, 1},
-                      CLibtiffCase{"scan1001_g3_2d_r5_lsb.tif", "scan1001.pbm", 3, 2},
-                      CLibtiffCase{"scan1001_g3_1d_fill_r40.tif", "scan1001.pbm", 3, 1},
-                      CLibtiffCase{"scan13_g4_r4.tif", "scan13.pbm", 4, 1},
-                      CLibtiffCase{"scan13_g3_2d_fill_r30.tif", "scan13.pbm", 3, 1},
-                      CLibtiffCase{"ladder2600_g3_1d.tif", "ladder", 3, 1},
-                      CLibtiffCase{"ladder2600_g4_r1000.tif", "ladder", 4, 1},
-                      CLibtiffCase{"ladder2600_mh.tif", "ladder", 2, 1}));
+INSTANTIATE_TEST_SUITE_P(Fixtures, CCITTLibtiffPages, ::testing::ValuesIn(kLibtiffCases));
 
 // Own T.6 coding of libtiff's pages is libtiff's coding, byte for byte.
 TEST(CCITT4Packer, CodesAPageAsLibtiffDoes)

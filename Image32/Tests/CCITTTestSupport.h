@@ -239,4 +239,48 @@ inline CFixture ReadFixture(const std::string& name)
     return x;
 }
 
+struct CLibtiffCase {
+    const char* fixture;
+    const char* page; // a PBM, or "ladder" for the ladder of the fixture's width
+    int compression;
+    int fillOrder;
+};
+
+inline void PrintTo(const CLibtiffCase& c, std::ostream* os)
+{
+    *os << c.fixture;
+}
+
+// libtiff's pages, by fixture.
+inline const CLibtiffCase kLibtiffCases[] = {
+    CLibtiffCase{"scan1728_g4.tif", "scan1728.pbm", 4, 1},
+    CLibtiffCase{"scan1728_g4_r5_lsb.tif", "scan1728.pbm", 4, 2},
+    CLibtiffCase{"scan1728_g3_1d_r16.tif", "scan1728.pbm", 3, 1},
+    CLibtiffCase{"scan1728_g3_2d_r7.tif", "scan1728.pbm", 3, 1},
+    CLibtiffCase{"scan1728_g3_1d_fill_r1_lsb.tif", "scan1728.pbm", 3, 2},
+    CLibtiffCase{"scan2480_g4_r13_lsb.tif", "scan2480.pbm", 4, 2},
+    CLibtiffCase{"scan2480_g3_2d_fill_r48.tif", "scan2480.pbm", 3, 1},
+    CLibtiffCase{"scan2480_g3_1d_r9_lsb.tif", "scan2480.pbm", 3, 2},
+    CLibtiffCase{"scan1001_g4_r3.tif", "scan1001.pbm", 4, 1},
+    CLibtiffCase{"scan1001_g3_2d_r5_lsb.tif", "scan1001.pbm", 3, 2},
+    CLibtiffCase{"scan1001_g3_1d_fill_r40.tif", "scan1001.pbm", 3, 1},
+    CLibtiffCase{"scan13_g4_r4.tif", "scan13.pbm", 4, 1},
+    CLibtiffCase{"scan13_g3_2d_fill_r30.tif", "scan13.pbm", 3, 1},
+    CLibtiffCase{"ladder2600_g3_1d.tif", "ladder", 3, 1},
+    CLibtiffCase{"ladder2600_g4_r1000.tif", "ladder", 4, 1},
+    CLibtiffCase{"ladder2600_mh.tif", "ladder", 2, 1},
+};
+
+// The page a fixture holds.
+inline CPage ExpectedPage(const CLibtiffCase& c)
+{
+    if (std::string(c.page) != "ladder")
+        return ReadPbm(c.page);
+    CPage page = Ladder(2600);
+    if (c.compression == 2) // written with 0 bits black: its black runs are the ladder's white ones
+        for (int i = 0; i < int(page.lines.size()); ++i)
+            page.lines[i] = i == 0 ? TLine{} : TLine{{0, i}};
+    return page;
+}
+
 } // namespace CCITTTesting

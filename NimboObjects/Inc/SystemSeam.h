@@ -20,12 +20,24 @@ CUnicodeString UserName();
 void SetUserName(const char16_t* name);
 
 // Conventions of the user's locale (LC_ALL, LC_NUMERIC, LC_TIME of the
-// environment), read without changing the process locale.
+// environment), read without changing the process locale. English and
+// Lithuanian names are built in, as the Windows program wrote them, so that
+// they do not depend on the locales a system has installed.
 struct CLocaleDefaults {
     char16_t decimalSeparator = u'.';
     char16_t dateSeparator = u'/';
+    // As a date with a day number writes them (genitive where the language
+    // has one: "sausio").
     CUnicodeString monthNames[12];
+    // Standing alone ("sausis").
+    CUnicodeString nominativeMonthNames[12];
+    CUnicodeString shortMonthNames[12];
+    // Sunday first.
+    CUnicodeString dayNames[7];
+    CUnicodeString shortDayNames[7];
 };
+CLocaleDefaults EnglishLocaleDefaults();
+CLocaleDefaults LithuanianLocaleDefaults();
 CLocaleDefaults LocaleDefaults();
 // Null restores the locale's answer.
 void SetLocaleDefaults(const CLocaleDefaults* defaults);

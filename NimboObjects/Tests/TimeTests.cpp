@@ -170,5 +170,29 @@ TEST(SystemSeam, UserNameAndLocaleCanBeSet)
     EXPECT_FALSE(SystemSeam::LocaleDefaults().monthNames[11].IsEmpty());
 }
 
+// The two interface languages have their names whether or not the system
+// has their locale data.
+TEST(SystemSeam, LanguageOfTheLocaleChoosesTheNames)
+{
+    const char* saved = std::getenv("LC_ALL");
+    const std::string old = saved ? saved : "";
+    setenv("LC_ALL", "lt_LT.UTF-8", 1);
+    const SystemSeam::CLocaleDefaults lt = SystemSeam::LocaleDefaults();
+    setenv("LC_ALL", "C", 1);
+    const SystemSeam::CLocaleDefaults c = SystemSeam::LocaleDefaults();
+    if (saved)
+        setenv("LC_ALL", old.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    EXPECT_EQ(lt.decimalSeparator, u',');
+    EXPECT_EQ(lt.dateSeparator, u'-');
+    EXPECT_EQ(Text(lt.monthNames[0]), u"sausio");
+    EXPECT_EQ(Text(lt.nominativeMonthNames[0]), u"sausis");
+    EXPECT_EQ(Text(lt.dayNames[6]), u"šeštadienis");
+    EXPECT_EQ(Text(c.shortMonthNames[8]), u"Sep");
+    EXPECT_EQ(Text(c.shortDayNames[0]), u"Sun");
+    EXPECT_EQ(c.decimalSeparator, u'.');
+}
+
 } // namespace
 } // namespace NObj

@@ -175,38 +175,38 @@ CUnicodeString CShellBlocks::MakeUniqueName(int kind)
 
 void CShellBlocks::UpdateRadioGroups()
 {
-    struct CNoted {
-        CShellBlock* block;
-        CRect rect;
+    struct CCheckmark {
+        IFormCheckmarkBlock* block;
+        CPoint centre;
     };
-    CArray<CNoted> checkmarks;
-    CArray<CNoted> groups;
+    struct CGroup {
+        IFormRadioGroupBlock* block;
+        CRect box;
+    };
+    CArray<CCheckmark> checkmarks;
+    CArray<CGroup> groups;
     CRegions regions;
     for (const CPtr<CShellBlock>& block : m_blocks) {
         block->GetRegions(regions);
+        // A field without a box takes no part.
         if (block->GetKind() == BLOCK_CHECKMARK) {
             auto* checkmark = dynamic_cast<IFormCheckmarkBlock*>(block.Get());
             NOBJ_ASSERT(checkmark != nullptr);
             checkmark->SetRadioGroup(nullptr);
-            // Without a box a checkmark joins no group.
-            if (regions.Size() > 0) {
-                const CPoint centre = regions[0].CenterPoint();
-                checkmarks.Add(CNoted{block, CRect(centre.x, centre.y, centre.x, centre.y)});
-            }
+            if (regions.Size() > 0)
+                checkmarks.Add(CCheckmark{checkmark, regions[0].CenterPoint()});
         } else if (block->GetKind() == BLOCK_RADIO_GROUP) {
             auto* group = dynamic_cast<IFormRadioGroupBlock*>(block.Get());
             NOBJ_ASSERT(group != nullptr);
             group->ClearItems();
             if (regions.Size() > 0)
-                groups.Add(CNoted{block, regions[0]});
+                groups.Add(CGroup{group, regions[0]});
         }
     }
-    for (const CNoted& checkmark : checkmarks) {
-        const CPoint centre = checkmark.rect.TopLeft();
-        for (const CNoted& group : groups) {
-            if (group.rect.PtInRect(centre)) {
-                dynamic_cast<IFormRadioGroupBlock*>(group.block)
-                    ->AddItem(dynamic_cast<IFormCheckmarkBlock*>(checkmark.block));
+    for (const CCheckmark& checkmark : checkmarks) {
+        for (const CGroup& group : groups) {
+            if (group.box.PtInRect(checkmark.centre)) {
+                group.block->AddItem(checkmark.block);
                 break;
             }
         }

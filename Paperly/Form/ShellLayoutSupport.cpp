@@ -1,7 +1,9 @@
 #include "ShellLayoutSupport.h"
 
 #include "FormCheckmarkBlock.h"
+#include "FormDateBlock.h"
 #include "FormListBlock.h"
+#include "FormNumberBlock.h"
 #include "FormRadioGroupBlock.h"
 #include "FormTextBlock.h"
 #include "FormatInfo.h"
@@ -28,11 +30,27 @@ CShellBlock* createBlock()
     return new T;
 }
 
+// A date or number field is one line of text.
+void oneRow(CShellBlock* block)
+{
+    auto* format = dynamic_cast<IFormatInfo*>(block);
+    format->SetHasMultipleRows(0);
+    format->SetRowsCount(1);
+}
+
+void rightAlignedRow(CShellBlock* block)
+{
+    dynamic_cast<IFormatInfo*>(block)->SetHorizontalAlignment(ALIGN_RIGHT);
+    oneRow(block);
+}
+
 const CBlockKind blockKinds[] = {
     {BLOCK_TEXT, &createBlock<CFormTextBlock>, &MSG_QW_TEXT_BLOCK_PROTOTYPE_NAME, nullptr},
     {BLOCK_LIST, &createBlock<CFormListBlock>, nullptr, nullptr},
+    {BLOCK_DATE, &createBlock<CFormDateBlock>, &MSG_QW_DATE_BLOCK_PROTOTYPE_NAME, &oneRow},
     {BLOCK_CHECKMARK, &createBlock<CFormCheckmarkBlock>, &MSG_QW_CHECKMARK_BLOCK_PROTOTYPE_NAME, nullptr},
     {BLOCK_RADIO_GROUP, &createBlock<CFormRadioGroupBlock>, &MSG_QW_RADIOGROUP_BLOCK_PROTOTYPE_NAME, nullptr},
+    {BLOCK_NUMBER, &createBlock<CFormNumberBlock>, &MSG_QW_NUMBER_BLOCK_PROTOTYPE_NAME, &rightAlignedRow},
 };
 
 const CBlockKind* findKind(int kind)

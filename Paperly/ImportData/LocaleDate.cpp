@@ -21,10 +21,6 @@ constexpr CTokenEntry kTokens[] = {
     {u"yyyy", dtYear4},   {u"yy", dtYear2},           {u"y", dtYear},      {u"gg", dtEra},
 };
 
-// The locale seam has no day names yet; the English ones stand in for them.
-constexpr const char16_t* kDayNames[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
-                                          u"Thursday", u"Friday", u"Saturday"};
-
 bool IsLeap(int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -107,18 +103,16 @@ bool CDatePicture::HasDayNumber(const CUnicodeString& picture)
 
 CDateNames LocaleDateNames()
 {
-    // The seam gives one list of month names: the form a day number goes
-    // with. Short names are cut from it until the seam gives its own.
     const NObj::SystemSeam::CLocaleDefaults locale = NObj::SystemSeam::LocaleDefaults();
     CDateNames names;
     for (int m = 0; m < 12; ++m) {
-        names.months[m] = locale.monthNames[m];
+        names.months[m] = locale.nominativeMonthNames[m];
         names.genitiveMonths[m] = locale.monthNames[m];
-        names.shortMonths[m] = locale.monthNames[m].Left(3);
+        names.shortMonths[m] = locale.shortMonthNames[m];
     }
     for (int d = 0; d < 7; ++d) {
-        names.days[d] = kDayNames[d];
-        names.shortDays[d] = names.days[d].Left(3);
+        names.days[d] = locale.dayNames[d];
+        names.shortDays[d] = locale.shortDayNames[d];
     }
     return names;
 }

@@ -3,6 +3,7 @@
 #include "ShellLayoutSupport.h"
 
 #include "Archive.h"
+#include "LibraryMessages.h"
 
 using namespace NObj;
 using namespace NObj::Testing;
@@ -41,9 +42,26 @@ TEST(LayoutSupport, FieldsStartWithTheLayoutFormat)
 {
     CPtr<CFormLayout> layout = new CFormLayout;
     layout->SetFontName(CUnicodeString(u"Courier"));
-    CPtr<IBlock> text = Support()->CreateBlock(BLOCK_TEXT, static_cast<ILayout*>(layout.Get()));
-    EXPECT_EQ(Text(dynamic_cast<IFormatInfo*>(text.Get())->GetFontName()), u"Courier");
-    EXPECT_EQ(text->GetOwner(), nullptr);
+    layout->SetHasMultipleRows(1);
+    layout->SetRowsCount(3);
+    struct {
+        int kind;
+        int rows;
+        int16_t alignment;
+    } const cases[] = {{BLOCK_TEXT, 3, ALIGN_LEFT},
+                       {BLOCK_LIST, 3, ALIGN_LEFT},
+                       {BLOCK_DATE, 1, ALIGN_LEFT},
+                       {BLOCK_NUMBER, 1, ALIGN_RIGHT}};
+    for (const auto& c : cases) {
+        CPtr<IBlock> block = Support()->CreateBlock(c.kind, static_cast<ILayout*>(layout.Get()));
+        auto* format = dynamic_cast<IFormatInfo*>(block.Get());
+        EXPECT_EQ(block->GetKind(), c.kind);
+        EXPECT_EQ(Text(format->GetFontName()), u"Courier") << c.kind;
+        EXPECT_EQ(format->GetHasMultipleRows(), c.rows > 1) << c.kind;
+        EXPECT_EQ(format->GetRowsCount(), c.rows) << c.kind;
+        EXPECT_EQ(format->GetHorizontalAlignment(), c.alignment) << c.kind;
+        EXPECT_EQ(block->GetOwner(), nullptr);
+    }
     EXPECT_EQ(Support()->CreateBlock(BLOCK_CHECKMARK, nullptr)->GetKind(), BLOCK_CHECKMARK);
     EXPECT_TRUE(Caught<CInternalError>([] { Support()->CreateBlock(6, nullptr); }));
 }
@@ -123,6 +141,22 @@ TEST(LayoutResolution, FieldWithoutItsBoxStopsBeforeAnythingChanges)
     EXPECT_EQ(page.layout->GetResolution(), 300);
     EXPECT_EQ(page.layout->GetPageSize(), CSize(100, 100));
     EXPECT_EQ(boxed->GetBoundRect(), CRect(10, 10, 20, 20));
+}
+
+TEST(LayoutResolution, PresentResolutionZeroIsADivisionByZero)
+{
+    CPtr<CFormLayout> layout = new CFormLayout;
+    // A state with attribute word 0 and resolution 0, as a damaged file could hold.
+    const CArchiveBytes state = StoreToBytes([&](CArchive& archive) {
+        archive << int32_t(0) << int32_t(0);
+        layout->SerializeFormat(archive);
+    });
+    LoadFromBytes(state, [&](CArchive& archive) { layout->SerializeState(archive); });
+    ASSERT_EQ(layout->GetResolution(), 0);
+    auto caught = Caught<CCheckException>([&] { layout->ChangeResolution(300); });
+    ASSERT_TRUE(caught);
+    EXPECT_EQ(&caught->Error(), &ERR_DIVIDE_ZERO);
+    EXPECT_EQ(layout->GetPageSize(), CSize(1, 1));
 }
 
 TEST(LayoutXml, EmptyLayout)

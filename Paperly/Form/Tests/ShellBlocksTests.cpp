@@ -162,6 +162,8 @@ TEST(BlockNames, UniqueNamesSkipTakenOnesAndNeverComeBack)
     EXPECT_EQ(Text(page.Blocks()->MakeUniqueName(BLOCK_TEXT)), u"Text5");
     EXPECT_EQ(Text(page.Blocks()->MakeUniqueName(BLOCK_RADIO_GROUP)), u"CheckmarkGroup1");
     EXPECT_EQ(Text(page.Blocks()->MakeUniqueName(BLOCK_CHECKMARK)), u"Checkmark1");
+    EXPECT_EQ(Text(page.Blocks()->MakeUniqueName(BLOCK_DATE)), u"Date1");
+    EXPECT_EQ(Text(page.Blocks()->MakeUniqueName(BLOCK_NUMBER)), u"Number1");
     for (int kind : {int(BLOCK_LIST), 6, -1})
         EXPECT_TRUE(Caught<CInternalError>([&] { page.Blocks()->MakeUniqueName(kind); })) << kind;
 }
@@ -189,12 +191,17 @@ TEST(BlocksStream, RoundTripKeepsKindsNamesAndCounters)
     // A field stored without a name is named when it is read.
     CPtr<CShellBlock> unnamed = CreateBlockOfKind(BLOCK_TEXT, nullptr);
     page.Blocks()->InsertBlock(unnamed, 3);
+    page.Add(BLOCK_DATE, u"D");
+    page.Add(BLOCK_NUMBER, u"N");
+    page.Add(BLOCK_LIST, u"L");
     const CArchiveBytes bytes = StoreBlocks(page.Blocks());
 
     CTestPage loaded;
     LoadFromBytes(bytes, [&](CArchive& archive) { loaded.Blocks()->Serialize(archive); });
-    EXPECT_EQ(loaded.Names(), u"Text1,Yes,CheckmarkGroup1,Text2");
-    EXPECT_EQ(loaded.Blocks()->GetAt(1)->GetKind(), BLOCK_CHECKMARK);
+    EXPECT_EQ(loaded.Names(), u"Text1,Yes,CheckmarkGroup1,Text2,D,N,L");
+    const int kinds[] = {BLOCK_TEXT, BLOCK_CHECKMARK, BLOCK_RADIO_GROUP, BLOCK_TEXT, BLOCK_DATE, BLOCK_NUMBER, BLOCK_LIST};
+    for (int i = 0; i < loaded.Blocks()->Size(); ++i)
+        EXPECT_EQ(loaded.Blocks()->GetAt(i)->GetKind(), kinds[i]) << i;
     EXPECT_EQ(loaded.Blocks()->GetAt(3)->GetOwner(), static_cast<ILayout*>(loaded.layout.Get()));
     EXPECT_EQ(Text(loaded.Blocks()->MakeUniqueName(BLOCK_TEXT)), u"Text3");
     // Membership is rebuilt from the boxes.

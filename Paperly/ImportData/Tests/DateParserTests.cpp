@@ -97,6 +97,21 @@ TEST(DateParser, LithuanianMonthNames)
     EXPECT_FALSE(english.Parse());
 }
 
+TEST(DateParser, LithuanianNamesInEitherCase)
+{
+    CLocaleScope locale(LithuanianLocale());
+    for (const char16_t* text : {u"5 kovo 2004", u"5 kovas 2004"}) {
+        CDateParser parser(u"d MMMM yyyy", text);
+        ASSERT_TRUE(parser.Parse());
+        EXPECT_EQ(parser.GetDate(), Date(2004, 3, 5));
+    }
+    CDateParser shortName(u"yyyy MMM dd", u"2004 birž. 30");
+    ASSERT_TRUE(shortName.Parse());
+    EXPECT_EQ(shortName.GetDate(), Date(2004, 6, 30));
+    CDateParser dayName(u"dddd, yyyy-MM-dd", u"penktadienis, 2004-03-05");
+    EXPECT_TRUE(dayName.Parse());
+}
+
 TEST(DateParser, ParseStartsOver)
 {
     CDateParser parser(u"dd.MM.yyyy", u"05.03.2004");

@@ -54,6 +54,23 @@ TEST(LocaleDate, LithuanianMonthsAfterADay)
     EXPECT_EQ(text, CUnicodeString(u"15 vasario"));
 }
 
+// Windows writes a month alone in the nominative and beside a day in the
+// genitive.
+TEST(LocaleDate, LithuanianNamesByCase)
+{
+    CLocaleScope locale(LithuanianLocale());
+    const struct {
+        const char16_t* picture;
+        const char16_t* text;
+    } cases[] = {{u"MMMM yyyy", u"kovas 2004"}, {u"d MMMM", u"5 kovo"}, {u"MMM", u"kov."},
+                 {u"dddd", u"penktadienis"}, {u"ddd", u"pn"}};
+    for (const auto& c : cases) {
+        CUnicodeString text;
+        EXPECT_TRUE(FormatLocaleDate(Date(2004, 3, 5), c.picture, text));
+        EXPECT_EQ(text, CUnicodeString(c.text));
+    }
+}
+
 struct CalendarCase {
     int year, month, day;
     bool valid;

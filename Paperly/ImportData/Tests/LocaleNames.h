@@ -11,32 +11,15 @@
 
 namespace PaperlyTesting {
 
-inline NObj::SystemSeam::CLocaleDefaults Locale(const char16_t* const (&months)[12], char16_t decimalSeparator,
-                                               char16_t dateSeparator)
-{
-    NObj::SystemSeam::CLocaleDefaults d;
-    d.decimalSeparator = decimalSeparator;
-    d.dateSeparator = dateSeparator;
-    for (int m = 0; m < 12; ++m)
-        d.monthNames[m] = months[m];
-    return d;
-}
-
 inline NObj::SystemSeam::CLocaleDefaults EnglishLocale()
 {
-    static const char16_t* const months[12] = {u"January", u"February", u"March",     u"April",
-                                               u"May",     u"June",     u"July",      u"August",
-                                               u"September", u"October", u"November", u"December"};
-    return Locale(months, u'.', u'/');
+    return NObj::SystemSeam::EnglishLocaleDefaults();
 }
 
-// Lithuanian month names as the locale gives them: the form used with a day.
+// Decimal comma, dates with "-", month names in two cases.
 inline NObj::SystemSeam::CLocaleDefaults LithuanianLocale()
 {
-    static const char16_t* const months[12] = {u"sausio",  u"vasario", u"kovo",     u"balandžio",
-                                               u"gegužės", u"birželio", u"liepos",  u"rugpjūčio",
-                                               u"rugsėjo", u"spalio",  u"lapkričio", u"gruodžio"};
-    return Locale(months, u',', u'-');
+    return NObj::SystemSeam::LithuanianLocaleDefaults();
 }
 
 // Holds the given conventions for the test's lifetime.
