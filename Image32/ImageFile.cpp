@@ -4,6 +4,7 @@
 #include "DcxFile.h"
 #include "FormatConvertPump.h"
 #include "ImageMessages.h"
+#include "Jpeg2000File.h"
 #include "JpegFile.h"
 #include "PngFile.h"
 #include "TiffFile.h"
@@ -135,6 +136,8 @@ CImageFile* MakeFormatObject(int formatCode, const CUnicodeString& fileName)
         return new CDcxFile;
     if (formatCode == IFF_PNG)
         return new CPngFile;
+    if (formatCode == IFF_JP2)
+        return new CJP2File;
     NObj::GenerateCheck(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, fileName.Ptr());
     return nullptr;
 }

@@ -1,0 +1,97 @@
+#pragma once
+// JPEG 2000: JP2 files and raw code streams are read, JP2 files written. The
+// boxes are ours; the code stream is decoded and encoded by OpenJPEG.
+
+#include "ImageFile.h"
+
+#include "MemoryFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct opj_image;
+
+class CJP2File : public CImageFile {
+public:
+    void ReadFirstPage() override;
+    void Create() override;
+    CPump* CreateFormatReadPump(NObj::CBaseFile* stream, int firstRow, int rowCount, int pixelFormat) override;
+    CPump* CreateWritePump() override;
+
+    // Where the code stream starts and how many bytes it has.
+    int32_t codestreamOffset = 0;
+    int32_t codestreamLength = 0;
+    // Qualities 1..100 of grey and colour images.
+    int32_t greyRate = 55;
+    int32_t colourRate = 45;
+
+private:
+    void readCodestreamHeader();
+    void readBoxes();
+};
+
+// Deletes an OpenJPEG image.
+struct CJP2ImageDeleter {
+    void operator()(opj_image* image) const;
+};
+using TJP2Image = std::unique_ptr<opj_image, CJP2ImageDeleter>;
+
+// Rows firstRow .. firstRow + rowCount - 1 (0: to the bottom) of a decoded
+// image of 8-bit components: one as grey, else the first three interleaved.
+// Subsampled components are replicated, signed ones shifted by 128.
+class CJP2ReadPump : public CPump {
+public:
+    CJP2ReadPump(TJP2Image image, int firstRow, int rowCount);
+    void Start() override { m_currentRow = m_firstRow; }
+    TPumpStepResult Step() override;
+    void Close() override;
+
+    int Samples() const { return m_samples; }
+
+private:
+    TJP2Image m_image;
+    int m_samples;
+    int m_width;
+    int m_lastRow;
+    int m_firstRow;
+    int m_currentRow = 0;
+};
+
+// Collects rows of 1 (grey brightness) or 3 (R, G, B) components and encodes
+// them when the image is complete. Does not own the stream, and closes it
+// once the code stream is written.
+class CJP2WritePump : public CPump {
+public:
+    CJP2WritePump(NObj::CBaseFile* stream, int width, int height, int components, int quality);
+    void Start() override;
+    TPumpStepResult Step() override;
+    void OnComplete() override;
+    void Close() override;
+
+private:
+    NObj::CBaseFile* m_stream;
+    int m_width;
+    int m_height;
+    int m_components;
+    int m_quality;
+    int m_rowsWritten = 0;
+    std::vector<std::unique_ptr<NObj::CMemoryFile>> m_samples;
+};
+
+// The image is coded to this fraction of its raw size.
+double JP2Rate(int quality);
+// Whether the components read are 8-bit and cover the whole image.
+bool JP2ImageSupported(const opj_image& image);
+
+// One axis of a resolution box: numerator, denominator and exponent of a
+// density in points per metre.
+struct CJP2Density {
+    uint16_t numerator = 0;
+    uint16_t denominator = 1;
+    int8_t exponent = 0;
+};
+CJP2Density JP2DensityOf(const NObj::rational& dpi);
+// Dots per inch of a box's density, rounded; files that stored dots per
+// inch in it read the old way.
+NObj::rational JP2DpiOf(const CJP2Density& density);
