@@ -1,6 +1,7 @@
 #include "DiffPredictor.h"
 
 #include "ImageMessages.h"
+#include "TiffImage.h"
 
 #include "ERRORS.h"
 #include "Exceptions.h"
@@ -51,6 +52,12 @@ void EncodeNibbles(const uint8_t* in, uint8_t* out, int bytes)
 }
 
 } // namespace
+
+CDiffPredictorLayout CDiffPredictorLayout::Of(const CTiffImage& page)
+{
+    return {page.width, page.bitsPerSample, page.samplesPerPixel, page.photometric, page.isPlanarSeparate,
+            page.FileName()};
+}
 
 CDiffPredictorPump::CDiffPredictorPump(const CDiffPredictorLayout& layout, bool decode)
     : m_layout(layout), m_decode(decode)

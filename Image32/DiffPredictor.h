@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class CTiffImage;
+
 // What the predictor needs of a page.
 struct CDiffPredictorLayout {
     int width;
@@ -16,6 +18,8 @@ struct CDiffPredictorLayout {
     int photometric;
     bool planarSeparate;
     NObj::CUnicodeString fileName;
+
+    static CDiffPredictorLayout Of(const CTiffImage& page);
 };
 
 // One row at a time, in place when the output lies over the input.
@@ -43,6 +47,7 @@ private:
 class CDiffPredictorReadPump : public CDiffPredictorPump {
 public:
     explicit CDiffPredictorReadPump(const CDiffPredictorLayout& layout) : CDiffPredictorPump(layout, true) {}
+    explicit CDiffPredictorReadPump(const CTiffImage* page) : CDiffPredictorReadPump(CDiffPredictorLayout::Of(*page)) {}
 };
 
 // Makes the differences in front of a strip encoder; an unsupported layout is
@@ -50,4 +55,5 @@ public:
 class CDiffPredictorWritePump : public CDiffPredictorPump {
 public:
     explicit CDiffPredictorWritePump(const CDiffPredictorLayout& layout) : CDiffPredictorPump(layout, false) {}
+    explicit CDiffPredictorWritePump(const CTiffImage* page) : CDiffPredictorWritePump(CDiffPredictorLayout::Of(*page)) {}
 };

@@ -4,7 +4,9 @@
 #include "DcxFile.h"
 #include "FormatConvertPump.h"
 #include "ImageMessages.h"
+#include "JpegFile.h"
 #include "PngFile.h"
+#include "TiffFile.h"
 
 #include "Exceptions.h"
 #include "LibraryMessages.h"
@@ -123,6 +125,10 @@ CImageFile* MakeFormatObject(int formatCode, const CUnicodeString& fileName)
 {
     if (formatCode == IFF_BMP)
         return new CBmpFile;
+    if (formatCode == IFF_TIFF || formatCode == IFF_TIFF2)
+        return new CTiffFile;
+    if (formatCode == IFF_JPEG)
+        return new CJpegFile;
     if (formatCode == IFF_PCX)
         return new CPcxFile;
     if (formatCode == IFF_DCX)
@@ -361,7 +367,7 @@ void CCheckImageDataSizePump::Start()
 
 TPumpStepResult CCheckImageDataSizePump::Step()
 {
-    const int unit = m_format == 1 ? 4 : 1;
+    const int unit = m_format == 1 ? 4 : InputSectionAlignment(0);
     const int n = GetAvailableOutputSpace(GetInputSize(0, unit), unit);
     if (m_lineCount != kUnknownHeight) {
         if (m_counted > m_lineCount)

@@ -1,5 +1,7 @@
 #include "TiffLzw.h"
 
+#include "TiffImage.h"
+
 #include <algorithm>
 
 CLzwDecoder::CLzwDecoder()
@@ -18,6 +20,16 @@ void CLzwDecoder::Reset(bool eoiSeen)
     m_bitOffset = 0;
     m_eoiSeen = eoiSeen;
     m_pendingLeft = 0;
+    m_lastCode = -1;
+}
+
+bool CLzwDecoder::GiveBack(int count)
+{
+    if (m_lastCode < 0 || count < 0 || m_pendingLeft + count > m_table[m_lastCode].length)
+        return false;
+    m_pendingCode = m_lastCode;
+    m_pendingLeft += count;
+    return true;
 }
 
 void CLzwDecoder::WriteString(int code, int from, int count, uint8_t* out) const
@@ -91,6 +103,7 @@ bool CLzwDecoder::Decode(const uint8_t* in, int inSize, bool atEnd, uint8_t* out
         const int length = m_table[code].length;
         const int n = std::min(length, room - produced);
         WriteString(code, 0, n, out + produced);
+        m_lastCode = code;
         produced += n;
         if (n < length) {
             m_pendingCode = code;
@@ -99,4 +112,69 @@ bool CLzwDecoder::Decode(const uint8_t* in, int inSize, bool atEnd, uint8_t* out
     }
     taken = pos;
     return true;
+}
+
+// ---- CReadLZW ---------------------------------------------------------------
+
+CReadLZW::CReadLZW(CTiffImage* page, int firstRow, int rowCount) : CReadUnpacked(page, firstRow, rowCount)
+{
+    expansion = 4;
+    inputSize[0] = 4;
+    outputSize[0] = rowBytes;
+}
+
+void CReadLZW::Start()
+{
+    CReadUnpacked::Start();
+    m_decoder.Reset();
+}
+
+bool CReadLZW::AtLastRowOfStrip() const
+{
+    return (firstRow + 1) % rowsPerStrip == 0 || firstRow + 1 == page->height;
+}
+
+TPumpStepResult CReadLZW::Step()
+{
+    PositionReader();
+    if (rowsLeft == 0)
+        return PSR_Complete;
+    const int n = GetInputSize(0);
+    const bool ended = InputEnded();
+    if (n <= 3 && !ended)
+        return PSR_Wait;
+    // The row's rest; a last row that is full still reads up to the
+    // end-of-information code.
+    const int unit = OutputSectionAlignment(0);
+    const int rest = rowBytes - rowFill;
+    const int room = std::max(rest, unit);
+    if (GetOutputSpace(0, room) < room)
+        return PSR_Wait;
+    int taken = 0;
+    int produced = 0;
+    if (!m_decoder.Decode(GetInputBuffer(0), n, ended, GetOutputBuffer(0), room, taken, produced))
+        Corrupt();
+    // 16-bit samples leave in whole.
+    const int odd = produced % unit;
+    if (odd != 0 && !m_decoder.GiveBack(odd))
+        Corrupt();
+    produced -= odd;
+    if (produced > rest)
+        Corrupt();
+    if (ended && taken == 0 && produced == 0)
+        Corrupt();
+    if (!IsSkipping())
+        CommitOutput(0, produced);
+    rowFill += produced;
+    bool rowCompleted = false;
+    if (rowFill == rowBytes) {
+        const bool lastOfStrip = AtLastRowOfStrip();
+        if (!lastOfStrip || m_decoder.EndOfInformation()) {
+            rowCompleted = true;
+            rowFill = 0;
+            if (lastOfStrip)
+                m_decoder.Reset();
+        }
+    }
+    return AdvanceInput(taken, rowCompleted);
 }

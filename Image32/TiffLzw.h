@@ -3,6 +3,8 @@
 // 9 to 12 bits wide with the early width change, 256 clears the table and 257
 // ends the strip. The library reads LZW but never writes it.
 
+#include "TiffStrips.h"
+
 #include <cstdint>
 
 // The decoder state of one strip. It needs 3 bytes beyond its read position to
@@ -20,6 +22,10 @@ public:
     bool Decode(const uint8_t* in, int inSize, bool atEnd, uint8_t* out, int room, int& taken, int& produced);
     // The end-of-information code was read.
     bool EndOfInformation() const { return m_eoiSeen; }
+    // The last `count` bytes produced come again from the next Decode, so
+    // that only whole 16-bit samples need be delivered. False after an
+    // end-of-information code, which ends what can be given back.
+    bool GiveBack(int count);
 
 private:
     struct CEntry {
@@ -44,4 +50,20 @@ private:
     bool m_eoiSeen = false;
     int m_pendingCode = 0;
     int m_pendingLeft = 0;
+    // The code whose string was written last; -1 after a reset.
+    int m_lastCode = -1;
+};
+
+// LZW strips behind the strip reader: rows of the range in file layout.
+class CReadLZW : public CReadUnpacked {
+public:
+    CReadLZW(CTiffImage* page, int firstRow, int rowCount);
+    void Start() override;
+    TPumpStepResult Step() override;
+
+private:
+    // The row being decoded is the last one of its strip.
+    bool AtLastRowOfStrip() const;
+
+    CLzwDecoder m_decoder;
 };

@@ -1,7 +1,10 @@
 #include "TiffZip.h"
 
+#include "TiffImage.h"
+
 #include "ERRORS.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -99,4 +102,125 @@ void CZipStripDecoder::EndStrip()
 {
     m_stream.End();
     m_hasHeldByte = false;
+}
+
+// ---- CZipInTiffReadPump -----------------------------------------------------
+
+CZipInTiffReadPump::CZipInTiffReadPump(CTiffImage* page, int firstRow, int rowCount)
+    : CReadUnpacked(page, firstRow, rowCount), m_decoder(page->bitsPerSample == 16)
+{
+    expansion = 4;
+}
+
+TPumpStepResult CZipInTiffReadPump::Step()
+{
+    PositionReader();
+    if (rowsLeft == 0)
+        return PSR_Complete;
+    // At the end of the file the stream may still hold output.
+    const int n = GetInputSize(0);
+    if (n == 0 && !InputEnded())
+        return PSR_Wait;
+    const int room = GetOutputSpace(0, rowBytes - rowFill);
+    if (room == 0)
+        return PSR_Wait;
+    int taken = 0;
+    int delivered = 0;
+    if (!m_decoder.Decode(GetInputBuffer(0), n, stripBytesUsed > 0, GetOutputBuffer(0), room, taken, delivered))
+        Corrupt();
+    if (!IsSkipping())
+        CommitOutput(0, delivered);
+    rowFill = (rowFill + delivered) % rowBytes;
+    const bool rowCompleted = delivered > 0 && rowFill == 0;
+    // The strip's rows are all there: what is left of its stream (its end
+    // code and check value) is not needed.
+    if (rowCompleted && ((firstRow + 1) % rowsPerStrip == 0 || firstRow + 1 == page->height))
+        m_decoder.EndStrip();
+    return AdvanceInput(taken, rowCompleted);
+}
+
+void CZipInTiffReadPump::Close()
+{
+    m_decoder.EndStrip();
+}
+
+// ---- CZipInTiffWritePump ----------------------------------------------------
+
+namespace {
+
+constexpr int kFinishBlock = 12288;
+
+} // namespace
+
+CZipInTiffWritePump::CZipInTiffWritePump(CTiffImage* page) : CWriteUnpacked(page), m_height(page->height)
+{
+    if (m_height != kUnknownHeight) {
+        page->rowsPerStrip = m_height;
+        rowsPerStrip = m_height;
+    }
+}
+
+TPumpStepResult CZipInTiffWritePump::Finish()
+{
+    const int room = GetOutputSpace(0, kFinishBlock);
+    if (room == 0)
+        return PSR_Wait;
+    int taken = 0;
+    int produced = 0;
+    const int result = m_stream.Run(nullptr, 0, GetOutputBuffer(0), room, true, taken, produced);
+    NOBJ_ASSERT(result == Z_OK || result == Z_STREAM_END);
+    CommitOutput(0, produced);
+    AddStripBytes(produced);
+    if (result != Z_STREAM_END)
+        return PSR_Continue;
+    m_stream.End();
+    NOBJ_ASSERT(stripBytes > 0);
+    CloseStrip();
+    m_finishing = false;
+    return m_finalStrip ? PSR_Complete : PSR_Wait;
+}
+
+TPumpStepResult CZipInTiffWritePump::Step()
+{
+    if (m_finishing)
+        return Finish();
+    int n = GetInputSize(0);
+    if (n == 0) {
+        if (m_height != kUnknownHeight || !GetInputSourcePump(0)->IsComplete())
+            return PSR_Wait;
+        NOBJ_ASSERT(rowOffset == 0);
+        if (!m_stream.IsActive())
+            return PSR_Complete;
+        page->rowsPerStrip = rowsWritten;
+        m_finishing = true;
+        m_finalStrip = true;
+        return PSR_Continue;
+    }
+    n = std::min(n, rowBytes - rowOffset);
+    const int room = GetOutputSpace(0, n);
+    if (room == 0)
+        return PSR_Wait;
+    if (!m_stream.IsActive()) {
+        const bool begun = m_stream.Begin();
+        NOBJ_ASSERT(begun);
+    }
+    int taken = 0;
+    int produced = 0;
+    const int result = m_stream.Run(GetInputBuffer(0), n, GetOutputBuffer(0), room, false, taken, produced);
+    NOBJ_ASSERT(result == Z_OK);
+    ConsumeInput(0, taken);
+    CommitOutput(0, produced);
+    AddStripBytes(produced);
+    rowOffset = (rowOffset + taken) % rowBytes;
+    if (taken > 0 && rowOffset == 0) {
+        ++rowsWritten;
+        if (m_height != kUnknownHeight && rowsWritten % m_height == 0)
+            m_finishing = true;
+    }
+    return PSR_Continue;
+}
+
+void CZipInTiffWritePump::Close()
+{
+    m_stream.End();
 }

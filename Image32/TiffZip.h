@@ -2,6 +2,8 @@
 // Deflate strips of TIFF pages (compression 8, also read for 32946): each strip
 // is one zlib stream that starts at the strip's first byte.
 
+#include "TiffStrips.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -48,4 +50,34 @@ private:
     bool m_wholeWords;
     uint8_t m_heldByte = 0;
     bool m_hasHeldByte = false;
+};
+
+// Deflate strips behind the strip reader: rows of the range in file layout.
+class CZipInTiffReadPump : public CReadUnpacked {
+public:
+    CZipInTiffReadPump(CTiffImage* page, int firstRow, int rowCount);
+    TPumpStepResult Step() override;
+    void Close() override;
+
+private:
+    CZipStripDecoder m_decoder;
+};
+
+// Deflate pages: one strip, one stream; a page of unknown height gets its
+// height and strip length from the rows that came.
+class CZipInTiffWritePump : public CWriteUnpacked {
+public:
+    explicit CZipInTiffWritePump(CTiffImage* page);
+    TPumpStepResult Step() override;
+    void Close() override;
+
+private:
+    TPumpStepResult Finish();
+
+    int m_height;
+    CZipStream m_stream{CZipStream::zipDeflate};
+    // The strip's rows are complete and the stream is being finished.
+    bool m_finishing = false;
+    // The input ended: this is the last strip.
+    bool m_finalStrip = false;
 };

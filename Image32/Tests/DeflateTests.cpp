@@ -14,33 +14,6 @@ using namespace LzwDeflateFixtures;
 
 namespace {
 
-struct CInflated {
-    bool ok = true;
-    TBytes bytes;
-    bool oddDelivery = false;
-};
-
-// Inflates `wanted` bytes from one strip, `chunk` input bytes and `room`
-// output bytes per call, as a strip decoder fills the strip's rows.
-CInflated InflateStrip(CZipStripDecoder& decoder, const TBytes& strip, int wanted, int chunk, int room)
-{
-    CInflated r;
-    int used = 0;
-    while (int(r.bytes.size()) < wanted) {
-        const int n = std::min<int>(chunk, int(strip.size()) - used);
-        room = std::min<int>(room, wanted - int(r.bytes.size()));
-        TBytes out(room);
-        int taken = 0, delivered = 0;
-        r.ok = decoder.Decode(strip.data() + used, n, used > 0, out.data(), room, taken, delivered);
-        if (!r.ok)
-            return r;
-        r.oddDelivery |= delivered % 2 != 0;
-        r.bytes.insert(r.bytes.end(), out.begin(), out.begin() + delivered);
-        used += taken;
-    }
-    return r;
-}
-
 TBytes Compressed(const TBytes& plain)
 {
     uLongf size = compressBound(plain.size());

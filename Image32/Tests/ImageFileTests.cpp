@@ -69,7 +69,7 @@ TEST(OpenImageFile, UnrecognisedAndNotYetReadableFormats)
     EXPECT_EQ(RaisedOpening({0x42}), &ERR_IMG32_UNRECOGNIZED_IMAGE_FORMAT);
     EXPECT_EQ(RaisedOpening({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A}), &ERR_IMG32_UNRECOGNIZED_IMAGE_FORMAT);
     // Formats whose readers are not in the library yet are refused, not misread.
-    EXPECT_EQ(RaisedOpening({0x49, 0x49, 0x2A, 0x00, 8, 0, 0, 0}), &ERR_IMG32_UNSUPPORTED_IMAGE_FILE);
+    EXPECT_EQ(RaisedOpening({0xFF, 0x4F, 0xFF, 0x51, 0, 0, 0, 0}), &ERR_IMG32_UNSUPPORTED_IMAGE_FILE);
 }
 
 TEST(OpenImageFile, PageSidesUpTo32511)

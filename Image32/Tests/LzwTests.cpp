@@ -14,31 +14,6 @@ using namespace LzwDeflateFixtures;
 
 namespace {
 
-struct CDecoded {
-    bool ok = true;
-    TBytes bytes;
-    int taken = 0;
-};
-
-// Decodes a strip to its end-of-information code, given `chunk` input bytes
-// beyond the read position and `room` output bytes per call.
-CDecoded DecodeStrip(CLzwDecoder& decoder, const TBytes& strip, int chunk, int room)
-{
-    CDecoded d;
-    for (int calls = 0; !decoder.EndOfInformation(); ++calls) {
-        const int n = std::min<int>(chunk, static_cast<int>(strip.size()) - d.taken);
-        TBytes out(room);
-        int taken = 0, produced = 0;
-        d.ok = decoder.Decode(strip.data() + d.taken, n, d.taken + n == int(strip.size()), out.data(), room, taken,
-                              produced);
-        d.bytes.insert(d.bytes.end(), out.begin(), out.begin() + produced);
-        d.taken += taken;
-        if (!d.ok || (taken == 0 && produced == 0 && d.taken + n == int(strip.size())))
-            break;
-    }
-    return d;
-}
-
 struct CFixtureCase {
     const char* file;
     const char* raw;
@@ -173,6 +148,21 @@ TEST(LzwDecoder, WaitsForThreeBytesUnlessTheDataEnd)
     EXPECT_EQ(taken, 4);
     EXPECT_EQ(produced, 1);
     EXPECT_TRUE(decoder.EndOfInformation());
+}
+
+// A byte given back comes again, from the middle of its string too.
+TEST(LzwDecoder, GivesBackTheLastBytes)
+{
+    const TBytes data = Codes({256, 'a', 'b', 258});
+    CLzwDecoder decoder;
+    uint8_t out[8];
+    int taken = 0, produced = 0;
+    ASSERT_TRUE(decoder.Decode(data.data(), int(data.size()), true, out, 3, taken, produced));
+    EXPECT_EQ(TBytes(out, out + produced), TBytes({'a', 'b', 'a'}));
+    ASSERT_TRUE(decoder.GiveBack(1));
+    ASSERT_TRUE(decoder.Decode(data.data() + taken, int(data.size()) - taken, true, out, 8, taken, produced));
+    EXPECT_EQ(TBytes(out, out + produced), TBytes({'a', 'b'}));
+    EXPECT_FALSE(decoder.GiveBack(3));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The difference predictor: rows to differences and back, in a chain over the
 // input and in a pipe of its own, and the layouts it refuses.
 
+#include "LzwDeflateFixtures.h"
 #include "PumpRun.h"
 
 #include "DiffPredictor.h"
@@ -88,5 +89,34 @@ TEST_P(PredictorRefuses, ReadingAsCorruptAndWritingAsInternalError)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PredictorRefuses, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Strips that libtiff wrote with differences, decoded and then undone.
+TEST(Predictor, UndoesLibtiffsDifferences)
+{
+    for (const char* name : {"grey8_lzw2.tif", "rgb8_lzw2.tif", "grey8_zip2.tif", "rgb8_zip2.tif"}) {
+        using namespace LzwDeflateFixtures;
+        const CFixtureStrips f = ReadStrips(name);
+        const TBytes raw = ImageTesting::DataFile(std::string(name).substr(0, std::string(name).find('_')) + ".raw");
+        const int stripBytes = int(raw.size()) / f.height * f.rowsPerStrip;
+        TBytes differences;
+        for (const TBytes& strip : f.strips) {
+            const int wanted = std::min<int>(stripBytes, int(raw.size() - differences.size()));
+            TBytes bytes;
+            if (std::string(name).find("lzw") != std::string::npos) {
+                CLzwDecoder decoder;
+                bytes = DecodeStrip(decoder, strip, 1 << 20, 1 << 20).bytes;
+            } else {
+                CZipStripDecoder decoder(false);
+                bytes = InflateStrip(decoder, strip, wanted, 1 << 20, 1 << 20).bytes;
+            }
+            differences.insert(differences.end(), bytes.begin(), bytes.end());
+        }
+        const CDiffPredictorLayout layout{f.width, f.bitsPerSample, f.samplesPerPixel, f.photometric, false, u""};
+        ASSERT_NE(differences, raw) << name;
+        const CResult r = RunPump(new CDiffPredictorReadPump(layout), differences, false, 64, 4096);
+        EXPECT_EQ(r.run, CPipeLine::rrFinished);
+        EXPECT_EQ(r.output, raw) << name;
+    }
+}
 
 } // namespace

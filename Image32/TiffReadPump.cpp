@@ -1,0 +1,156 @@
+#include "TiffReadPump.h"
+
+#include "ColorPumps.h"
+#include "FormatConvertPump.h"
+#include "GreyPumps.h"
+#include "TiffImage.h"
+#include "TiffStrips.h"
+
+#include "ERRORS.h"
+
+#include <memory>
+
+using NObj::CBaseFile;
+
+namespace {
+
+bool IsGreyFormat(int pixelFormat)
+{
+    return pixelFormat >= PF_Gray2 && pixelFormat <= PF_Gray16;
+}
+
+// Grey lines of a bit depth: 2..7 bits packed, 8 and 16 bits per pixel.
+int GreyFormatOfBits(int bits)
+{
+    if (bits >= 2 && bits <= 8)
+        return bits + 1;
+    NOBJ_ASSERT(bits == 16);
+    return PF_Gray16;
+}
+
+// Swaps the bytes of every 16-bit sample: big-endian files to the library's
+// low-byte-first order.
+class CSwapWordsPump : public CPump {
+public:
+    CSwapWordsPump()
+    {
+        inputAlignment[0] = 2;
+        outputAlignment[0] = 2;
+    }
+
+    TPumpStepResult Step() override
+    {
+        const int n = GetAvailableOutputSpace(GetInputSize(0, 2), 2);
+        if (n == 0)
+            return PSR_Wait;
+        const uint8_t* in = GetInputBuffer(0);
+        uint8_t* out = GetOutputBuffer(0);
+        for (int i = 0; i < n; i += 2) {
+            const uint8_t first = in[i];
+            out[i] = in[i + 1];
+            out[i + 1] = first;
+        }
+        ConsumeInput(0, n);
+        CommitOutput(0, n);
+        return PSR_Wait;
+    }
+};
+
+} // namespace
+
+CReadTiffPump::CReadTiffPump(CTiffImage* page, CBaseFile* stream, int pixelFormat, int firstRow, int rowCount,
+                             bool invert)
+    : m_page(page)
+{
+    NOBJ_ASSERT(page != nullptr && stream != nullptr);
+    NOBJ_ASSERT(pixelFormat >= kFirstPixelFormat && pixelFormat <= kLastPixelFormat);
+    addDecoder(stream, pixelFormat, firstRow, rowCount);
+    if (page->bitsPerSample == 16 && page->isBigEndian)
+        AddPump(new CSwapWordsPump);
+    if (page->hasPredictor)
+        page->Unsupported(); // the difference predictor joins here
+    const int natural = addNaturalFormat(pixelFormat);
+    const bool flip = invert ? page->photometric != TP_BlackIsZero : page->photometric == TP_BlackIsZero;
+    if (natural != pixelFormat || flip)
+        AddPump(new CFormatConvertPump(TPixelFormat(natural), TPixelFormat(pixelFormat), page->width,
+                                       CImageResolution(page->xResolution, page->yResolution), flip));
+}
+
+void CReadTiffPump::addDecoder(CBaseFile* stream, int, int firstRow, int rowCount)
+{
+    CTiffImage* page = m_page;
+    std::unique_ptr<CBaseFile> owned(stream);
+    const bool ownStream = page->compression == TC_OldJpeg || page->compression == TC_Jpeg ||
+                           page->compression == TC_Lossless;
+    if (!ownStream) {
+        NOBJ_ASSERT(!page->stripOffsets.empty());
+        const int64_t total = int64_t(page->height) * page->RowBytes();
+        AddPump(new CReadStrips(owned.release(), int(std::min<int64_t>(total, INT_MAX)), int(page->stripOffsets[0]),
+                                page->fillOrder != 1));
+    }
+    // One entry per compression; the codecs not built in refuse the page.
+    switch (page->compression) {
+    case TC_None:
+        AddPump(new CReadUnpacked(page, firstRow, rowCount));
+        break;
+    case TC_PackBits:
+        AddPump(new CReadPackBits(page, firstRow, rowCount));
+        break;
+    case TC_CCITTHuffman:
+        page->Unsupported(); // CReadCCITT, then CRLEiToRLE
+    case TC_CCITTFax3:
+    case TC_CCITTFax4:
+        page->Unsupported(); // CReadCCITT4, then CRLENormalizePump
+    case TC_LZW:
+        page->Unsupported(); // CReadLZW
+    case TC_Deflate:
+        page->Unsupported(); // CZipInTiffReadPump
+    case TC_OldJpeg:
+        page->Unsupported(); // CTiffJpeg6ReadPump over `owned`, and its colour pumps
+    case TC_Jpeg:
+        page->Unsupported(); // CTiffJpeg7ReadPump over `owned`, and its colour pumps
+    case TC_Lossless:
+        page->Unsupported(); // CTiffColorLosslessReadPump over `owned`
+    default:
+        NOBJ_ASSERT(!"compression the directory reader refuses");
+        page->Unsupported();
+    }
+}
+
+int CReadTiffPump::addNaturalFormat(int pixelFormat)
+{
+    CTiffImage* page = m_page;
+    const int bits = page->bitsPerSample;
+    const int colorClass = page->GetColorClass();
+    switch (page->compression) {
+    case TC_CCITTHuffman:
+    case TC_CCITTFax3:
+    case TC_CCITTFax4:
+        return PF_RLE;
+    case TC_Lossless:
+        if (colorClass == CC_Gray)
+            return GreyFormatOfBits(bits);
+        NOBJ_ASSERT(colorClass == CC_Color && page->photometric == TP_YCbCr);
+        return IsGreyFormat(pixelFormat) ? PF_Gray8 : PF_YCC;
+    }
+    if (colorClass == CC_BlackWhite)
+        return PF_BlackWhite;
+    if (colorClass == CC_Gray)
+        return GreyFormatOfBits(bits);
+    switch (page->photometric) {
+    case TP_RGB:
+        if (bits == 16)
+            AddPump(new CWordToBytePump);
+        return PF_RGB;
+    case TP_Palette:
+        if (bits < 8)
+            AddPump(new CUnpackGray(page->width, bits));
+        AddPump(new CColorMapToRGBPump(page->palette.data(), 1 << bits));
+        return PF_RGB;
+    case TP_YCbCr:
+        if (bits != 8)
+            AddPump(new CWordToBytePump);
+        return PF_YCC;
+    }
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include "TiffWritePump.h"
+
+#include "FilePumps.h"
+#include "FormatConvertPump.h"
+#include "TiffImage.h"
+#include "TiffStrips.h"
+
+#include "ERRORS.h"
+
+using NObj::CBaseFile;
+
+namespace {
+
+// The lines the encoder of the page's compression takes.
+int EncoderFormat(const CTiffImage& page)
+{
+    const int colorClass = page.GetColorClass();
+    const int bits = page.bitsPerSample;
+    auto packed = [&]() {
+        if (colorClass == CC_BlackWhite && bits == 1)
+            return int(PF_BlackWhite);
+        if (colorClass == CC_Gray && bits >= 2 && bits <= 8)
+            return bits + 1;
+        NOBJ_ASSERT(colorClass == CC_Color && bits == 8);
+        return int(PF_RGB);
+    };
+    switch (page.compression) {
+    case TC_None:
+    case TC_Deflate:
+        return packed();
+    case TC_PackBits:
+        NOBJ_ASSERT(colorClass != CC_Color);
+        return packed();
+    case TC_CCITTHuffman:
+    case TC_CCITTFax4:
+        NOBJ_ASSERT(colorClass == CC_BlackWhite && bits == 1);
+        return PF_RLE;
+    case TC_OldJpeg:
+    case TC_Jpeg:
+    case TC_Lossless:
+        NOBJ_ASSERT(colorClass != CC_BlackWhite && bits == 8);
+        return colorClass == CC_Gray ? PF_Gray8 : PF_YCC;
+    }
+    NOBJ_ASSERT(!"no TIFF writer for the compression");
+    return 0;
+}
+
+} // namespace
+
+CWriteTiffPump::CWriteTiffPump(CTiffImage* page, int inputFormat)
+{
+    NOBJ_ASSERT(page != nullptr && page->file != nullptr);
+    NOBJ_ASSERT(inputFormat >= kFirstPixelFormat && inputFormat <= kLastPixelFormat);
+    const int target = EncoderFormat(*page);
+    if (target != inputFormat)
+        AddPump(new CFormatConvertPump(TPixelFormat(inputFormat), TPixelFormat(target), page->width,
+                                       CImageResolution(page->xResolution, page->yResolution), false));
+    if (page->hasPredictor)
+        page->Unsupported(); // the difference predictor joins here
+
+    // One entry per compression; the codecs not built in refuse the page.
+    switch (page->compression) {
+    case TC_None:
+        AddPump(new CWriteUnpacked(page));
+        break;
+    case TC_PackBits:
+        AddPump(new CWritePackBits(page));
+        break;
+    case TC_CCITTHuffman:
+        page->Unsupported(); // CRLEToRLEi, then CWriteCCITT
+    case TC_CCITTFax4:
+        page->Unsupported(); // CWriteCCITT4
+    case TC_Deflate:
+        page->Unsupported(); // CZipInTiffWritePump
+    case TC_OldJpeg:
+        page->Unsupported(); // the JPEG pumps, which write the file themselves
+    case TC_Jpeg:
+        page->Unsupported(); // the JPEG pumps, which write the file themselves
+    case TC_Lossless:
+        page->Unsupported(); // CTiffColorLosslessWritePump
+    default:
+        NOBJ_ASSERT(!"no TIFF writer for the compression");
+        return;
+    }
+    if (page->compression != TC_OldJpeg && page->compression != TC_Jpeg) {
+        page->file->Seek(0, CBaseFile::end);
+        AddPump(new CWritePump(page->file));
+    }
+}
