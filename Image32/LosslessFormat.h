@@ -1,0 +1,65 @@
+#pragma once
+// The page layout of the lossless grey and colour compression (TIFF
+// compression 32769): strips of whole 32-row blocks per plane, plane-major,
+// and one table block per strip and plane with the set the strip starts from
+// (the default set for strip 0, else the coder's set after the strip before).
+// The page's black-and-white run-length lines are side information for both
+// directions.
+
+#include "LosslessCoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr int kLosslessCompression = 32769;
+constexpr int kLosslessTableOffsetsTag = 32768;
+constexpr int kLosslessBlockRows = 32;
+constexpr int kMinTableBlockLength = 168;
+constexpr int kMaxTableBlockLength = 688;
+
+// About 128 KB of one plane per strip, a multiple of 32 rows, cut to the height.
+int LosslessRowsPerStrip(int width, int height, int bitsPerSample = 8);
+// Refuses, as a corrupt file, rows per strip that are neither a multiple of
+// 32 nor the height; returns them cut to the height.
+int CheckLosslessRowsPerStrip(int rowsPerStrip, int height, const char16_t* fileName);
+int LosslessStripCount(int height, int rowsPerStrip);
+
+// The rows of the side layer a read of [firstRow, firstRow + rowCount) takes:
+// from the start of the first strip to the end of the last, plus the line
+// after it, within the page. A count of 0 reads to the end.
+void GetLosslessSideLayerRows(int rowsPerStrip, int height, int firstRow, int rowCount, int& first, int& count);
+
+// The 32-bit length at the start of a table block, checked; a corrupt file
+// otherwise.
+int CheckTableBlockLength(const uint8_t* header, const char16_t* fileName);
+// A whole table block (`size` bytes available) whose tables decode; a
+// corrupt file otherwise.
+CHuffmanTableSet LoadTableBlock(const uint8_t* data, size_t size, const char16_t* fileName);
+
+// A page's compressed data as the file holds them, plane-major.
+struct CLosslessPageData {
+    int width = 0;
+    int height = 0;
+    int planes = 1;
+    int rowsPerStrip = 0;
+    std::vector<std::vector<uint8_t>> strips;
+    std::vector<std::vector<uint8_t>> tableBlocks;
+};
+
+// The side layer: run-length lines one after another from `firstRow` of the page.
+struct CLosslessSideLayer {
+    const TRLEWord* words = nullptr;
+    size_t wordCount = 0;
+    int firstRow = 0;
+};
+
+// Codes a page of pixel format 9 (planes 1) or 12 (planes 3, bytes 0, 1, 2
+// of each pixel to planes 0, 1, 2); the side layer covers all its rows.
+CLosslessPageData EncodeLosslessPage(int width, int height, int planes, const uint8_t* pixels,
+                                     const CLosslessSideLayer& side);
+// Rows [firstRow, firstRow + rowCount) (0: to the end), colour as three bytes
+// per pixel unless greyOnly; the side layer covers GetLosslessSideLayerRows.
+// Data errors raise ERR_IMG32_INVALID_IMAGE_FILE with the file name.
+std::vector<uint8_t> DecodeLosslessPage(const CLosslessPageData& page, int firstRow, int rowCount, bool greyOnly,
+                                        const CLosslessSideLayer& side, const char16_t* fileName);
