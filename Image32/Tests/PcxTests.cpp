@@ -80,8 +80,9 @@ TBytes MakePcx(const CPcxSpec& s)
     TBytes b(CPcxHeader::kSize);
     h.Serialize(b.data());
     TBytes lines = s.lines;
-    for (int i = 0; lines.empty() && i < s.height * s.planes * h.bytesPerLine; ++i)
-        lines.push_back(uint8_t(i % 0xC0));
+    if (lines.empty())
+        for (int i = 0; i < s.height * s.planes * h.bytesPerLine; ++i)
+            lines.push_back(uint8_t(i % 0xC0));
     const int lineLength = s.planes * h.bytesPerLine;
     TBytes coded(2 * size_t(lineLength));
     for (size_t at = 0; at < lines.size(); at += lineLength)
