@@ -1,6 +1,7 @@
 // BMP files and packed DIBs: headers, resolutions, the file's pixels against
 // an independent decoder, damaged files, and written files read back.
 
+#include "FormatTestSupport.h"
 #include "ImageTestSupport.h"
 
 #include "BmpFile.h"
@@ -344,29 +345,6 @@ TEST(PackedDib, LongHeadersAndDamage)
 
 // ------------------------------------------------------------- writing
 
-// Pixels of a BMP file as python3-pil reads them, in its mode L or RGB;
-// empty when Debian's python3-pil is not installed.
-TBytes DecodeWithPil(const std::filesystem::path& path, const char* mode = "L")
-{
-    const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                                "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(sys.argv[2]).tobytes())\" '" +
-                                path.string() + "' " + mode + " 2>/dev/null";
-    TBytes out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        uint8_t buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.insert(out.end(), buffer, buffer + n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-bool HavePil()
-{
-    return std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
-}
-
 struct WriteCase {
     const char* name;
     int pixelFormat;
@@ -405,7 +383,7 @@ TEST_P(BmpWriting, WrittenFileReadsBackWithTheSamePixels)
     std::unique_ptr<CBmpFile> bmp = OpenBmp(CreateDiskFileObject(Unicode(path)));
     EXPECT_EQ(FilePixels(*bmp), Joined(rows, 0, height));
 
-    if (!HavePil())
+    if (!HavePythonPil())
         GTEST_SKIP() << "python3-pil is not installed: the independent decoder is missing";
     TBytes expected;
     for (const TBytes& row : rows)
@@ -413,7 +391,7 @@ TEST_P(BmpWriting, WrittenFileReadsBackWithTheSamePixels)
             const int bit = x * c.bits;
             expected.push_back(uint8_t(c.brightness((row[bit / 8] >> (8 - c.bits - bit % 8)) & ((1 << c.bits) - 1))));
         }
-    EXPECT_EQ(DecodeWithPil(path), expected);
+    EXPECT_EQ(DecodeWithPil(path, "L"), expected);
 }
 
 const WriteCase kWriteCases[] = {
@@ -466,7 +444,7 @@ TEST(BmpWriting, TrueColourFilesHoldTheColours)
 
         std::unique_ptr<CBmpFile> bmp = OpenBmp(CreateDiskFileObject(Unicode(path)), PF_RGB);
         EXPECT_EQ(RunToBytes(bmp->CreateReadPump(0, 0)), c.expected);
-        if (!HavePil())
+        if (!HavePythonPil())
             GTEST_SKIP() << "python3-pil is not installed: the independent decoder is missing";
         EXPECT_EQ(DecodeWithPil(path, "RGB"), c.expected);
     }

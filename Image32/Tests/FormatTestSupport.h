@@ -2,6 +2,7 @@
 // Helpers of the format tests: opening a file as its format class, and
 // Debian's python3-pil as the independent decoder of the files we write.
 
+#include "ImageTestSupport.h"
 #include "TestPumps.h"
 
 #include "FileObject.h"
@@ -36,7 +37,7 @@ inline bool HavePythonPil()
 
 // The pixels of an image file in PIL's mode "L" or "RGB", top line first;
 // 16-bit grey by its high byte. Empty when PIL cannot read the file.
-inline PipeTesting::TBytes DecodeWithPil(const std::filesystem::path& path, const std::string& mode)
+inline TBytes DecodeWithPil(const std::filesystem::path& path, const std::string& mode)
 {
     const std::string script = "import sys\n"
                                "from PIL import Image\n"
@@ -44,17 +45,7 @@ inline PipeTesting::TBytes DecodeWithPil(const std::filesystem::path& path, cons
                                "if im.mode.startswith('I'):\n"
                                "    im = Image.frombytes('L', im.size, bytes(v >> 8 for v in im.getdata()))\n"
                                "sys.stdout.buffer.write(im.convert(sys.argv[2]).tobytes())\n";
-    const std::string command =
-        "/usr/bin/python3 -c \"" + script + "\" '" + path.string() + "' " + mode + " 2>/dev/null";
-    PipeTesting::TBytes out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        uint8_t buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.insert(out.end(), buffer, buffer + n);
-        pclose(pipe);
-    }
-    return out;
+    return CommandOutput("/usr/bin/python3 -c \"" + script + "\" '" + path.string() + "' " + mode);
 }
 
 } // namespace ImageTesting

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,20 @@ inline TBytes DataFile(const std::string& name)
 }
 
 // Runs pump as the writer of one pipe and returns what came out.
+// What a shell command writes to its standard output (its errors dropped).
+inline TBytes CommandOutput(const std::string& command)
+{
+    TBytes out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        uint8_t buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.insert(out.end(), buffer, buffer + n);
+        pclose(pipe);
+    }
+    return out;
+}
+
 inline TBytes RunToBytes(CPump* pump, int pipeSize = 4096)
 {
     CPipeLine line;

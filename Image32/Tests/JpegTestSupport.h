@@ -42,19 +42,6 @@ inline TBytes Inverted(TBytes bytes)
     return bytes;
 }
 
-inline TBytes CommandOutput(const std::string& command)
-{
-    TBytes out;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        uint8_t buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.insert(out.end(), buffer, buffer + n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 // The samples of a binary PGM or PPM (maximum 255), header dropped.
 inline TBytes PnmSamples(const TBytes& pnm)
 {
