@@ -5,6 +5,7 @@
 #include "DiffPredictor.h"
 #include "FormatConvertPump.h"
 #include "GreyPumps.h"
+#include "ImageFile.h"
 #include "JpegFile.h"
 #include "RLEPumps.h"
 #include "StandardPumps.h"
@@ -25,15 +26,6 @@ namespace {
 bool IsGreyFormat(int pixelFormat)
 {
     return pixelFormat >= PF_Gray2 && pixelFormat <= PF_Gray16;
-}
-
-// Grey lines of a bit depth: 2..7 bits packed, 8 and 16 bits per pixel.
-int GreyFormatOfBits(int bits)
-{
-    if (bits >= 2 && bits <= 8)
-        return bits + 1;
-    NOBJ_ASSERT(bits == 16);
-    return PF_Gray16;
 }
 
 // Swaps the bytes of every 16-bit sample: big-endian files to the library's
@@ -159,14 +151,14 @@ int CReadTiffPump::addNaturalFormat(int pixelFormat)
         return PF_RLE;
     case TC_Lossless:
         if (colorClass == CC_Gray)
-            return GreyFormatOfBits(bits);
+            return GreyPixelFormat(bits);
         NOBJ_ASSERT(colorClass == CC_Color && page->photometric == TP_YCbCr);
         return IsGreyFormat(pixelFormat) ? PF_Gray8 : PF_YCC;
     }
     if (colorClass == CC_BlackWhite)
         return PF_BlackWhite;
     if (colorClass == CC_Gray)
-        return GreyFormatOfBits(bits);
+        return GreyPixelFormat(bits);
     switch (page->photometric) {
     case TP_RGB:
         if (bits == 16)

@@ -6,6 +6,7 @@
 #include "FormatConvertPump.h"
 #include "TiffImage.h"
 #include "GreyPumps.h"
+#include "ImageFile.h"
 #include "JpegFile.h"
 #include "StandardPumps.h"
 #include "TiffJpeg.h"
@@ -27,7 +28,7 @@ int EncoderFormat(const CTiffImage& page)
         if (colorClass == CC_BlackWhite && bits == 1)
             return int(PF_BlackWhite);
         if (colorClass == CC_Gray && bits >= 2 && bits <= 8)
-            return bits + 1;
+            return GreyPixelFormat(bits);
         NOBJ_ASSERT(colorClass == CC_Color && bits == 8);
         return int(PF_RGB);
     };

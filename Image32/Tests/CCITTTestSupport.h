@@ -195,47 +195,23 @@ struct CFixture {
 
 inline CFixture ReadFixture(const std::string& name)
 {
-    const TBytes f = ImageTesting::DataFile(name);
-    auto u16 = [&](std::size_t at) { return int(f.at(at) | f.at(at + 1) << 8); };
-    auto u32 = [&](std::size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+    const ImageTesting::CFixtureDirectory d = ImageTesting::ReadFixtureDirectory(ImageTesting::DataFile(name));
     CFixture x;
-    const uint32_t ifd = u32(4);
-    std::vector<uint32_t> offsets, counts;
-    for (int k = 0, n = u16(ifd); k < n; ++k) {
-        const std::size_t e = ifd + 2 + 12 * k;
-        const int tag = u16(e), type = u16(e + 2);
-        const uint32_t count = u32(e + 4);
-        auto value = [&](uint32_t i) -> uint32_t {
-            const int size = type == 3 ? 2 : 4;
-            const std::size_t at = count * size <= 4 ? e + 8 : u32(e + 8);
-            return size == 2 ? u16(at + 2 * i) : u32(at + 4 * i);
-        };
-        std::vector<uint32_t> values;
-        for (uint32_t i = 0; i < count; ++i)
-            values.push_back(value(i));
-        switch (tag) {
-        case 256: x.width = int(values[0]); break;
-        case 257: x.height = int(values[0]); break;
-        case 259: x.compression = int(values[0]); break;
-        case 266: x.fillOrder = int(values[0]); break;
-        case 273: offsets = values; break;
-        case 278: x.rowsPerStrip = int(values[0]); break;
-        case 279: counts = values; break;
-        case 292: x.t4Options = int(values[0]); break;
-        }
-    }
-    x.rowsPerStrip = std::min(x.rowsPerStrip, x.height);
-    for (std::size_t s = 0; s < offsets.size(); ++s) {
-        TBytes strip(f.begin() + offsets[s], f.begin() + offsets[s] + counts[s]);
-        if (x.fillOrder == 2)
+    x.width = d.Value(256, 0);
+    x.height = d.Value(257, 0);
+    x.compression = d.Value(259, 0);
+    x.fillOrder = d.Value(266, 1);
+    x.rowsPerStrip = std::min(d.Value(278, 0), x.height);
+    x.t4Options = d.Value(292, 0);
+    x.strips = d.strips;
+    if (x.fillOrder == 2)
+        for (TBytes& strip : x.strips)
             for (uint8_t& b : strip) {
                 uint8_t r = 0;
                 for (int k = 0; k < 8; ++k)
                     r = uint8_t(r << 1 | (b >> k & 1));
                 b = r;
             }
-        x.strips.push_back(strip);
-    }
     return x;
 }
 

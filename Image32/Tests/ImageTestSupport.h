@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace ImageTesting {
 
@@ -61,6 +65,47 @@ inline void WriteBytes(const std::filesystem::path& path, const TBytes& bytes)
 inline TBytes DataFile(const std::string& name)
 {
     return ReadBytes(std::filesystem::path(TEST_DATA_DIR) / name);
+}
+
+// The first directory of a little-endian TIFF fixture, tag by tag with its
+// SHORT or LONG values, and the strips it names: read byte by byte, so that
+// codec tests do not lean on the TIFF reader.
+struct CFixtureDirectory {
+    std::map<int, std::vector<uint32_t>> tags;
+    std::vector<TBytes> strips;
+
+    int Value(int tag, int absent) const
+    {
+        auto it = tags.find(tag);
+        return it == tags.end() ? absent : int(it->second.at(0));
+    }
+};
+
+inline CFixtureDirectory ReadFixtureDirectory(const TBytes& f)
+{
+    auto le = [&](std::size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | f.at(at + i);
+        return v;
+    };
+    CFixtureDirectory d;
+    const uint32_t ifd = le(4, 4);
+    for (uint32_t i = 0, n = le(ifd, 2); i < n; ++i) {
+        const std::size_t entry = ifd + 2 + 12 * i;
+        const uint32_t type = le(entry + 2, 2), count = le(entry + 4, 4);
+        const int size = type == 3 ? 2 : 4;
+        const std::size_t values = count * size <= 4 ? entry + 8 : le(entry + 8, 4);
+        std::vector<uint32_t>& list = d.tags[int(le(entry, 2))];
+        for (uint32_t k = 0; k < count; ++k)
+            list.push_back(le(values + k * size, size));
+    }
+    const std::vector<uint32_t>& offsets = d.tags[273];
+    const std::vector<uint32_t>& counts = d.tags[279];
+    EXPECT_EQ(offsets.size(), counts.size());
+    for (std::size_t k = 0; k < std::min(offsets.size(), counts.size()); ++k)
+        d.strips.emplace_back(f.begin() + offsets[k], f.begin() + offsets[k] + counts[k]);
+    return d;
 }
 
 // Runs pump as the writer of one pipe and returns what came out.

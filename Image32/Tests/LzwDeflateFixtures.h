@@ -28,49 +28,19 @@ struct CFixtureStrips {
     int rowsPerStrip = 0;
 };
 
-inline uint32_t Le(const TBytes& b, std::size_t at, int n)
-{
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = v << 8 | b.at(at + i);
-    return v;
-}
-
 inline CFixtureStrips StripsOf(TBytes file, const std::string& name = "")
 {
     CFixtureStrips f;
     f.file = std::move(file);
-    EXPECT_EQ(Le(f.file, 0, 2), 0x4949u) << name;
-    const uint32_t ifd = Le(f.file, 4, 4);
-    std::vector<uint32_t> offsets, counts;
-    for (uint32_t i = 0, n = Le(f.file, ifd, 2); i < n; ++i) {
-        const std::size_t entry = ifd + 2 + 12 * i;
-        const uint32_t tag = Le(f.file, entry, 2), type = Le(f.file, entry + 2, 2), count = Le(f.file, entry + 4, 4);
-        const int size = type == 3 ? 2 : 4;
-        const std::size_t values = count * size <= 4 ? entry + 8 : Le(f.file, entry + 8, 4);
-        std::vector<uint32_t> list;
-        for (uint32_t k = 0; k < count; ++k)
-            list.push_back(Le(f.file, values + k * size, size));
-        if (tag == 273)
-            offsets = list;
-        else if (tag == 279)
-            counts = list;
-        else if (tag == 278)
-            f.rowsPerStrip = static_cast<int>(list.at(0));
-        else if (tag == 256)
-            f.width = static_cast<int>(list.at(0));
-        else if (tag == 257)
-            f.height = static_cast<int>(list.at(0));
-        else if (tag == 258)
-            f.bitsPerSample = static_cast<int>(list.at(0));
-        else if (tag == 277)
-            f.samplesPerPixel = static_cast<int>(list.at(0));
-        else if (tag == 262)
-            f.photometric = static_cast<int>(list.at(0));
-    }
-    EXPECT_EQ(offsets.size(), counts.size()) << name;
-    for (std::size_t k = 0; k < offsets.size(); ++k)
-        f.strips.emplace_back(f.file.begin() + offsets[k], f.file.begin() + offsets[k] + counts[k]);
+    EXPECT_TRUE(f.file.size() > 2 && f.file[0] == 0x49 && f.file[1] == 0x49) << name;
+    const ImageTesting::CFixtureDirectory d = ImageTesting::ReadFixtureDirectory(f.file);
+    f.strips = d.strips;
+    f.width = d.Value(256, 0);
+    f.height = d.Value(257, 0);
+    f.bitsPerSample = d.Value(258, 1);
+    f.photometric = d.Value(262, 0);
+    f.samplesPerPixel = d.Value(277, 1);
+    f.rowsPerStrip = d.Value(278, 0);
     return f;
 }
 

@@ -4,6 +4,8 @@
 
 #include "LzwDeflateFixtures.h"
 
+#include "LittleEndian.h"
+
 #include "DiffPredictor.h"
 #include "FilePumps.h"
 #include "ImageMessages.h"
@@ -34,7 +36,7 @@ struct CReadPage {
         stream = file->Open(fomRead);
         page = std::make_unique<CTiffImage>(stream, nullptr);
         const TBytes& b = static_cast<CMemoryFileObject*>(file->GetImpl())->GetData();
-        page->directoryOffset = int32_t(Le(b, 4, 4));
+        page->directoryOffset = int32_t(GetLE32(&b.at(4)));
         page->ReadDirectory();
     }
 
@@ -98,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(Tiffcp, LzwDeflatePage,
 // The file with the value of one directory entry replaced.
 TBytes WithEntry(TBytes bytes, uint16_t tag, uint16_t value)
 {
-    const uint32_t ifd = Le(bytes, 4, 4);
-    for (uint32_t i = 0, n = Le(bytes, ifd, 2); i < n; ++i) {
+    const uint32_t ifd = GetLE32(&bytes.at(4));
+    for (uint32_t i = 0, n = GetLE16(&bytes.at(ifd)); i < n; ++i) {
         const std::size_t entry = ifd + 2 + 12 * i;
-        if (Le(bytes, entry, 2) == tag) {
+        if (GetLE16(&bytes.at(entry)) == tag) {
             bytes[entry + 8] = uint8_t(value);
             bytes[entry + 9] = uint8_t(value >> 8);
         }
