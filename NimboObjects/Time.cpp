@@ -100,13 +100,10 @@ CTime CTime::GetTickCount()
     return FromValue(SystemSeam::CurrentTime());
 }
 
-void CTime::GetAsSystemTime(SYSTEMTIME& st) const
+namespace {
+
+void FillSystemTime(int64_t value, const struct tm& parts, SYSTEMTIME& st)
 {
-    struct tm parts {};
-    if (!NOBJ_ASSERT(LocalParts(m_value, parts))) {
-        st = SYSTEMTIME{};
-        return;
-    }
     st.wYear = static_cast<uint16_t>(parts.tm_year + 1900);
     st.wMonth = static_cast<uint16_t>(parts.tm_mon + 1);
     st.wDayOfWeek = static_cast<uint16_t>(parts.tm_wday);
@@ -114,7 +111,31 @@ void CTime::GetAsSystemTime(SYSTEMTIME& st) const
     st.wHour = static_cast<uint16_t>(parts.tm_hour);
     st.wMinute = static_cast<uint16_t>(parts.tm_min);
     st.wSecond = static_cast<uint16_t>(parts.tm_sec);
-    st.wMilliseconds = static_cast<uint16_t>((m_value - kUnixEpoch - FloorDiv(m_value - kUnixEpoch, kPerSecond) * kPerSecond) / 10000);
+    const int64_t sinceEpoch = value - CTime::kUnixEpoch;
+    st.wMilliseconds = static_cast<uint16_t>((sinceEpoch - FloorDiv(sinceEpoch, CTime::kPerSecond) * CTime::kPerSecond) / 10000);
+}
+
+} // namespace
+
+void CTime::GetAsSystemTime(SYSTEMTIME& st) const
+{
+    struct tm parts {};
+    if (!NOBJ_ASSERT(LocalParts(m_value, parts))) {
+        st = SYSTEMTIME{};
+        return;
+    }
+    FillSystemTime(m_value, parts, st);
+}
+
+void CTime::GetAsUtcSystemTime(SYSTEMTIME& st) const
+{
+    struct tm parts {};
+    const time_t seconds = static_cast<time_t>(FloorDiv(m_value - kUnixEpoch, kPerSecond));
+    if (!NOBJ_ASSERT(gmtime_r(&seconds, &parts) != nullptr)) {
+        st = SYSTEMTIME{};
+        return;
+    }
+    FillSystemTime(m_value, parts, st);
 }
 
 FILETIME CTime::GetFileTime() const

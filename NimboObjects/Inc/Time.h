@@ -49,6 +49,7 @@ public:
     static CTime GetTickCount();
 
     void GetAsSystemTime(SYSTEMTIME& local) const;
+    void GetAsUtcSystemTime(SYSTEMTIME& utc) const;
     FILETIME GetFileTime() const;
     FILETIME GetLocalFileTime() const;
     int64_t Value() const { return m_value; }

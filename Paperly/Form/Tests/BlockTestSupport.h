@@ -45,6 +45,18 @@ inline NObj::Testing::CTableSource& EnglishFieldMessages()
         {u"MSG_QW_NUMBER_BLOCK_PROTOTYPE_NAME", u"Number", 12},
         {u"MSG_QW_RADIOGROUP_HAS_MULTIPLE_SELECTION", u"Only one Checkmark in a Group should be marked.", 13},
         {u"ERR_QW_INVALID_FORM_DATA", u"Error when reading the form file. Invalid file structure.", 14},
+        // The form document's.
+        {u"MSG_QW_NEW_PAGE_TITLE", u"Page %0", 15},
+        {u"MSG_QW_PAGE_TITLE_COPY", u"%0 (copy %1)", 16},
+        {u"MSG_QW_GENERAL_SUBFORM_TITLE", u"General form", 17},
+        {u"MSG_QW_SUBFORM_TITLE", u"Subform_%0", 18},
+        {u"MSG_QW_RADIOGROUP_HAS_LESS_THAN_TWO_CHECKMARKS", u"A Checkmark Group should have no less than two checkmarks!",
+         19},
+        {u"MSG_QW_BLOCK_CHECKINHG_ERROR", u" Page '%0', Block '%1': %2", 20},
+        {u"ERR_QW_CHEKING_BEFORE_PUBLISHING_FAILED",
+         u"The following errors has been detected when checking your form for publication:\n%0", 21},
+        {u"MSG_QW_RESOLUTION_WILL_BE_CHANGED",
+         u"The image resolution (%0 dpi) will be changed to the form resolution (%1 dpi).", 22},
     });
     return source;
 }

@@ -5,6 +5,8 @@
 #include "ERRORS.h"
 #include "File.h"
 
+#include <random>
+
 using NObj::CUnicodeString;
 
 CUnicodeString GuidToString(const GUID& g)
@@ -12,6 +14,22 @@ CUnicodeString GuidToString(const GUID& g)
     return CUnicodeString::Sprintf(u"{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
                                    g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
                                    g.Data4[5], g.Data4[6], g.Data4[7]);
+}
+
+GUID NewGuid()
+{
+    std::random_device random;
+    GUID g{};
+    g.Data1 = random();
+    g.Data2 = uint16_t(random());
+    g.Data3 = uint16_t((random() & 0x0FFF) | 0x4000);
+    const uint32_t a = random(), b = random();
+    for (int i = 0; i < 4; ++i) {
+        g.Data4[i] = uint8_t(a >> (8 * i));
+        g.Data4[4 + i] = uint8_t(b >> (8 * i));
+    }
+    g.Data4[0] = uint8_t((g.Data4[0] & 0x3F) | 0x80);
+    return g;
 }
 
 int SplitString(NObj::CArray<CUnicodeString>& pieces, const CUnicodeString& text, const CUnicodeString& separator,

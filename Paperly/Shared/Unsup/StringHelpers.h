@@ -17,6 +17,8 @@ struct GUID {
 // The registry text of a GUID: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, hex in
 // capitals.
 NObj::CUnicodeString GuidToString(const GUID& guid);
+// A new random identifier (version 4).
+GUID NewGuid();
 
 // Empties pieces and appends the parts of text between the occurrences of
 // separator, left to right; empty parts only with keepEmpty. Returns the

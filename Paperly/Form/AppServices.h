@@ -1,0 +1,25 @@
+#pragma once
+// What the form files need of the application object: the batch command it
+// runs and the way it reports exceptions. The application shell fills these
+// in; until it exists, the form model keeps them here.
+
+namespace NObj {
+class CException;
+}
+
+enum TBatchCommand : int {
+    bcNone = 0,
+    bcOpen = 1,
+    bcPrint = 2,
+    bcCheck = 3,
+};
+
+TBatchCommand GetBatchCommand();
+void SetBatchCommand(TBatchCommand command);
+
+// Reports the exception as the batch command requires (a warning box without
+// a batch). The caller deletes it afterwards.
+void ReportException(const NObj::CException* e);
+using TExceptionReporter = void (*)(const NObj::CException* e);
+// Null restores the warning box. Returns the previous reporter.
+TExceptionReporter SetExceptionReporter(TExceptionReporter reporter);

@@ -1,0 +1,8 @@
+// Reading a form package.
+
+#include "FormFile.h"
+
+bool CFormFile::LoadMptd(const NObj::CUnicodeString&, bool)
+{
+    return false;
+}
