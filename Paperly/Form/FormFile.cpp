@@ -586,7 +586,7 @@ bool CFormFile::LoadUserProfile()
 {
     try {
         m_profile.CreateDocuments();
-        m_profile.Load(NObj::FileSystem::Merge(NObj::FileSystem::GetSpecialFolder(NObj::FileSystem::sfCommonAppData),
+        m_profile.Load(NObj::FileSystem::JoinPath(NObj::FileSystem::GetSpecialFolder(NObj::FileSystem::sfCommonAppData),
                                                CUnicodeString(u"Quorvel/PaperlyBrisk/KRV.xml")));
         IShellSettings& shell = GetShellSettings();
         bool loaded = false;

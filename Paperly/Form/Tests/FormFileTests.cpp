@@ -3,13 +3,17 @@
 #include "FormRadioGroupBlock.h"
 #include "ScriptRunner.h"
 #include "ShellLayoutSupport.h"
+#include "ShellSettings.h"
 
 #include "FileSystem.h"
+#include "NimboObjects.h"
 #include "PrintStrings.h"
 #include "SystemSeam.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -404,6 +408,67 @@ TEST_F(FormFile, ReadOnlyFilesCannotBeWritten)
     EXPECT_EQ(handler.texts.size(), 1u);
     EXPECT_TRUE(CFormFile::CanWriteFile(UPath("new.qwf")));
     EXPECT_EQ(ReadBytes("locked.qwf"), "old");
+}
+
+} // namespace
+
+namespace {
+
+class FormFileProfile : public CFormFileTest {
+protected:
+    void SetUp() override
+    {
+        CFormFileTest::SetUp();
+        for (const char* name : {"PAPERLY_REGISTRY", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"}) {
+            const char* value = std::getenv(name);
+            m_saved.push_back({name, value ? value : "", value != nullptr});
+        }
+        setenv("PAPERLY_REGISTRY", Path("registry").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+        setenv("XDG_DATA_DIRS", Path("share").c_str(), 1);
+        ASSERT_TRUE(NObj::Initialize(u"Software\\Quorvel\\Paperly\\2.5", u"Software\\Quorvel\\Paperly\\2.5"));
+    }
+    void TearDown() override
+    {
+        NObj::Clean();
+        for (const auto& [name, value, had] : m_saved)
+            had ? setenv(name, value.c_str(), 1) : unsetenv(name);
+        CFormFileTest::TearDown();
+    }
+    void Copy(const std::string& fixture, const std::string& to)
+    {
+        std::filesystem::create_directories(std::filesystem::path(Path(to)).parent_path());
+        std::filesystem::copy_file(std::string(TEST_DATA_DIR) + "/" + fixture, Path(to));
+    }
+
+    struct CSaved {
+        const char* name;
+        std::string value;
+        bool had;
+    };
+    std::vector<CSaved> m_saved;
+};
+
+TEST_F(FormFileProfile, ADamagedUserProfileGivesWayToTheDefaultOne)
+{
+    Copy("KRV.xml", "share/Quorvel/PaperlyBrisk/KRV.xml");
+    Copy("UserDamaged.xml", "mine.xml");
+    GetShellSettings().SetLastUserProfile(UPath("mine.xml"));
+    CFormFile form;
+    EXPECT_TRUE(form.LoadUserProfile());
+    EXPECT_TRUE(handler.texts.empty());
+    const CUnicodeString fallback = UPath("config/Quorvel/PaperlyBrisk/DefaultUserProfile.xml");
+    EXPECT_EQ(Text(GetShellSettings().LastUserProfile()), Text(fallback));
+    EXPECT_EQ(Text(form.GetUserProfile().UserPath()), Text(fallback));
+    EXPECT_TRUE(std::filesystem::exists(Utf8(fallback)));
+    EXPECT_TRUE(ReportedErrors().empty());
+}
+
+TEST_F(FormFileProfile, WithoutABaseProfileNothingLoads)
+{
+    CFormFile form;
+    EXPECT_FALSE(form.LoadUserProfile());
+    EXPECT_EQ(ReportedErrors().size(), 1u);
 }
 
 } // namespace
