@@ -1,8 +1,11 @@
 #include "AppServices.h"
 
 #include "Exceptions.h"
+#include "Messages.h"
 
 #include <utility>
+
+NObj::CMessage MSG_QW_BRISK_TITLE_FULL(u"MSG_QW_BRISK_TITLE_FULL", 0);
 
 namespace {
 // The form model runs on the user-interface thread only.
@@ -31,4 +34,9 @@ void ReportException(const NObj::CException* e)
 TExceptionReporter SetExceptionReporter(TExceptionReporter newReporter)
 {
     return std::exchange(reporter, newReporter);
+}
+
+NObj::CUnicodeString GetProgramTitle()
+{
+    return MSG_QW_BRISK_TITLE_FULL.UnicodeStr();
 }

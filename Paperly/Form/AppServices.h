@@ -1,7 +1,9 @@
 #pragma once
 // What the form files need of the application object: the batch command it
-// runs and the way it reports exceptions. The application shell fills these
+// runs, the way it reports exceptions and the program's title. The application shell fills these
 // in; until it exists, the form model keeps them here.
+
+#include "UnicodeString.h"
 
 namespace NObj {
 class CException;
@@ -23,3 +25,6 @@ void ReportException(const NObj::CException* e);
 using TExceptionReporter = void (*)(const NObj::CException* e);
 // Null restores the warning box. Returns the previous reporter.
 TExceptionReporter SetExceptionReporter(TExceptionReporter reporter);
+
+// The program's full title in the interface language (MSG_QW_BRISK_TITLE_FULL).
+NObj::CUnicodeString GetProgramTitle();
