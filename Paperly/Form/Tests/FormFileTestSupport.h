@@ -93,6 +93,26 @@ inline std::u16string PtdText(const std::vector<CPtdField>& fields, int resoluti
            u"</TiffImage><FormItems>" + items + u"</FormItems></Page></Form></PTD>";
 }
 
+// A new field of the kind at the end of the page definition's fields; an
+// empty name leaves the generated one.
+inline IBlock* AddField(CFormFile& form, int page, int kind, const char16_t* name, NObj::CRect box)
+{
+    NObj::CPtr<CShellBlock> field = CreateBlockOfKind(kind, nullptr);
+    if (*name)
+        field->SetName(NObj::CUnicodeString(name));
+    field->SetRegions(OneRegion(box.left, box.top, box.right, box.bottom));
+    IBlocks* blocks = form.GetPageDef(page).GetLayout()->GetBlocks();
+    return blocks->InsertCopy(field, blocks->Size());
+}
+
+// A radio group over the page's checkmarks that lie inside box.
+inline IBlock* AddRadioGroup(CFormFile& form, int page, NObj::CRect box, const char16_t* name = u"")
+{
+    IBlock* group = AddField(form, page, BLOCK_RADIO_GROUP, name, box);
+    form.GetPageDef(page).GetLayout()->GetBlocks()->UpdateRadioGroups();
+    return group;
+}
+
 class CFormFileTest : public NObj::Testing::CScratchFolder {
 protected:
     void SetUp() override

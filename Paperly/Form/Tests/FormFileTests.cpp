@@ -265,16 +265,6 @@ TEST_F(FormFile, ThePlainRunnerAnswersWithoutRunningTheScript)
     EXPECT_TRUE(form.StoredExportInstructionsUsed());
 }
 
-// A radio group over the page's checkmarks that lie inside box.
-void AddRadioGroup(CFormFile& form, int page, NObj::CRect box)
-{
-    CPtr<CShellBlock> group = CreateBlockOfKind(BLOCK_RADIO_GROUP, nullptr);
-    group->SetRegions(OneRegion(box.left, box.top, box.right, box.bottom));
-    IBlocks* blocks = DefinitionBlocks(form, page);
-    blocks->InsertCopy(group, blocks->Size());
-    blocks->UpdateRadioGroups();
-}
-
 TEST_F(FormFile, PublishingRefusesGroupsOfOneCheckmark)
 {
     CFormFile form;
