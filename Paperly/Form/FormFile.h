@@ -194,6 +194,25 @@ public:
     // The FormDef element of a form package.
     NObj::CUnicodeString WriteFormDefXml() const;
 
+    // ---- filled data (qwdata)
+    // The QWData root element; a published form in filling mode only.
+    NObj::CUnicodeString WriteQWDataXml() const;
+    // The XML declaration followed by WriteQWDataXml: the text of the file.
+    NObj::CUnicodeString QWDataFileText() const;
+    // The file text in UTF-8, replacing the file only once it is complete.
+    void WriteQWDataFile(const NObj::CUnicodeString& path) const;
+    // Each part begins with a line feed; an absent part is "".
+    NObj::CUnicodeString DocumentPagesXml() const;
+    NObj::CUnicodeString WriteQWDataFormXml(const NObj::CUnicodeString& documentPages) const;
+    NObj::CUnicodeString WriteFormErrorsXml() const;
+    NObj::CUnicodeString WriteFieldOnPageRefsXml(const CFormError& error) const;
+    NObj::CUnicodeString WriteQWDataPagesXml() const;
+    NObj::CUnicodeString WriteQWDataFieldsXml(ILayout* layout) const;
+    // The importer's: pages become the document. The errors referred to the
+    // pages replaced and are emptied; pages no longer in the document are
+    // detached; the current page stays when it still exists.
+    void ReplaceDocumentPages(const CDocumentPages& pages);
+
 private:
     void removePages();
     void openNative(const NObj::CUnicodeString& path, int version);
