@@ -57,6 +57,31 @@ inline NObj::Testing::CTableSource& EnglishFieldMessages()
          u"The following errors has been detected when checking your form for publication:\n%0", 21},
         {u"MSG_QW_RESOLUTION_WILL_BE_CHANGED",
          u"The image resolution (%0 dpi) will be changed to the form resolution (%1 dpi).", 22},
+        // The filled-data file's.
+        {u"MSG_QW_BRISK_TITLE_FULL", u"Quorvel ePaperly 2.5 v6", 23},
+        {u"ERR_CANT_LOAD_QWDATA_FILE", u"Cannot load the qwdata file.", 24},
+        {u"ERR_QW_ANOTHER_FORM_DEF_ID", u"Cannot load the data as these are the data of another form.", 25},
+        {u"ERR_QW_INCORRECT_QWDATA_PAGES_COUNT", u"The real and specified page amounts do not match.", 26},
+        {u"ERR_QW_INCORRECT_QWDATA_FIELDS_COUNT", u"The real and specified field amounts do not match.", 27},
+        {u"ERR_QW_INVALID_DEF_PAGE_NAME", u"The page named %0 is not specified for the form.", 28},
+        {u"ERR_QW_INVALID_FIELD_NAME", u"The field named %0 is not specified on the page.", 29},
+        {u"MSG_QW_REACH_MAXIMUM", u"The maximum number of pages '%0' = '%1'.You cannot add new pages.", 30},
+        {u"MSG_QW_REACH_MAXIMUM2", u"The maximum number of pages '%0' = '%1'.This page cannot be added.", 31},
+        {u"MSG_QW_STRUCTURE_ERROR", u"A structural failure in the data file is detected. Part of the data cannot be "
+                                    u"loaded and will be put in the report file.", 32},
+        {u"MS_QW_FORM_IDENTIFIER", u"Form identifier:", 33},
+        {u"MS_QW_QWDATA_IDENTIFIER", u"QWDATA identifier:", 34},
+        {u"MS_QW_PAGE_TRANSFERRED", u"The page '%0' was transferred into the form.", 35},
+        {u"MS_QW_FIELD_TRANSFERRED", u"The field '%0' was transferred into the form.", 36},
+        {u"MSG_QW_ERROR", u"ERROR: ", 37},
+        {u"MS_QW_FIELD_NOT_TRANSFERRED_FORMAT_ERROR", u"Data from field '%0' was not transferred because format of "
+                                                      u"the number didn't correspond to the properties of the field.", 38},
+        {u"MSG_QW_ADD_PAGE", u"The page '%0'(%1) from file %2 is added.", 39},
+        {u"MSG_QW_DONOT_ADD_PAGE", u"The page '%0'(%1) from file %2 is not added.", 40},
+        {u"MSG_QW_SUBFORM_REACH_MAXIMUM", u"The maximum number of subform '%0' = '%1'.\nYou cannot add new subforms.",
+         41},
+        {u"MS_QW_SAVE_LOG_QUESTION", u"Do you want to save log file?", 42},
+        {u"MS_QW_OPEN_LOG_QUESTION", u"Do you want to open log file?", 43},
     });
     return source;
 }
