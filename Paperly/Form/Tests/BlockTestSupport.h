@@ -57,6 +57,15 @@ inline NObj::Testing::CTableSource& EnglishFieldMessages()
          u"The following errors has been detected when checking your form for publication:\n%0", 21},
         {u"MSG_QW_RESOLUTION_WILL_BE_CHANGED",
          u"The image resolution (%0 dpi) will be changed to the form resolution (%1 dpi).", 22},
+        // The form package's.
+        {u"MSG_UNTIED_FIELDS", u"Not assigned to PTD fields are found in the form.\n", 23},
+        {u"MSG_PAGE", u"Page: %0\n", 24},
+        {u"MSG_FIELD", u"Field: %0\n", 25},
+        {u"MSG_CONTINUE_SAVE", u"Do you want to continue saving?", 26},
+        {u"MSG_QW_OLD_FORM_LOAD", u"Loading the old form version", 27},
+        {u"MSG_QW_FORM_IS_OUT_OF_DATE",
+         u"The form is out of date. You can update it. Do you want to download a new version?", 28},
+        {u"MSG_QW_BRISK_TITLE_FULL", u"Quorvel ePaperly 2.5 v6", 29},
     });
     return source;
 }
