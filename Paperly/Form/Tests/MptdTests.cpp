@@ -561,3 +561,29 @@ TEST_F(MptdUpdate, AnUnpackedPackageBeyondTheBoundIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Mptd, PagesOfAnotherFormAreInsertedUnderFreeNames)
+{
+    CFormFile form;
+    MakeForm(form, {{{u"1", u"Name"}}, {{u"2", u"Other"}}});
+    form.BuildDefaultGroupTree();
+    EXPECT_FALSE(form.InsertPagesFromFile(1, WriteText("notes.txt", u"no form")));
+    EXPECT_EQ(form.GetPageDefs().Size(), 2);
+
+    ASSERT_TRUE(form.InsertPagesFromFile(1, Package("sample.mptd", Fixture("Sample.mptd"))));
+    ASSERT_EQ(form.GetPageDefs().Size(), 3);
+    const CPageDef& inserted = form.GetPageDef(1);
+    EXPECT_EQ(Text(inserted.GetName()), u"Page 1 (copy 2)");
+    EXPECT_EQ((std::vector<int>{inserted.GetDefOccur(), inserted.GetMinOccur(), inserted.GetMaxOccur()}),
+              (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(inserted.GetLayout()->GetBlocks()->Size(), 6);
+    EXPECT_EQ(Text(form.GetPageDef(2).GetName()), u"Page 2");
+    CPageNameList names;
+    CPageGroupTree::CollectPageNames(names, form.GetGroupTree().GetRoot()->GetFirstChild());
+    EXPECT_EQ(Join(names), u"Page 1|Page 2|Page 1 (copy 2)");
+    EXPECT_TRUE(form.IsModified());
+}
+
+} // namespace
