@@ -88,9 +88,9 @@ public:
     CLosslessPlaneDecoder(int width, int plane, const char16_t* fileName);
     // The set of the table block of the strip that starts now.
     void StartStrip(const CHuffmanTableSet& set) { m_set = set; }
-    // Decodes a block from in (`size` bytes, the rest of its strip or more
-    // than a block takes); returns the bytes it used. Data that do not
-    // decode are a corrupt file.
+    // Decodes a block from the `size` bytes at in: the rest of the strip, or
+    // at least LosslessMaxBlockBytes of it. Returns the bytes the block used;
+    // data that do not decode are a corrupt file.
     int DecodeBlock(const uint8_t* in, int size, int rows, const CLosslessSideLines& side, uint8_t* out);
 
 private:
