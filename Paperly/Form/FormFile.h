@@ -28,6 +28,7 @@ extern NObj::CError ERR_QW_UNPUBLISHED_FORM;
 extern NObj::CError ERR_QW_READ_ONLY_FILE;
 extern NObj::CError ERR_QW_CHEKING_BEFORE_PUBLISHING_FAILED;
 extern NObj::CError ERR_QW_INVALID_PTD_RESOLUTION;
+extern NObj::CError ERR_QW_FORM_RESOLUTION_NOT_SUPPORTED;
 extern NObj::CMessage MSG_QW_NEW_PAGE_TITLE;
 extern NObj::CMessage MSG_QW_PAGE_TITLE_COPY;
 extern NObj::CMessage MSG_QW_RADIOGROUP_HAS_LESS_THAN_TWO_CHECKMARKS;
@@ -223,6 +224,8 @@ private:
     void clearFormLevelData();
     void checkPackageVersion(const MPTDParser& parser, int& minor);
     void readPackage(MPTDParser& parser, const NObj::CUnicodeString& path, bool updateCheckAllowed);
+    // Registers every field's setting under the form's service provider.
+    void registerProfileSettings();
     void openNative(const NObj::CUnicodeString& path, int version);
     void valuesBackIntoDefinitions();
     void createDocumentPages();

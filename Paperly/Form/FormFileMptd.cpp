@@ -149,23 +149,30 @@ void CFormFile::readPackage(MPTDParser& parser, const CUnicodeString& path, bool
     if (minor >= 2 && updateCheckAllowed)
         CheckForFormUpdate(parser, path);
     parser.ReadPageDefs(m_pageDefs);
-    if (!m_serviceProvider.IsEmpty()) {
-        for (const CPageDef& pageDef : m_pageDefs) {
-            IBlocks* blocks = pageDef.GetLayout()->GetBlocks();
-            for (int f = 0; f < blocks->Size(); ++f) {
-                const IBlock* block = blocks->GetAt(f);
-                if (!block->GetSettingName().IsEmpty())
-                    m_profile.RegisterSetting(
-                        KRVSetting{m_serviceProvider, block->GetSettingName(), block->GetComment(), CUnicodeString()});
-            }
-        }
-    }
+    registerProfileSettings();
     parser.ReadScriptModule(*this);
     parser.ReadGroupPages(*this);
     if (!IsGroupTreeConsistent())
         NObj::GenerateCheck(ERR_QW_INVALID_FORM_DATA);
     BuildDefaultGroupTree();
     m_createdOn = parser.GetCreatedOn();
+}
+
+void CFormFile::registerProfileSettings()
+{
+    if (m_serviceProvider.IsEmpty())
+        return;
+    for (const CPageDef& pageDef : m_pageDefs) {
+        if (!pageDef.GetLayout())
+            continue;
+        IBlocks* blocks = pageDef.GetLayout()->GetBlocks();
+        for (int f = 0; f < blocks->Size(); ++f) {
+            const IBlock* block = blocks->GetAt(f);
+            if (!block->GetSettingName().IsEmpty())
+                m_profile.RegisterSetting(
+                    KRVSetting{m_serviceProvider, block->GetSettingName(), block->GetComment(), CUnicodeString()});
+        }
+    }
 }
 
 bool CFormFile::IsGroupTreeConsistent() const
