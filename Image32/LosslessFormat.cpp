@@ -15,32 +15,6 @@ namespace {
     NObj::AbortProgram();
 }
 
-// The start of every line the side layer holds, by page row.
-class CSideLines {
-public:
-    CSideLines(const CLosslessSideLayer& side, int width, int rows) : m_firstRow(side.firstRow)
-    {
-        const TRLEWord* at = side.words;
-        const TRLEWord* end = side.words + side.wordCount;
-        for (int y = 0; y < rows; ++y) {
-            m_starts.push_back(at);
-            at = SkipRLELines(at, std::min(end, at + (width + 3) / 2), 1);
-            NOBJ_ASSERT(at != nullptr);
-        }
-    }
-    const TRLEWord* Line(int row) const { return m_starts[row - m_firstRow]; }
-    // The side lines of a block of strip rows [stripFirst, ...): no line
-    // above at the strip's start, none below at the page's end.
-    CLosslessSideLines Block(int row, int rows, int stripFirst, int height) const
-    {
-        return {Line(row), row > stripFirst ? Line(row - 1) : nullptr, row + rows < height ? Line(row + rows) : nullptr};
-    }
-
-private:
-    int m_firstRow;
-    std::vector<const TRLEWord*> m_starts;
-};
-
 int ReadLittle32(const uint8_t* p)
 {
     return static_cast<int>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -100,6 +74,61 @@ CHuffmanTableSet LoadTableBlock(const uint8_t* data, size_t size, const char16_t
     return set;
 }
 
+int LosslessMaxBlockBytes(int width)
+{
+    const int64_t bits = int64_t(kLosslessBlockRows) * width * (kMaxHuffmanLength + 6);
+    return static_cast<int>((bits + 15) / 16 * 2);
+}
+
+CSideLayerLines::CSideLayerLines(const CLosslessSideLayer& side, int width, int rows) : m_firstRow(side.firstRow)
+{
+    const TRLEWord* at = side.words;
+    const TRLEWord* end = side.words + side.wordCount;
+    m_starts.reserve(size_t(rows));
+    for (int y = 0; y < rows; ++y) {
+        m_starts.push_back(at);
+        at = SkipRLELines(at, std::min(end, at + (width + 3) / 2), 1);
+        NOBJ_ASSERT(at != nullptr);
+    }
+}
+
+CLosslessSideLines CSideLayerLines::Block(int row, int rows, int stripFirst, int height) const
+{
+    return {Line(row), row > stripFirst ? Line(row - 1) : nullptr, row + rows < height ? Line(row + rows) : nullptr};
+}
+
+CLosslessPlaneEncoder::CLosslessPlaneEncoder(int width, int plane)
+    : m_encoder(width, plane == 0), m_set(MakeDefaultTableSet(plane != 0)), m_withClasses(plane == 0)
+{
+}
+
+int CLosslessPlaneEncoder::EncodeBlock(const uint8_t* samples, int rows, const CLosslessSideLines& side, uint8_t* out)
+{
+    m_encoder.SetTables(m_set);
+    const int n = m_withClasses ? m_encoder.EncodeRows(samples, rows, side, out)
+                                : m_encoder.EncodePlaneRows(samples, rows, out);
+    m_encoder.GetTables(m_set);
+    return n;
+}
+
+CLosslessPlaneDecoder::CLosslessPlaneDecoder(int width, int plane, const char16_t* fileName)
+    : m_decoder(width, plane == 0), m_withClasses(plane == 0), m_fileName(fileName)
+{
+}
+
+int CLosslessPlaneDecoder::DecodeBlock(const uint8_t* in, int size, int rows, const CLosslessSideLines& side,
+                                       uint8_t* out)
+{
+    if (!m_decoder.SetTables(m_set))
+        Corrupt(m_fileName.Ptr());
+    const int n = m_withClasses ? m_decoder.DecodeRows(in, size, rows, side, out)
+                                : m_decoder.DecodePlaneRows(in, size, rows, out);
+    if (n < 0 || n > size)
+        Corrupt(m_fileName.Ptr());
+    m_decoder.GetTables(m_set);
+    return n;
+}
+
 CLosslessPageData EncodeLosslessPage(int width, int height, int planes, const uint8_t* pixels,
                                      const CLosslessSideLayer& side)
 {
@@ -113,29 +142,23 @@ CLosslessPageData EncodeLosslessPage(int width, int height, int planes, const ui
     const int strips = LosslessStripCount(height, page.rowsPerStrip);
     page.strips.resize(size_t(strips) * planes);
     page.tableBlocks.resize(size_t(strips) * planes);
-    const CSideLines lines(side, width, height);
+    const CSideLayerLines lines(side, width, height);
     std::vector<uint8_t> plane(size_t(kLosslessBlockRows) * width);
     for (int k = 0; k < planes; ++k) {
-        CHuffmanEncoder encoder(width, k == 0);
-        CHuffmanTableSet set = MakeDefaultTableSet(k != 0);
+        CLosslessPlaneEncoder encoder(width, k);
         for (int s = 0; s < strips; ++s) {
             const int stripFirst = s * page.rowsPerStrip;
             const int stripEnd = std::min(height, stripFirst + page.rowsPerStrip);
-            page.tableBlocks[size_t(k) * strips + s] = set.Serialize();
+            page.tableBlocks[size_t(k) * strips + s] = encoder.TableBlock();
             std::vector<uint8_t>& out = page.strips[size_t(k) * strips + s];
             for (int row = stripFirst; row < stripEnd; row += kLosslessBlockRows) {
                 const int rows = std::min(kLosslessBlockRows, stripEnd - row);
                 for (size_t i = 0; i < size_t(rows) * width; ++i)
                     plane[i] = pixels[(size_t(row) * width + i) * planes + k];
-                encoder.SetTables(set);
                 const size_t at = out.size();
-                out.resize(at + encoder.GetMaxBlockBytes(rows * width));
-                const int n = k == 0
-                                  ? encoder.EncodeRows(plane.data(), rows, lines.Block(row, rows, stripFirst, height),
-                                                       out.data() + at)
-                                  : encoder.EncodePlaneRows(plane.data(), rows, out.data() + at);
-                out.resize(at + n);
-                encoder.GetTables(set);
+                out.resize(at + LosslessMaxBlockBytes(width));
+                out.resize(at + encoder.EncodeBlock(plane.data(), rows, lines.Block(row, rows, stripFirst, height),
+                                                    out.data() + at));
             }
         }
     }
@@ -154,7 +177,7 @@ std::vector<uint8_t> DecodeLosslessPage(const CLosslessPageData& page, int first
     int sideFirst = 0, sideCount = 0;
     GetLosslessSideLayerRows(rowsPerStrip, height, firstRow, rowCount, sideFirst, sideCount);
     NOBJ_ASSERT(side.firstRow == sideFirst);
-    const CSideLines lines(side, width, sideCount);
+    const CSideLayerLines lines(side, width, sideCount);
 
     const int end = rowCount == 0 ? height : firstRow + rowCount;
     const int planes = greyOnly ? 1 : page.planes;
@@ -165,24 +188,17 @@ std::vector<uint8_t> DecodeLosslessPage(const CLosslessPageData& page, int first
         const int stripFirst = s * rowsPerStrip;
         const int stripEnd = std::min(height, stripFirst + rowsPerStrip);
         for (int k = 0; k < planes; ++k) {
-            CHuffmanDecoder decoder(width, k == 0);
-            CHuffmanTableSet set = LoadTableBlock(page.tableBlocks[size_t(k) * strips + s].data(),
-                                                  page.tableBlocks[size_t(k) * strips + s].size(), fileName);
+            CLosslessPlaneDecoder decoder(width, k, fileName);
+            const std::vector<uint8_t>& block = page.tableBlocks[size_t(k) * strips + s];
+            decoder.StartStrip(LoadTableBlock(block.data(), block.size(), fileName));
             const std::vector<uint8_t>& data = page.strips[size_t(k) * strips + s];
             const int size = static_cast<int>(data.size());
             int used = 0;
             for (int row = stripFirst; row < stripEnd; row += kLosslessBlockRows) {
                 const int rows = std::min(kLosslessBlockRows, stripEnd - row);
                 uint8_t* out = decoded[k].data() + size_t(row - stripFirst) * width;
-                if (!decoder.SetTables(set))
-                    Corrupt(fileName);
-                const int n = k == 0 ? decoder.DecodeRows(data.data() + used, size - used, rows,
-                                                          lines.Block(row, rows, stripFirst, height), out)
-                                     : decoder.DecodePlaneRows(data.data() + used, size - used, rows, out);
-                if (n < 0 || n > size - used)
-                    Corrupt(fileName);
-                used += n;
-                decoder.GetTables(set);
+                used += decoder.DecodeBlock(data.data() + used, size - used, rows,
+                                            lines.Block(row, rows, stripFirst, height), out);
             }
             if (used != size)
                 Corrupt(fileName);

@@ -11,6 +11,7 @@
 #include "StandardPumps.h"
 #include "TiffImage.h"
 #include "TiffJpeg.h"
+#include "TiffLossless.h"
 #include "TiffLzw.h"
 #include "TiffStrips.h"
 #include "TiffZip.h"
@@ -76,7 +77,7 @@ CReadTiffPump::CReadTiffPump(CTiffImage* page, CBaseFile* stream, int pixelForma
                                        CImageResolution(page->xResolution, page->yResolution), flip));
 }
 
-void CReadTiffPump::addDecoder(CBaseFile* stream, int, int firstRow, int rowCount)
+void CReadTiffPump::addDecoder(CBaseFile* stream, int pixelFormat, int firstRow, int rowCount)
 {
     CTiffImage* page = m_page;
     std::unique_ptr<CBaseFile> owned(stream);
@@ -115,8 +116,14 @@ void CReadTiffPump::addDecoder(CBaseFile* stream, int, int firstRow, int rowCoun
     case TC_Jpeg:
         addJpegDecoder(owned.release(), firstRow, rowCount);
         break;
-    case TC_Lossless:
-        page->Unsupported(); // CTiffColorLosslessReadPump over `owned`
+    case TC_Lossless: {
+        // Grey from a colour page is its plane 0, Y, which is light where grey is dark.
+        const bool grey = IsGreyFormat(pixelFormat);
+        AddPump(new CTiffColorLosslessReadPump(page, owned.release(), firstRow, rowCount, grey));
+        if (grey && page->samplesPerPixel == 3)
+            AddPump(new CInvertPump(1));
+        break;
+    }
     default:
         NOBJ_ASSERT(!"compression the directory reader refuses");
         page->Unsupported();

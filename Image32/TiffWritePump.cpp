@@ -10,6 +10,7 @@
 #include "JpegFile.h"
 #include "StandardPumps.h"
 #include "TiffJpeg.h"
+#include "TiffLossless.h"
 #include "TiffStrips.h"
 #include "TiffZip.h"
 
@@ -89,7 +90,8 @@ CWriteTiffPump::CWriteTiffPump(CTiffImage* page, int inputFormat)
         addJpegEncoder(*page);
         break;
     case TC_Lossless:
-        page->Unsupported(); // CTiffColorLosslessWritePump
+        AddPump(new CTiffColorLosslessWritePump(page));
+        break;
     default:
         NOBJ_ASSERT(!"no TIFF writer for the compression");
         return;

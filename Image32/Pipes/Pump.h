@@ -135,6 +135,20 @@ private:
     bool m_notified = false;
 };
 
+// The first pump of type T in the tree from root, root included, depth
+// first; null when there is none. Callers reach inner pumps of the chains
+// that image files build this way.
+template <class T>
+T* FindPump(CPump* root)
+{
+    if (auto* found = dynamic_cast<T*>(root))
+        return found;
+    for (CPump* child = root->FirstChild(); child; child = child->NextSibling())
+        if (T* found = FindPump<T>(child))
+            return found;
+    return nullptr;
+}
+
 // A pump made of a chain of inner pumps: connecting it connects its first inner
 // pump's input and its last inner pump's output, and the inner pumps form a
 // chain inside the input pipe. Its input must be attached before its output.

@@ -72,6 +72,8 @@ inline TBytes DataFile(const std::string& name)
 // codec tests do not lean on the TIFF reader.
 struct CFixtureDirectory {
     std::map<int, std::vector<uint32_t>> tags;
+    // Where each tag's values lie in the file, for tests that damage them.
+    std::map<int, std::size_t> positions;
     std::vector<TBytes> strips;
 
     int Value(int tag, int absent) const
@@ -96,6 +98,7 @@ inline CFixtureDirectory ReadFixtureDirectory(const TBytes& f)
         const uint32_t type = le(entry + 2, 2), count = le(entry + 4, 4);
         const int size = type == 3 ? 2 : 4;
         const std::size_t values = count * size <= 4 ? entry + 8 : le(entry + 8, 4);
+        d.positions[int(le(entry, 2))] = values;
         std::vector<uint32_t>& list = d.tags[int(le(entry, 2))];
         for (uint32_t k = 0; k < count; ++k)
             list.push_back(le(values + k * size, size));

@@ -207,6 +207,27 @@ CUnicodeString FormatIsoDate(const SYSTEMTIME& date)
     return CUnicodeString::Sprintf(u"%04d-%02d-%02d", int(date.wYear), int(date.wMonth), int(date.wDay));
 }
 
+SYSTEMTIME ParseIsoDate(const CUnicodeString& text)
+{
+    SYSTEMTIME date{};
+    const char16_t* p = text.Ptr();
+    // Each part: optional blanks and sign-free digits, as a scan of "%d" reads them.
+    auto number = [&p](uint16_t& out) {
+        while (*p == u' ' || *p == u'\t')
+            ++p;
+        if (*p < u'0' || *p > u'9')
+            return false;
+        unsigned value = 0;
+        for (; *p >= u'0' && *p <= u'9'; ++p)
+            value = value < 100000 ? value * 10 + unsigned(*p - u'0') : value;
+        out = uint16_t(value > 0xFFFF ? 0xFFFF : value);
+        return true;
+    };
+    if (number(date.wYear) && *p++ == u'-' && number(date.wMonth) && *p++ == u'-')
+        number(date.wDay);
+    return date;
+}
+
 void SerializeDateRecord(CArchive& archive, SYSTEMTIME& date)
 {
     for (uint16_t* field : {&date.wYear, &date.wMonth, &date.wDayOfWeek, &date.wDay, &date.wHour, &date.wMinute,

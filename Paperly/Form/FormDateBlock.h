@@ -71,6 +71,9 @@ bool IsEmptyDate(const NObj::SYSTEMTIME& date);
 NObj::CUnicodeString DateOrderName(int order);
 // "%04d-%02d-%02d" of year, month and day, as the XML formats write dates.
 NObj::CUnicodeString FormatIsoDate(const NObj::SYSTEMTIME& date);
+// Year, month and day as far as the text matches that form; the other parts
+// stay zero.
+NObj::SYSTEMTIME ParseIsoDate(const NObj::CUnicodeString& text);
 // The eight 16-bit fields in record order.
 void SerializeDateRecord(NObj::CArchive& archive, NObj::SYSTEMTIME& date);
 

@@ -98,15 +98,8 @@ void CFormFile::removePages()
 void CFormFile::Clear()
 {
     m_fileKind = fileOther;
-    m_formDefId = CUnicodeString();
+    clearFormLevelData();
     m_path = CUnicodeString();
-    m_createdBy = CUnicodeString();
-    m_formDescription = CUnicodeString();
-    m_qwDataCollectServer = CUnicodeString();
-    m_urlUpdateForm = CUnicodeString();
-    m_serviceProvider = CUnicodeString();
-    m_createdOn = NObj::SYSTEMTIME{};
-    m_formAttributes = 0;
     m_modified = 0;
     m_storedExportInstructions = 1;
     m_groupTreeOrigin = treeNone;
@@ -115,8 +108,6 @@ void CFormFile::Clear()
     removePages();
     m_script = CUnicodeString();
     ClearErrors();
-    m_historyIds.DeleteAll();
-    m_historyDates.DeleteAll();
     m_exportInstructionText = kDefaultExportInstructions;
     m_groupTree.Clear();
     m_documentPageTree.Clear();

@@ -21,18 +21,26 @@ namespace NObj {
 class CArchive;
 class CFile;
 } // namespace NObj
+class MPTDParser;
 
 extern NObj::CError ERR_QW_FORM_FORMAT_NOT_SUPPORTED;
 extern NObj::CError ERR_QW_UNPUBLISHED_FORM;
 extern NObj::CError ERR_QW_READ_ONLY_FILE;
 extern NObj::CError ERR_QW_CHEKING_BEFORE_PUBLISHING_FAILED;
 extern NObj::CError ERR_QW_INVALID_PTD_RESOLUTION;
+extern NObj::CError ERR_QW_FORM_RESOLUTION_NOT_SUPPORTED;
 extern NObj::CMessage MSG_QW_NEW_PAGE_TITLE;
 extern NObj::CMessage MSG_QW_PAGE_TITLE_COPY;
 extern NObj::CMessage MSG_QW_RADIOGROUP_HAS_LESS_THAN_TWO_CHECKMARKS;
 extern NObj::CMessage MSG_QW_BLOCK_CHECKINHG_ERROR;
 extern NObj::CMessage MSG_QW_SUBFORM_TITLE;
 extern NObj::CMessage MSG_QW_RESOLUTION_WILL_BE_CHANGED;
+
+// The text of an XML file of the form files: the declaration, then the root.
+NObj::CUnicodeString XmlFileText(const NObj::CUnicodeString& root);
+// Writes it as UTF-8 without a byte-order mark; the old file stays as it was
+// until the new one is complete.
+void WriteXmlFile(const NObj::CUnicodeString& path, const NObj::CUnicodeString& root);
 
 // Every page layout of a form is at this resolution (dots per inch).
 constexpr int FORM_RESOLUTION = 300;
@@ -191,8 +199,25 @@ public:
     // False when the file is no form package, so that Open tries the next
     // kind; a package's own errors are thrown.
     bool LoadMptd(const NObj::CUnicodeString& path, bool updateCheckAllowed);
-    // The FormDef element of a form package.
+    // Minor receives the file's minor number; error, naming the file
+    // version, when it is no version of major number 1. False when the file
+    // is newer than supported.
+    static bool CompareVersions(const NObj::CUnicodeString& fileVersion, const NObj::CUnicodeString& supported,
+                                int& minor, const NObj::CError& error);
+    // Asks the form service for a newer definition and, when the user wants
+    // it, goes on with the downloaded package.
+    void CheckForFormUpdate(MPTDParser& parser, const NObj::CUnicodeString& path);
+    // The group tree's pages, depth first, are none or the page definitions'.
+    bool IsGroupTreeConsistent() const;
+    // False when the user stops a save over fields of bound pages that no
+    // PTD item stands behind.
+    bool CheckUntiedFields() const;
+    // The FormDef element of a form package, and the whole package root.
     NObj::CUnicodeString WriteFormDefXml() const;
+    NObj::CUnicodeString WriteMptdXml() const;
+    // Saves the form as a package file; false when the user stopped it over
+    // untied fields. File errors are thrown.
+    bool SaveMptd(const NObj::CUnicodeString& path);
 
     // ---- filled data (qwdata)
     // The QWData root element; a published form in filling mode only.
@@ -215,6 +240,11 @@ public:
 
 private:
     void removePages();
+    void clearFormLevelData();
+    void checkPackageVersion(const MPTDParser& parser, int& minor);
+    void readPackage(MPTDParser& parser, const NObj::CUnicodeString& path, bool updateCheckAllowed);
+    // Registers every field's setting under the form's service provider.
+    void registerProfileSettings();
     void openNative(const NObj::CUnicodeString& path, int version);
     void valuesBackIntoDefinitions();
     void createDocumentPages();

@@ -52,6 +52,54 @@ inline constexpr const char16_t* TextFormat = u"TextFormat";
 inline constexpr const char16_t* HorizontalAlignment = u"HorizontalAlignment";
 inline constexpr const char16_t* VerticalAlignment = u"VerticalAlignment";
 
+// Fields.
+inline constexpr const char16_t* FieldDataDef = u"FieldDataDef";
+inline constexpr const char16_t* FieldName = u"FieldName";
+inline constexpr const char16_t* Comment = u"Comment";
+inline constexpr const char16_t* SettingName = u"SettingName";
+inline constexpr const char16_t* DataType = u"DataType";
+inline constexpr const char16_t* ReferedPTDItem = u"ReferedPTDItem";
+inline constexpr const char16_t* IsRequired = u"IsRequired";
+inline constexpr const char16_t* IsReadOnly = u"IsReadOnly";
+inline constexpr const char16_t* Rect = u"Rect";
+inline constexpr const char16_t* FieldMarking = u"FieldMarking";
+inline constexpr const char16_t* HasCellsMarking = u"HasCellsMarking";
+inline constexpr const char16_t* CellsInRowCount = u"CellsInRowCount";
+inline constexpr const char16_t* RowsCount = u"RowsCount";
+inline constexpr const char16_t* FontSize = u"FontSize";
+inline constexpr const char16_t* IsFontBold = u"IsFontBold";
+inline constexpr const char16_t* IsFontUnderline = u"IsFontUnderline";
+inline constexpr const char16_t* IsFontItalic = u"IsFontItalic";
+inline constexpr const char16_t* IsFontStrikeout = u"IsFontStrikeout";
+inline constexpr const char16_t* AutoSizeFont = u"AutoSizeFont";
+inline constexpr const char16_t* UseUppercase = u"UseUppercase";
+inline constexpr const char16_t* ListItems = u"ListItems";
+inline constexpr const char16_t* ListItem = u"ListItem";
+inline constexpr const char16_t* DisplayName = u"DisplayName";
+inline constexpr const char16_t* UseListPropperties = u"UseListPropperties";
+inline constexpr const char16_t* DecimalPlaces = u"DecimalPlaces";
+inline constexpr const char16_t* DecimalSeparator = u"DecimalSeparator";
+inline constexpr const char16_t* ShowSeparator = u"ShowSeparator";
+inline constexpr const char16_t* MinValue = u"MinValue";
+inline constexpr const char16_t* MaxValue = u"MaxValue";
+inline constexpr const char16_t* DateFormat = u"DateFormat";
+inline constexpr const char16_t* DateYearSize = u"DateYearSize";
+inline constexpr const char16_t* DateSeparator = u"DateSeparator";
+inline constexpr const char16_t* CheckmarkSymbol = u"CheckmarkSymbol";
+inline constexpr const char16_t* RadiogroupItems = u"RadiogroupItems";
+inline constexpr const char16_t* RadiogroupItem = u"RadiogroupItem";
+inline constexpr const char16_t* TypeText = u"Text";
+inline constexpr const char16_t* TypeDate = u"Date";
+inline constexpr const char16_t* TypeCheckmark = u"Checkmark";
+inline constexpr const char16_t* TypeRadiogroup = u"Radiogroup";
+inline constexpr const char16_t* TypeDecimal = u"Decimal";
+
+// Groups.
+inline constexpr const char16_t* DocumentPages = u"DocumentPages";
+inline constexpr const char16_t* Group = u"Group";
+inline constexpr const char16_t* ListPages = u"ListPages";
+inline constexpr const char16_t* ListPage = u"ListPage";
+
 // What this program writes and reads.
 inline constexpr const char16_t* PackageVersion = u"1.2";
 inline constexpr const char16_t* FormDefVersion = u"1";

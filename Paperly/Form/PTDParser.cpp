@@ -48,19 +48,6 @@ CUnicodeString RectText(const CRect& rect)
            u" " + NObj::UnicodeStr(rect.bottom);
 }
 
-// A box from the file becomes the field's one region; an empty one, which no
-// field may have, is the file's error.
-void SetBox(CShellBlock* block, const CRect& box, const char16_t* element)
-{
-    if (box.IsRectEmpty()) {
-        NObj::GenerateCheck(ERR_XML_INVALID_TAG_VALUE, element, RectText(box).Ptr());
-        return;
-    }
-    CRegions regions;
-    regions.Add(box);
-    block->SetRegions(regions);
-}
-
 int32_t ClampToInt32(int64_t value)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
@@ -79,7 +66,7 @@ CPtr<CShellBlock> MakeCheckmark(const CXmlNode& item)
     const CRect grown(ClampToInt32(rect.left - w / d), ClampToInt32(rect.top - h / d),
                       ClampToInt32(rect.right + w / d), ClampToInt32(rect.bottom + h / d));
     CPtr<CShellBlock> block = new CFormCheckmarkBlock;
-    SetBox(block, grown, u"CheckBox/Rect");
+    SetFieldBox(block, grown, u"CheckBox/Rect");
     return block;
 }
 
@@ -194,7 +181,7 @@ CPtr<CShellBlock> MakeEntryField(const CXmlNode& item)
         NObj::GenerateCheck(ERR_XML_UNKNOWN_VALUE, type.Ptr());
     if (!block)
         return nullptr;
-    SetBox(block, cells.rect, u"EntryRows");
+    SetFieldBox(block, cells.rect, u"EntryRows");
     auto* format = dynamic_cast<IFormatInfo*>(block.Get());
     format->SetHasCellsMarking(1);
     format->SetCellsInRowCount(cells.cellsPerRow);
@@ -227,6 +214,17 @@ int HexDigit(char16_t c)
 }
 
 } // namespace
+
+void SetFieldBox(IBlock* block, const CRect& box, const char16_t* element)
+{
+    if (box.IsRectEmpty()) {
+        NObj::GenerateCheck(ERR_XML_INVALID_TAG_VALUE, element, RectText(box).Ptr());
+        return;
+    }
+    CRegions regions;
+    regions.Add(box);
+    block->SetRegions(regions);
+}
 
 void PTDParser::Load(const CUnicodeString& path)
 {

@@ -9,10 +9,12 @@
 
 #include "XmlDocument.h"
 
+#include "Geometry.h"
 #include "UnicodeString.h"
 
 #include <cstdint>
 
+class IBlock;
 class ILayout;
 
 // Kinds of page image.
@@ -64,3 +66,8 @@ NObj::CUnicodeString GetPTDAttribute(const NObj::CUnicodeString& text, const NOb
 // the element the text comes from.
 NObj::CUnicodeString HexToTempFile(const NObj::CUnicodeString& hex, int32_t size,
                                    const char16_t* tag = u"TiffImage");
+
+// A box from a form file becomes the field's one region; an empty one, which
+// no field may have, is the file's error (ERR_XML_INVALID_TAG_VALUE naming
+// element).
+void SetFieldBox(IBlock* block, const NObj::CRect& box, const char16_t* element);

@@ -65,6 +65,8 @@ public:
 
     // The PageDef element of a form package.
     NObj::CUnicodeString WritePageDefXml() const;
+    // The page's record in the native form file.
+    void Serialize(NObj::CArchive& archive);
 
 private:
     void markModified();
@@ -99,6 +101,10 @@ public:
 
     bool IsModified() const { return m_modified || (m_undoStack && m_undoStack->IsModified()); }
     void ClearModified();
+
+    // The page's record in the native form file; its layout is read against
+    // the definitions read before it.
+    void Serialize(NObj::CArchive& archive, const CPageDefs& pageDefs);
 
 private:
     int m_pageDefIndex = -1;

@@ -238,7 +238,9 @@ void CPageGroupTree::CollectDefaultPageNames(CPageNameList& list, const CItem* i
 
 void CPageGroupTree::BuildXml(bool groupPages)
 {
-    m_xml = treeXml(m_root, groupPages ? u"GroupPages" : u"DocumentPages", groupPages);
+    // The cached text keeps the occurrences either way: stored trees are read
+    // back from it.
+    m_xml = treeXml(m_root, groupPages ? u"GroupPages" : u"DocumentPages", true);
 }
 
 CUnicodeString CPageGroupTree::DocumentPagesXml() const

@@ -75,7 +75,7 @@ public:
     // The page sequence of a freshly filled document: children repeated DefOccur times.
     static void CollectDefaultPageNames(CPageNameList& list, const CItem* item);
 
-    // groupPages: "GroupPages" with occurrences, else "DocumentPages".
+    // The element is "GroupPages" or "DocumentPages"; groups carry their occurrences.
     void BuildXml(bool groupPages);
     const NObj::CUnicodeString& GetXml() const { return m_xml; }
     void SetXml(const NObj::CUnicodeString& xml) { m_xml = xml; }

@@ -39,6 +39,13 @@ CArchiveBytes ReadBytes(CArchive& archive, int length)
     return bytes;
 }
 
+int CheckedCount(CArchive& archive, int64_t count)
+{
+    if (count < 0 || count > archive.GetFile()->GetLength())
+        archive.ThrowBadArchive();
+    return int(count);
+}
+
 void LoadFromBytes(const CArchiveBytes& bytes, const std::function<void(CArchive&)>& read)
 {
     CMemoryFile file(growStep);

@@ -18,5 +18,9 @@ CArchiveBytes StoreToBytes(const std::function<void(NObj::CArchive&)>& write);
 // once the stream runs out, without first making room for all of it.
 CArchiveBytes ReadBytes(NObj::CArchive& archive, int length);
 
+// A count read from the archive: negative, or more items than the file has
+// bytes, is a corrupt archive.
+int CheckedCount(NObj::CArchive& archive, int64_t count);
+
 // Lets read take the bytes through a loading archive over a memory file.
 void LoadFromBytes(const CArchiveBytes& bytes, const std::function<void(NObj::CArchive&)>& read);

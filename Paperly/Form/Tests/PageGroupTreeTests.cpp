@@ -143,7 +143,8 @@ TEST(PageGroupTree, XmlIsExactAndEscaped)
     tree.AddTopItem(outer);
 
     tree.BuildXml(true);
-    EXPECT_EQ(NObj::Testing::Text(tree.GetXml()),
+    const std::u16string groups = NObj::Testing::Text(tree.GetXml());
+    EXPECT_EQ(groups,
               u"\n<GroupPages>"
               u"\n<Group Name=\"A&amp;B\" DefOccur=\"2\" MinOccur=\"0\" MaxOccur=\"5\">"
               u"\n<ListPages>\n<ListPage>P&lt;1&gt;</ListPage>\n</ListPages>"
@@ -159,8 +160,11 @@ TEST(PageGroupTree, XmlIsExactAndEscaped)
                                  u"\n</Group>"
                                  u"\n</DocumentPages>";
     EXPECT_EQ(NObj::Testing::Text(tree.DocumentPagesXml()), names);
+    // The cached document-page text keeps the occurrences, as stored trees
+    // are read back from it.
     tree.BuildXml(false);
-    EXPECT_EQ(NObj::Testing::Text(tree.GetXml()), names);
+    EXPECT_EQ(NObj::Testing::Text(tree.GetXml()),
+              u"\n<DocumentPages>" + groups.substr(13, groups.size() - 13 - 14) + u"\n</DocumentPages>");
 }
 
 TEST(PageGroupTree, CopyIsDeepAndKeepsTheText)
