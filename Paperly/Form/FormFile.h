@@ -222,9 +222,8 @@ public:
     // ---- filled data (qwdata)
     // The QWData root element; a published form in filling mode only.
     NObj::CUnicodeString WriteQWDataXml() const;
-    // The XML declaration followed by WriteQWDataXml: the text of the file.
+    // The text of the file, and the file written (XmlFileText, WriteXmlFile).
     NObj::CUnicodeString QWDataFileText() const;
-    // The file text in UTF-8, replacing the file only once it is complete.
     void WriteQWDataFile(const NObj::CUnicodeString& path) const;
     // Each part begins with a line feed; an absent part is "".
     NObj::CUnicodeString DocumentPagesXml() const;

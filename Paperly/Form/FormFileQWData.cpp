@@ -10,8 +10,6 @@
 #include "xmlSup.h"
 
 #include "ERRORS.h"
-#include "File.h"
-#include "String.h"
 #include "SystemSeam.h"
 
 using NObj::CUnicodeString;
@@ -86,15 +84,12 @@ CUnicodeString CFormFile::WriteQWDataXml() const
 
 CUnicodeString CFormFile::QWDataFileText() const
 {
-    return QWData::Declaration + WriteQWDataXml();
+    return XmlFileText(WriteQWDataXml());
 }
 
 void CFormFile::WriteQWDataFile(const CUnicodeString& path) const
 {
-    const NObj::CString utf8 = QWDataFileText().CreateString(65001);
-    NObj::CFile file(path, NObj::ofWrite | NObj::ofCreate);
-    file.Write(utf8.Ptr(), utf8.Length());
-    file.Close();
+    WriteXmlFile(path, WriteQWDataXml());
 }
 
 CUnicodeString CFormFile::DocumentPagesXml() const

@@ -39,6 +39,5 @@ inline constexpr const char16_t* Count = u"Count";
 // What this program writes.
 inline constexpr const char16_t* FileVersion = u"1";
 inline constexpr int BuildNumber = 190;
-inline constexpr const char16_t* Declaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 } // namespace QWData
