@@ -40,3 +40,9 @@ NObj::CUnicodeString GetProgramTitle()
 {
     return MSG_QW_BRISK_TITLE_FULL.UnicodeStr();
 }
+
+NObj::CUnicodeString GetProgramTitleWithBuild()
+{
+    constexpr int kBuildNumber = 190;
+    return GetProgramTitle() + u" (build " + NObj::UnicodeStr(kBuildNumber) + u")";
+}

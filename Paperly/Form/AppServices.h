@@ -28,3 +28,6 @@ TExceptionReporter SetExceptionReporter(TExceptionReporter reporter);
 
 // The program's full title in the interface language (MSG_QW_BRISK_TITLE_FULL).
 NObj::CUnicodeString GetProgramTitle();
+// The title followed by " (build 190)", as the files the program writes name
+// their writer.
+NObj::CUnicodeString GetProgramTitleWithBuild();

@@ -47,8 +47,6 @@ namespace {
 constexpr int kUpdateWaitMs = 30000;
 // A package's text is read whole: no download may be larger.
 constexpr int64_t kMaxPackageBytes = 256 * 1024 * 1024;
-// The build number the package root names.
-constexpr int kBuildNumber = 190;
 
 // "1" reads as "1.0"; false when the text is no version.
 bool SplitVersion(CUnicodeString version, int& major, int& minor)
@@ -281,7 +279,7 @@ CUnicodeString CFormFile::WriteMptdXml() const
     CXmlAttributes attributes;
     attributes.Add(CXmlAttribute{Mptd::Version, Mptd::PackageVersion});
     attributes.Add(CXmlAttribute{Mptd::CreatedBy,
-                                 GetProgramTitle() + u" (build " + NObj::UnicodeStr(kBuildNumber) + u")"});
+                                 GetProgramTitleWithBuild()});
     attributes.Add(CXmlAttribute{Mptd::CreatedOn, FormatIsoDate(today)});
     CUnicodeString content;
     if (NOBJ_ASSERT(m_mode == modeDefinition || m_mode == modeFilling))

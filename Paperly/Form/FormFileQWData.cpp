@@ -73,7 +73,7 @@ CUnicodeString CFormFile::WriteQWDataXml() const
     CXmlAttributes attributes;
     attributes.Add(CXmlAttribute{QWData::Version, QWData::FileVersion});
     attributes.Add(CXmlAttribute{QWData::CreatedByApp,
-                                 GetProgramTitle() + u" (build " + NObj::UnicodeStr(QWData::BuildNumber) + u")"});
+                                 GetProgramTitleWithBuild()});
     attributes.Add(CXmlAttribute{QWData::CreatedByLogin, NObj::SystemSeam::UserName().Left(kMaxLoginLength)});
     attributes.Add(CXmlAttribute{QWData::CreatedOn, TodayUtc()});
     // A tree generated from the page definitions is made again on loading.

@@ -38,6 +38,5 @@ inline constexpr const char16_t* Count = u"Count";
 
 // What this program writes.
 inline constexpr const char16_t* FileVersion = u"1";
-inline constexpr int BuildNumber = 190;
 
 } // namespace QWData
