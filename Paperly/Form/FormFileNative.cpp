@@ -7,13 +7,13 @@
 #include "FormDateBlock.h"
 #include "LayoutVersion.h"
 #include "MPTDParser.h"
+#include "PTDParser.h"
 
 #include "Archive.h"
 #include "ERRORS.h"
 #include "Exceptions.h"
 #include "File.h"
 #include "String.h"
-#include "TempFile.h"
 
 #include <cstring>
 
@@ -129,16 +129,11 @@ void CPageDef::Serialize(CArchive& archive)
     }
     if (m_layout)
         Release();
-    CPtr<CImageSource> source(new CImageSource);
+    CPtr<CImageSource> source;
     if (version <= 2) {
-        const CUnicodeString path = ReadEmbeddedFile(archive);
-        const CPtr<IImageDocument> document = LoadImageDocument(path);
-        if (!document) {
-            NObj::TempFile::Delete(path);
-            NObj::GenerateCheck(ERR_QW_CANT_SERIALIZE_IMAGE_SOURCE);
-        }
-        source->SetImageDocument(document, path);
+        source = OpenPageImage(ReadEmbeddedFile(archive), PTD_IMAGE_TIFF);
     } else {
+        source = new CImageSource;
         source->Serialize(archive);
     }
     int width = 0, height = 0;

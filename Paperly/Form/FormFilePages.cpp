@@ -128,7 +128,7 @@ bool CFormFile::LoadPtdAsPageDef(const CUnicodeString& path, CPageDef& pageDef)
         CUnicodeString imagePath;
         int kind = -1;
         parser.GetPageImage(imagePath, kind);
-        const CPtr<CImageSource> source = OpenPtdImage(imagePath, kind);
+        const CPtr<CImageSource> source = OpenPageImage(imagePath, kind);
         if (kind == PTD_IMAGE_TIFF && source->GetResolution() != FORM_RESOLUTION)
             NObj::GenerateCheck(ERR_QW_INVALID_PTD_RESOLUTION);
         int width = 0, height = 0;

@@ -31,11 +31,6 @@ CXmlNode SelectNamed(const CXmlNode& node, const char16_t* path, const CUnicodeS
         return node.SelectSingleNode(path, {{u"name", value}}); });
 }
 
-CXmlNodeList SelectAll(const CXmlNode& node, const char16_t* path)
-{
-    return DomCall([&] { return node.SelectNodes(path); });
-}
-
 CXmlNode Root(const CXmlDocument& document)
 {
     return GetTag(document.Node(), u"KRV");
@@ -45,7 +40,7 @@ CXmlNode Root(const CXmlDocument& document)
 CXmlNode Section(const CXmlNode& root, const CUnicodeString& provider)
 {
     if (IsGeneral(provider))
-        return DomCall([&] { return root.SelectSingleNode(kGeneral); });
+        return SelectOptional(root, kGeneral);
     return SelectNamed(root, u"Providers/Provider[@Name=$name]", provider);
 }
 
@@ -169,7 +164,7 @@ bool KRVParser::Complete()
                               GetTag(baseRoot, u"GeneralSettings/Properties"));
 
     const CXmlNode baseProviders = GetTag(baseRoot, u"Providers");
-    const CXmlNode userProviders = DomCall([&] { return userRoot.SelectSingleNode(u"Providers"); });
+    const CXmlNode userProviders = SelectOptional(userRoot, u"Providers");
     if (userProviders.IsNull()) {
         DomCall([&] { return userRoot.AppendChild(baseProviders); });
         return changed;

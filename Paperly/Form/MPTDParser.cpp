@@ -50,17 +50,6 @@ CXmlNode Tag(const CXmlNode& node, const char16_t* name)
     return GetTag(node, Name(name));
 }
 
-// Absence is no error here.
-CXmlNode Optional(const CXmlNode& node, const char16_t* name)
-{
-    return DomCall([&] { return node.SelectSingleNode(name); });
-}
-
-CXmlNodeList Children(const CXmlNode& node, const char16_t* name)
-{
-    return DomCall([&] { return node.SelectNodes(name); });
-}
-
 CUnicodeString Text(const CXmlNode& node, const char16_t* name)
 {
     return GetTagText(node, Name(name));
@@ -138,7 +127,7 @@ void ReadList(const CXmlNode& node, IBlock* block)
     NOBJ_ASSERT(list != nullptr);
     const int mode = UseListModeCode(Text(node, Mptd::UseListPropperties));
     CStrings items;
-    for (const CXmlNode& item : Children(Tag(node, Mptd::ListItems), Mptd::ListItem)) {
+    for (const CXmlNode& item : SelectAll(Tag(node, Mptd::ListItems), Mptd::ListItem)) {
         CUnicodeString entry = NodeText(item);
         const CUnicodeString display = OptionalAttribute(item, Mptd::DisplayName);
         if (!display.IsEmpty() && display != entry)
@@ -221,7 +210,7 @@ CPtr<IBlock> ReadField(const CXmlNode& node, const CUnicodeString& type)
 void ReadFields(const CXmlNode& node, ILayout* layout)
 {
     IBlocks* blocks = layout->GetBlocks();
-    const CXmlNodeList fields = Children(Tag(node, Mptd::FieldDataDefs), Mptd::FieldDataDef);
+    const CXmlNodeList fields = SelectAll(Tag(node, Mptd::FieldDataDefs), Mptd::FieldDataDef);
     for (const CXmlNode& field : fields) {
         const CUnicodeString type = Attribute(field, Mptd::DataType);
         if (type != Mptd::TypeRadiogroup)
@@ -234,7 +223,7 @@ void ReadFields(const CXmlNode& node, ILayout* layout)
         ReadCommon(field, prototype);
         IBlock* inserted = blocks->InsertCopy(prototype, blocks->Size());
         IFormRadioGroupBlock* group = dynamic_cast<IFormRadioGroupBlock*>(inserted);
-        for (const CXmlNode& item : Children(Tag(field, Mptd::RadiogroupItems), Mptd::RadiogroupItem))
+        for (const CXmlNode& item : SelectAll(Tag(field, Mptd::RadiogroupItems), Mptd::RadiogroupItem))
             AddRadioGroupItemByName(blocks, group, NodeText(item));
     }
 }
@@ -269,7 +258,7 @@ void ReadPageDef(const CXmlNode& node, CPageDef& pageDef)
     } else {
         NObj::GenerateCheck(ERR_QW_UNKNOWN_LAYOUT_TYPE);
     }
-    const CPtr<CImageSource> source = OpenPtdImage(imagePath, kind);
+    const CPtr<CImageSource> source = OpenPageImage(imagePath, kind);
     if (kind == PTD_IMAGE_TIFF)
         resolution = source->GetResolution();
     if (resolution != FORM_RESOLUTION)
@@ -302,9 +291,9 @@ CItem* ReadGroup(const CXmlNode& node)
     item->SetMinOccur(GetAttributeInt(node, Name(Mptd::MinOccur)));
     item->SetMaxOccur(GetAttributeInt(node, Name(Mptd::MaxOccur)));
     item->SetDefOccur(GetAttributeInt(node, Name(Mptd::DefOccur)));
-    for (const CXmlNode& child : Children(node, Mptd::Group))
+    for (const CXmlNode& child : SelectAll(node, Mptd::Group))
         item->AddChild(ReadGroup(child));
-    for (const CXmlNode& page : Children(Tag(node, Mptd::ListPages), Mptd::ListPage))
+    for (const CXmlNode& page : SelectAll(Tag(node, Mptd::ListPages), Mptd::ListPage))
         item->AddPageName(NodeText(page));
     return item.release();
 }
@@ -314,7 +303,7 @@ CPageGroupTree ReadTree(const CXmlNode& node)
     CPageGroupTree tree;
     tree.Clear();
     tree.SetXml(Unicode(DomCall([&] { return node.Xml(); })));
-    for (const CXmlNode& group : Children(node, Mptd::Group))
+    for (const CXmlNode& group : SelectAll(node, Mptd::Group))
         tree.AddTopItem(ReadGroup(group));
     return tree;
 }
@@ -322,7 +311,7 @@ CPageGroupTree ReadTree(const CXmlNode& node)
 CXmlNode TreeOfText(Xml::CXmlDocument& document, const CUnicodeString& text, const char16_t* root)
 {
     DomCall([&] { return document.LoadXml(Utf16(text)); });
-    return Optional(document, root);
+    return SelectOptional(document, root);
 }
 
 } // namespace
@@ -370,11 +359,11 @@ void MPTDParser::ReadFormDef(CFormFile& form) const
         form.SetQWDataCollectServer(Attribute(node, Mptd::QWDataCollectServer));
     if (HasAttribute(node, Name(Mptd::ServiceProvider)))
         form.SetServiceProvider(Attribute(node, Mptd::ServiceProvider));
-    const CXmlNode history = Optional(node, Mptd::FormDefsHistory);
+    const CXmlNode history = SelectOptional(node, Mptd::FormDefsHistory);
     if (!history.IsNull()) {
         CArray<CUnicodeString> ids;
         CArray<NObj::SYSTEMTIME> dates;
-        for (const CXmlNode& item : Children(history, Mptd::FormDefsHistoryItem)) {
+        for (const CXmlNode& item : SelectAll(history, Mptd::FormDefsHistoryItem)) {
             ids.Add(Attribute(item, Mptd::FormDefId));
             dates.Add(ParseIsoDate(Attribute(item, Mptd::CreatedOn)));
         }
@@ -416,7 +405,7 @@ void MPTDParser::ReadPageDefs(CPageDefs& pageDefs) const
     pageDefs.DeleteAll();
     const CXmlNode node = Tag(formDef(), Mptd::PageDefs);
     const int32_t count = GetAttributeInt(node, Name(Mptd::Count));
-    const CXmlNodeList pages = Children(node, Mptd::PageDef);
+    const CXmlNodeList pages = SelectAll(node, Mptd::PageDef);
     if (count < 0 || size_t(count) != pages.Length())
         NObj::GenerateCheck(ERR_QW_INCORRECT_MPTD_PAGES_COUNT);
     pageDefs.SetSize(count);
@@ -448,7 +437,7 @@ void MPTDParser::ReadScriptModule(CFormFile& form) const
 
 void MPTDParser::ReadGroupPages(CFormFile& form) const
 {
-    const CXmlNode groups = Optional(formDef(), Mptd::GroupPages);
+    const CXmlNode groups = SelectOptional(formDef(), Mptd::GroupPages);
     if (!groups.IsNull())
         form.SetGroupTree(ReadTree(groups));
 }

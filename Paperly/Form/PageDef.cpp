@@ -48,7 +48,7 @@ CUnicodeString HexBytes(const CImageBytes& bytes)
 
 } // namespace
 
-CPtr<CImageSource> OpenPtdImage(const CUnicodeString& path, int kind)
+CPtr<CImageSource> OpenPageImage(const CUnicodeString& path, int kind)
 {
     NOBJ_ASSERT(kind == PTD_IMAGE_TIFF || kind == PTD_IMAGE_EMF);
     CPtr<CImageSource> source(new CImageSource);
@@ -183,7 +183,7 @@ void CPageDef::UpdateFromPtd()
     CUnicodeString imagePath;
     int kind = -1;
     parser.GetPageImage(imagePath, kind);
-    const CPtr<CImageSource> source = OpenPtdImage(imagePath, kind);
+    const CPtr<CImageSource> source = OpenPageImage(imagePath, kind);
     int width = 0, height = 0;
     source->GetSize(width, height);
     if (kind == PTD_IMAGE_TIFF)

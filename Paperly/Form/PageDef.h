@@ -119,10 +119,10 @@ using CDocumentPages = NObj::CArray<CDocumentPage>;
 // every value cleared, on an undo stack of its own.
 CDocumentPage MakeDocumentPage(const CPageDefs& pageDefs, int index);
 
-// The page image of a PTD definition (kind PTD_IMAGE_TIFF or PTD_IMAGE_EMF)
-// held by a new source; ERR_QW_CANT_SERIALIZE_IMAGE_SOURCE, and the file
+// A page image file of kind PTD_IMAGE_TIFF or PTD_IMAGE_EMF, a temporary file
+// of ours, held by a new source; ERR_QW_CANT_SERIALIZE_IMAGE_SOURCE, and the file
 // deleted, when it cannot be opened.
-NObj::CPtr<CImageSource> OpenPtdImage(const NObj::CUnicodeString& path, int kind);
+NObj::CPtr<CImageSource> OpenPageImage(const NObj::CUnicodeString& path, int kind);
 // The undo side of a layout.
 IUndoable* LayoutUndoable(ILayout* layout);
 // A new layout from the layout support, at the layout version a page is

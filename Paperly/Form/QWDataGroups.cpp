@@ -87,22 +87,13 @@ std::unique_ptr<CItem> ItemLike(const CItem& group, const CUnicodeString& name)
 void AddListedPages(const CXmlNode& groupNode, const CItem& group, CItem& item)
 {
     const CXmlNode listPages = GetTag(groupNode, QWData::ListPages);
-    for (const CXmlNode& listPage : DomCall([&] { return listPages.SelectNodes(QWData::ListPage); })) {
+    for (const CXmlNode& listPage : SelectAll(listPages, QWData::ListPage)) {
         const CUnicodeString page = GetTagText(listPage);
         if (group.HasPageName(page))
             item.AddPageName(page);
     }
 }
 
-Xml::CXmlNodeList Groups(const CXmlNode& parent)
-{
-    return DomCall([&] { return parent.SelectNodes(QWData::Group); });
-}
-
-CXmlNode DocumentPagesNode(const CXmlNode& formNode)
-{
-    return DomCall([&] { return formNode.SelectSingleNode(QWData::DocumentPages); });
-}
 
 } // namespace
 
@@ -127,11 +118,11 @@ void TranslateSubformWord(CUnicodeString& name, int code)
 
 bool CQWDataParser::readDocumentPages(const CXmlNode& formNode, const CFormFile& form, CPageGroupTree& tree)
 {
-    const CXmlNode documentPages = DocumentPagesNode(formNode);
+    const CXmlNode documentPages = SelectOptional(formNode, QWData::DocumentPages);
     if (documentPages.IsNull())
         return false;
     bool matched = false;
-    for (const CXmlNode& groupNode : Groups(documentPages)) {
+    for (const CXmlNode& groupNode : SelectAll(documentPages, QWData::Group)) {
         CUnicodeString name = GetAttribute(groupNode, QWData::Name);
         const int code = TopGroupCode(form, name);
         const CItem* group = FindGroup(form, name);
@@ -152,7 +143,7 @@ bool CQWDataParser::readDocumentPages(const CXmlNode& formNode, const CFormFile&
 
 void CQWDataParser::readNestedGroups(const CXmlNode& groupNode, CItem& parent, const CFormFile& form, int code)
 {
-    for (const CXmlNode& childNode : Groups(groupNode)) {
+    for (const CXmlNode& childNode : SelectAll(groupNode, QWData::Group)) {
         CUnicodeString name = GetAttribute(childNode, QWData::Name);
         TranslateSubformWord(name, code);
         const CItem* group = FindGroup(form, name);
@@ -233,7 +224,7 @@ bool CQWDataParser::groupsMatch(const CFormFile& form)
 
 bool CQWDataParser::mergeSubforms(const CXmlNode& formNode, CFormFile& form, CArray<CUnicodeString>& removed)
 {
-    const CXmlNode documentPages = DocumentPagesNode(formNode);
+    const CXmlNode documentPages = SelectOptional(formNode, QWData::DocumentPages);
     if (documentPages.IsNull())
         return false;
     CPageGroupTree working = form.GetDocumentPageTree();
@@ -242,7 +233,7 @@ bool CQWDataParser::mergeSubforms(const CXmlNode& formNode, CFormFile& form, CAr
     CItem* first = working.GetRoot() ? working.GetRoot()->GetFirstChild() : nullptr;
     if (!first)
         return false;
-    for (const CXmlNode& groupNode : Groups(documentPages)) {
+    for (const CXmlNode& groupNode : SelectAll(documentPages, QWData::Group)) {
         CUnicodeString name = GetAttribute(groupNode, QWData::Name);
         TranslateSubformWord(name, TopGroupCode(form, name));
         const CItem* group = FindGroup(form, name);

@@ -51,16 +51,11 @@ void RequireFilledForm(const CFormFile& form)
     NOBJ_ASSERT(form.GetMode() == CFormFile::modeFilling && !form.GetFormDefId().IsEmpty());
 }
 
-CXmlNodeList Children(const CXmlNode& parent, const char16_t* name)
-{
-    return DomCall([&] { return parent.SelectNodes(name); });
-}
-
 // The children of that name, which must be as many as the parent's Count.
 CXmlNodeList CountedChildren(const CXmlNode& parent, const char16_t* name, const NObj::CError& mismatch)
 {
     const int32_t count = GetAttributeInt(parent, QWData::Count);
-    CXmlNodeList children = Children(parent, name);
+    CXmlNodeList children = SelectAll(parent, name);
     if (count < 0 || size_t(count) != children.Length())
         NObj::GenerateCheck(mismatch);
     return children;
@@ -260,7 +255,7 @@ CUnicodeString CQWDataParser::transferPageFields(const CXmlNode& page, CDocument
 {
     IBlocks* blocks = documentPage.GetLayout()->GetBlocks();
     CUnicodeString report;
-    for (const CXmlNode& field : Children(GetTag(page, QWData::Fields), QWData::Field)) {
+    for (const CXmlNode& field : SelectAll(GetTag(page, QWData::Fields), QWData::Field)) {
         const CUnicodeString name = GetAttribute(field, QWData::Name);
         const CUnicodeString value = FieldValue(field);
         for (int f = 0; f < blocks->Size(); ++f) {
@@ -297,7 +292,7 @@ void CQWDataParser::TransferData(const CUnicodeString& path, CFormFile& form)
     const CPageDefs& pageDefs = form.GetPageDefs();
     std::vector<int> taken(size_t(pageDefs.Size()), 0);
     CDocumentPages transferred;
-    for (const CXmlNode& page : Children(GetTag(formNode, QWData::Pages), QWData::Page)) {
+    for (const CXmlNode& page : SelectAll(GetTag(formNode, QWData::Pages), QWData::Page)) {
         const CUnicodeString name = GetAttribute(page, QWData::PageDefName);
         const int d = FindPageDefIndex(form, name);
         if (d < 0 || taken[size_t(d)] >= pageDefs[d].GetMaxOccur())

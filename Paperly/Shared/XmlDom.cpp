@@ -85,6 +85,16 @@ void ThrowDomException(const Xml::CXmlException& e)
     NObj::ThrowCOMException(ResultOf(e.Code()), Unicode(e.Text()), Empty(), 0);
 }
 
+Xml::CXmlNodeList SelectAll(const CXmlNode& node, const char16_t* path)
+{
+    return DomCall([&] { return node.SelectNodes(path); });
+}
+
+CXmlNode SelectOptional(const CXmlNode& node, const char16_t* path)
+{
+    return DomCall([&] { return node.SelectSingleNode(path); });
+}
+
 CXmlNode GetTag(const CXmlNode& node, const CUnicodeString& path)
 {
     if (!NOBJ_ASSERT(!node.IsNull()))

@@ -40,6 +40,10 @@ inline NObj::CUnicodeString Unicode(std::u16string_view s)
     return NObj::CUnicodeString(s.data(), static_cast<int>(s.size()));
 }
 
+// Every node the path selects; none is no error.
+Xml::CXmlNodeList SelectAll(const Xml::CXmlNode& node, const char16_t* path);
+// The first node the path selects; the null node when none.
+Xml::CXmlNode SelectOptional(const Xml::CXmlNode& node, const char16_t* path);
 // The first node the path selects; ERR_XML_CANT_FIND_TAG when none.
 Xml::CXmlNode GetTag(const Xml::CXmlNode& node, const NObj::CUnicodeString& path);
 bool HasAttribute(const Xml::CXmlNode& node, const NObj::CUnicodeString& name);
