@@ -1,6 +1,7 @@
 #include "WindowAdapters.h"
 
 #include "AppServices.h"
+#include "LongOperation.h"
 #include "Exceptions.h"
 #include "MessageHandlers.h"
 #include "Messages.h"
@@ -13,6 +14,7 @@
 
 #include "Wnd/Application.h"
 #include "Wnd/FileDialog.h"
+#include "Wnd/FrameWindow.h"
 #include "Wnd/Images.h"
 #include "Wnd/MessageBox.h"
 
@@ -211,7 +213,39 @@ private:
     }
 };
 
+class CFrameLongOperationSink : public ILongOperationSink {
+public:
+    void BeginWaitCursor() override
+    {
+        if (Wnd::Application* app = Wnd::Application::Instance())
+            app->BeginWaitCursor();
+    }
+    void EndWaitCursor() override
+    {
+        if (Wnd::Application* app = Wnd::Application::Instance())
+            app->EndWaitCursor();
+    }
+    void ShowMessage(const NObj::CUnicodeString& message) override
+    {
+        if (Wnd::FrameWindow* frame = MainFrame())
+            frame->SetMessageText(ToQt(message));
+    }
+    void ShowIdleMessage() override
+    {
+        if (Wnd::FrameWindow* frame = MainFrame())
+            frame->SetMessageText(0xE001);
+    }
+
+private:
+    static Wnd::FrameWindow* MainFrame()
+    {
+        Wnd::Application* app = Wnd::Application::Instance();
+        return app ? app->MainWindow() : nullptr;
+    }
+};
+
 CQtWindowSystem g_windowSystem;
+CFrameLongOperationSink g_longOperationSink;
 CQtWindowServices g_windowServices;
 CGuiWaitCursor g_waitCursor;
 
@@ -280,6 +314,16 @@ bool InstallImageWaitCursor(void* imageModule)
         return false;
     set(&g_waitCursor);
     return true;
+}
+
+void InstallLongOperationSink()
+{
+    SetLongOperationSink(&g_longOperationSink);
+}
+
+void RemoveLongOperationSink()
+{
+    SetLongOperationSink(nullptr);
 }
 
 IWaitCursor& GuiWaitCursor()

@@ -41,4 +41,9 @@ bool InstallImageWaitCursor(void* imageModule);
 IWaitCursor& GuiWaitCursor();
 void RemoveImageWaitCursor(void* imageModule);
 
+// Long operations show the wait cursor and the main frame's message pane,
+// repainted at once.
+void InstallLongOperationSink();
+void RemoveLongOperationSink();
+
 } // namespace Unsup

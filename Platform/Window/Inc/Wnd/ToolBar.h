@@ -35,6 +35,7 @@ public:
     FrameWindow* TargetFrame() const;
 
 protected:
+    void SetId(int id) { m_id = id; }
     // A button was pressed; the base sends the command to the frame.
     virtual void OnButtonCommand(int command);
     bool eventFilter(QObject* watched, QEvent* event) override;
