@@ -168,11 +168,15 @@ TEST_F(ImageSourceTest, MetafileErrors)
 
 TEST_F(ImageSourceTest, LoadImageDocumentOpensWithPreparedPathAndClearedModeBit)
 {
-    std::vector<std::u16string> shown;
-    const auto oldDisplay = CLongOperation::SetDisplay([&](const CUnicodeString& message, bool running) {
-        if (running)
-            shown.emplace_back(message.Ptr());
-    });
+    struct CRecorder : ILongOperationSink {
+        void BeginWaitCursor() override {}
+        void EndWaitCursor() override {}
+        void ShowMessage(const CUnicodeString& message) override { shown.emplace_back(message.Ptr()); }
+        void ShowIdleMessage() override {}
+        std::vector<std::u16string> shown;
+    } recorder;
+    ILongOperationSink* const oldSink = SetLongOperationSink(&recorder);
+    std::vector<std::u16string>& shown = recorder.shown;
     const CUnicodeString path = File("page.tif", PixwellDouble::EncodeTiff(Picture(ccGrey, 8, 4, 300)));
     const auto oldPreparer = ImageManager::SetPreparer([&](const CUnicodeString& p, int first, int second) {
         EXPECT_EQ(first, 0);
@@ -189,7 +193,7 @@ TEST_F(ImageSourceTest, LoadImageDocumentOpensWithPreparedPathAndClearedModeBit)
     ImageManager::SetPreparer([](const CUnicodeString&, int, int) { return CUnicodeString(); });
     EXPECT_FALSE(LoadImageDocument(path)); // the user cancelled
     ImageManager::SetPreparer(oldPreparer);
-    CLongOperation::SetDisplay(oldDisplay);
+    SetLongOperationSink(oldSink);
 }
 
 TEST_F(ImageSourceTest, ChangeImageResolutionScalesToTheNewResolution)
