@@ -54,9 +54,11 @@ TPumpStepResult CExpandPump::Step()
     const uint8_t* in = GetInputBuffer(0);
     uint8_t* out = GetOutputBuffer(0);
     for (int y = 0; y < lines; ++y, in += m_lineSize) {
-        std::memcpy(out, m_leftMargin.data(), m_left);
-        std::memcpy(out + m_left, in, m_lineSize);
-        std::memcpy(out + m_left + m_lineSize, m_rightMargin.data(), m_right);
+        if (m_left > 0)
+            std::memcpy(out, m_leftMargin.data(), m_left);
+        std::memmove(out + m_left, in, m_lineSize);
+        if (m_right > 0)
+            std::memcpy(out + m_left + m_lineSize, m_rightMargin.data(), m_right);
         out += wide;
     }
     ConsumeInput(0, lines * m_lineSize);

@@ -112,9 +112,9 @@ struct CRun {
 };
 
 // Source, the pumps and a slow sink: one pipe for the whole chain, or a
-// pipe for every pump.
+// pipe for every pump. inspect runs while the pumps still exist.
 CRun RunChain(const std::vector<CPump*>& pumps, const TBytes& input, int pipeSize, int chunk, bool chained,
-         CPump* sink = nullptr)
+              CPump* sink = nullptr, const std::function<void()>& inspect = {})
 {
     CPipeLine line;
     auto* collector = new PipeTesting::CSinkPump(7);
@@ -129,6 +129,8 @@ CRun RunChain(const std::vector<CPump*>& pumps, const TBytes& input, int pipeSiz
         pipe->Attach(sink);
     pipe->Attach(collector);
     const int result = line.Run();
+    if (inspect)
+        inspect();
     return {result, collector->received};
 }
 
@@ -438,9 +440,10 @@ TEST_F(FlipRotatePumps, RunLengthFlipSpillsEveryChunk)
             input.insert(input.end(), line.begin(), line.end());
         }
         auto* pump = new CRLEFlipVerticalPump(9, c.height, c.limit);
-        const CRun r = RunChain({pump}, input, 0x80000, 4, false);
+        int spills = 0;
+        const CRun r = RunChain({pump}, input, 0x80000, 4, false, nullptr, [&] { spills = pump->GetSpillCount(); });
         EXPECT_EQ(r.result, CPipeLine::rrFinished);
-        EXPECT_EQ(pump->GetSpillCount(), c.spills) << c.height;
+        EXPECT_EQ(spills, c.spills) << c.height;
         EXPECT_EQ(r.output.size(), input.size());
         EXPECT_TRUE(TemporaryFiles().empty());
     }
@@ -470,9 +473,11 @@ TEST_F(FlipRotatePumps, TranspositionStrips)
     for (const CCase& c : {cases[0], cases[3], cases[4]}) {
         const CPicture picture = RandomPicture(random, c.width, c.height, 1, true);
         auto* pump = new CRLETransposePump(c.width, c.height, c.limit);
-        const CRun r = RunChain({pump}, RunLengthLines(picture), 0x80000, 64, false);
+        bool glued = false;
+        const CRun r = RunChain({pump}, RunLengthLines(picture), 0x80000, 64, false, nullptr,
+                                [&] { glued = pump->UsedGluePipeline(); });
         ASSERT_EQ(r.result, CPipeLine::rrFinished);
-        EXPECT_EQ(pump->UsedGluePipeline(), c.strips > 1);
+        EXPECT_EQ(glued, c.strips > 1);
         const CPicture expected = Make(c.height, c.width, 1, [&](int x, int y) { return picture.At(y, x); });
         const CRun back = RunChain({new CRLEToBitmapPump(c.height, false)}, r.output, 4096, 64, false);
         EXPECT_TRUE(back.output == BitmapRows(expected)) << c.width << " x " << c.height;
