@@ -183,7 +183,7 @@ void CImageSource::imageFileContent(CImageBytes& bytes) const
 {
     const CPtr<IImage> primary = m_document->GetPrimaryImage();
     if (primary->GetColorClass() == ccBlackWhite) {
-        bytes = SavedImageBytes(m_document->GetImage(), iftTiffUncompressed);
+        bytes = SavedImageBytes(m_document->GetImage(), iftTiffCCITTFax4);
         return;
     }
     // Saving JPEG again would lose quality on every save: an unchanged JPEG

@@ -254,7 +254,7 @@ TEST_P(ImageContent, IsStoredByColourClass)
     // Black-and-white pages store the working image, others the picture itself.
     EXPECT_EQ(PixwellDouble::SaveLog()[0].imageIndex, c.savedAs == iftJpeg ? 1 : 0);
     EXPECT_FALSE(NObj::TempFile::IsTempFile(PixwellDouble::SaveLog()[0].path));
-    if (c.savedAs == iftTiffUncompressed) {
+    if (c.savedAs == iftTiffCCITTFax4) {
         const CPicture back = PixwellDouble::DecodeTiff(bytes);
         EXPECT_EQ(back.colorClass, ccBlackWhite);
         EXPECT_EQ(back.width, c.modify ? 32 : 16);
@@ -267,8 +267,8 @@ TEST_P(ImageContent, IsStoredByColourClass)
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ImageContent,
-    ::testing::Values(CContentCase{"BlackWhite", ccBlackWhite, false, false, iftTiffUncompressed},
-                      CContentCase{"BlackWhiteModified", ccBlackWhite, false, true, iftTiffUncompressed},
+    ::testing::Values(CContentCase{"BlackWhite", ccBlackWhite, false, false, iftTiffCCITTFax4},
+                      CContentCase{"BlackWhiteModified", ccBlackWhite, false, true, iftTiffCCITTFax4},
                       CContentCase{"GreyJpegKept", ccGrey, true, false, iftNone},
                       CContentCase{"ColorJpegKept", ccColor, true, false, iftNone},
                       CContentCase{"GreyJpegModified", ccGrey, true, true, iftJpeg},
