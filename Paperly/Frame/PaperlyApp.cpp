@@ -1,0 +1,257 @@
+#include "PaperlyApp.h"
+
+#include "AppWindows.h"
+#include "ShellSettings.h"
+
+#include "ERRORS.h"
+#include "Exceptions.h"
+#include "FileSystem.h"
+#include "NimboObjects.h"
+#include "ResourceInfo.h"
+
+#include <cstdio>
+
+using NObj::CUnicodeString;
+
+NObj::CMessage MSG_SH_NO_MAIN_WINDOW(u"MSG_SH_NO_MAIN_WINDOW", 0);
+
+namespace {
+
+constexpr int kWindowLibraryTitle = 0xE000;
+constexpr unsigned kNoMessageFilterDebugFlag = 0x100;
+
+// The rest of the command line after one pair of surrounding quotes went.
+CUnicodeString WithoutSurroundingQuotes(CUnicodeString line)
+{
+    line.Trim();
+    if (!line.IsEmpty() && line[0] == u'"') {
+        line = line.Mid(1);
+        const int quote = line.CharPos(u'"');
+        if (quote >= 0 && quote == line.Length() - 1)
+            line = line.Left(quote);
+    }
+    return line;
+}
+
+void ReportToApplication(const NObj::CException* e)
+{
+    if (CPaperlyApp* app = GetPaperlyApp())
+        app->ReportException(e);
+    else
+        e->Warning();
+}
+
+} // namespace
+
+CPaperlyApp* GetPaperlyApp()
+{
+    return dynamic_cast<CPaperlyApp*>(GetNimboApp());
+}
+
+CPaperlyApp::CPaperlyApp()
+{
+    // The settings' dates default to the moment the program starts.
+    GetShellSettings();
+    SetBatchCommand(bcNone);
+    SetExceptionReporter(&ReportToApplication);
+}
+
+CPaperlyApp::~CPaperlyApp()
+{
+    SetExceptionReporter(nullptr);
+}
+
+// ---------------------------------------------------------------- settings
+
+void CPaperlyApp::LoadSettings()
+{
+    GetShellSettings().Load();
+    if (IAppWindows* windows = GetAppWindows())
+        windows->LoadProfileSettings(8, 48);
+}
+
+void CPaperlyApp::SaveSettings()
+{
+    if (IAppWindows* windows = GetAppWindows())
+        windows->SaveProfileSettings();
+    GetShellSettings().Save();
+}
+
+void CPaperlyApp::SaveWindowProfile(bool ending)
+{
+    IAppWindows* windows = GetAppWindows();
+    if (windows && ending)
+        windows->EndSession();
+}
+
+CUnicodeString CPaperlyApp::GetTitleText()
+{
+    return GetProgramTitle();
+}
+
+// ---------------------------------------------------------------- start-up
+
+bool CPaperlyApp::InitApplicationInstance()
+{
+    m_exitCode = exitRefused;
+    if (!Initialize(u"PaperlyRes", u"PaperlyBrisk", u"Quorvel\\Paperly\\2.5", u"Quorvel Quillet 2.5"))
+        return false;
+    NObj::LoadStringW(kWindowLibraryTitle, m_windowLibraryName);
+    SetAppName(m_windowLibraryName);
+
+    const CUnicodeString line = WithoutSurroundingQuotes(GetCommandLine());
+    if (!line.IsEmpty() && !NObj::FileSystem::AccessFile(line, NObj::FileSystem::kExists)) {
+        if (!OpenBatchLog())
+            return false;
+        if (!ParseBatchCommand(GetCommandLine())) {
+            CloseBatchLog();
+            return false;
+        }
+    }
+    const TBatchCommand command = GetBatchCommand();
+    IAppWindows* windows = GetAppWindows();
+    struct CStartupEnd {
+        IAppWindows* windows;
+        ~CStartupEnd()
+        {
+            if (windows)
+                windows->EndStartup();
+        }
+    } startupEnd{windows};
+    if (windows)
+        windows->BeginStartup(command);
+
+    NObj::SetDebugFlags(NObj::GetDebugFlags() & ~kNoMessageFilterDebugFlag);
+    // Without the image library every image operation fails later.
+    try {
+        NObj::LoadModule(u"Image.dll");
+    } catch (NObj::CException* e) {
+        e->Delete();
+    }
+
+    try {
+        InitSigningComponent();
+        if (windows)
+            windows->CreateMainWindow(command);
+    } catch (NObj::CCheckException* e) {
+        e->Warning();
+        e->Delete();
+        CloseBatchLog();
+        return false;
+    }
+
+    if (windows) {
+        if (!windows->HasMainWindow()) {
+            CloseBatchLog();
+            return false;
+        }
+        windows->ShowMainWindow();
+    }
+
+    if (command == bcCheck) {
+        RunBatchCheck();
+        CloseBatchLog();
+        return false;
+    }
+    if (command == bcPrint) {
+        RunBatchPrint();
+        CloseBatchLog();
+        return false;
+    }
+    StartUpdateCheck();
+    if (command == bcOpen) {
+        try {
+            LoadBatchDocument();
+        } catch (NObj::CException* e) {
+            ReportException(e);
+            e->Delete();
+        }
+    }
+    CloseBatchLog();
+    if (!windows) {
+        const NObj::CString text(MSG_SH_NO_MAIN_WINDOW.UnicodeStr() + u"\n", 65001);
+        std::fputs(text.Ptr(), stderr);
+        return false;
+    }
+    m_exitCode = exitCompleted;
+    return true;
+}
+
+void CPaperlyApp::ExitApplicationInstance()
+{
+    if (m_signing.IsCreated())
+        m_signing.Release();
+}
+
+void CPaperlyApp::RunMessageLoop()
+{
+    if (IAppWindows* windows = GetAppWindows())
+        windows->RunMessageLoop();
+}
+
+bool CPaperlyApp::HasMainWindow()
+{
+    IAppWindows* windows = GetAppWindows();
+    return windows && windows->HasMainWindow();
+}
+
+void CPaperlyApp::DestroyMainWindow()
+{
+    if (IAppWindows* windows = GetAppWindows())
+        windows->DestroyMainWindow();
+}
+
+void CPaperlyApp::StartUpdateCheck()
+{
+    // The request for a newer program is made here once the HTTP transport
+    // exists; until then there is nothing to ask.
+}
+
+bool CPaperlyApp::InitSigningComponent()
+{
+    if (m_signing.IsCreated())
+        return true;
+    try {
+        m_signing.Create();
+        const int language = NObj::GetCurrentLanguageCode();
+        m_signing.SetLanguage(language == 1 ? "RU" : language == 18 ? "LT" : "EN");
+        return true;
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- documents
+
+CMainFrame* CPaperlyApp::GetMainFrame()
+{
+    IAppWindows* windows = GetAppWindows();
+    CMainFrame* frame = windows ? windows->MainFrame() : nullptr;
+    NOBJ_ASSERT(frame != nullptr);
+    return frame;
+}
+
+CDocTemplate* CPaperlyApp::GetDocTemplate()
+{
+    IAppWindows* windows = GetAppWindows();
+    CDocTemplate* docTemplate = windows ? windows->DocTemplate() : nullptr;
+    NOBJ_ASSERT(docTemplate != nullptr);
+    return docTemplate;
+}
+
+CDocumentCore* CPaperlyApp::GetDocument()
+{
+    if (IAppWindows* windows = GetAppWindows())
+        return windows->ActiveDocument();
+    NOBJ_ASSERT(!"a document without windows");
+    return nullptr;
+}
+
+CPaperlyView* CPaperlyApp::GetFormView()
+{
+    IAppWindows* windows = GetAppWindows();
+    // A document without windows has no view.
+    NOBJ_ASSERT(windows != nullptr);
+    return windows ? windows->FormView() : nullptr;
+}
