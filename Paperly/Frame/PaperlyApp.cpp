@@ -1,6 +1,7 @@
 #include "PaperlyApp.h"
 
 #include "AppWindows.h"
+#include "DocumentCore.h"
 #include "ShellSettings.h"
 
 #include "ERRORS.h"
@@ -41,6 +42,12 @@ void ReportToApplication(const NObj::CException* e)
         e->Warning();
 }
 
+void WriteToApplicationLog(const CUnicodeString& text)
+{
+    if (CPaperlyApp* app = GetPaperlyApp())
+        app->WriteToLog(text);
+}
+
 } // namespace
 
 CPaperlyApp* GetPaperlyApp()
@@ -54,10 +61,12 @@ CPaperlyApp::CPaperlyApp()
     GetShellSettings();
     SetBatchCommand(bcNone);
     SetExceptionReporter(&ReportToApplication);
+    SetLogWriter(&WriteToApplicationLog);
 }
 
 CPaperlyApp::~CPaperlyApp()
 {
+    SetLogWriter(nullptr);
     SetExceptionReporter(nullptr);
 }
 
@@ -179,6 +188,7 @@ bool CPaperlyApp::InitApplicationInstance()
 
 void CPaperlyApp::ExitApplicationInstance()
 {
+    m_document.reset();
     if (m_signing.IsCreated())
         m_signing.Release();
 }
@@ -244,8 +254,9 @@ CDocumentCore* CPaperlyApp::GetDocument()
 {
     if (IAppWindows* windows = GetAppWindows())
         return windows->ActiveDocument();
-    NOBJ_ASSERT(!"a document without windows");
-    return nullptr;
+    // Without windows the one document has no frame around it.
+    NOBJ_ASSERT(m_document != nullptr);
+    return m_document.get();
 }
 
 CPaperlyView* CPaperlyApp::GetFormView()

@@ -11,6 +11,7 @@
 #include "Time.h"
 #include "UnicodeString.h"
 
+#include <functional>
 #include <memory>
 
 class CDocumentCore;
@@ -101,12 +102,19 @@ private:
     // exit code says how far it came.
     void RunBatchCheck();
     void RunBatchPrint();
-    bool extractBatchValue(const NObj::CUnicodeString& line, int from, int to, NObj::CUnicodeString& value);
+    void runBatchWork(const std::function<bool(CDocumentCore&)>& work);
+    static bool extractBatchValue(const NObj::CUnicodeString& line, int from, int to, NObj::CUnicodeString& value);
+    // The document of a form opened through the template, or the
+    // window-less document.
+    CDocumentCore* openThroughTemplate(const NObj::CUnicodeString& path);
+    CDocumentCore* openDocumentFile(const NObj::CUnicodeString& path);
 
     CLogFile m_log;
     NObj::CUnicodeString m_batchFormPath;
     NObj::CUnicodeString m_batchDataPath;
     CDSCDllWraper m_signing;
+    // The one document while there is no window side, from the first open on.
+    std::unique_ptr<CDocumentCore> m_document;
     // The application name of the window layer's own boxes, kept until exit.
     NObj::CUnicodeString m_windowLibraryName;
 };

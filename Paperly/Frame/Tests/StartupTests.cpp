@@ -44,19 +44,23 @@ TEST_F(Startup, TheInterfaceLanguageIsTheFirstUsableOne)
         const char16_t* machine; // stored machine default; null: none
         const char* englishModule;
         const char* codePage;
+        const char* locale;
         const char* expectedLine;
         const char16_t* storedAfter; // the user choice after the run
         bool codePageMessage;
     } cases[] = {
-        {"no choice: the machine's default", nullptr, nullptr, "PaperlyRes0.so", "65001", kNoWindowEnglish,
-         u"<absent>", false},
-        {"user -1: the machine's default", u"-1", u"18", "PaperlyRes0.so", "65001", kNoWindowLithuanian, u"-1",
+        {"user -1: the machine's default", u"-1", u"0", "PaperlyRes0.so", "65001", "lt_LT.UTF-8",
+         kNoWindowEnglish, u"-1", false},
+        {"no choice: the machine's default", nullptr, u"18", "PaperlyRes0.so", "65001", "en_US.UTF-8",
+         kNoWindowLithuanian, u"<absent>", false},
+        {"nothing installed: the locale's language", nullptr, nullptr, "PaperlyRes0.so", "65001", "lt_LT.UTF-8",
+         kNoWindowLithuanian, u"<absent>", false},
+        {"the user's choice", u"18", u"0", "PaperlyRes0.so", "65001", "en_US.UTF-8", kNoWindowLithuanian, u"18",
          false},
-        {"the user's choice", u"18", u"0", "PaperlyRes0.so", "65001", kNoWindowLithuanian, u"18", false},
-        {"a module without the main menu is passed over", u"0", nullptr, "NoMainMenu", "65001",
+        {"a module without the main menu is passed over", u"0", nullptr, "NoMainMenu", "65001", "en_US.UTF-8",
          kNoWindowLithuanian, u"18", false},
-        {"Lithuanian in a Western code page", u"18", nullptr, "PaperlyRes0.so", "1252", kNoWindowEnglish, u"0",
-         true},
+        {"Lithuanian in a Western code page", u"18", nullptr, "PaperlyRes0.so", "1252", "en_US.UTF-8",
+         kNoWindowEnglish, u"0", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,6 +73,7 @@ TEST_F(Startup, TheInterfaceLanguageIsTheFirstUsableOne)
                   "PaperlyRes0.so");
         AddModule(built + "/PaperlyRes18.so", "PaperlyRes18.so");
         m_environment["PAPERLY_ANSI_CODEPAGE"] = c.codePage;
+        m_environment["LANG"] = c.locale;
         const CProgramResult run = Run({});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(Contains(run.err, c.expectedLine)) << run.err;

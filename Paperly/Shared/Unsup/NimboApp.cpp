@@ -161,7 +161,10 @@ bool CNimboApp::Initialize(const char16_t* resourcePrefix, const char16_t* helpF
 int CNimboApp::StoredInterfaceLanguage()
 {
     const int user = m_userLanguage.Get();
-    return user != -1 ? user : m_machineLanguage.Get();
+    if (user != -1)
+        return user;
+    const int machine = m_machineLanguage.Get();
+    return machine != -1 ? machine : NObj::GetDefaultLanguageCode();
 }
 
 void CNimboApp::ChooseInterfaceLanguage()

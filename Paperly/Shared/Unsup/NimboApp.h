@@ -86,7 +86,8 @@ public:
     // application's key, chooses the interface language and reads the title.
     bool Initialize(const char16_t* resourcePrefix, const char16_t* helpFileBase, const char16_t* registryKey,
                     const char16_t* productName);
-    // The user's choice, else the machine's default.
+    // The user's choice, else the machine's default, else (nothing was
+    // installed) the language of the user's locale.
     int StoredInterfaceLanguage();
     // Raises the user exception when no language can be used.
     void ChooseInterfaceLanguage();
@@ -137,7 +138,8 @@ private:
     NObj::CUnicodeString m_helpFilePath;
     NObj::CUnicodeString m_iniPath;
     NObj::CCacheSetup<int> m_userLanguage{u"Nimbo Objects", u"InterfaceLanguage", -1, NObj::stUserApplication};
-    NObj::CCacheSetup<int> m_machineLanguage{u"Nimbo Objects", u"InterfaceLanguage", 0,
+    // -1: the installation chose none.
+    NObj::CCacheSetup<int> m_machineLanguage{u"Nimbo Objects", u"InterfaceLanguage", -1,
                                              NObj::stMachineApplication};
 };
 
