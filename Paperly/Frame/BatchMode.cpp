@@ -254,8 +254,8 @@ void CPaperlyApp::RunBatchPrint()
 
 void CPaperlyApp::runBatchWork(const std::function<bool(CDocumentCore&)>& work)
 {
-    if (IAppWindows* windows = GetAppWindows())
-        windows->EnableMainWindow(false);
+    if (IAppWindows* side = windows())
+        side->EnableMainWindow(false);
     m_exitCode = exitNotLoaded;
     // Any failure, a script engine's too, is logged and the log closed.
     try {

@@ -168,8 +168,8 @@ CDocumentCore* CPaperlyApp::OpenDocumentFile(const CUnicodeString& path)
 
 CDocumentCore* CPaperlyApp::openThroughTemplate(const CUnicodeString& path)
 {
-    if (IAppWindows* windows = GetAppWindows())
-        return windows->OpenDocument(path);
+    if (IAppWindows* side = windows())
+        return side->OpenDocument(path);
     // Without windows the template's one document is made on the first open.
     if (!m_document)
         m_document = std::make_unique<CDocumentCore>(&m_signing);
@@ -319,13 +319,13 @@ bool CPaperlyApp::OpenFileWithDialog()
 
 void CPaperlyApp::AddToRecentFileList(const CUnicodeString& path)
 {
-    IAppWindows* windows = GetAppWindows();
-    if (!windows)
+    IAppWindows* side = windows();
+    if (!side)
         return;
-    CDocumentCore* document = windows->ActiveDocument();
-    windows->AddToRecentFileList(document && !document->GetPathName().IsEmpty() ? document->GetPathName()
+    CDocumentCore* document = side->ActiveDocument();
+    side->AddToRecentFileList(document && !document->GetPathName().IsEmpty() ? document->GetPathName()
                                                                                 : GetLongPath(path));
-    windows->SaveProfileSettings();
+    side->SaveProfileSettings();
 }
 
 bool CPaperlyApp::UnpackGzipFile(const CUnicodeString& source, const CUnicodeString& target)

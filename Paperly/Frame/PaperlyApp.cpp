@@ -75,22 +75,22 @@ CPaperlyApp::~CPaperlyApp()
 void CPaperlyApp::LoadSettings()
 {
     GetShellSettings().Load();
-    if (IAppWindows* windows = GetAppWindows())
-        windows->LoadProfileSettings(8, 48);
+    if (IAppWindows* side = windows())
+        side->LoadProfileSettings(8, 48);
 }
 
 void CPaperlyApp::SaveSettings()
 {
-    if (IAppWindows* windows = GetAppWindows())
-        windows->SaveProfileSettings();
+    if (IAppWindows* side = windows())
+        side->SaveProfileSettings();
     GetShellSettings().Save();
 }
 
 void CPaperlyApp::SaveWindowProfile(bool ending)
 {
-    IAppWindows* windows = GetAppWindows();
-    if (windows && ending)
-        windows->EndSession();
+    IAppWindows* side = windows();
+    if (side && ending)
+        side->EndSession();
 }
 
 CUnicodeString CPaperlyApp::GetTitleText()
@@ -118,17 +118,18 @@ bool CPaperlyApp::InitApplicationInstance()
         }
     }
     const TBatchCommand command = GetBatchCommand();
-    IAppWindows* windows = GetAppWindows();
+    m_withoutWindows = command == bcCheck || command == bcPrint;
+    IAppWindows* side = windows();
     struct CStartupEnd {
-        IAppWindows* windows;
+        IAppWindows* side;
         ~CStartupEnd()
         {
-            if (windows)
-                windows->EndStartup();
+            if (side)
+                side->EndStartup();
         }
-    } startupEnd{windows};
-    if (windows)
-        windows->BeginStartup(command);
+    } startupEnd{side};
+    if (side)
+        side->BeginStartup(command);
 
     NObj::SetDebugFlags(NObj::GetDebugFlags() & ~kNoMessageFilterDebugFlag);
     // Without the image library every image operation fails later.
@@ -140,8 +141,8 @@ bool CPaperlyApp::InitApplicationInstance()
 
     try {
         InitSigningComponent();
-        if (windows)
-            windows->CreateMainWindow(command);
+        if (side)
+            side->CreateMainWindow(command);
     } catch (NObj::CCheckException* e) {
         e->Warning();
         e->Delete();
@@ -149,12 +150,13 @@ bool CPaperlyApp::InitApplicationInstance()
         return false;
     }
 
-    if (windows) {
-        if (!windows->HasMainWindow()) {
+    // Batch check and print go on without one.
+    if (side) {
+        if (!side->HasMainWindow()) {
             CloseBatchLog();
             return false;
         }
-        windows->ShowMainWindow();
+        side->ShowMainWindow();
     }
 
     if (command == bcCheck) {
@@ -177,7 +179,7 @@ bool CPaperlyApp::InitApplicationInstance()
         }
     }
     CloseBatchLog();
-    if (!windows) {
+    if (!side) {
         const NObj::CString text(MSG_SH_NO_MAIN_WINDOW.UnicodeStr() + u"\n", 65001);
         std::fputs(text.Ptr(), stderr);
         return false;
@@ -195,20 +197,20 @@ void CPaperlyApp::ExitApplicationInstance()
 
 void CPaperlyApp::RunMessageLoop()
 {
-    if (IAppWindows* windows = GetAppWindows())
-        windows->RunMessageLoop();
+    if (IAppWindows* side = windows())
+        side->RunMessageLoop();
 }
 
 bool CPaperlyApp::HasMainWindow()
 {
-    IAppWindows* windows = GetAppWindows();
-    return windows && windows->HasMainWindow();
+    IAppWindows* side = windows();
+    return side && side->HasMainWindow();
 }
 
 void CPaperlyApp::DestroyMainWindow()
 {
-    if (IAppWindows* windows = GetAppWindows())
-        windows->DestroyMainWindow();
+    if (IAppWindows* side = windows())
+        side->DestroyMainWindow();
 }
 
 void CPaperlyApp::StartUpdateCheck()
@@ -236,24 +238,24 @@ bool CPaperlyApp::InitSigningComponent()
 
 CMainFrame* CPaperlyApp::GetMainFrame()
 {
-    IAppWindows* windows = GetAppWindows();
-    CMainFrame* frame = windows ? windows->MainFrame() : nullptr;
+    IAppWindows* side = windows();
+    CMainFrame* frame = side ? side->MainFrame() : nullptr;
     NOBJ_ASSERT(frame != nullptr);
     return frame;
 }
 
 CDocTemplate* CPaperlyApp::GetDocTemplate()
 {
-    IAppWindows* windows = GetAppWindows();
-    CDocTemplate* docTemplate = windows ? windows->DocTemplate() : nullptr;
+    IAppWindows* side = windows();
+    CDocTemplate* docTemplate = side ? side->DocTemplate() : nullptr;
     NOBJ_ASSERT(docTemplate != nullptr);
     return docTemplate;
 }
 
 CDocumentCore* CPaperlyApp::GetDocument()
 {
-    if (IAppWindows* windows = GetAppWindows())
-        return windows->ActiveDocument();
+    if (IAppWindows* side = windows())
+        return side->ActiveDocument();
     // Without windows the one document has no frame around it.
     NOBJ_ASSERT(m_document != nullptr);
     return m_document.get();
@@ -261,8 +263,8 @@ CDocumentCore* CPaperlyApp::GetDocument()
 
 CPaperlyView* CPaperlyApp::GetFormView()
 {
-    IAppWindows* windows = GetAppWindows();
+    IAppWindows* side = windows();
     // A document without windows has no view.
-    NOBJ_ASSERT(windows != nullptr);
-    return windows ? windows->FormView() : nullptr;
+    NOBJ_ASSERT(side != nullptr);
+    return side ? side->FormView() : nullptr;
 }

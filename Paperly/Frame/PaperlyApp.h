@@ -4,6 +4,7 @@
 // data, and shut-down. One lives for the program's whole run.
 
 #include "AppServices.h"
+#include "AppWindows.h"
 #include "LogFile.h"
 #include "NimboApp.h"
 #include "SigningComponent.h"
@@ -96,6 +97,9 @@ protected:
     void SaveWindowProfile(bool ending) override;
 
 private:
+    // The main window's side; none in batch check and print, which never
+    // ask for a window.
+    IAppWindows* windows() const { return m_withoutWindows ? nullptr : GetAppWindows(); }
     // Step 17's request for a newer program.
     void StartUpdateCheck();
     // Batch check and print: the document loads, then the work; the
@@ -113,6 +117,7 @@ private:
     NObj::CUnicodeString m_batchFormPath;
     NObj::CUnicodeString m_batchDataPath;
     CDSCDllWraper m_signing;
+    bool m_withoutWindows = false;
     // The one document while there is no window side, from the first open on.
     std::unique_ptr<CDocumentCore> m_document;
     // The application name of the window layer's own boxes, kept until exit.

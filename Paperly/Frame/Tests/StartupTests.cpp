@@ -108,7 +108,9 @@ TEST_F(Startup, WithoutAUsableModuleTheProgramEnds)
 TEST_F(Startup, WithoutADisplayTheSettingsAreKeptAndTheProgramEnds)
 {
     AddBuiltModules();
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {Path("documents")}}) {
+    WriteBytes("documents/Form.mptd", "a file to open");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {Path("documents/Form.mptd")}, {"\"" + Path("documents/Form.mptd") + "\""}}) {
         ClearRegistry();
         const CProgramResult run = Run(arguments);
         EXPECT_EQ(run.exitCode, 1);

@@ -4,6 +4,7 @@
 
 #include "Exceptions.h"
 #include "FileSystem.h"
+#include "NimboObjects.h"
 #include "TestEnvironment.h"
 
 #include <fcntl.h>
@@ -28,6 +29,23 @@ protected:
         Initialize();
     }
 };
+
+TEST_F(NimboAppTest, InitializeNamesTheApplicationAndItsHelpFile)
+{
+    CNimboApp app;
+    ASSERT_TRUE(app.Initialize(u"", u"PaperlyBrisk", u"Quorvel\\Paperly\\2.5", u""));
+    EXPECT_TRUE(app.IsInitialized());
+    EXPECT_EQ(Text(app.GetAppName()), u"Quorvel ePaperly 2.5 v6");
+    EXPECT_EQ(Text(GetAppTitle()), u"Quorvel ePaperly 2.5 v6");
+    EXPECT_EQ(Text(app.GetProductName()), u"Quorvel ePaperly 2.5 v6");
+    EXPECT_EQ(Text(app.GetProfileName()), u"Mfc");
+    EXPECT_EQ(Text(app.GetHelpFilePath()), Text(FileSystem::GetEXEDir()) + u"PaperlyBrisk0.chm");
+    // The chosen language was the stored one: nothing is written.
+    EXPECT_EQ(Stored(u"Software\\Quorvel\\Paperly\\2.5\\Nimbo Objects", u"InterfaceLanguage", stUser), u"<absent>");
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_FALSE(app.IsInitialized());
+    EXPECT_EQ(app.ExitInstance(), -1);
+}
 
 TEST_F(NimboAppTest, InstallationValuesAndTheBuildNumber)
 {
