@@ -11,7 +11,8 @@ namespace {
 // The form model runs on the user-interface thread only.
 TBatchCommand batchCommand = bcNone;
 TExceptionReporter reporter = nullptr;
-} // namespace
+TLogWriter logWriter = nullptr;
+} // namespace // namespace
 
 TBatchCommand GetBatchCommand()
 {
@@ -34,6 +35,17 @@ void ReportException(const NObj::CException* e)
 TExceptionReporter SetExceptionReporter(TExceptionReporter newReporter)
 {
     return std::exchange(reporter, newReporter);
+}
+
+void WriteToLog(const NObj::CUnicodeString& text)
+{
+    if (logWriter)
+        logWriter(text);
+}
+
+TLogWriter SetLogWriter(TLogWriter writer)
+{
+    return std::exchange(logWriter, writer);
 }
 
 NObj::CUnicodeString GetProgramTitle()

@@ -1,7 +1,8 @@
 #pragma once
 // What the form files need of the application object: the batch command it
-// runs, the way it reports exceptions and the program's title. The application shell fills these
-// in; until it exists, the form model keeps them here.
+// runs, the way it reports exceptions, its batch log and the program's title.
+// The application installs its own reporter and log; without them a warning
+// box shows the exception and nothing is logged.
 
 #include "UnicodeString.h"
 
@@ -25,6 +26,12 @@ void ReportException(const NObj::CException* e);
 using TExceptionReporter = void (*)(const NObj::CException* e);
 // Null restores the warning box. Returns the previous reporter.
 TExceptionReporter SetExceptionReporter(TExceptionReporter reporter);
+
+// Appends the text to the batch log; nothing while no log is open.
+void WriteToLog(const NObj::CUnicodeString& text);
+using TLogWriter = void (*)(const NObj::CUnicodeString& text);
+// Null writes nothing. Returns the previous writer.
+TLogWriter SetLogWriter(TLogWriter writer);
 
 // The program's full title in the interface language (MSG_QW_BRISK_TITLE_FULL).
 NObj::CUnicodeString GetProgramTitle();

@@ -45,8 +45,6 @@ extern NObj::CError ERR_QW_INVALID_FORM_DATA;
 namespace {
 
 constexpr int kUpdateWaitMs = 30000;
-// A package's text is read whole: no download may be larger.
-constexpr int64_t kMaxPackageBytes = 256 * 1024 * 1024;
 
 // "1" reads as "1.0"; false when the text is no version.
 bool SplitVersion(CUnicodeString version, int& major, int& minor)

@@ -50,6 +50,9 @@ IFormService* GetFormService();
 // Returns the previous one; the caller keeps ownership.
 IFormService* SetFormService(IFormService* service);
 
+// A package's text is read whole: no download may be larger.
+constexpr int64_t kMaxPackageBytes = 256 * 1024 * 1024;
+
 // Unpacks a gzip file; false, after telling the user, when it cannot, or when
 // the packed or the unpacked data exceed maxBytes. The target is written in
 // full or not at all.

@@ -8,6 +8,7 @@ class CNoWindow : public IWindowServices {
 public:
     void EnableMainWindow(bool) override {}
     bool AskSaveFilePath(const CSaveFileRequest&, NObj::CUnicodeString&) override { return false; }
+    bool AskOpenFilePath(const COpenFileRequest&, NObj::CUnicodeString&) override { return false; }
     void OpenFile(const NObj::CUnicodeString&) override {}
 };
 

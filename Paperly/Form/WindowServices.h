@@ -1,8 +1,8 @@
 #pragma once
-// What the importer needs of the main window and the dialogs, until those
-// exist: disabling the main window while it asks, the save-file dialog and
-// opening a file with the desktop's program. Without a window the dialog is
-// cancelled and nothing is opened.
+// What the form files and the shell need of the main window and the dialogs,
+// until those exist: disabling the main window while they ask, the open- and
+// save-file dialogs and opening a file with the desktop's program. Without a
+// window the dialogs are cancelled and nothing is opened.
 
 #include "UnicodeString.h"
 
@@ -15,12 +15,21 @@ struct CSaveFileRequest {
     NObj::CUnicodeString defaultExtension; // without the dot
 };
 
+// The open-file dialog's start: the file must exist.
+struct COpenFileRequest {
+    NObj::CUnicodeString caption;
+    NObj::CUnicodeString folder;
+    NObj::CUnicodeString filterTitle;
+    NObj::CUnicodeString filter; // "*.qwf;*.mptd"
+};
+
 class IWindowServices {
 public:
     virtual ~IWindowServices() = default;
     virtual void EnableMainWindow(bool enable) = 0;
     // False when the user cancelled.
     virtual bool AskSaveFilePath(const CSaveFileRequest& request, NObj::CUnicodeString& path) = 0;
+    virtual bool AskOpenFilePath(const COpenFileRequest& request, NObj::CUnicodeString& path) = 0;
     virtual void OpenFile(const NObj::CUnicodeString& path) = 0;
 };
 

@@ -39,7 +39,7 @@ inline std::string ReadFile(const std::string& path)
 }
 
 // Records what the importer asks of the window: d disable, e enable, s save
-// dialog, o open.
+// dialog, a open dialog, o open.
 class CWindowDouble : public IWindowServices {
 public:
     void EnableMainWindow(bool enable) override { calls += enable ? 'e' : 'd'; }
@@ -49,6 +49,11 @@ public:
         request = asked;
         path = answer;
         return !answer.IsEmpty();
+    }
+    bool AskOpenFilePath(const COpenFileRequest&, NObj::CUnicodeString&) override
+    {
+        calls += 'a';
+        return false;
     }
     void OpenFile(const NObj::CUnicodeString& path) override
     {

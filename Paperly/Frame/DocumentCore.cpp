@@ -1,0 +1,280 @@
+#include "DocumentCore.h"
+
+#include "AppServices.h"
+#include "ImageServices.h"
+#include "QWDataParser.h"
+#include "ScriptRunner.h"
+#include "SigningComponent.h"
+
+#include "Exceptions.h"
+#include "FileSystem.h"
+
+using NObj::CUnicodeString;
+
+NObj::CError ERR_CANT_OPEN_DOCUMENT(u"ERR_CANT_OPEN_DOCUMENT", 0);
+NObj::CMessage MSG_QW_OPENING_FILE(u"MSG_QW_OPENING_FILE", 0);
+NObj::CMessage MSG_QW_IMOPRTING_DATA(u"MSG_QW_IMOPRTING_DATA", 0);
+NObj::CMessage MSG_QW_WARNING(u"MSG_QW_WARNING", 0);
+NObj::CMessage QW_MSG_START_CHECK_FORM(u"QW_MSG_START_CHECK_FORM", 0);
+NObj::CMessage MSG_QW_READ_ONLY_MARK(u"MSG_QW_READ_ONLY_MARK", 0);
+extern NObj::CMessage MSG_QW_ERROR;
+
+namespace {
+
+IDocumentViews& NoViews()
+{
+    static IDocumentViews views;
+    return views;
+}
+
+// The text with every line break taken out, so that lines run together.
+CUnicodeString JoinedLines(CUnicodeString text)
+{
+    for (int at; (at = text.Find(u"\r\n")) >= 0;)
+        text.StrDel(at, 2);
+    return text;
+}
+
+} // namespace
+
+CDocumentCore::CDocumentCore(CDSCDllWraper* signing) : m_signing(signing), m_views(&NoViews())
+{
+    m_form.LoadUserProfile();
+}
+
+CDocumentCore::~CDocumentCore() = default;
+
+void CDocumentCore::SetViews(IDocumentViews* views)
+{
+    m_views = views ? views : &NoViews();
+}
+
+// ---------------------------------------------------------------- opening
+
+bool CDocumentCore::OnOpenDocument(const CUnicodeString& path)
+{
+    if (!NObj::FileSystem::AccessFile(path, NObj::FileSystem::kExists))
+        return false;
+    DeleteContents();
+    m_pathName = CUnicodeString();
+    m_title = Views().DefaultTitle();
+    if (!OpenFormFile(path, true))
+        NObj::GenerateCheck(ERR_CANT_OPEN_DOCUMENT);
+    return true;
+}
+
+bool CDocumentCore::OpenFormFile(const CUnicodeString& path, bool refusePictures)
+{
+    SetSignatureState(0);
+    CLongOperation operation(MSG_QW_OPENING_FILE.UnicodeStr(), false, 0);
+    NOBJ_ASSERT(NObj::FileSystem::AccessFile(path, NObj::FileSystem::kExists));
+    if (m_form.Open(path, refusePictures)) {
+        SetMode(CFormFile::modeFilling);
+        UpdateRenderSystem();
+        Views().UpdateAllViews();
+        RefreshErrorList();
+        Views().RebuildDocumentPane();
+        return true;
+    }
+    m_title = Views().DefaultTitle();
+    UpdateRenderSystem();
+    Views().UpdateAllViews();
+    RefreshErrorList();
+    return false;
+}
+
+void CDocumentCore::DeleteContents()
+{
+    m_form.Clear();
+    m_title = Views().DefaultTitle();
+    UpdateRenderSystem();
+    Views().UpdateAllViews();
+    RefreshErrorList();
+    Views().RebuildDocumentPane();
+}
+
+void CDocumentCore::UpdateRenderSystem()
+{
+    Views().UpdateRenderSystem();
+}
+
+CUnicodeString CDocumentCore::GetTitleText() const
+{
+    return ::GetTitleText(m_form, m_signedData);
+}
+
+void CDocumentCore::SetDataFileName(const CUnicodeString& path)
+{
+    m_form.SetDataFilePath(path);
+}
+
+// ---------------------------------------------------------------- modes and checks
+
+void CDocumentCore::SetMode(int mode)
+{
+    if (mode == m_form.GetMode())
+        return;
+    if (mode == CFormFile::modeFilling)
+        Views().StorePageTree();
+    m_form.SetMode(mode);
+    RefreshErrorList();
+    Views().RebuildDocumentPane();
+    UpdateRenderSystem();
+    Views().UpdateAllViews();
+    if (mode == CFormFile::modeFilling) {
+        if (ScriptProcedureExists(CUnicodeString(u"OnInit")))
+            RunScriptProcedure(CUnicodeString(u"OnInit"));
+        // The form file noted the answer when its script was set; asking
+        // again empties the error list, as entering filling mode does.
+        ScriptProcedureExists(CUnicodeString(u"OnExportToExcel"));
+    }
+}
+
+void CDocumentCore::CheckForm()
+{
+    if (!NOBJ_ASSERT(m_form.GetMode() == CFormFile::modeFilling))
+        return;
+    if (GetBatchCommand() == bcPrint)
+        WriteToLog(QW_MSG_START_CHECK_FORM.UnicodeStr());
+    m_form.ClearErrors();
+    m_form.GetExportInstructions().DeleteAll();
+    {
+        const std::unique_ptr<IScriptRunner> runner = CreateScriptRunner(m_form, m_form.GetScript());
+        runner->Run(CUnicodeString(u"Main"));
+    }
+    m_form.CheckFields();
+    Views().UpdateAllViews();
+    RefreshErrorList();
+    Views().DestroyActiveEditor();
+}
+
+int CDocumentCore::RunScriptProcedure(const CUnicodeString& name)
+{
+    m_form.ClearErrors();
+    bool ran = false;
+    {
+        const std::unique_ptr<IScriptRunner> runner = CreateScriptRunner(m_form, m_form.GetScript());
+        ran = runner->Run(name);
+    }
+    Views().UpdateAllViews();
+    RefreshErrorList();
+    return ran ? 1 : 0;
+}
+
+bool CDocumentCore::ScriptProcedureExists(const CUnicodeString& name)
+{
+    const bool exists = CreateScriptRunner(m_form, m_form.GetScript())->FunctionExists(name);
+    m_form.ClearErrors();
+    return exists;
+}
+
+bool CDocumentCore::HasOnlyWarnings() const
+{
+    return ::HasOnlyWarnings(m_form);
+}
+
+void CDocumentCore::RefreshErrorList()
+{
+    for (const CFormError& error : m_form.GetErrors())
+        WriteToLog(u"\t\t" + (error.level != CFormError::Warning ? MSG_QW_ERROR : MSG_QW_WARNING).UnicodeStr() +
+                   JoinedLines(error.message) + u"\r\n");
+    Views().RefreshErrorList();
+}
+
+// ---------------------------------------------------------------- data
+
+template <class Read>
+bool CDocumentCore::importFrame(Read&& read)
+{
+    CLongOperation operation(MSG_QW_IMOPRTING_DATA.UnicodeStr(), false, 0);
+    CQWDataParser reader;
+    m_form.SetCurrentPage(-1);
+    UpdateRenderSystem();
+    bool done = true;
+    try {
+        m_form.SetDocumentPageTree(CPageGroupTree());
+        read(reader);
+    } catch (NObj::CException* e) {
+        // In batch mode the failure reaches the log, not only a box.
+        ReportException(e);
+        e->Delete();
+        done = false;
+    }
+    m_form.SetCurrentPage(m_form.GetDocumentPages().Size() ? 0 : -1);
+    UpdateRenderSystem();
+    Views().UpdateAllViews();
+    return done;
+}
+
+bool CDocumentCore::ImportData(const CUnicodeString& path)
+{
+    return importFrame([&](CQWDataParser& reader) {
+        if (reader.LoadData(path, m_form) == 0)
+            Views().RebuildPageTree();
+        else if (m_form.GetDocumentPageTree().GetRoot())
+            Views().BuildPageTreeFromDocumentTree();
+    });
+}
+
+bool CDocumentCore::TransferData(const CUnicodeString& path)
+{
+    return importFrame([&](CQWDataParser& reader) {
+        reader.TransferData(path, m_form);
+        Views().RebuildPageTree();
+    });
+}
+
+int CDocumentCore::VerifySignature(const CUnicodeString& path, NObj::CString& content, int& verdict)
+{
+    if (!m_signing || !m_signing->IsCreated())
+        return 0;
+    return m_signing->VerifySignature(path, content, verdict) ? 1 : 0;
+}
+
+void CDocumentCore::SetSignatureState(int state)
+{
+    m_signedData = state != 0;
+    Views().SetSignatureState(state);
+}
+
+// ---------------------------------------------------------------- rules
+
+bool TestImportQWData(const CUnicodeString& path)
+{
+    CLongOperation operation(MSG_QW_IMOPRTING_DATA.UnicodeStr(), false, 0);
+    try {
+        CFormFile probe;
+        probe.Publish();
+        probe.SetMode(CFormFile::modeFilling);
+        CQWDataParser().LoadData(path, probe);
+        return true;
+    } catch (NObj::CCheckException* e) {
+        // Filled data of another form are filled data.
+        const bool otherForm = &e->Error() == &ERR_QW_ANOTHER_FORM_DEF_ID;
+        e->Delete();
+        return otherForm;
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+CUnicodeString GetTitleText(const CFormFile& form, bool signedData)
+{
+    using NObj::FileSystem::GetNameExt;
+    const CUnicodeString data = GetNameExt(form.GetDataFilePath());
+    const CUnicodeString name = NObj::FileSystem::GetName(form.GetDataFilePath());
+    return data + (signedData ? MSG_QW_READ_ONLY_MARK.UnicodeStr() : CUnicodeString()) +
+           (name.IsEmpty() ? u"" : u" - ") + GetNameExt(form.GetPath());
+}
+
+bool HasOnlyWarnings(const CFormFile& form)
+{
+    const NObj::CArray<CFormError>& errors = form.GetErrors();
+    if (errors.Size() == 0)
+        return false;
+    for (const CFormError& error : errors)
+        if (error.level != CFormError::Warning)
+            return false;
+    return true;
+}

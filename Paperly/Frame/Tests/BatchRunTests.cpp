@@ -1,0 +1,128 @@
+// Batch runs of the real program: what each writes to its log and how it
+// ends, and the bundled sample's whole session.
+
+#include "FormFiles.h"
+#include "ProgramRun.h"
+
+#include <regex>
+
+using namespace NObj;
+using namespace NObj::Testing;
+using namespace ShellTesting;
+
+namespace {
+
+const std::string kId = "{11111111-2222-3333-4444-555555555555}";
+
+// The log in UTF-8, every time stamp as "(t)".
+std::string LogText(const std::string& bytes)
+{
+    std::u16string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    const std::string utf8 = Utf8(CUnicodeString(text.c_str()));
+    return std::regex_replace(utf8, std::regex(R"(\(\d{1,2}:\d{1,2}:\d{1,2} \d{1,2}\.\d{1,2}\))"), "(t)");
+}
+
+const std::string kStart = "\uFEFF\r\n New session started (t): \r\n";
+const std::string kEnd = "\r\n Session finished (t). \r\n";
+
+std::string Parsing(const std::string& line)
+{
+    return "\t Command line '" + line +
+           "' parsing started : \r\n\t\t Command line parsing succeeded \r\n\t\t 'Form' attribute parsing "
+           "succeeded \r\n\t\t'Data' attribute parsing succeeded \r\n\t Command line parsing finished "
+           "successfully. \r\n";
+}
+const std::string kLoadForm = "\t The MPTD file is loading: \r\n";
+const std::string kFormLoaded = "\t The MPTD file is loaded successfully. \r\n \tThe qwdata file is loading: \r\n";
+const std::string kDataLoaded = "\t The qwdata file is loaded successfully. \r\n";
+const std::string kCheck = "\t Data check started: \r\n";
+
+class BatchRun : public CProgramFolder {
+protected:
+    void SetUp() override
+    {
+        CProgramFolder::SetUp();
+        AddBuiltModules();
+        m_environment["PAPERLY_COMMON_APPDATA"] = std::string(PROGRAM_DIR) + "/Samples/Common";
+    }
+    std::string Log() const { return LogText(ReadBytes("config/Quorvel/PaperlyBrisk/LogFile.log")); }
+};
+
+TEST_F(BatchRun, TheSampleIsCheckedToItsEnd)
+{
+    const std::string samples = std::string(PROGRAM_DIR) + "/Samples/";
+    const std::string form = samples + "Sample.mptd", data = samples + "Sample.qwdata";
+    const CProgramResult run = Run({"/check", "-form:" + form, "-data:" + data});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Log(), kStart + Parsing("/check -form:" + form + " -data:" + data) + kLoadForm + kFormLoaded +
+                         kDataLoaded + kCheck + "\t\tERROR: The field must be filled in.\r\n" + kEnd);
+}
+
+TEST_F(BatchRun, EachFailureIsLoggedAndEndsWithItsCode)
+{
+    const std::string form = Path("forms/Form.mptd"), data = Path("forms/Data.qwdata");
+    std::filesystem::create_directories(Path("forms"));
+    WriteBytes("forms/Form.mptd", FormText(kId, "2024-06-01"));
+    WriteBytes("forms/Data.qwdata", DataText(kId, "", {{"City", "Kaunas"}}));
+    WriteBytes("forms/Other.qwdata", DataText("{another form}", "", {}));
+    WriteBytes("forms/Text.qwdata", "just text");
+    WriteBytes("forms/Broken.mptd", "<MPTD");
+    const std::string missing = Path("forms/Missing.mptd");
+    const struct {
+        const char* what;
+        std::string command, formPath, dataPath;
+        int exitCode;
+        std::string afterParsing;
+    } cases[] = {
+        {"a complete check", "/check", form, data, 0, kLoadForm + kFormLoaded + kDataLoaded + kCheck},
+        {"a missing form", "/check", missing, data, 2,
+         kLoadForm + "\t\t ERROR: Invalid name or path to the file:\n'" + missing + "'\r\n"},
+        {"a form that is filled data", "/check", data, data, 2,
+         kLoadForm + "\t\t ERROR:  The file '" + data + "' is not in MPTD format \r\n"},
+        {"data that are no filled data", "/check", form, Path("forms/Text.qwdata"), 2,
+         kLoadForm + kFormLoaded + "\t\t ERROR:  Can not load the file '" + Path("forms/Text.qwdata") + "'  \r\n"},
+        {"data of another form", "/check", form, Path("forms/Other.qwdata"), 2,
+         kLoadForm + kFormLoaded + "\t\t ERROR:  The data '" + Path("forms/Other.qwdata") +
+             "' does not conform to the form '" + form + "' \r\n"},
+        {"a form that does not load", "/check", Path("forms/Broken.mptd"), data, 2,
+         kLoadForm + "\t\tERROR: Cannot load the MPTD file.\r\n"},
+        {"a print without a printer", "/print", form, data, 3,
+         kLoadForm + kFormLoaded + kDataLoaded + "\t\t ERROR: There is no default printer \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Path("config/Quorvel"));
+        const CProgramResult run = Run({c.command, "-form:" + c.formPath, "-data:" + c.dataPath});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(Log(), kStart + Parsing(c.command + " -form:" + c.formPath + " -data:" + c.dataPath) +
+                             c.afterParsing + kEnd);
+    }
+}
+
+TEST_F(BatchRun, ARefusedCommandLineAndWindowModeEndWithOne)
+{
+    const CProgramResult refused = Run({"/check", "-form:/t/F.mptd"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(Log(), kStart + "\t Command line '/check -form:/t/F.mptd' parsing started : \r\n\t\t Command line "
+                              "parsing succeeded \r\n\t\t ERROR:An incorrect 'Data' attribute \r\n" + kEnd);
+
+    std::filesystem::remove_all(Path("config/Quorvel"));
+    const CProgramResult window = Run({});
+    EXPECT_EQ(window.exitCode, 1);
+    EXPECT_FALSE(Exists("config/Quorvel/PaperlyBrisk/LogFile.log"));
+
+    // Open loads, then ends as the window would not come.
+    const std::string form = Path("forms/Form.mptd"), data = Path("forms/Data.qwdata");
+    std::filesystem::create_directories(Path("forms"));
+    WriteBytes("forms/Form.mptd", FormText(kId, "2024-06-01"));
+    WriteBytes("forms/Data.qwdata", DataText(kId, "", {}));
+    const CProgramResult open = Run({"/open", "-form:" + form, "-data:" + data});
+    EXPECT_EQ(open.exitCode, 1);
+    EXPECT_EQ(Log(), kStart + Parsing("/open -form:" + form + " -data:" + data) + kLoadForm + kFormLoaded +
+                         kDataLoaded + kEnd);
+}
+
+} // namespace
