@@ -66,7 +66,7 @@ bool CDocumentCore::OnOpenDocument(const CUnicodeString& path)
 bool CDocumentCore::OpenFormFile(const CUnicodeString& path, bool refusePictures)
 {
     SetSignatureState(0);
-    CLongOperation operation(MSG_QW_OPENING_FILE.UnicodeStr(), false, 0);
+    CLongOperation operation(MSG_QW_OPENING_FILE.UnicodeStr(), true);
     NOBJ_ASSERT(NObj::FileSystem::AccessFile(path, NObj::FileSystem::kExists));
     if (m_form.Open(path, refusePictures)) {
         SetMode(CFormFile::modeFilling);
@@ -186,7 +186,7 @@ void CDocumentCore::RefreshErrorList()
 template <class Read>
 bool CDocumentCore::importFrame(Read&& read)
 {
-    CLongOperation operation(MSG_QW_IMOPRTING_DATA.UnicodeStr(), false, 0);
+    CLongOperation operation(MSG_QW_IMOPRTING_DATA.UnicodeStr(), true);
     CQWDataParser reader;
     m_form.SetCurrentPage(-1);
     UpdateRenderSystem();
@@ -241,7 +241,7 @@ void CDocumentCore::SetSignatureState(int state)
 
 bool TestImportQWData(const CUnicodeString& path)
 {
-    CLongOperation operation(MSG_QW_IMOPRTING_DATA.UnicodeStr(), false, 0);
+    CLongOperation operation(MSG_QW_IMOPRTING_DATA.UnicodeStr(), true);
     try {
         CFormFile probe;
         probe.Publish();

@@ -182,6 +182,22 @@ public:
         path = FromQt(chosen);
         return true;
     }
+    bool AskOpenFilePath(const COpenFileRequest& request, NObj::CUnicodeString& path) override
+    {
+        Wnd::FileDialogRequest asked;
+        asked.caption = ToQt(request.caption);
+        asked.folder = ToQt(request.folder);
+        if (!request.filter.IsEmpty()) {
+            const QString patterns = ToQt(request.filter).replace(u';', u' ');
+            asked.nameFilters << (request.filterTitle.IsEmpty() ? patterns
+                                                                : ToQt(request.filterTitle) + " (" + patterns + ")");
+        }
+        QString chosen;
+        if (!Wnd::AskOpenFile(Live(NObj::GetMainWindow()), asked, chosen))
+            return false;
+        path = FromQt(chosen);
+        return true;
+    }
     void OpenFile(const NObj::CUnicodeString& path) override { Wnd::OpenWithDesktop(ToQt(path)); }
 };
 
