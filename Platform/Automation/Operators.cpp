@@ -175,7 +175,7 @@ int Sign(double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 
 } // namespace
 
-int CompareValues(const CVariant& left, const CVariant& right, bool textual) {
+int CompareValues(const CVariant& left, const CVariant& right, bool textual, uint8_t literals) {
     CVariant a = Operand(left), b = Operand(right);
     if (a.IsNull() || b.IsNull())
         return kCompareNull;
@@ -196,12 +196,31 @@ int CompareValues(const CVariant& left, const CVariant& right, bool textual) {
             return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
         }
         const CVariant& other = sa ? b : a;
+        const CVariant& text = sa ? a : b;
         if (other.IsEmpty()) {
-            int c = sa ? (a.String().empty() ? 0 : 1) : (b.String().empty() ? 0 : -1);
-            return c;
+            int c = text.String().empty() ? 0 : 1;
+            return sa ? c : -c;
         }
-        // A number is less than a string.
-        return sa ? 1 : -1;
+        bool otherLiteral = (literals & (sa ? litRight : litLeft)) != 0;
+        bool textLiteral = (literals & (sa ? litLeft : litRight)) != 0;
+        int c;
+        if (otherLiteral) {
+            // The string takes the literal's type.
+            CVariant converted;
+            if (other.Type() == EVarType::Boolean)
+                converted = CVariant(ToBoolean(text));
+            else if (other.Type() == EVarType::Date)
+                converted = CVariant::Date(ToDate(text));
+            else
+                converted = CVariant(ToDouble(text));
+            c = CompareValues(converted, other);
+        } else if (textLiteral) {
+            c = CompareValues(text, CVariant(ToString(other)), textual);
+        } else {
+            // A number is less than a string.
+            c = 1;
+        }
+        return sa ? c : -c;
     }
     if (a.Type() == EVarType::Currency && b.Type() == EVarType::Currency)
         return a.CurrencyValue() < b.CurrencyValue() ? -1 : a.CurrencyValue() > b.CurrencyValue() ? 1 : 0;
@@ -212,20 +231,23 @@ int CompareValues(const CVariant& left, const CVariant& right, bool textual) {
     return Sign(ToDouble(a) - ToDouble(b));
 }
 
-CVariant BinaryOperation(EBinaryOp op, const CVariant& left, const CVariant& right) {
-    if (op >= EBinaryOp::Equal) {
-        int c = CompareValues(left, right);
-        if (c == kCompareNull)
-            return CVariant::Null();
-        switch (op) {
-        case EBinaryOp::Equal: return CVariant(c == 0);
-        case EBinaryOp::NotEqual: return CVariant(c != 0);
-        case EBinaryOp::Less: return CVariant(c < 0);
-        case EBinaryOp::LessEqual: return CVariant(c <= 0);
-        case EBinaryOp::Greater: return CVariant(c > 0);
-        default: return CVariant(c >= 0);
-        }
+CVariant Comparison(EBinaryOp op, const CVariant& left, const CVariant& right, uint8_t literals) {
+    int c = CompareValues(left, right, false, literals);
+    if (c == kCompareNull)
+        return CVariant::Null();
+    switch (op) {
+    case EBinaryOp::Equal: return CVariant(c == 0);
+    case EBinaryOp::NotEqual: return CVariant(c != 0);
+    case EBinaryOp::Less: return CVariant(c < 0);
+    case EBinaryOp::LessEqual: return CVariant(c <= 0);
+    case EBinaryOp::Greater: return CVariant(c > 0);
+    default: return CVariant(c >= 0);
     }
+}
+
+CVariant BinaryOperation(EBinaryOp op, const CVariant& left, const CVariant& right) {
+    if (op >= EBinaryOp::Equal)
+        return Comparison(op, left, right);
     CVariant a = Operand(left), b = Operand(right);
     if (op == EBinaryOp::Concat) {
         if (a.IsNull() && b.IsNull())

@@ -106,8 +106,19 @@ private:
         Advance();
     }
     bool AtStatementEnd() const { return Is(ETok::NewLine) || Is(ETok::Colon) || Is(ETok::End); }
+    // End Sub, End Function, End Property or End Class right after a
+    // statement on the same line end that statement too.
+    bool AtLineEnd() const {
+        if (!IsKw(EKw::End))
+            return false;
+        EKw next = Peek().keyword;
+        return next == EKw::Sub || next == EKw::Function || next == EKw::Property || next == EKw::Class ||
+               (m_singleLineIf && next == EKw::If);
+    }
     void EndOfStatement() {
         if (m_singleLineIf && (IsKw(EKw::Else) || Is(ETok::NewLine)))
+            return;
+        if (AtLineEnd())
             return;
         if (Is(ETok::Colon) || Is(ETok::NewLine)) {
             Advance();
@@ -640,7 +651,7 @@ private:
         if (isSet)
             Advance();
         size_t start = m_pos;
-        size_t namesMark = m_scope->names.size(), newMark = m_newNodes.size();
+        size_t namesMark = m_scope->names.size(), newMark = m_newNodes.size(), callsMark = m_calls.size();
         PExpr target = ParsePostfix();
         if (Is(ETok::Eq)) {
             Advance();
@@ -653,6 +664,14 @@ private:
             stmt->isSet = isSet;
             stmt->value = ParseExpr();
             EndOfStatement();
+            if (auto* concat = dynamic_cast<CConcatExpr*>(stmt->value.get()); concat && stmt->variable && !isSet) {
+                auto* first = dynamic_cast<CNameExpr*>(concat->parts[0].get());
+                if (first && NamesEqual(first->name, stmt->variable->name)) {
+                    auto append = std::make_unique<CAppendStmt>();
+                    static_cast<CAssignStmt&>(*append) = std::move(*stmt);
+                    return append;
+                }
+            }
             return stmt;
         }
         if (isSet)
@@ -661,19 +680,33 @@ private:
         auto stmt = std::make_unique<CCallStmt>();
         stmt->line = line;
         stmt->column = column;
-        if (AtStatementEnd() || (m_singleLineIf && IsKw(EKw::Else))) {
-            if (auto* call = dynamic_cast<CCallExpr*>(target.get()); call && call->args.size() > 1)
-                throw SSyntaxError{1044, line, column};
+        if (AtStatementEnd() || (m_singleLineIf && IsKw(EKw::Else)) || AtLineEnd()) {
+            if (auto* call = dynamic_cast<CCallExpr*>(target.get()); call && m_lastArgs == m_pos) {
+                // name(a): the parentheses only group the one argument, which
+                // so goes by value.
+                if (call->args.size() > 1)
+                    throw SSyntaxError{1044, line, column};
+                if (call->args.size() == 1 && call->args[0] && !dynamic_cast<CParenExpr*>(call->args[0].get())) {
+                    auto paren = std::make_unique<CParenExpr>();
+                    paren->line = call->args[0]->line;
+                    paren->column = call->args[0]->column;
+                    paren->height = call->args[0]->height + 1;
+                    paren->inner = std::move(call->args[0]);
+                    call->args[0] = std::move(paren);
+                }
+            }
             stmt->call = std::move(target);
             EndOfStatement();
             return stmt;
         }
-        if (dynamic_cast<CCallExpr*>(target.get())) {
+        if (m_lastArgs == m_pos && m_lastArgsStart > start) {
             // name (a) ... : the parenthesis starts the first argument.
+            size_t stop = m_lastArgsStart;
             m_pos = start;
             m_scope->names.resize(namesMark);
             m_newNodes.resize(newMark);
-            target = ParsePostfix(true);
+            m_calls.resize(callsMark);
+            target = ParsePostfix(stop);
         }
         if (!dynamic_cast<CNameExpr*>(target.get()) && !dynamic_cast<CMemberExpr*>(target.get()))
             Fail(1025);
@@ -681,6 +714,7 @@ private:
         call->line = line;
         call->column = column;
         call->SetTarget(std::move(target));
+        m_calls.push_back(call.get());
         ParseArguments(call->args, false);
         stmt->call = std::move(call);
         EndOfStatement();
@@ -1038,7 +1072,22 @@ private:
         return Associate<TNext, ETok>(next, ops);
     }
 
-    PExpr ParseConcat() { return TokenAssoc(&CParser::ParseAdd, {{ETok::Amp, EBinaryOp::Concat}}); }
+    PExpr ParseConcat() {
+        PExpr first = ParseAdd();
+        if (!Is(ETok::Amp))
+            return first;
+        auto node = std::make_unique<CConcatExpr>();
+        node->line = Cur().line;
+        node->column = Cur().column;
+        node->parts.push_back(Unwrap(std::move(first)));
+        while (Is(ETok::Amp)) {
+            Advance();
+            node->parts.push_back(Unwrap(ParseAdd()));
+        }
+        node->height = HeightOf(node->parts) + 1;
+        CheckHeight(node->height);
+        return node;
+    }
     PExpr ParseAdd() {
         return TokenAssoc(&CParser::ParseMod, {{ETok::Plus, EBinaryOp::Add}, {ETok::Minus, EBinaryOp::Subtract}});
     }
@@ -1090,6 +1139,7 @@ private:
     PExpr Literal(CVariant value) {
         auto node = Node<CLiteral>();
         node->value = std::move(value);
+        node->hard = true;
         Advance();
         return node;
     }
@@ -1109,12 +1159,16 @@ private:
             return node;
         }
         case ETok::Dot: {
-            if (m_withStack.empty())
-                Fail(1023);
             auto node = Node<CMemberExpr>();
             Advance();
-            auto holder = std::make_unique<CSlotExpr>(*m_withStack.back());
-            node->object = std::move(holder);
+            if (m_withStack.empty()) {
+                // Outside With the reference fails when it runs.
+                auto fail = std::make_unique<CFailExpr>();
+                fail->number = errInvalidReference;
+                node->object = std::move(fail);
+            } else {
+                node->object = std::make_unique<CSlotExpr>(*m_withStack.back());
+            }
             node->name = MemberName();
             return node;
         }
@@ -1158,16 +1212,16 @@ private:
         return name;
     }
 
-    // A primary with its calls and members. With stopAtSpacedParen a "("
-    // after a blank ends it: in a call statement it opens the first argument.
-    PExpr ParsePostfix(bool stopAtSpacedParen = false) {
+    // A primary with its calls, indexes and members, up to the token stop
+    // (where a call statement's first argument begins). m_lastArgs is the
+    // token after the last argument list read, m_lastArgsStart its "(".
+    PExpr ParsePostfix(size_t stop = SIZE_MAX) {
         PExpr expr = ParsePrimary();
         for (;;) {
             if (Is(ETok::LParen)) {
-                if (stopAtSpacedParen && Cur().spaceBefore && !dynamic_cast<CCallExpr*>(expr.get()))
+                if (m_pos == stop || dynamic_cast<CLiteral*>(expr.get()))
                     return expr;
-                if (dynamic_cast<CLiteral*>(expr.get()) || dynamic_cast<CParenExpr*>(expr.get()))
-                    return expr;
+                size_t open = m_pos;
                 auto call = Node<CCallExpr>();
                 Advance();
                 ParseArguments(call->args, true);
@@ -1175,7 +1229,10 @@ private:
                 call->height = std::max(HeightOf(call->args), expr->height) + 1;
                 CheckHeight(call->height);
                 call->SetTarget(std::move(expr));
+                m_calls.push_back(call.get());
                 expr = std::move(call);
+                m_lastArgsStart = open;
+                m_lastArgs = m_pos;
                 continue;
             }
             if (Is(ETok::Dot) && !Cur().spaceBefore) {
@@ -1203,6 +1260,15 @@ private:
         }
         for (auto& scope : m_scopes)
             BindScope(*scope);
+        for (auto& scope : m_scopes)
+            for (CNameExpr* node : scope->names)
+                node->peek = node->bind == EBind::Local    ? EPeek::Local
+                             : node->bind == EBind::Global ? EPeek::Global
+                             : node->bind == EBind::Field  ? EPeek::Field
+                                                           : EPeek::None;
+        // Innermost calls first: a call's mode may depend on its target's.
+        for (auto it = m_calls.rbegin(); it != m_calls.rend(); ++it)
+            (*it)->Resolve();
     }
 
     void BindScope(SScope& scope) {
@@ -1313,6 +1379,9 @@ private:
     int m_withCount = 0;
     std::vector<CSlotExpr*> m_withStack;
     std::vector<CNewExpr*> m_newNodes;
+    std::vector<CCallExpr*> m_calls;
+    size_t m_lastArgs = SIZE_MAX;
+    size_t m_lastArgsStart = 0;
     std::unordered_set<std::u16string> m_hostNames;
     const CProgram* m_outer = nullptr;
     std::shared_ptr<const CProgram> m_outerHolder;

@@ -151,4 +151,20 @@ struct SFrameScope {
 // Places an error at the statement (or token) where it happened.
 void SetErrorPosition(SScriptError& error, const CNode& at);
 
+// The value of a side-effect-free expression in place, or null: literals and
+// variables without a virtual call.
+inline const CVariant* Peek(const CExpr& e, CRuntime& rt) {
+    switch (e.peek) {
+    case EPeek::Literal: return &static_cast<const CLiteral&>(e).value;
+    case EPeek::Local: return &rt.Local(e.slot);
+    case EPeek::Global: return &rt.globals[static_cast<size_t>(e.slot)];
+    case EPeek::Field: return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
+    case EPeek::Custom: return e.PeekCustom(rt);
+    default: return nullptr;
+    }
+}
+
+// The truth of a condition; Null counts as false.
+bool Condition(const CVariant& v);
+
 } // namespace VBScript

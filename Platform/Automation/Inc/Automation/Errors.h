@@ -30,6 +30,7 @@ enum EScriptErrorNumber : int32_t {
     errInvalidProcedureCallOrArg = 5,
     errVariableUndefined = 500,
     errIllegalAssignment = 501,
+    errInvalidReference = 505,
     errClassNotDefined = 506,
     errStatementBudget = 7000,
     // Not a number scripts see: the text of a raised number without one.

@@ -110,6 +110,16 @@ public:
     uint8_t ByteValue() const noexcept { return m_ui1; }
     int32_t ErrorCode() const noexcept { return m_i4; }
     const std::u16string& String() const noexcept;
+    // Whether two String variants share one text, and how many hold it.
+    bool SharesText(const CVariant& other) const noexcept {
+        return m_type == EVarType::String && other.m_type == EVarType::String && m_str == other.m_str;
+    }
+    int32_t TextRefs() const noexcept {
+        return m_type == EVarType::String ? m_str->refs.load(std::memory_order_relaxed) : 0;
+    }
+    // The text of a String variant to change in place, made its own first
+    // when others share it.
+    std::u16string& MutableString();
     IDispatch* Object() const noexcept { return m_obj; }
     CVariantArray& Array() const noexcept { return *m_arr; }
     CVariant* Ref() const noexcept { return m_ref; }
