@@ -45,6 +45,13 @@ struct CExpr : CNode {
     virtual const CVariant* PeekCustom(CRuntime&) const { return nullptr; }
     // The value as the condition of If, Do and While (Null is false).
     virtual bool Truth(CRuntime& rt) const;
+    // The value as an array index.
+    virtual int32_t Index(CRuntime& rt) const;
+    // The index without running anything that could change a variable;
+    // false when that cannot be promised for this value.
+    virtual bool PureIndex(CRuntime& rt, int32_t& index) const;
+    // Whether PureIndex can succeed for this kind of expression.
+    virtual bool MayBePureIndex() const { return peek != EPeek::None && peek != EPeek::Custom; }
     // Assignment (Let, or Set with isSet); the default refuses it.
     virtual void Assign(CRuntime& rt, CVariant value, bool isSet) const;
 };
@@ -121,6 +128,8 @@ struct CCallExpr : CExpr {
     // Chooses the mode once names are bound.
     void Resolve();
     CVariant Eval(CRuntime& rt) const override;
+    // Everything but the element of an array variable.
+    [[gnu::noinline]] CVariant EvalCall(CRuntime& rt) const;
     CVariant* Address(CRuntime& rt) const override;
     CVariant* Place(CRuntime& rt) const override;
     const CVariant* PeekCustom(CRuntime& rt) const override;

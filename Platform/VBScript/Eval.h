@@ -50,7 +50,7 @@ inline int32_t IndexValue(const CVariant& value) {
 inline int32_t IndexOf(CRuntime& rt, const CExpr& e) {
     if (const CVariant* p = Peek(e, rt))
         return IndexValue(*p);
-    return IndexValue(e.Eval(rt));
+    return e.Index(rt);
 }
 std::vector<int32_t> Indexes(CRuntime& rt, const CExprList& args);
 // The element of the array in holder. The indexes are evaluated first, as

@@ -15,6 +15,18 @@ bool CExpr::Truth(CRuntime& rt) const {
     return Condition(Eval(rt));
 }
 
+int32_t CExpr::Index(CRuntime& rt) const { return IndexValue(Eval(rt)); }
+
+bool CExpr::PureIndex(CRuntime& rt, int32_t& index) const {
+    if (peek == EPeek::None || peek == EPeek::Custom)
+        return false;
+    const CVariant& v = Peek(*this, rt)->Deref();
+    if (v.IsObject())
+        return false;  // its default member is script code
+    index = IndexValue(v);
+    return true;
+}
+
 // Names.
 
 CVariant* CNameExpr::Slot(CRuntime& rt) const {
@@ -135,7 +147,7 @@ void CCallExpr::Resolve() {
         default: mode = EMode::Dynamic; break;
         }
     }
-    simpleIndex = mode == EMode::Variable && args.size() == 1 && args[0] && args[0]->peek != EPeek::None;
+    simpleIndex = mode == EMode::Variable && args.size() == 1 && args[0] && args[0]->MayBePureIndex();
     if (simpleIndex)
         peek = EPeek::Custom;
 }
@@ -156,12 +168,14 @@ CVariant CallBuiltin(CRuntime& rt, const SBuiltin& b, const CExprList& args) {
 }
 
 // The variable of a Variable-mode call.
-CVariant& VariableOf(CRuntime& rt, const CNameExpr& name) { return name.Slot(rt)->Deref(); }
+inline CVariant& VariableOf(CRuntime& rt, const CNameExpr& name) { return StaticSlot(name, rt)->Deref(); }
 
 } // namespace
 
 const CVariant* CCallExpr::PeekCustom(CRuntime& rt) const {
-    int32_t i = IndexOf(rt, *args[0]);
+    int32_t i;
+    if (!args[0]->PureIndex(rt, i))
+        return nullptr;
     CVariant& base = VariableOf(rt, *nameTarget);
     if (base.IsArray() && base.Array().Dimensions() == 1)
         return &base.Array().At1(i);
@@ -169,6 +183,19 @@ const CVariant* CCallExpr::PeekCustom(CRuntime& rt) const {
 }
 
 CVariant CCallExpr::Eval(CRuntime& rt) const {
+    if (mode == EMode::Variable && args.size() == 1 && args[0] && VariableOf(rt, *nameTarget).IsArray()) {
+        // The index runs first: it may change the variable.
+        int32_t i = IndexOf(rt, *args[0]);
+        CVariant& base = VariableOf(rt, *nameTarget);
+        if (base.IsArray())
+            return base.Array().At1(i);
+        CVariant value(i);
+        return ApplyArguments(rt, base, std::span<CVariant>(&value, 1));
+    }
+    return EvalCall(rt);
+}
+
+CVariant CCallExpr::EvalCall(CRuntime& rt) const {
     switch (mode) {
     case EMode::Variable: {
         if (args.size() == 1 && args[0]) {
@@ -260,6 +287,19 @@ void CCallExpr::Assign(CRuntime& rt, CVariant value, bool isSet) const {
     }
     if (nameTarget && nameTarget->readOnly)
         rt.Raise(errIllegalAssignment);
+    if (mode == EMode::Variable && args.size() == 1 && args[0] && !nameTarget->readOnly &&
+        VariableOf(rt, *nameTarget).IsArray()) {
+        int32_t i = IndexOf(rt, *args[0]);
+        CVariant& base = VariableOf(rt, *nameTarget);
+        if (base.IsArray()) {
+            CVariant& element = base.Array().At1(i);
+            if (value.IsObject() || isSet || element.IsArray())
+                Store(rt, element, std::move(value), isSet);
+            else
+                element = std::move(value);
+            return;
+        }
+    }
     CVariant* base = nullptr;
     CVariant temporary;
     if (mode == EMode::Variable) {
@@ -435,6 +475,39 @@ template <EBinaryOp Op>
 struct CArithmeticExpr : CBinaryExpr {
     CVariant Eval(CRuntime& rt) const override {
         return WithOperands(*this, rt, [](const CVariant& a, const CVariant& b) { return Apply<Op>(a, b); });
+    }
+    bool MayBePureIndex() const override {
+        return (Op == EBinaryOp::Add || Op == EBinaryOp::Subtract) && left->MayBePureIndex() &&
+               right->MayBePureIndex();
+    }
+    bool PureIndex(CRuntime& rt, int32_t& index) const override {
+        if constexpr (Op == EBinaryOp::Add || Op == EBinaryOp::Subtract) {
+            const CVariant* pa = Peek(*left, rt);
+            const CVariant* pb = pa ? Peek(*right, rt) : nullptr;
+            if (pb && IsIntegral(pa->Deref().Type()) && IsIntegral(pb->Deref().Type())) {
+                int64_t r = Op == EBinaryOp::Add ? IntOf(pa->Deref()) + IntOf(pb->Deref())
+                                                 : IntOf(pa->Deref()) - IntOf(pb->Deref());
+                if (r >= INT32_MIN && r <= INT32_MAX) {
+                    index = static_cast<int32_t>(r);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // a(i + 1): whole numbers without a variant in between.
+    int32_t Index(CRuntime& rt) const override {
+        if constexpr (Op == EBinaryOp::Add || Op == EBinaryOp::Subtract) {
+            const CVariant* pa = Peek(*left, rt);
+            const CVariant* pb = pa ? Peek(*right, rt) : nullptr;
+            if (pb && IsIntegral(pa->Deref().Type()) && IsIntegral(pb->Deref().Type())) {
+                int64_t r = Op == EBinaryOp::Add ? IntOf(pa->Deref()) + IntOf(pb->Deref())
+                                                 : IntOf(pa->Deref()) - IntOf(pb->Deref());
+                if (r >= INT32_MIN && r <= INT32_MAX)
+                    return static_cast<int32_t>(r);
+            }
+        }
+        return IndexValue(Eval(rt));
     }
 };
 

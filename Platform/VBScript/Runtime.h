@@ -153,13 +153,24 @@ void SetErrorPosition(SScriptError& error, const CNode& at);
 
 // The value of a side-effect-free expression in place, or null: literals and
 // variables without a virtual call.
-inline const CVariant* Peek(const CExpr& e, CRuntime& rt) {
+[[gnu::always_inline]] inline const CVariant* Peek(const CExpr& e, CRuntime& rt) {
     switch (e.peek) {
     case EPeek::Literal: return &static_cast<const CLiteral&>(e).value;
     case EPeek::Local: return &rt.Local(e.slot);
     case EPeek::Global: return &rt.globals[static_cast<size_t>(e.slot)];
     case EPeek::Field: return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
     case EPeek::Custom: return e.PeekCustom(rt);
+    default: return nullptr;
+    }
+}
+
+// The variable of an expression that names one statically (a Local, Global
+// or Field peek), or null.
+[[gnu::always_inline]] inline CVariant* StaticSlot(const CExpr& e, CRuntime& rt) {
+    switch (e.peek) {
+    case EPeek::Local: return &rt.Local(e.slot);
+    case EPeek::Global: return &rt.globals[static_cast<size_t>(e.slot)];
+    case EPeek::Field: return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
     default: return nullptr;
     }
 }

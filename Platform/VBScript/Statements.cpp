@@ -6,17 +6,22 @@ namespace VBScript {
 
 EFlow CAssignStmt::Exec(CRuntime& rt) const {
     // The common case: a plain variable gets a plain value.
-    if (!isSet && variable && !variable->readOnly) {
-        if (variable->bind == EBind::Local || variable->bind == EBind::Global) {
-            CVariant v = value->Eval(rt);
-            CVariant& slot = variable->bind == EBind::Local ? rt.Local(variable->slot)
-                                                            : rt.globals[static_cast<size_t>(variable->slot)];
-            if (v.IsObject() || slot.IsArray())
-                Store(rt, slot, std::move(v), false);
-            else
-                slot = std::move(v);
-            return EFlow::Normal;
+    if (!isSet && variable && !variable->readOnly && variable->peek != EPeek::None) {
+        if (const CVariant* p = Peek(*value, rt); p && !p->Deref().IsObject()) {
+            CVariant& slot = *StaticSlot(*variable, rt);
+            if (!slot.IsArray()) {
+                if (&slot != &p->Deref())
+                    slot = p->Deref();
+                return EFlow::Normal;
+            }
         }
+        CVariant v = value->Eval(rt);
+        CVariant& slot = *StaticSlot(*variable, rt);
+        if (v.IsObject() || slot.IsArray())
+            Store(rt, slot, std::move(v), false);
+        else
+            slot = std::move(v);
+        return EFlow::Normal;
     }
     target->Assign(rt, value->Eval(rt), isSet);
     return EFlow::Normal;
@@ -146,7 +151,9 @@ EFlow CForStmt::Exec(CRuntime& rt) const {
             EFlow flow = runBody(done);
             if (done)
                 return flow;
-            CVariant* counter = name->Slot(rt);
+            CVariant* counter = StaticSlot(*name, rt);
+            if (!counter)
+                counter = name->Slot(rt);
             if (!counter || !IsIntegral(counter->Type()) || IntOf(*counter) != count) {
                 stepCounter();
                 break;
