@@ -497,16 +497,9 @@ struct CArithmeticExpr : CBinaryExpr {
     }
     // a(i + 1): whole numbers without a variant in between.
     int32_t Index(CRuntime& rt) const override {
-        if constexpr (Op == EBinaryOp::Add || Op == EBinaryOp::Subtract) {
-            const CVariant* pa = Peek(*left, rt);
-            const CVariant* pb = pa ? Peek(*right, rt) : nullptr;
-            if (pb && IsIntegral(pa->Deref().Type()) && IsIntegral(pb->Deref().Type())) {
-                int64_t r = Op == EBinaryOp::Add ? IntOf(pa->Deref()) + IntOf(pb->Deref())
-                                                 : IntOf(pa->Deref()) - IntOf(pb->Deref());
-                if (r >= INT32_MIN && r <= INT32_MAX)
-                    return static_cast<int32_t>(r);
-            }
-        }
+        int32_t index;
+        if (PureIndex(rt, index))
+            return index;
         return IndexValue(Eval(rt));
     }
 };
