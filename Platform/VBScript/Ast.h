@@ -78,6 +78,7 @@ struct CNameExpr : CExpr {
     bool readOnly = false;       // a constant
     bool assigned = false;       // assigned somewhere (for implicit variables)
     bool callTarget = false;     // called with an argument list
+    bool declares = false;       // declared here by Dim or Const
     const CProcedure* procedure = nullptr;
     const SBuiltin* builtin = nullptr;
     CVariant Eval(CRuntime& rt) const override;

@@ -16,6 +16,7 @@ using namespace Automation;
 
 extern const CExprList kNoArgs;
 extern const char16_t kRuntimeSource[];
+extern const char16_t kCompilationSource[];
 
 inline bool IsIntegral(EVarType t) { return t == EVarType::Integer || t == EVarType::Long; }
 inline int64_t IntOf(const CVariant& v) { return v.Type() == EVarType::Integer ? v.Integer() : v.Long(); }

@@ -69,8 +69,14 @@ CVariant CNameExpr::Eval(CRuntime& rt) const {
 }
 
 CVariant* CNameExpr::Declare(CRuntime& rt) const {
-    if (bind == EBind::Dynamic)
-        return &rt.dynamicGlobals[Fold(name)];
+    if (bind == EBind::Dynamic) {
+        // Dynamic code declares its globals when it runs, once each.
+        std::u16string folded = Fold(name);
+        if (declares && (rt.dynamicGlobals.count(folded) || rt.program->globalIndex.count(folded) ||
+                         rt.program->procedureIndex.count(folded) || rt.dynamicProcedures.count(folded)))
+            rt.Raise(errNameRedefined);
+        return &rt.dynamicGlobals[folded];
+    }
     return Slot(rt);
 }
 

@@ -8,6 +8,7 @@ namespace VBScript {
 
 const CExprList kNoArgs;
 const char16_t kRuntimeSource[] = u"Microsoft VBScript runtime error";
+const char16_t kCompilationSource[] = u"Microsoft VBScript compilation error";
 
 bool FastBinary(EBinaryOp op, const CVariant& a, const CVariant& b, CVariant& out) {
     EVarType ta = a.Type(), tb = b.Type();

@@ -64,7 +64,7 @@ public:
             Bind();
             return m_program;
         }
-        if (IsKw(EKw::Option) && !m_outer) {
+        if (IsKw(EKw::Option)) {
             Advance();
             if (!IsWord(u"explicit"))
                 Fail(1002);
@@ -112,7 +112,9 @@ private:
         if (!IsKw(EKw::End))
             return false;
         EKw next = Peek().keyword;
-        return next == EKw::Sub || next == EKw::Function || next == EKw::Property || next == EKw::Class ||
+        const SToken& t = Peek();
+        return next == EKw::Sub || next == EKw::Function || next == EKw::Class || next == EKw::Select ||
+               next == EKw::With || (t.type == ETok::Ident && NamesEqual(t.text, u"property")) ||
                (m_singleLineIf && next == EKw::If);
     }
     void EndOfStatement() {
@@ -181,6 +183,17 @@ private:
         m_scope->readOnly.resize(static_cast<size_t>(m_scope->slotCount));
         m_scope->readOnly[static_cast<size_t>(slot)] = readOnly;
         return slot;
+    }
+
+    // A name declared by Dim or Const: once per scope.
+    void DeclareNew(const std::u16string& name, bool readOnly = false) {
+        std::u16string folded = Fold(name);
+        bool known = m_scope == m_global
+                         ? (m_program->globalIndex.count(folded) || m_program->procedureIndex.count(folded))
+                         : m_scope->locals.count(folded) > 0;
+        if (known)
+            Fail(1041);
+        DeclareLocal(name, readOnly);
     }
 
     std::unique_ptr<CNameExpr> NameNode(std::u16string name) {
@@ -280,6 +293,14 @@ private:
             case EKw::Loop: Fail(1038);
             case EKw::Next: Fail(1055);
             case EKw::None:
+                if (IsWord(u"stop") && (Peek().type == ETok::NewLine || Peek().type == ETok::Colon ||
+                                        Peek().type == ETok::End)) {
+                    // A breakpoint for a debugger; there is none.
+                    Advance();
+                    EndOfStatement();
+                    return;
+                }
+                break;
             case EKw::Me: break;
             default: Fail(1024);
             }
@@ -309,7 +330,8 @@ private:
                 continue;
             }
             var.name = NameNode(name);
-            DeclareLocal(name);
+            var.name->declares = true;
+            DeclareNew(name);
             stmt->vars.push_back(std::move(var));
         } while (Is(ETok::Comma) && (Advance(), true));
         EndOfStatement();
@@ -350,7 +372,8 @@ private:
             Expect(ETok::Eq, 1011);
             auto value = ParseExpr();
             auto node = NameNode(name);
-            DeclareLocal(name, true);
+            node->declares = true;
+            DeclareNew(name, true);
             stmt->items.emplace_back(std::move(node), std::move(value));
         } while (Is(ETok::Comma) && (Advance(), true));
         EndOfStatement();
@@ -578,7 +601,7 @@ private:
         } else if (IsKw(EKw::Function)) {
             if (!m_scope->procedure || kind != EProcKind::Function)
                 Fail(1039);
-        } else if (IsKw(EKw::Property)) {
+        } else if (IsWord(u"property")) {
             if (!m_scope->procedure || kind == EProcKind::Sub || kind == EProcKind::Function)
                 Fail(1039);
         } else {
@@ -680,8 +703,9 @@ private:
         auto stmt = std::make_unique<CCallStmt>();
         stmt->line = line;
         stmt->column = column;
-        if (AtStatementEnd() || (m_singleLineIf && IsKw(EKw::Else)) || AtLineEnd()) {
-            if (auto* call = dynamic_cast<CCallExpr*>(target.get()); call && m_lastArgs == m_pos) {
+        bool atEnd = AtStatementEnd() || (m_singleLineIf && IsKw(EKw::Else)) || AtLineEnd();
+        if (atEnd && !(m_lastArgs == m_pos && m_argRun > 1 && m_lastArgsStart > start)) {
+            if (auto* call = dynamic_cast<CCallExpr*>(target.get()); call && m_lastArgs == m_pos && m_argRun == 1) {
                 // name(a): the parentheses only group the one argument, which
                 // so goes by value.
                 if (call->args.size() > 1)
@@ -811,7 +835,9 @@ private:
             Fail(1054);
         if (proc->kind == EProcKind::Function || proc->kind == EProcKind::PropertyGet)
             proc->resultSlot = DeclareLocal(proc->name);
-        EndOfStatement();
+        // The body may begin on the header's line, with or without a colon.
+        if (Is(ETok::Colon) || Is(ETok::NewLine))
+            Advance();
         int savedDo = m_loopDepthDo, savedFor = m_loopDepthFor;
         m_loopDepthDo = m_loopDepthFor = 0;
         auto savedWith = std::move(m_withStack);
@@ -826,17 +852,22 @@ private:
         else if (kw == EKw::Function)
             ExpectKw(EKw::Function, 1015);
         else
-            ExpectKw(EKw::Property, 1050);
+        {
+            if (!IsWord(u"property"))
+                Fail(1050);
+            Advance();
+        }
         EndOfStatement();
         m_scope = outer;
         CProcedure* raw = proc.get();
         m_scopes.push_back(std::move(scope));
         m_program->procedures.push_back(std::move(proc));
         if (!cls) {
+            // A procedure defined again replaces the earlier one.
             std::u16string folded = Fold(raw->name);
-            if (m_program->procedureIndex.count(folded) || m_program->classIndex.count(folded))
+            if (m_program->classIndex.count(folded) || m_program->globalIndex.count(folded))
                 throw SSyntaxError{1041, raw->line, raw->column};
-            m_program->procedureIndex.emplace(folded, raw);
+            m_program->procedureIndex[folded] = raw;
             return;
         }
         AddClassProcedure(*cls, raw);
@@ -921,7 +952,7 @@ private:
                     Advance();
                 }
             }
-            if (IsKw(EKw::Sub) || IsKw(EKw::Function) || IsKw(EKw::Property)) {
+            if (IsKw(EKw::Sub) || IsKw(EKw::Function) || IsWord(u"property")) {
                 ParseProcedure(cls.get(), isPublic, isDefault);
                 m_scope = scope.get();
                 continue;
@@ -1063,7 +1094,8 @@ private:
                 return left;
             EBinaryOp op = ComparisonOp();
             Advance();
-            left = Binary(op, std::move(left), ParseConcat(), line, column);
+            // "a = Not b": Not may open the right operand.
+            left = Binary(op, std::move(left), IsKw(EKw::Not) ? ParseNot() : ParseConcat(), line, column);
         }
     }
 
@@ -1094,8 +1126,10 @@ private:
     PExpr ParseMod() { return LeftAssoc(&CParser::ParseIntDiv, {{EKw::Mod, EBinaryOp::Modulo}}); }
     PExpr ParseIntDiv() { return TokenAssoc(&CParser::ParseMul, {{ETok::Backslash, EBinaryOp::IntDivide}}); }
     PExpr ParseMul() {
-        return TokenAssoc(&CParser::ParseUnary, {{ETok::Star, EBinaryOp::Multiply}, {ETok::Slash, EBinaryOp::Divide}});
+        return TokenAssoc(&CParser::ParsePow, {{ETok::Star, EBinaryOp::Multiply}, {ETok::Slash, EBinaryOp::Divide}});
     }
+    // Negation binds tighter than ^: -3 ^ 2 is 9.
+    PExpr ParsePow() { return TokenAssoc(&CParser::ParseUnary, {{ETok::Caret, EBinaryOp::Power}}); }
     PExpr ParseUnary() {
         if (Is(ETok::Minus) || Is(ETok::Plus)) {
             SDepth depth(*this);
@@ -1114,26 +1148,7 @@ private:
             node->operand = std::move(operand);
             return node;
         }
-        return ParsePow();
-    }
-    PExpr ParsePow() {
-        PExpr left = ParsePostfix();
-        while (Is(ETok::Caret)) {
-            int line = Cur().line, column = Cur().column;
-            Advance();
-            PExpr right;
-            if (Is(ETok::Minus) || Is(ETok::Plus)) {
-                bool minus = Is(ETok::Minus);
-                auto node = Node<CUnaryExpr>();
-                Advance();
-                node->operand = ParsePostfix();
-                right = minus ? PExpr(std::move(node)) : std::move(node->operand);
-            } else {
-                right = ParsePostfix();
-            }
-            left = Binary(EBinaryOp::Power, std::move(left), std::move(right), line, column);
-        }
-        return left;
+        return ParsePostfix();
     }
 
     PExpr Literal(CVariant value) {
@@ -1214,7 +1229,8 @@ private:
 
     // A primary with its calls, indexes and members, up to the token stop
     // (where a call statement's first argument begins). m_lastArgs is the
-    // token after the last argument list read, m_lastArgsStart its "(".
+    // token after the last argument list read, m_lastArgsStart the "(" of
+    // the row of argument lists it ends.
     PExpr ParsePostfix(size_t stop = SIZE_MAX) {
         PExpr expr = ParsePrimary();
         for (;;) {
@@ -1231,7 +1247,9 @@ private:
                 call->SetTarget(std::move(expr));
                 m_calls.push_back(call.get());
                 expr = std::move(call);
-                m_lastArgsStart = open;
+                if (m_lastArgs != open)
+                    m_lastArgsStart = open, m_argRun = 0;
+                ++m_argRun;
                 m_lastArgs = m_pos;
                 continue;
             }
@@ -1382,6 +1400,7 @@ private:
     std::vector<CCallExpr*> m_calls;
     size_t m_lastArgs = SIZE_MAX;
     size_t m_lastArgsStart = 0;
+    int m_argRun = 0;  // argument lists in a row at the end of the chain
     std::unordered_set<std::u16string> m_hostNames;
     const CProgram* m_outer = nullptr;
     std::shared_ptr<const CProgram> m_outerHolder;

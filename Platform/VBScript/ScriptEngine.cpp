@@ -2,7 +2,7 @@
 
 #include "Parser.h"
 #include "ProgramCache.h"
-#include "Runtime.h"
+#include "Eval.h"
 
 #include <Automation/Errors.h>
 
@@ -42,7 +42,7 @@ bool CScriptEngine::Parse(const std::u16string& text) {
         try {
             program = Compile(text, hostNames);
         } catch (const SSyntaxError& e) {
-            SScriptError error{ScriptErrorCode(e.number), ScriptErrorText(e.number), u"VBScript compilation error",
+            SScriptError error{ScriptErrorCode(e.number), ScriptErrorText(e.number), kCompilationSource,
                                e.line, e.column};
             m_runtime->site.OnScriptError(error);
             return false;

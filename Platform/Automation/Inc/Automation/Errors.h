@@ -32,6 +32,7 @@ enum EScriptErrorNumber : int32_t {
     errIllegalAssignment = 501,
     errInvalidReference = 505,
     errClassNotDefined = 506,
+    errNameRedefined = 1041,
     errStatementBudget = 7000,
     // Not a number scripts see: the text of a raised number without one.
     errUnknownRuntimeError = 65535,
