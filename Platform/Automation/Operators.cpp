@@ -71,6 +71,9 @@ CVariant Arithmetic(EBinaryOp op, const CVariant& a, const CVariant& b) {
     ERank rank = ra > rb ? ra : rb;
     if (rank == rSingle && (ra == rLong || rb == rLong))
         rank = rDouble;
+    // A product of Currency and Double is a Double; a sum stays Currency.
+    if (op == EBinaryOp::Multiply && rank == rCurrency && (ra == rDouble || rb == rDouble))
+        rank = rDouble;
     if (rank == rDate) {
         double x = ToDouble(a), y = ToDouble(b);
         double r = op == EBinaryOp::Add ? x + y : op == EBinaryOp::Subtract ? x - y : x * y;
@@ -120,8 +123,8 @@ CVariant LogicalOperand(const CVariant& v) {
     case EVarType::Integer:
     case EVarType::Long:
     case EVarType::Null: return v;
-    case EVarType::Empty: return CVariant(int16_t(0));
-    case EVarType::Byte: return CVariant(int16_t(v.ByteValue()));
+    case EVarType::Empty: return CVariant(int32_t(0));  // Empty takes part as a Long
+    case EVarType::Byte: return v;
     case EVarType::String: {
         auto n = ParseNumber(v.String());
         if (n)
@@ -166,6 +169,8 @@ CVariant Logical(EBinaryOp op, const CVariant& left, const CVariant& right) {
     }
     if (a.Type() == EVarType::Boolean && b.Type() == EVarType::Boolean)
         return CVariant(r != 0);
+    if (a.Type() == EVarType::Byte && b.Type() == EVarType::Byte)
+        return CVariant::Byte(static_cast<uint8_t>(r));
     if (a.Type() != EVarType::Long && b.Type() != EVarType::Long)
         return CVariant(static_cast<int16_t>(r));
     return CVariant(r);
@@ -286,18 +291,26 @@ CVariant BinaryOperation(EBinaryOp op, const CVariant& left, const CVariant& rig
         double x = ToDouble(a), y = ToDouble(b);
         if (y == 0)
             ThrowScriptError(x == 0 ? errOverflow : errDivisionByZero);
+        // Singles divide into a Single, everything else into a Double.
+        if (a.Type() == EVarType::Single && b.Type() == EVarType::Single &&
+            std::fabs(x / y) <= std::numeric_limits<float>::max())
+            return CVariant(static_cast<float>(x / y));
         return CheckedDouble(x / y);
     }
     case EBinaryOp::IntDivide:
     case EBinaryOp::Modulo: {
-        bool wide = RankOf(a) > rInteger || RankOf(b) > rInteger;
+        // Byte with Byte stays Byte; up to Integer gives Integer, else Long.
+        ERank ra = RankOf(a), rb = RankOf(b);
+        ERank rank = ra == rByte && rb == rByte ? rByte : ra > rInteger || rb > rInteger ? rLong : rInteger;
         int64_t x = ToLong(a), y = ToLong(b);
         if (y == 0)
             ThrowScriptError(errDivisionByZero);
         int64_t r = op == EBinaryOp::IntDivide ? x / y : x % y;
         if (r > INT32_MAX)
             ThrowScriptError(errOverflow);
-        return wide ? CVariant(static_cast<int32_t>(r)) : FromInt64(r, rInteger);
+        if (rank == rLong)
+            return CVariant(static_cast<int32_t>(r));
+        return FromInt64(r, rank);
     }
     case EBinaryOp::Power: {
         double x = ToDouble(a), y = ToDouble(b);
@@ -332,6 +345,8 @@ CVariant Negate(const CVariant& value) {
 
 CVariant LogicalNot(const CVariant& value) {
     CVariant v = LogicalOperand(Operand(value));
+    if (v.Type() == EVarType::Byte)
+        return CVariant::Byte(static_cast<uint8_t>(~v.ByteValue()));
     switch (v.Type()) {
     case EVarType::Null: return v;
     case EVarType::Boolean: return CVariant(!v.Boolean());

@@ -163,13 +163,21 @@ namespace {
 CVariant CallBuiltin(CRuntime& rt, const SBuiltin& b, const CExprList& args) {
     if (static_cast<int>(args.size()) < b.minArgs || static_cast<int>(args.size()) > b.maxArgs)
         rt.Raise(errWrongArgCount);
+    CVariant small[4];
+    std::vector<CVariant> many;
+    std::span<CVariant> values;
     if (args.size() <= 4) {
-        CVariant values[4];
         for (size_t i = 0; i < args.size(); ++i)
-            values[i] = args[i] ? args[i]->Eval(rt).Deref() : CVariant::Missing();
-        return b.function(rt, std::span<CVariant>(values, args.size()));
+            small[i] = args[i] ? args[i]->Eval(rt).Deref() : CVariant::Missing();
+        values = std::span<CVariant>(small, args.size());
+    } else {
+        many = rt.EvalArgs(args);
+        values = many;
     }
-    auto values = rt.EvalArgs(args);
+    if (!(b.flags & bfRawArgs))
+        for (auto& v : values)
+            if (v.IsObject())
+                v = ValueOf(v);
     return b.function(rt, values);
 }
 

@@ -79,26 +79,41 @@ CErrObject::CErrObject() {
         Clear();
         return CVariant();
     });
+    // Raise(number[, source[, description[, helpfile[, helpcontext]]]])
     DefineMethod(u"Raise", 4, [this](std::span<CVariant> args) -> CVariant {
         if (args.empty() || args.size() > 5 || args[0].IsMissing())
             ThrowScriptError(errWrongArgCount);
+        auto given = [&](size_t i) { return i < args.size() && !args[i].IsMissing(); };
         int32_t number = ToLong(args[0]);
         if (number == 0)
             ThrowScriptError(errInvalidProcedureCallOrArg);
-        std::u16string source = args.size() > 1 && !args[1].IsMissing() ? ToString(args[1]) : std::u16string();
-        std::u16string description = args.size() > 2 && !args[2].IsMissing() ? ToString(args[2]) : ScriptErrorText(number);
+        std::u16string source = given(1) ? ToString(args[1]) : std::u16string();
+        std::u16string description = given(2) ? ToString(args[2]) : ScriptErrorText(ScriptErrorNumber(number));
         if (description.empty())
             description = ScriptErrorText(errUnknownRuntimeError);
+        m_raisedNumber = ScriptErrorNumber(ScriptErrorCode(number));
+        m_raisedHelpFile = given(3) ? ToString(args[3]) : std::u16string();
+        m_raisedHelpContext = given(4) ? ToLong(args[4]) : 0;
         throw CAutomationException(ScriptErrorCode(number), description, source);
     });
-    DefineProperty(u"HelpFile", 5, [] { return CVariant(u""); });
-    DefineProperty(u"HelpContext", 6, [] { return CVariant(int32_t(0)); });
+    DefineProperty(u"HelpFile", 5, [this] { return CVariant(m_helpFile); },
+                   [this](const CVariant& v) { m_helpFile = ToString(v); });
+    DefineProperty(u"HelpContext", 6, [this] { return CVariant(m_helpContext); },
+                   [this](const CVariant& v) { m_helpContext = ToLong(v); });
 }
 
 void CErrObject::Set(int32_t number, std::u16string description, std::u16string source) {
     m_number = number;
     m_description = std::move(description);
     m_source = std::move(source);
+    bool raised = m_raisedNumber != 0 && m_raisedNumber == number;
+    m_helpFile = raised ? std::move(m_raisedHelpFile) : std::u16string();
+    m_helpContext = raised ? m_raisedHelpContext : 0;
+    m_raisedNumber = 0;
+}
+
+void CErrObject::Clear() {
+    Set(0, {}, {});
 }
 
 } // namespace VBScript

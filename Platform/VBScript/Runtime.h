@@ -5,8 +5,11 @@
 
 #include <VBScript/ScriptEngine.h>
 
+#include <Automation/Conversion.h>
 #include <Automation/Dispatch.h>
 #include <Automation/Errors.h>
+
+#include <optional>
 
 #include <memory>
 #include <unordered_map>
@@ -31,14 +34,22 @@ class CEngineObject : public Automation::CDispatchObject {};
 class CErrObject : public CEngineObject {
 public:
     CErrObject();
+    // An error trapped by On Error Resume Next. The help file and context
+    // are those Err.Raise gave for the same number, else none.
     void Set(int32_t number, std::u16string description, std::u16string source);
-    void Clear() { Set(0, {}, {}); }
+    void Clear();
     int32_t Number() const { return m_number; }
 
 private:
     int32_t m_number = 0;
     std::u16string m_description;
     std::u16string m_source;
+    std::u16string m_helpFile;
+    int32_t m_helpContext = 0;
+    // What the last Err.Raise gave, until its error is trapped.
+    int32_t m_raisedNumber = 0;
+    std::u16string m_raisedHelpFile;
+    int32_t m_raisedHelpContext = 0;
 };
 
 class CScriptObject;
@@ -75,6 +86,10 @@ public:
     int depth = 0;
     // Lets script objects that outlive the engine refuse calls.
     std::shared_ptr<CRuntime*> self;
+    // The locale a script chose with SetLocale, and the host's, which comes
+    // back when a run or call ends.
+    std::optional<Automation::SLocale> scriptLocale;
+    std::optional<Automation::SLocale> hostLocale;
     // Arrays locked while their elements are passed by reference.
     std::vector<Automation::CVariantArray*> locks;
 

@@ -60,8 +60,25 @@ bool CScriptEngine::Parse(const std::u16string& text) {
 
 namespace {
 
+// A locale the script chose holds while its code runs.
+struct SLocaleScope {
+    explicit SLocaleScope(CRuntime& r) : rt(r), outermost(r.depth == 0) {
+        if (outermost && rt.scriptLocale) {
+            rt.hostLocale = GetLocale();
+            SetLocale(*rt.scriptLocale);
+        }
+    }
+    ~SLocaleScope() {
+        if (outermost && rt.hostLocale)
+            SetLocale(*rt.hostLocale);
+    }
+    CRuntime& rt;
+    bool outermost;
+};
+
 template <class TBody>
 bool Guarded(CRuntime& rt, TBody body) {
+    SLocaleScope locale(rt);
     try {
         body();
         return true;

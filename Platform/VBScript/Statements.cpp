@@ -1,5 +1,6 @@
 // Execution of statements.
 
+#include "Builtins.h"
 #include "Eval.h"
 
 namespace VBScript {
@@ -59,6 +60,9 @@ EFlow CAppendStmt::Exec(CRuntime& rt) const {
 }
 
 EFlow CCallStmt::Exec(CRuntime& rt) const {
+    if (auto* c = dynamic_cast<const CCallExpr*>(call.get());
+        c && c->mode == CCallExpr::EMode::Builtin && (c->nameTarget->builtin->flags & bfNotStatement))
+        rt.Raise(errUnsupportedType);
     call->Eval(rt);
     return EFlow::Normal;
 }

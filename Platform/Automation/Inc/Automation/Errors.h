@@ -26,6 +26,7 @@ enum EScriptErrorNumber : int32_t {
     errWrongArgCount = 450,
     errNotACollection = 451,
     errNoSuchFunction = 453,
+    errUnsupportedType = 458,
     errObjectVariableNotSet = 91,
     errInvalidProcedureCallOrArg = 5,
     errVariableUndefined = 500,
