@@ -66,6 +66,28 @@ void EvalInto(CRuntime& rt, const CExprList& args, std::vector<CVariant>& values
 // Appends a part of a concatenation; false for Null, which adds nothing.
 bool AppendText(std::u16string& text, const CVariant& part);
 
+// Runs a statement's own expression. Under On Error Resume Next an error
+// goes to Err and the result is true: the statement then goes on into its
+// first block, as the platform's engine resumes at the next statement.
+template <class TBody>
+bool Trapped(CRuntime& rt, TBody body) {
+    if (!rt.frame->resumeNext) {
+        body();
+        return false;
+    }
+    try {
+        body();
+        return false;
+    } catch (const CAutomationException& e) {
+        rt.TrapError(e.Code(), e.Description(), e.Source());
+    } catch (CScriptError& e) {
+        if (e.fatal)
+            throw;
+        rt.TrapError(e.error.code, e.error.description, e.error.source);
+    }
+    return true;
+}
+
 // Releases the locks taken while arguments were bound.
 struct SLockScope {
     explicit SLockScope(CRuntime& r) : rt(r), locks(r.locks.size()) {}

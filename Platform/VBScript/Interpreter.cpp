@@ -219,9 +219,24 @@ CRuntime::CRuntime(IScriptSite& s, SEngineSettings st) : site(s), settings(st) {
 }
 
 CRuntime::~CRuntime() {
+    // Objects still held by the script end with it, their Class_Terminate
+    // run as the engine closes.
+    budget = static_cast<int64_t>(settings.statementBudget);
+    frame = &globalFrame;
+    ReleaseGlobals();
     *self = nullptr;
-    globals.clear();
-    dynamicGlobals.clear();
+}
+
+void CRuntime::ReleaseGlobals() {
+    // One by one, in place: a Class_Terminate may read the others.
+    RunPendingTerminations();
+    for (auto& g : globals) {
+        CVariant value = std::move(g);
+    }
+    for (auto& [name, g] : dynamicGlobals) {
+        CVariant value = std::move(g);
+    }
+    RunPendingTerminations();
 }
 
 void CRuntime::Raise(int32_t number) { ThrowScriptError(number); }
@@ -237,6 +252,11 @@ void CRuntime::BudgetExhausted(const CNode& at) {
     throw e;
 }
 
+void CRuntime::TrapError(int32_t code, const std::u16string& description, const std::u16string& source) {
+    Err().Set(ScriptErrorNumber(code), description, source.empty() ? std::u16string(kRuntimeSource) : source);
+    RunPendingTerminations();
+}
+
 EFlow CRuntime::ExecBlock(const CBlock& block) {
     for (const auto& stmt : block) {
         CountStatement(*stmt);
@@ -246,8 +266,7 @@ EFlow CRuntime::ExecBlock(const CBlock& block) {
                 return flow;
         } catch (const CAutomationException& e) {
             if (frame->resumeNext) {
-                Err().Set(ScriptErrorNumber(e.Code()), e.Description(),
-                          e.Source().empty() ? std::u16string(kRuntimeSource) : e.Source());
+                TrapError(e.Code(), e.Description(), e.Source());
                 continue;
             }
             CScriptError se;
@@ -258,7 +277,7 @@ EFlow CRuntime::ExecBlock(const CBlock& block) {
             if (e.error.line < 0)
                 SetErrorPosition(e.error, *stmt);
             if (!e.fatal && frame->resumeNext) {
-                Err().Set(ScriptErrorNumber(e.error.code), e.error.description, e.error.source);
+                TrapError(e.error.code, e.error.description, e.error.source);
                 continue;
             }
             throw;

@@ -2,11 +2,46 @@
 
 #include "Eval.h"
 
+#include <exception>
+
 namespace VBScript {
 
 CScriptObject::CScriptObject(CRuntime& rt, const CClassDef& c) : cls(c), fields(c.fields.size()), runtime(rt.self) {}
 
 CScriptObject::~CScriptObject() = default;
+
+bool CScriptObject::OnLastRelease() noexcept {
+    CRuntime* rt = *runtime;
+    if (m_terminated || !cls.terminate || !rt)
+        return true;
+    m_terminated = true;
+    Revive();
+    if (std::uncaught_exceptions() > 0) {
+        rt->pendingTerminations.push_back(this);
+        return false;
+    }
+    Terminate();
+    return false;
+}
+
+void CScriptObject::Terminate() {
+    if (CRuntime* rt = *runtime) {
+        try {
+            rt->CallWithValues(*cls.terminate, this, {});
+        } catch (const CAutomationException&) {
+        } catch (const CScriptError&) {
+        }
+    }
+    Release();
+}
+
+void CRuntime::RunPendingTerminations() {
+    while (!pendingTerminations.empty()) {
+        CScriptObject* object = pendingTerminations.back();
+        pendingTerminations.pop_back();
+        object->Terminate();
+    }
+}
 
 int32_t CScriptObject::GetIdOfName(std::u16string_view name) {
     auto it = cls.memberIndex.find(Fold(name));

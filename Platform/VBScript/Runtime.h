@@ -90,6 +90,14 @@ public:
     // back when a run or call ends.
     std::optional<Automation::SLocale> scriptLocale;
     std::optional<Automation::SLocale> hostLocale;
+    // Objects whose Class_Terminate waits for the unwinding to end.
+    std::vector<CScriptObject*> pendingTerminations;
+    void RunPendingTerminations();
+    // Records an error trapped by On Error Resume Next in Err.
+    void TrapError(int32_t code, const std::u16string& description, const std::u16string& source);
+    // Empties the script's variables, running the Class_Terminate of what
+    // they held.
+    void ReleaseGlobals();
     // Arrays locked while their elements are passed by reference.
     std::vector<Automation::CVariantArray*> locks;
 
@@ -144,6 +152,16 @@ public:
 
     int32_t GetIdOfName(std::u16string_view name) override;
     void Invoke(int32_t dispid, uint32_t kind, std::span<CVariant> args, CVariant* result) override;
+    // Runs Class_Terminate now (errors in it are dropped) and lets go.
+    void Terminate();
+
+protected:
+    // Class_Terminate runs once, when the last reference goes; while an
+    // error unwinds the stack it waits for the next statement.
+    bool OnLastRelease() noexcept override;
+
+private:
+    bool m_terminated = false;
 };
 
 // Enters a frame for one call, within the nesting limit.

@@ -49,6 +49,7 @@ bool CScriptEngine::Parse(const std::u16string& text) {
         }
         Cache().Put(key, program);
     }
+    m_runtime->ReleaseGlobals();
     m_runtime->program = std::move(program);
     m_runtime->globals.assign(static_cast<size_t>(m_runtime->program->globalCount), CVariant());
     m_runtime->dynamicGlobals.clear();
@@ -87,6 +88,7 @@ bool Guarded(CRuntime& rt, TBody body) {
     } catch (const CAutomationException& e) {
         rt.site.OnScriptError({e.Code(), e.Description(), e.Source(), -1, -1});
     }
+    rt.RunPendingTerminations();
     return false;
 }
 

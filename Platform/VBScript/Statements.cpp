@@ -68,9 +68,11 @@ EFlow CCallStmt::Exec(CRuntime& rt) const {
 }
 
 EFlow CIfStmt::Exec(CRuntime& rt) const {
-    for (const auto& [condition, block] : branches)
-        if (condition->Truth(rt))
+    for (const auto& [condition, block] : branches) {
+        bool truth = false;
+        if (Trapped(rt, [&] { truth = condition->Truth(rt); }) || truth)
             return rt.ExecBlock(block);
+    }
     return rt.ExecBlock(elseBlock);
 }
 
@@ -190,15 +192,22 @@ EFlow CForStmt::Exec(CRuntime& rt) const {
 }
 
 EFlow CForEachStmt::Exec(CRuntime& rt) const {
-    CVariant group = collection->Eval(rt).Deref();
     std::vector<CVariant> items;
-    if (group.IsArray()) {
-        items = group.Array().Elements();
-    } else if (group.IsObject() && group.Object()) {
-        if (dynamic_cast<CEngineObject*>(group.Object()) || !group.Object()->GetElements(items))
+    bool trapped = Trapped(rt, [&] {
+        CVariant group = collection->Eval(rt).Deref();
+        if (group.IsArray()) {
+            items = group.Array().Elements();
+        } else if (group.IsObject() && group.Object()) {
+            if (!group.Object()->GetElements(items))
+                rt.Raise(errNotACollection);
+        } else {
             rt.Raise(errNotACollection);
-    } else {
-        rt.Raise(errNotACollection);
+        }
+    });
+    if (trapped) {
+        // Resumed at the next statement: the body, once, then Next ends it.
+        EFlow flow = rt.ExecBlock(body);
+        return flow == EFlow::ExitFor ? EFlow::Normal : flow;
     }
     for (auto& item : items) {
         variable->Assign(rt, item, item.IsObject());
@@ -214,7 +223,8 @@ EFlow CForEachStmt::Exec(CRuntime& rt) const {
 
 EFlow CDoStmt::Exec(CRuntime& rt) const {
     for (;;) {
-        if (condition && testFirst && condition->Truth(rt) == until)
+        bool truth = !until;
+        if (condition && testFirst && !Trapped(rt, [&] { truth = condition->Truth(rt); }) && truth == until)
             return EFlow::Normal;
         EFlow flow = rt.ExecBlock(body);
         if (flow == EFlow::ExitDo)
