@@ -1,6 +1,7 @@
 // Built-in functions and constants, one table row each.
 
 #include "Builtins.h"
+#include "RegExp.h"
 
 #include "Eval.h"
 
@@ -77,6 +78,8 @@ CVariant TypeNameFn(CRuntime&, TArgs a) {
             return CVariant(so->cls.name);
         if (dynamic_cast<CErrObject*>(a[0].Object()))
             return CVariant(u"ErrObject");
+        if (auto name = BuiltinTypeName(a[0].Object()); !name.empty())
+            return CVariant(name);
     }
     return CVariant(TypeName(a[0]));
 }

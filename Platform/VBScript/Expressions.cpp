@@ -2,6 +2,7 @@
 
 #include "Builtins.h"
 #include "Eval.h"
+#include "RegExp.h"
 
 #include <cmath>
 
@@ -589,8 +590,11 @@ CVariant CNewExpr::Eval(CRuntime& rt) const {
     const CClassDef* cls = this->cls;
     if (!cls) {
         auto it = rt.dynamicClasses.find(Fold(className));
-        if (it == rt.dynamicClasses.end())
+        if (it == rt.dynamicClasses.end()) {
+            if (NamesEqual(className, u"RegExp"))
+                return NewRegExp();
             rt.Raise(errClassNotDefined);
+        }
         cls = it->second;
     }
     auto object = CDispatchPtr::Adopt(new CScriptObject(rt, *cls));
