@@ -207,6 +207,8 @@ CVariant CCallExpr::Eval(CRuntime& rt) const {
         CVariant value(i);
         return ApplyArguments(rt, base, std::span<CVariant>(&value, 1));
     }
+    if (mode == EMode::Procedure)
+        return rt.Call(*nameTarget->procedure, nullptr, args);
     return EvalCall(rt);
 }
 
