@@ -77,6 +77,18 @@ double Now() {
     return day;
 }
 
+double SecondsSinceMidnight() {
+    if (g_clock) {
+        double now = g_clock();
+        return (now - std::floor(now)) * 86400.0;
+    }
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+}
+
 void SetClock(std::function<double()> clock) { g_clock = std::move(clock); }
 
 bool IsValidDayNumber(double dayNumber) {

@@ -104,9 +104,16 @@ void CDispatchObject::DefineProperty(std::u16string name, int32_t dispid, std::f
                          setter(args[0]);
                          return;
                      }
-                     if (!args.empty())
-                         ThrowScriptError(errWrongArgCount);
                      CVariant value = getter();
+                     if (!args.empty()) {
+                         // obj.Items(1): the arguments go to the default member of the
+                         // object the property gives, as automation does.
+                         if (!value.IsObject() || !value.Object())
+                             ThrowScriptError(errWrongArgCount);
+                         CVariant item;
+                         value.Object()->Invoke(kDispidValue, ikMethod | ikPropertyGet, args, &item);
+                         value = std::move(item);
+                     }
                      if (result)
                          *result = std::move(value);
                  });

@@ -71,6 +71,9 @@ CVariant Arithmetic(EBinaryOp op, const CVariant& a, const CVariant& b) {
     ERank rank = ra > rb ? ra : rb;
     if (rank == rSingle && (ra == rLong || rb == rLong))
         rank = rDouble;
+    // A product of Currency and Double is a Double; a sum stays Currency.
+    if (op == EBinaryOp::Multiply && rank == rCurrency && (ra == rDouble || rb == rDouble))
+        rank = rDouble;
     if (rank == rDate) {
         double x = ToDouble(a), y = ToDouble(b);
         double r = op == EBinaryOp::Add ? x + y : op == EBinaryOp::Subtract ? x - y : x * y;
@@ -120,8 +123,8 @@ CVariant LogicalOperand(const CVariant& v) {
     case EVarType::Integer:
     case EVarType::Long:
     case EVarType::Null: return v;
-    case EVarType::Empty: return CVariant(int16_t(0));
-    case EVarType::Byte: return CVariant(int16_t(v.ByteValue()));
+    case EVarType::Empty: return CVariant(int32_t(0));  // Empty takes part as a Long
+    case EVarType::Byte: return v;
     case EVarType::String: {
         auto n = ParseNumber(v.String());
         if (n)
@@ -166,6 +169,8 @@ CVariant Logical(EBinaryOp op, const CVariant& left, const CVariant& right) {
     }
     if (a.Type() == EVarType::Boolean && b.Type() == EVarType::Boolean)
         return CVariant(r != 0);
+    if (a.Type() == EVarType::Byte && b.Type() == EVarType::Byte)
+        return CVariant::Byte(static_cast<uint8_t>(r));
     if (a.Type() != EVarType::Long && b.Type() != EVarType::Long)
         return CVariant(static_cast<int16_t>(r));
     return CVariant(r);
@@ -175,7 +180,7 @@ int Sign(double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 
 } // namespace
 
-int CompareValues(const CVariant& left, const CVariant& right, bool textual) {
+int CompareValues(const CVariant& left, const CVariant& right, bool textual, uint8_t literals) {
     CVariant a = Operand(left), b = Operand(right);
     if (a.IsNull() || b.IsNull())
         return kCompareNull;
@@ -196,12 +201,31 @@ int CompareValues(const CVariant& left, const CVariant& right, bool textual) {
             return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
         }
         const CVariant& other = sa ? b : a;
+        const CVariant& text = sa ? a : b;
         if (other.IsEmpty()) {
-            int c = sa ? (a.String().empty() ? 0 : 1) : (b.String().empty() ? 0 : -1);
-            return c;
+            int c = text.String().empty() ? 0 : 1;
+            return sa ? c : -c;
         }
-        // A number is less than a string.
-        return sa ? 1 : -1;
+        bool otherLiteral = (literals & (sa ? litRight : litLeft)) != 0;
+        bool textLiteral = (literals & (sa ? litLeft : litRight)) != 0;
+        int c;
+        if (otherLiteral) {
+            // The string takes the literal's type.
+            CVariant converted;
+            if (other.Type() == EVarType::Boolean)
+                converted = CVariant(ToBoolean(text));
+            else if (other.Type() == EVarType::Date)
+                converted = CVariant::Date(ToDate(text));
+            else
+                converted = CVariant(ToDouble(text));
+            c = CompareValues(converted, other);
+        } else if (textLiteral) {
+            c = CompareValues(text, CVariant(ToString(other)), textual);
+        } else {
+            // A number is less than a string.
+            c = 1;
+        }
+        return sa ? c : -c;
     }
     if (a.Type() == EVarType::Currency && b.Type() == EVarType::Currency)
         return a.CurrencyValue() < b.CurrencyValue() ? -1 : a.CurrencyValue() > b.CurrencyValue() ? 1 : 0;
@@ -212,20 +236,23 @@ int CompareValues(const CVariant& left, const CVariant& right, bool textual) {
     return Sign(ToDouble(a) - ToDouble(b));
 }
 
-CVariant BinaryOperation(EBinaryOp op, const CVariant& left, const CVariant& right) {
-    if (op >= EBinaryOp::Equal) {
-        int c = CompareValues(left, right);
-        if (c == kCompareNull)
-            return CVariant::Null();
-        switch (op) {
-        case EBinaryOp::Equal: return CVariant(c == 0);
-        case EBinaryOp::NotEqual: return CVariant(c != 0);
-        case EBinaryOp::Less: return CVariant(c < 0);
-        case EBinaryOp::LessEqual: return CVariant(c <= 0);
-        case EBinaryOp::Greater: return CVariant(c > 0);
-        default: return CVariant(c >= 0);
-        }
+CVariant Comparison(EBinaryOp op, const CVariant& left, const CVariant& right, uint8_t literals) {
+    int c = CompareValues(left, right, false, literals);
+    if (c == kCompareNull)
+        return CVariant::Null();
+    switch (op) {
+    case EBinaryOp::Equal: return CVariant(c == 0);
+    case EBinaryOp::NotEqual: return CVariant(c != 0);
+    case EBinaryOp::Less: return CVariant(c < 0);
+    case EBinaryOp::LessEqual: return CVariant(c <= 0);
+    case EBinaryOp::Greater: return CVariant(c > 0);
+    default: return CVariant(c >= 0);
     }
+}
+
+CVariant BinaryOperation(EBinaryOp op, const CVariant& left, const CVariant& right) {
+    if (op >= EBinaryOp::Equal)
+        return Comparison(op, left, right);
     CVariant a = Operand(left), b = Operand(right);
     if (op == EBinaryOp::Concat) {
         if (a.IsNull() && b.IsNull())
@@ -264,18 +291,26 @@ CVariant BinaryOperation(EBinaryOp op, const CVariant& left, const CVariant& rig
         double x = ToDouble(a), y = ToDouble(b);
         if (y == 0)
             ThrowScriptError(x == 0 ? errOverflow : errDivisionByZero);
+        // Singles divide into a Single, everything else into a Double.
+        if (a.Type() == EVarType::Single && b.Type() == EVarType::Single &&
+            std::fabs(x / y) <= std::numeric_limits<float>::max())
+            return CVariant(static_cast<float>(x / y));
         return CheckedDouble(x / y);
     }
     case EBinaryOp::IntDivide:
     case EBinaryOp::Modulo: {
-        bool wide = RankOf(a) > rInteger || RankOf(b) > rInteger;
+        // Byte with Byte stays Byte; up to Integer gives Integer, else Long.
+        ERank ra = RankOf(a), rb = RankOf(b);
+        ERank rank = ra == rByte && rb == rByte ? rByte : ra > rInteger || rb > rInteger ? rLong : rInteger;
         int64_t x = ToLong(a), y = ToLong(b);
         if (y == 0)
             ThrowScriptError(errDivisionByZero);
         int64_t r = op == EBinaryOp::IntDivide ? x / y : x % y;
         if (r > INT32_MAX)
             ThrowScriptError(errOverflow);
-        return wide ? CVariant(static_cast<int32_t>(r)) : FromInt64(r, rInteger);
+        if (rank == rLong)
+            return CVariant(static_cast<int32_t>(r));
+        return FromInt64(r, rank);
     }
     case EBinaryOp::Power: {
         double x = ToDouble(a), y = ToDouble(b);
@@ -310,6 +345,8 @@ CVariant Negate(const CVariant& value) {
 
 CVariant LogicalNot(const CVariant& value) {
     CVariant v = LogicalOperand(Operand(value));
+    if (v.Type() == EVarType::Byte)
+        return CVariant::Byte(static_cast<uint8_t>(~v.ByteValue()));
     switch (v.Type()) {
     case EVarType::Null: return v;
     case EVarType::Boolean: return CVariant(!v.Boolean());

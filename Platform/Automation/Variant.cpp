@@ -72,6 +72,16 @@ const std::u16string& CVariant::String() const noexcept {
     return m_type == EVarType::String ? m_str->text : kEmptyText;
 }
 
+std::u16string& CVariant::MutableString() {
+    if (m_str->refs.load(std::memory_order_acquire) != 1) {
+        auto* own = new SStringData{{1}, m_str->text};
+        if (m_str->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_str;
+        m_str = own;
+    }
+    return m_str->text;
+}
+
 bool CVariant::IsNumeric() const noexcept {
     switch (m_type) {
     case EVarType::Integer:

@@ -25,15 +25,33 @@ struct CNode {
     virtual ~CNode() = default;
 };
 
+// How an expression's value can be read in place (see Peek in Runtime.h).
+enum class EPeek : uint8_t { None, Literal, Local, Global, Field, Custom };
+
 struct CExpr : CNode {
     int height = 1;  // of the tree below, which evaluation recurses through
+    int slot = -1;   // the variable of a Local, Global or Field peek
+    EPeek peek = EPeek::None;
+    // A literal: a comparison with a string converts the string to its type.
+    bool hard = false;
     virtual CVariant Eval(CRuntime& rt) const = 0;
     // The variable behind the expression, for by-reference arguments; null
     // when it is none. An array element locks its array while referenced.
     virtual CVariant* Address(CRuntime&) const { return nullptr; }
-    // The value in place, without a copy, for expressions that have no side
-    // effects (literals, variables); null for the others.
-    virtual const CVariant* Peek(CRuntime&) const { return nullptr; }
+    // Where the value lives, for indexing and assigning into it; null for
+    // temporaries. Nothing is locked.
+    virtual CVariant* Place(CRuntime&) const { return nullptr; }
+    // The value in place for side-effect-free expressions of EPeek::Custom.
+    virtual const CVariant* PeekCustom(CRuntime&) const { return nullptr; }
+    // The value as the condition of If, Do and While (Null is false).
+    virtual bool Truth(CRuntime& rt) const;
+    // The value as an array index.
+    virtual int32_t Index(CRuntime& rt) const;
+    // The index without running anything that could change a variable;
+    // false when that cannot be promised for this value.
+    virtual bool PureIndex(CRuntime& rt, int32_t& index) const;
+    // Whether PureIndex can succeed for this kind of expression.
+    virtual bool MayBePureIndex() const { return peek != EPeek::None && peek != EPeek::Custom; }
     // Assignment (Let, or Set with isSet); the default refuses it.
     virtual void Assign(CRuntime& rt, CVariant value, bool isSet) const;
 };
@@ -49,23 +67,23 @@ using CBlock = std::vector<PStmt>;
 enum class EBind { Unbound, Local, Global, Field, Procedure, Member, Builtin, Dynamic };
 
 struct CLiteral : CExpr {
+    CLiteral() { peek = EPeek::Literal; }
     CVariant value;
     CVariant Eval(CRuntime&) const override { return value; }
-    const CVariant* Peek(CRuntime&) const override { return &value; }
 };
 
 struct CNameExpr : CExpr {
     std::u16string name;
     EBind bind = EBind::Unbound;
-    int slot = -1;
     bool readOnly = false;       // a constant
     bool assigned = false;       // assigned somewhere (for implicit variables)
     bool callTarget = false;     // called with an argument list
+    bool declares = false;       // declared here by Dim or Const
     const CProcedure* procedure = nullptr;
     const SBuiltin* builtin = nullptr;
     CVariant Eval(CRuntime& rt) const override;
     CVariant* Address(CRuntime& rt) const override;
-    const CVariant* Peek(CRuntime& rt) const override;
+    CVariant* Place(CRuntime& rt) const override { return Slot(rt); }
     void Assign(CRuntime& rt, CVariant value, bool isSet) const override;
     // The variable itself, constants included; null for other bindings.
     CVariant* Slot(CRuntime& rt) const;
@@ -76,7 +94,6 @@ struct CNameExpr : CExpr {
 // The hidden variable that holds the object of a With block.
 struct CSlotExpr : CExpr {
     bool global = false;
-    int slot = 0;
     std::u16string dynamicName;  // in dynamic code at the global level
     CVariant Eval(CRuntime& rt) const override;
     CVariant& Holder(CRuntime& rt) const;
@@ -89,16 +106,47 @@ struct CMemberExpr : CExpr {
     void Assign(CRuntime& rt, CVariant value, bool isSet) const override;
 };
 
-// name(args), obj.member(args), or a call statement's target with its arguments.
+// name(args), obj.member(args), value(args), or a call statement's target
+// with its arguments. What the target is decides once bound.
 struct CCallExpr : CExpr {
-    PExpr target;  // a CNameExpr or a CMemberExpr
+    enum class EMode : uint8_t {
+        Unbound,
+        Variable,   // an array element or an object's default member
+        Procedure,  // a global procedure of the script
+        Builtin,
+        Member,     // a member of Me, named without it
+        Dynamic,    // a name only the running engine knows
+        MemberCall, // obj.member(args)
+        Value,      // (expression)(args), f()(args), a(i)(j)
+    };
+    PExpr target;
     CExprList args;
     const CNameExpr* nameTarget = nullptr;
     const CMemberExpr* memberTarget = nullptr;
+    EMode mode = EMode::Unbound;
+    bool simpleIndex = false;  // one index without side effects
     void SetTarget(PExpr t);
+    // Chooses the mode once names are bound.
+    void Resolve();
     CVariant Eval(CRuntime& rt) const override;
+    // Everything but the element of an array variable.
+    [[gnu::noinline]] CVariant EvalCall(CRuntime& rt) const;
     CVariant* Address(CRuntime& rt) const override;
+    CVariant* Place(CRuntime& rt) const override;
+    const CVariant* PeekCustom(CRuntime& rt) const override;
     void Assign(CRuntime& rt, CVariant value, bool isSet) const override;
+};
+
+// a & b & c ...: the left spine of concatenations, built into one text.
+struct CConcatExpr : CExpr {
+    CExprList parts;
+    CVariant Eval(CRuntime& rt) const override;
+};
+
+// Raises an error when evaluated: code that fails only when it runs.
+struct CFailExpr : CExpr {
+    int32_t number = 0;
+    CVariant Eval(CRuntime& rt) const override;
 };
 
 struct CParenExpr : CExpr {
@@ -141,6 +189,14 @@ struct CAssignStmt : CStmt {
     PExpr target, value;
     const CNameExpr* variable = nullptr;  // the target when it is a plain variable
     bool isSet = false;
+    EFlow Exec(CRuntime& rt) const override;
+};
+
+// v = v & a & b ...: appends to v's text in place when nothing else holds it.
+
+
+// v = v & a & b ...: the value is a CConcatExpr whose first part is v.
+struct CAppendStmt : CAssignStmt {
     EFlow Exec(CRuntime& rt) const override;
 };
 

@@ -1,8 +1,9 @@
 // Built-in functions and constants, one table row each.
 
 #include "Builtins.h"
+#include "RegExp.h"
 
-#include "Runtime.h"
+#include "Eval.h"
 
 #include <Automation/Conversion.h>
 #include <Automation/Dispatch.h>
@@ -25,6 +26,8 @@ CVariant VbLf(CRuntime&, TArgs) { return CVariant(u"\n"); }
 CVariant VbTab(CRuntime&, TArgs) { return CVariant(u"\t"); }
 CVariant VbNullString(CRuntime&, TArgs) { return CVariant(u""); }
 CVariant VbNullChar(CRuntime&, TArgs) { return CVariant(std::u16string(1, u'\0')); }
+CVariant VbFormFeed(CRuntime&, TArgs) { return CVariant(u"\f"); }
+CVariant VbVerticalTab(CRuntime&, TArgs) { return CVariant(u"\v"); }
 CVariant VbObjectError(CRuntime&, TArgs) { return CVariant(int32_t(0x80040000)); }
 template <int N>
 CVariant IntegerConstant(CRuntime&, TArgs) { return CVariant(int16_t(N)); }
@@ -46,6 +49,8 @@ CVariant IsObjectFn(CRuntime&, TArgs a) { return CVariant(a[0].IsObject()); }
 CVariant IsArrayFn(CRuntime&, TArgs a) { return CVariant(a[0].IsArray()); }
 CVariant IsNumericFn(CRuntime&, TArgs a) {
     const CVariant& v = a[0];
+    if (v.Type() == EVarType::Date)
+        return CVariant(false);
     switch (v.Type()) {
     case EVarType::Empty:
     case EVarType::Integer:
@@ -73,10 +78,17 @@ CVariant TypeNameFn(CRuntime&, TArgs a) {
             return CVariant(so->cls.name);
         if (dynamic_cast<CErrObject*>(a[0].Object()))
             return CVariant(u"ErrObject");
+        if (auto name = BuiltinTypeName(a[0].Object()); !name.empty())
+            return CVariant(name);
     }
     return CVariant(TypeName(a[0]));
 }
-CVariant VarTypeFn(CRuntime&, TArgs a) { return CVariant(int16_t(static_cast<uint16_t>(a[0].Type()))); }
+// An object with a default member reports its value's subtype.
+CVariant VarTypeFn(CRuntime&, TArgs a) {
+    if (auto* so = ScriptObjectOf(a[0]); so && so->cls.defaultMember >= 0)
+        return CVariant(int16_t(static_cast<uint16_t>(ValueOf(a[0]).Type())));
+    return CVariant(int16_t(static_cast<uint16_t>(a[0].Type())));
+}
 
 CVariantArray& ArrayArgument(const CVariant& v) {
     if (!v.IsArray())
@@ -149,41 +161,82 @@ constexpr SBuiltin kBuiltins[] = {
     {u"vbTextCompare", 0, 0, IntegerConstant<1>},
     {u"vbTrue", 0, 0, IntegerConstant<-1>},
     {u"vbFalse", 0, 0, IntegerConstant<0>},
-    {u"CStr", 1, 1, Convert<EVarType::String>},
-    {u"CInt", 1, 1, Convert<EVarType::Integer>},
-    {u"CLng", 1, 1, Convert<EVarType::Long>},
-    {u"CSng", 1, 1, Convert<EVarType::Single>},
-    {u"CDbl", 1, 1, Convert<EVarType::Double>},
-    {u"CCur", 1, 1, Convert<EVarType::Currency>},
-    {u"CBool", 1, 1, Convert<EVarType::Boolean>},
-    {u"CByte", 1, 1, Convert<EVarType::Byte>},
-    {u"CDate", 1, 1, Convert<EVarType::Date>},
-    {u"IsEmpty", 1, 1, IsEmptyFn},
-    {u"IsNull", 1, 1, IsNullFn},
-    {u"IsObject", 1, 1, IsObjectFn},
-    {u"IsArray", 1, 1, IsArrayFn},
-    {u"IsNumeric", 1, 1, IsNumericFn},
-    {u"IsDate", 1, 1, IsDateFn},
-    {u"TypeName", 1, 1, TypeNameFn},
-    {u"VarType", 1, 1, VarTypeFn},
+    {u"vbFormFeed", 0, 0, VbFormFeed},
+    {u"vbVerticalTab", 0, 0, VbVerticalTab},
+    {u"vbDataObject", 0, 0, IntegerConstant<13>},
+    {u"vbDecimal", 0, 0, IntegerConstant<14>},
+    {u"CStr", 1, 1, Convert<EVarType::String>, bfNotStatement},
+    {u"CInt", 1, 1, Convert<EVarType::Integer>, bfNotStatement},
+    {u"CLng", 1, 1, Convert<EVarType::Long>, bfNotStatement},
+    {u"CSng", 1, 1, Convert<EVarType::Single>, bfNotStatement},
+    {u"CDbl", 1, 1, Convert<EVarType::Double>, bfNotStatement},
+    {u"CCur", 1, 1, Convert<EVarType::Currency>, bfNotStatement},
+    {u"CBool", 1, 1, Convert<EVarType::Boolean>, bfNotStatement},
+    {u"CByte", 1, 1, Convert<EVarType::Byte>, bfNotStatement},
+    {u"CDate", 1, 1, Convert<EVarType::Date>, bfNotStatement},
+    {u"IsEmpty", 1, 1, IsEmptyFn, bfRawArgs},
+    {u"IsNull", 1, 1, IsNullFn, bfRawArgs},
+    {u"IsObject", 1, 1, IsObjectFn, bfRawArgs},
+    {u"IsArray", 1, 1, IsArrayFn, bfRawArgs},
+    {u"IsNumeric", 1, 1, IsNumericFn, bfRawArgs},
+    {u"IsDate", 1, 1, IsDateFn, bfRawArgs},
+    {u"TypeName", 1, 1, TypeNameFn, bfRawArgs},
+    {u"VarType", 1, 1, VarTypeFn, bfRawArgs},
     {u"UBound", 1, 2, UBoundFn},
     {u"LBound", 1, 2, LBoundFn},
-    {u"Array", 0, 255, ArrayFn},
+    {u"Array", 0, 255, ArrayFn, bfRawArgs},
     {u"MsgBox", 1, 5, MsgBoxFn},
     {u"InputBox", 1, 7, InputBoxFn},
+    // Message box buttons, icons, defaults and answers.
     {u"vbOKOnly", 0, 0, IntegerConstant<0>},
     {u"vbOKCancel", 0, 0, IntegerConstant<1>},
+    {u"vbAbortRetryIgnore", 0, 0, IntegerConstant<2>},
+    {u"vbYesNoCancel", 0, 0, IntegerConstant<3>},
     {u"vbYesNo", 0, 0, IntegerConstant<4>},
+    {u"vbRetryCancel", 0, 0, IntegerConstant<5>},
     {u"vbCritical", 0, 0, IntegerConstant<16>},
     {u"vbQuestion", 0, 0, IntegerConstant<32>},
     {u"vbExclamation", 0, 0, IntegerConstant<48>},
     {u"vbInformation", 0, 0, IntegerConstant<64>},
+    {u"vbDefaultButton1", 0, 0, IntegerConstant<0>},
+    {u"vbDefaultButton2", 0, 0, IntegerConstant<256>},
+    {u"vbDefaultButton3", 0, 0, IntegerConstant<512>},
+    {u"vbDefaultButton4", 0, 0, IntegerConstant<768>},
+    {u"vbApplicationModal", 0, 0, IntegerConstant<0>},
+    {u"vbSystemModal", 0, 0, IntegerConstant<4096>},
+    {u"vbMsgBoxHelpButton", 0, 0, IntegerConstant<16384>},
+    {u"vbMsgBoxSetForeground", 0, 0, LongConstant<65536>},
+    {u"vbMsgBoxRight", 0, 0, LongConstant<524288>},
+    {u"vbMsgBoxRtlReading", 0, 0, LongConstant<1048576>},
     {u"vbOK", 0, 0, IntegerConstant<1>},
     {u"vbCancel", 0, 0, IntegerConstant<2>},
+    {u"vbAbort", 0, 0, IntegerConstant<3>},
+    {u"vbRetry", 0, 0, IntegerConstant<4>},
+    {u"vbIgnore", 0, 0, IntegerConstant<5>},
     {u"vbYes", 0, 0, IntegerConstant<6>},
     {u"vbNo", 0, 0, IntegerConstant<7>},
+    // Days and the first week of a year.
+    {u"vbUseSystemDayOfWeek", 0, 0, IntegerConstant<0>},
     {u"vbSunday", 0, 0, IntegerConstant<1>},
     {u"vbMonday", 0, 0, IntegerConstant<2>},
+    {u"vbTuesday", 0, 0, IntegerConstant<3>},
+    {u"vbWednesday", 0, 0, IntegerConstant<4>},
+    {u"vbThursday", 0, 0, IntegerConstant<5>},
+    {u"vbFriday", 0, 0, IntegerConstant<6>},
+    {u"vbSaturday", 0, 0, IntegerConstant<7>},
+    {u"vbUseSystem", 0, 0, IntegerConstant<0>},
+    {u"vbFirstJan1", 0, 0, IntegerConstant<1>},
+    {u"vbFirstFourDays", 0, 0, IntegerConstant<2>},
+    {u"vbFirstFullWeek", 0, 0, IntegerConstant<3>},
+    // Colours, as RGB gives them.
+    {u"vbBlack", 0, 0, LongConstant<0x000000>},
+    {u"vbRed", 0, 0, LongConstant<0x0000FF>},
+    {u"vbGreen", 0, 0, LongConstant<0x00FF00>},
+    {u"vbYellow", 0, 0, LongConstant<0x00FFFF>},
+    {u"vbBlue", 0, 0, LongConstant<0xFF0000>},
+    {u"vbMagenta", 0, 0, LongConstant<0xFF00FF>},
+    {u"vbCyan", 0, 0, LongConstant<0xFFFF00>},
+    {u"vbWhite", 0, 0, LongConstant<0xFFFFFF>},
     {u"vbGeneralDate", 0, 0, IntegerConstant<0>},
     {u"vbLongDate", 0, 0, IntegerConstant<1>},
     {u"vbShortDate", 0, 0, IntegerConstant<2>},
@@ -211,7 +264,7 @@ bool TextualCompare(TArgs args, size_t i) {
 
 const SBuiltin* FindBuiltin(std::u16string_view name) {
     for (auto table : {CoreBuiltins(), StringBuiltins(), MathBuiltins(), DateBuiltins(), FormatBuiltins(),
-                       DynamicBuiltins()})
+                       DynamicBuiltins(), EngineBuiltins()})
         for (const auto& b : table)
             if (NamesEqual(name, b.name))
                 return &b;

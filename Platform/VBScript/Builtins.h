@@ -12,11 +12,19 @@ class CRuntime;
 
 using TBuiltinFunction = Automation::CVariant (*)(CRuntime& rt, std::span<Automation::CVariant> args);
 
+// How a built-in takes its arguments.
+enum EBuiltinFlags : uint8_t {
+    bfValues = 0,         // objects come as their default member's value
+    bfRawArgs = 1,        // objects come as they are
+    bfNotStatement = 2,   // a conversion: called as a statement it is refused
+};
+
 struct SBuiltin {
     const char16_t* name;
     int minArgs;
     int maxArgs;
     TBuiltinFunction function;
+    uint8_t flags = bfValues;
 };
 
 // The built-in of that name (without case), or null.
@@ -29,6 +37,7 @@ std::span<const SBuiltin> StringBuiltins();
 std::span<const SBuiltin> MathBuiltins();
 std::span<const SBuiltin> DateBuiltins();
 std::span<const SBuiltin> FormatBuiltins();
+std::span<const SBuiltin> EngineBuiltins();
 
 // Argument helpers shared by the families.
 using TArgs = std::span<Automation::CVariant>;

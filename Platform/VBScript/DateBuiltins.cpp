@@ -208,6 +208,25 @@ CVariant DateDiffFn(CRuntime&, TArgs a) {
     return CVariant(static_cast<int32_t>(r));
 }
 
+// The week of the year: week 1 holds January 1st (vbFirstJan1), or is the
+// first with four days of the year (vbFirstFourDays) or the first whole
+// one (vbFirstFullWeek); days before it are in the last week of the year before.
+int WeekOfYear(double d, int firstDay, int firstWeek) {
+    SDateParts p = PartsFromDate(d);
+    double jan1;
+    DateFromParts({p.year, 1, 1}, jan1);
+    int dayOfYear = static_cast<int>(WholeDays(d) - WholeDays(jan1)) + 1;
+    int offset = WeekdayFrom(jan1, firstDay) - 1;  // days of the week before January 1st
+    bool jan1Week = firstWeek == 1 || (firstWeek == 2 && offset <= 3) || (firstWeek == 3 && offset == 0);
+    int week = (dayOfYear - 1 + offset) / 7 + (jan1Week ? 1 : 0);
+    if (week == 0 && p.year > 100) {
+        double dec31;
+        DateFromParts({p.year - 1, 12, 31}, dec31);
+        return WeekOfYear(dec31, firstDay, firstWeek);
+    }
+    return week;
+}
+
 CVariant DatePartFn(CRuntime&, TArgs a) {
     EInterval interval = IntervalOf(a[0]);
     if (a[1].IsNull())
@@ -226,7 +245,13 @@ CVariant DatePartFn(CRuntime&, TArgs a) {
     case EInterval::DayOfYear: r = dayOfYear; break;
     case EInterval::Day: r = p.day; break;
     case EInterval::Weekday: r = WeekdayFrom(d, first); break;
-    case EInterval::Week: r = (dayOfYear - 1 + WeekdayFrom(jan1, first) - 1) / 7 + 1; break;
+    case EInterval::Week: {
+        int firstWeek = Given(a, 3) ? ToLong(a[3]) : 1;
+        if (firstWeek < 0 || firstWeek > 3)
+            BadArgument();
+        r = WeekOfYear(d, first, firstWeek == 0 ? 1 : firstWeek);
+        break;
+    }
     case EInterval::Hour: r = p.hour; break;
     case EInterval::Minute: r = p.minute; break;
     case EInterval::Second: r = p.second; break;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "Eval.h"
+
 namespace VBScript {
 
 using namespace Automation;
@@ -47,7 +49,7 @@ CVariant CRuntime::RunDynamic(const std::u16string& text, EDynamic mode) {
         try {
             code = CompileDynamic(text, hostNames, program, scope, mode == EDynamic::Eval);
         } catch (const SSyntaxError& e) {
-            ThrowScriptError(e.number);
+            throw CAutomationException(ScriptErrorCode(e.number), ScriptErrorText(e.number), kCompilationSource);
         }
         if (cacheable)
             Cache().Put(key, code);

@@ -27,7 +27,7 @@ constexpr SKeyword kKeywords[] = {
     {u"loop", EKw::Loop},     {u"me", EKw::Me},         {u"mod", EKw::Mod},         {u"new", EKw::New},
     {u"next", EKw::Next},     {u"not", EKw::Not},       {u"nothing", EKw::Nothing}, {u"null", EKw::Null},
     {u"on", EKw::On},         {u"option", EKw::Option}, {u"or", EKw::Or},           {u"private", EKw::Private},
-    {u"property", EKw::Property}, {u"public", EKw::Public}, {u"redim", EKw::ReDim}, {u"select", EKw::Select},
+    {u"public", EKw::Public}, {u"redim", EKw::ReDim}, {u"select", EKw::Select},
     {u"set", EKw::Set},       {u"sub", EKw::Sub},       {u"then", EKw::Then},       {u"to", EKw::To},
     {u"true", EKw::True},     {u"until", EKw::Until},   {u"wend", EKw::Wend},       {u"while", EKw::While},
     {u"with", EKw::With},     {u"xor", EKw::Xor},
@@ -125,7 +125,16 @@ private:
         case u'/': ++m_pos; Push(ETok::Slash, start); return;
         case u'\\': ++m_pos; Push(ETok::Backslash, start); return;
         case u'^': ++m_pos; Push(ETok::Caret, start); return;
-        case u'=': ++m_pos; Push(ETok::Eq, start); return;
+        case u'=':
+            // "=>" and "=<" are read as ">=" and "<=".
+            ++m_pos;
+            if (m_pos < m_text.size() && (m_text[m_pos] == u'>' || m_text[m_pos] == u'<')) {
+                Push(m_text[m_pos] == u'>' ? ETok::Ge : ETok::Le, start);
+                ++m_pos;
+            } else {
+                Push(ETok::Eq, start);
+            }
+            return;
         case u'<':
             ++m_pos;
             if (m_pos < m_text.size() && m_text[m_pos] == u'>') {
@@ -143,6 +152,9 @@ private:
             if (m_pos < m_text.size() && m_text[m_pos] == u'=') {
                 ++m_pos;
                 Push(ETok::Ge, start);
+            } else if (m_pos < m_text.size() && m_text[m_pos] == u'<') {
+                ++m_pos;
+                Push(ETok::Ne, start);  // "><"
             } else {
                 Push(ETok::Gt, start);
             }
@@ -152,7 +164,7 @@ private:
         case u'&':
             if (m_pos + 1 < m_text.size()) {
                 char16_t n = m_text[m_pos + 1];
-                if (n == u'H' || n == u'h' || n == u'O' || n == u'o') {
+                if (n == u'H' || n == u'h' || n == u'O' || n == u'o' || IsDigit(n)) {
                     RadixNumber();
                     return;
                 }
@@ -255,30 +267,34 @@ private:
         t.value = CVariant::Date(*day);
     }
 
+    // &Hhex, &Ooctal or &octal: 32 bits of two's complement; the literal is
+    // an Integer when the value fits one, else a Long. A "&" after the
+    // digits is allowed and changes nothing.
     void RadixNumber() {
         size_t start = m_pos;
-        bool hex = m_text[m_pos + 1] == u'H' || m_text[m_pos + 1] == u'h';
-        m_pos += 2;
+        char16_t kind = m_text[m_pos + 1];
+        bool hex = kind == u'H' || kind == u'h';
+        m_pos += IsDigit(kind) ? 1 : 2;
         size_t digitsStart = m_pos;
-        while (m_pos < m_text.size() && (hex ? IsHexDigit(m_text[m_pos])
-                                             : (m_text[m_pos] >= u'0' && m_text[m_pos] <= u'7')))
-            ++m_pos;
-        auto number = ParseNumber(m_text.substr(start, m_pos - start));
-        if (m_pos == digitsStart || !number)
-            Fail(1031, start);
-        bool forceLong = false;
-        if (m_pos < m_text.size() && m_text[m_pos] == u'&') {
-            ++m_pos;
-            forceLong = true;
+        uint64_t value = 0;
+        while (m_pos < m_text.size() &&
+               (hex ? IsHexDigit(m_text[m_pos]) : (m_text[m_pos] >= u'0' && m_text[m_pos] <= u'7'))) {
+            char16_t c = m_text[m_pos++];
+            int digit = c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10;
+            value = value * (hex ? 16 : 8) + static_cast<uint64_t>(digit);
+            if (value > 0xFFFFFFFFu)
+                Fail(1031, start);
         }
+        if (m_pos == digitsStart)
+            Fail(1031, start);
+        if (m_pos < m_text.size() && m_text[m_pos] == u'&')
+            ++m_pos;
         SToken& t = Push(ETok::Number, start);
-        double v = *number;
-        if (!forceLong && v >= -32768 && v <= 32767)
+        auto v = static_cast<int32_t>(static_cast<uint32_t>(value));
+        if (v >= -32768 && v <= 32767)
             t.value = CVariant(static_cast<int16_t>(v));
-        else if (forceLong && m_pos - digitsStart - 1 <= 4 && v < 0)
-            t.value = CVariant(static_cast<int32_t>(static_cast<uint16_t>(static_cast<int16_t>(v))));
         else
-            t.value = CVariant(static_cast<int32_t>(v));
+            t.value = CVariant(v);
     }
 
     void DecimalNumber() {

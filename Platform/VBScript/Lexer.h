@@ -20,7 +20,7 @@ enum class ETok {
 enum class EKw {
     None, And, ByRef, ByVal, Call, Case, Class, Const, Dim, Do, Each, Else, ElseIf, Empty, End, Eqv,
     Erase, Exit, False, For, Function, If, Imp, In, Is, Loop, Me, Mod, New, Next, Not, Nothing, Null,
-    On, Option, Or, Private, Property, Public, ReDim, Select, Set, Sub, Then, To, True, Until, Wend,
+    On, Option, Or, Private, Public, ReDim, Select, Set, Sub, Then, To, True, Until, Wend,
     While, With, Xor,
 };
 

@@ -65,6 +65,8 @@ CVariant RoundFn(CRuntime&, TArgs a) {
     int32_t digits = Given(a, 1) ? ToLong(a[1]) : 0;
     if (digits < 0 || digits > 22)
         BadArgument();
+    if (a[0].Type() == EVarType::Boolean)
+        return a[0];  // a Boolean stays one
     CVariant v = Number(a[0]);
     if (v.IsNull() || v.Type() == EVarType::Integer || v.Type() == EVarType::Long || v.Type() == EVarType::Byte)
         return v;

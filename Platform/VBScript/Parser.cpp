@@ -64,7 +64,7 @@ public:
             Bind();
             return m_program;
         }
-        if (IsKw(EKw::Option) && !m_outer) {
+        if (IsKw(EKw::Option)) {
             Advance();
             if (!IsWord(u"explicit"))
                 Fail(1002);
@@ -106,8 +106,21 @@ private:
         Advance();
     }
     bool AtStatementEnd() const { return Is(ETok::NewLine) || Is(ETok::Colon) || Is(ETok::End); }
+    // End Sub, End Function, End Property or End Class right after a
+    // statement on the same line end that statement too.
+    bool AtLineEnd() const {
+        if (!IsKw(EKw::End))
+            return false;
+        EKw next = Peek().keyword;
+        const SToken& t = Peek();
+        return next == EKw::Sub || next == EKw::Function || next == EKw::Class || next == EKw::Select ||
+               next == EKw::With || (t.type == ETok::Ident && NamesEqual(t.text, u"property")) ||
+               (m_singleLineIf && next == EKw::If);
+    }
     void EndOfStatement() {
         if (m_singleLineIf && (IsKw(EKw::Else) || Is(ETok::NewLine)))
+            return;
+        if (AtLineEnd())
             return;
         if (Is(ETok::Colon) || Is(ETok::NewLine)) {
             Advance();
@@ -170,6 +183,17 @@ private:
         m_scope->readOnly.resize(static_cast<size_t>(m_scope->slotCount));
         m_scope->readOnly[static_cast<size_t>(slot)] = readOnly;
         return slot;
+    }
+
+    // A name declared by Dim or Const: once per scope.
+    void DeclareNew(const std::u16string& name, bool readOnly = false) {
+        std::u16string folded = Fold(name);
+        bool known = m_scope == m_global
+                         ? (m_program->globalIndex.count(folded) || m_program->procedureIndex.count(folded))
+                         : m_scope->locals.count(folded) > 0;
+        if (known)
+            Fail(1041);
+        DeclareLocal(name, readOnly);
     }
 
     std::unique_ptr<CNameExpr> NameNode(std::u16string name) {
@@ -269,6 +293,14 @@ private:
             case EKw::Loop: Fail(1038);
             case EKw::Next: Fail(1055);
             case EKw::None:
+                if (IsWord(u"stop") && (Peek().type == ETok::NewLine || Peek().type == ETok::Colon ||
+                                        Peek().type == ETok::End)) {
+                    // A breakpoint for a debugger; there is none.
+                    Advance();
+                    EndOfStatement();
+                    return;
+                }
+                break;
             case EKw::Me: break;
             default: Fail(1024);
             }
@@ -298,7 +330,8 @@ private:
                 continue;
             }
             var.name = NameNode(name);
-            DeclareLocal(name);
+            var.name->declares = true;
+            DeclareNew(name);
             stmt->vars.push_back(std::move(var));
         } while (Is(ETok::Comma) && (Advance(), true));
         EndOfStatement();
@@ -339,7 +372,8 @@ private:
             Expect(ETok::Eq, 1011);
             auto value = ParseExpr();
             auto node = NameNode(name);
-            DeclareLocal(name, true);
+            node->declares = true;
+            DeclareNew(name, true);
             stmt->items.emplace_back(std::move(node), std::move(value));
         } while (Is(ETok::Comma) && (Advance(), true));
         EndOfStatement();
@@ -567,7 +601,7 @@ private:
         } else if (IsKw(EKw::Function)) {
             if (!m_scope->procedure || kind != EProcKind::Function)
                 Fail(1039);
-        } else if (IsKw(EKw::Property)) {
+        } else if (IsWord(u"property")) {
             if (!m_scope->procedure || kind == EProcKind::Sub || kind == EProcKind::Function)
                 Fail(1039);
         } else {
@@ -640,7 +674,7 @@ private:
         if (isSet)
             Advance();
         size_t start = m_pos;
-        size_t namesMark = m_scope->names.size(), newMark = m_newNodes.size();
+        size_t namesMark = m_scope->names.size(), newMark = m_newNodes.size(), callsMark = m_calls.size();
         PExpr target = ParsePostfix();
         if (Is(ETok::Eq)) {
             Advance();
@@ -653,6 +687,14 @@ private:
             stmt->isSet = isSet;
             stmt->value = ParseExpr();
             EndOfStatement();
+            if (auto* concat = dynamic_cast<CConcatExpr*>(stmt->value.get()); concat && stmt->variable && !isSet) {
+                auto* first = dynamic_cast<CNameExpr*>(concat->parts[0].get());
+                if (first && NamesEqual(first->name, stmt->variable->name)) {
+                    auto append = std::make_unique<CAppendStmt>();
+                    static_cast<CAssignStmt&>(*append) = std::move(*stmt);
+                    return append;
+                }
+            }
             return stmt;
         }
         if (isSet)
@@ -661,19 +703,34 @@ private:
         auto stmt = std::make_unique<CCallStmt>();
         stmt->line = line;
         stmt->column = column;
-        if (AtStatementEnd() || (m_singleLineIf && IsKw(EKw::Else))) {
-            if (auto* call = dynamic_cast<CCallExpr*>(target.get()); call && call->args.size() > 1)
-                throw SSyntaxError{1044, line, column};
+        bool atEnd = AtStatementEnd() || (m_singleLineIf && IsKw(EKw::Else)) || AtLineEnd();
+        if (atEnd && !(m_lastArgs == m_pos && m_argRun > 1 && m_lastArgsStart > start)) {
+            if (auto* call = dynamic_cast<CCallExpr*>(target.get()); call && m_lastArgs == m_pos && m_argRun == 1) {
+                // name(a): the parentheses only group the one argument, which
+                // so goes by value.
+                if (call->args.size() > 1)
+                    throw SSyntaxError{1044, line, column};
+                if (call->args.size() == 1 && call->args[0] && !dynamic_cast<CParenExpr*>(call->args[0].get())) {
+                    auto paren = std::make_unique<CParenExpr>();
+                    paren->line = call->args[0]->line;
+                    paren->column = call->args[0]->column;
+                    paren->height = call->args[0]->height + 1;
+                    paren->inner = std::move(call->args[0]);
+                    call->args[0] = std::move(paren);
+                }
+            }
             stmt->call = std::move(target);
             EndOfStatement();
             return stmt;
         }
-        if (dynamic_cast<CCallExpr*>(target.get())) {
+        if (m_lastArgs == m_pos && m_lastArgsStart > start) {
             // name (a) ... : the parenthesis starts the first argument.
+            size_t stop = m_lastArgsStart;
             m_pos = start;
             m_scope->names.resize(namesMark);
             m_newNodes.resize(newMark);
-            target = ParsePostfix(true);
+            m_calls.resize(callsMark);
+            target = ParsePostfix(stop);
         }
         if (!dynamic_cast<CNameExpr*>(target.get()) && !dynamic_cast<CMemberExpr*>(target.get()))
             Fail(1025);
@@ -681,6 +738,7 @@ private:
         call->line = line;
         call->column = column;
         call->SetTarget(std::move(target));
+        m_calls.push_back(call.get());
         ParseArguments(call->args, false);
         stmt->call = std::move(call);
         EndOfStatement();
@@ -777,7 +835,9 @@ private:
             Fail(1054);
         if (proc->kind == EProcKind::Function || proc->kind == EProcKind::PropertyGet)
             proc->resultSlot = DeclareLocal(proc->name);
-        EndOfStatement();
+        // The body may begin on the header's line, with or without a colon.
+        if (Is(ETok::Colon) || Is(ETok::NewLine))
+            Advance();
         int savedDo = m_loopDepthDo, savedFor = m_loopDepthFor;
         m_loopDepthDo = m_loopDepthFor = 0;
         auto savedWith = std::move(m_withStack);
@@ -792,17 +852,22 @@ private:
         else if (kw == EKw::Function)
             ExpectKw(EKw::Function, 1015);
         else
-            ExpectKw(EKw::Property, 1050);
+        {
+            if (!IsWord(u"property"))
+                Fail(1050);
+            Advance();
+        }
         EndOfStatement();
         m_scope = outer;
         CProcedure* raw = proc.get();
         m_scopes.push_back(std::move(scope));
         m_program->procedures.push_back(std::move(proc));
         if (!cls) {
+            // A procedure defined again replaces the earlier one.
             std::u16string folded = Fold(raw->name);
-            if (m_program->procedureIndex.count(folded) || m_program->classIndex.count(folded))
+            if (m_program->classIndex.count(folded) || m_program->globalIndex.count(folded))
                 throw SSyntaxError{1041, raw->line, raw->column};
-            m_program->procedureIndex.emplace(folded, raw);
+            m_program->procedureIndex[folded] = raw;
             return;
         }
         AddClassProcedure(*cls, raw);
@@ -887,7 +952,7 @@ private:
                     Advance();
                 }
             }
-            if (IsKw(EKw::Sub) || IsKw(EKw::Function) || IsKw(EKw::Property)) {
+            if (IsKw(EKw::Sub) || IsKw(EKw::Function) || IsWord(u"property")) {
                 ParseProcedure(cls.get(), isPublic, isDefault);
                 m_scope = scope.get();
                 continue;
@@ -1029,7 +1094,8 @@ private:
                 return left;
             EBinaryOp op = ComparisonOp();
             Advance();
-            left = Binary(op, std::move(left), ParseConcat(), line, column);
+            // "a = Not b": Not may open the right operand.
+            left = Binary(op, std::move(left), IsKw(EKw::Not) ? ParseNot() : ParseConcat(), line, column);
         }
     }
 
@@ -1038,15 +1104,32 @@ private:
         return Associate<TNext, ETok>(next, ops);
     }
 
-    PExpr ParseConcat() { return TokenAssoc(&CParser::ParseAdd, {{ETok::Amp, EBinaryOp::Concat}}); }
+    PExpr ParseConcat() {
+        PExpr first = ParseAdd();
+        if (!Is(ETok::Amp))
+            return first;
+        auto node = std::make_unique<CConcatExpr>();
+        node->line = Cur().line;
+        node->column = Cur().column;
+        node->parts.push_back(Unwrap(std::move(first)));
+        while (Is(ETok::Amp)) {
+            Advance();
+            node->parts.push_back(Unwrap(ParseAdd()));
+        }
+        node->height = HeightOf(node->parts) + 1;
+        CheckHeight(node->height);
+        return node;
+    }
     PExpr ParseAdd() {
         return TokenAssoc(&CParser::ParseMod, {{ETok::Plus, EBinaryOp::Add}, {ETok::Minus, EBinaryOp::Subtract}});
     }
     PExpr ParseMod() { return LeftAssoc(&CParser::ParseIntDiv, {{EKw::Mod, EBinaryOp::Modulo}}); }
     PExpr ParseIntDiv() { return TokenAssoc(&CParser::ParseMul, {{ETok::Backslash, EBinaryOp::IntDivide}}); }
     PExpr ParseMul() {
-        return TokenAssoc(&CParser::ParseUnary, {{ETok::Star, EBinaryOp::Multiply}, {ETok::Slash, EBinaryOp::Divide}});
+        return TokenAssoc(&CParser::ParsePow, {{ETok::Star, EBinaryOp::Multiply}, {ETok::Slash, EBinaryOp::Divide}});
     }
+    // Negation binds tighter than ^: -3 ^ 2 is 9.
+    PExpr ParsePow() { return TokenAssoc(&CParser::ParseUnary, {{ETok::Caret, EBinaryOp::Power}}); }
     PExpr ParseUnary() {
         if (Is(ETok::Minus) || Is(ETok::Plus)) {
             SDepth depth(*this);
@@ -1065,31 +1148,13 @@ private:
             node->operand = std::move(operand);
             return node;
         }
-        return ParsePow();
-    }
-    PExpr ParsePow() {
-        PExpr left = ParsePostfix();
-        while (Is(ETok::Caret)) {
-            int line = Cur().line, column = Cur().column;
-            Advance();
-            PExpr right;
-            if (Is(ETok::Minus) || Is(ETok::Plus)) {
-                bool minus = Is(ETok::Minus);
-                auto node = Node<CUnaryExpr>();
-                Advance();
-                node->operand = ParsePostfix();
-                right = minus ? PExpr(std::move(node)) : std::move(node->operand);
-            } else {
-                right = ParsePostfix();
-            }
-            left = Binary(EBinaryOp::Power, std::move(left), std::move(right), line, column);
-        }
-        return left;
+        return ParsePostfix();
     }
 
     PExpr Literal(CVariant value) {
         auto node = Node<CLiteral>();
         node->value = std::move(value);
+        node->hard = true;
         Advance();
         return node;
     }
@@ -1109,12 +1174,16 @@ private:
             return node;
         }
         case ETok::Dot: {
-            if (m_withStack.empty())
-                Fail(1023);
             auto node = Node<CMemberExpr>();
             Advance();
-            auto holder = std::make_unique<CSlotExpr>(*m_withStack.back());
-            node->object = std::move(holder);
+            if (m_withStack.empty()) {
+                // Outside With the reference fails when it runs.
+                auto fail = std::make_unique<CFailExpr>();
+                fail->number = errInvalidReference;
+                node->object = std::move(fail);
+            } else {
+                node->object = std::make_unique<CSlotExpr>(*m_withStack.back());
+            }
             node->name = MemberName();
             return node;
         }
@@ -1158,16 +1227,17 @@ private:
         return name;
     }
 
-    // A primary with its calls and members. With stopAtSpacedParen a "("
-    // after a blank ends it: in a call statement it opens the first argument.
-    PExpr ParsePostfix(bool stopAtSpacedParen = false) {
+    // A primary with its calls, indexes and members, up to the token stop
+    // (where a call statement's first argument begins). m_lastArgs is the
+    // token after the last argument list read, m_lastArgsStart the "(" of
+    // the row of argument lists it ends.
+    PExpr ParsePostfix(size_t stop = SIZE_MAX) {
         PExpr expr = ParsePrimary();
         for (;;) {
             if (Is(ETok::LParen)) {
-                if (stopAtSpacedParen && Cur().spaceBefore && !dynamic_cast<CCallExpr*>(expr.get()))
+                if (m_pos == stop || dynamic_cast<CLiteral*>(expr.get()))
                     return expr;
-                if (dynamic_cast<CLiteral*>(expr.get()) || dynamic_cast<CParenExpr*>(expr.get()))
-                    return expr;
+                size_t open = m_pos;
                 auto call = Node<CCallExpr>();
                 Advance();
                 ParseArguments(call->args, true);
@@ -1175,7 +1245,12 @@ private:
                 call->height = std::max(HeightOf(call->args), expr->height) + 1;
                 CheckHeight(call->height);
                 call->SetTarget(std::move(expr));
+                m_calls.push_back(call.get());
                 expr = std::move(call);
+                if (m_lastArgs != open)
+                    m_lastArgsStart = open, m_argRun = 0;
+                ++m_argRun;
+                m_lastArgs = m_pos;
                 continue;
             }
             if (Is(ETok::Dot) && !Cur().spaceBefore) {
@@ -1203,6 +1278,15 @@ private:
         }
         for (auto& scope : m_scopes)
             BindScope(*scope);
+        for (auto& scope : m_scopes)
+            for (CNameExpr* node : scope->names)
+                node->peek = node->bind == EBind::Local    ? EPeek::Local
+                             : node->bind == EBind::Global ? EPeek::Global
+                             : node->bind == EBind::Field  ? EPeek::Field
+                                                           : EPeek::None;
+        // Innermost calls first: a call's mode may depend on its target's.
+        for (auto it = m_calls.rbegin(); it != m_calls.rend(); ++it)
+            (*it)->Resolve();
     }
 
     void BindScope(SScope& scope) {
@@ -1313,6 +1397,10 @@ private:
     int m_withCount = 0;
     std::vector<CSlotExpr*> m_withStack;
     std::vector<CNewExpr*> m_newNodes;
+    std::vector<CCallExpr*> m_calls;
+    size_t m_lastArgs = SIZE_MAX;
+    size_t m_lastArgsStart = 0;
+    int m_argRun = 0;  // argument lists in a row at the end of the chain
     std::unordered_set<std::u16string> m_hostNames;
     const CProgram* m_outer = nullptr;
     std::shared_ptr<const CProgram> m_outerHolder;

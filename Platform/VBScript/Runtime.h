@@ -5,8 +5,11 @@
 
 #include <VBScript/ScriptEngine.h>
 
+#include <Automation/Conversion.h>
 #include <Automation/Dispatch.h>
 #include <Automation/Errors.h>
+
+#include <optional>
 
 #include <memory>
 #include <unordered_map>
@@ -31,14 +34,22 @@ class CEngineObject : public Automation::CDispatchObject {};
 class CErrObject : public CEngineObject {
 public:
     CErrObject();
+    // An error trapped by On Error Resume Next. The help file and context
+    // are those Err.Raise gave for the same number, else none.
     void Set(int32_t number, std::u16string description, std::u16string source);
-    void Clear() { Set(0, {}, {}); }
+    void Clear();
     int32_t Number() const { return m_number; }
 
 private:
     int32_t m_number = 0;
     std::u16string m_description;
     std::u16string m_source;
+    std::u16string m_helpFile;
+    int32_t m_helpContext = 0;
+    // What the last Err.Raise gave, until its error is trapped.
+    int32_t m_raisedNumber = 0;
+    std::u16string m_raisedHelpFile;
+    int32_t m_raisedHelpContext = 0;
 };
 
 class CScriptObject;
@@ -75,6 +86,18 @@ public:
     int depth = 0;
     // Lets script objects that outlive the engine refuse calls.
     std::shared_ptr<CRuntime*> self;
+    // The locale a script chose with SetLocale, and the host's, which comes
+    // back when a run or call ends.
+    std::optional<Automation::SLocale> scriptLocale;
+    std::optional<Automation::SLocale> hostLocale;
+    // Objects whose Class_Terminate waits for the unwinding to end.
+    std::vector<CScriptObject*> pendingTerminations;
+    void RunPendingTerminations();
+    // Records an error trapped by On Error Resume Next in Err.
+    void TrapError(int32_t code, const std::u16string& description, const std::u16string& source);
+    // Empties the script's variables, running the Class_Terminate of what
+    // they held.
+    void ReleaseGlobals();
     // Arrays locked while their elements are passed by reference.
     std::vector<Automation::CVariantArray*> locks;
 
@@ -129,6 +152,16 @@ public:
 
     int32_t GetIdOfName(std::u16string_view name) override;
     void Invoke(int32_t dispid, uint32_t kind, std::span<CVariant> args, CVariant* result) override;
+    // Runs Class_Terminate now (errors in it are dropped) and lets go.
+    void Terminate();
+
+protected:
+    // Class_Terminate runs once, when the last reference goes; while an
+    // error unwinds the stack it waits for the next statement.
+    bool OnLastRelease() noexcept override;
+
+private:
+    bool m_terminated = false;
 };
 
 // Enters a frame for one call, within the nesting limit.
@@ -150,5 +183,32 @@ struct SFrameScope {
 
 // Places an error at the statement (or token) where it happened.
 void SetErrorPosition(SScriptError& error, const CNode& at);
+
+// The value of a side-effect-free expression in place, or null: literals and
+// variables without a virtual call.
+[[gnu::always_inline]] inline const CVariant* Peek(const CExpr& e, CRuntime& rt) {
+    switch (e.peek) {
+    case EPeek::Literal: return &static_cast<const CLiteral&>(e).value;
+    case EPeek::Local: return &rt.Local(e.slot);
+    case EPeek::Global: return &rt.globals[static_cast<size_t>(e.slot)];
+    case EPeek::Field: return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
+    case EPeek::Custom: return e.PeekCustom(rt);
+    default: return nullptr;
+    }
+}
+
+// The variable of an expression that names one statically (a Local, Global
+// or Field peek), or null.
+[[gnu::always_inline]] inline CVariant* StaticSlot(const CExpr& e, CRuntime& rt) {
+    switch (e.peek) {
+    case EPeek::Local: return &rt.Local(e.slot);
+    case EPeek::Global: return &rt.globals[static_cast<size_t>(e.slot)];
+    case EPeek::Field: return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
+    default: return nullptr;
+    }
+}
+
+// The truth of a condition; Null counts as false.
+bool Condition(const CVariant& v);
 
 } // namespace VBScript

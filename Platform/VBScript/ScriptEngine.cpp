@@ -2,7 +2,7 @@
 
 #include "Parser.h"
 #include "ProgramCache.h"
-#include "Runtime.h"
+#include "Eval.h"
 
 #include <Automation/Errors.h>
 
@@ -42,13 +42,14 @@ bool CScriptEngine::Parse(const std::u16string& text) {
         try {
             program = Compile(text, hostNames);
         } catch (const SSyntaxError& e) {
-            SScriptError error{ScriptErrorCode(e.number), ScriptErrorText(e.number), u"VBScript compilation error",
+            SScriptError error{ScriptErrorCode(e.number), ScriptErrorText(e.number), kCompilationSource,
                                e.line, e.column};
             m_runtime->site.OnScriptError(error);
             return false;
         }
         Cache().Put(key, program);
     }
+    m_runtime->ReleaseGlobals();
     m_runtime->program = std::move(program);
     m_runtime->globals.assign(static_cast<size_t>(m_runtime->program->globalCount), CVariant());
     m_runtime->dynamicGlobals.clear();
@@ -60,8 +61,25 @@ bool CScriptEngine::Parse(const std::u16string& text) {
 
 namespace {
 
+// A locale the script chose holds while its code runs.
+struct SLocaleScope {
+    explicit SLocaleScope(CRuntime& r) : rt(r), outermost(r.depth == 0) {
+        if (outermost && rt.scriptLocale) {
+            rt.hostLocale = GetLocale();
+            SetLocale(*rt.scriptLocale);
+        }
+    }
+    ~SLocaleScope() {
+        if (outermost && rt.hostLocale)
+            SetLocale(*rt.hostLocale);
+    }
+    CRuntime& rt;
+    bool outermost;
+};
+
 template <class TBody>
 bool Guarded(CRuntime& rt, TBody body) {
+    SLocaleScope locale(rt);
     try {
         body();
         return true;
@@ -70,6 +88,7 @@ bool Guarded(CRuntime& rt, TBody body) {
     } catch (const CAutomationException& e) {
         rt.site.OnScriptError({e.Code(), e.Description(), e.Source(), -1, -1});
     }
+    rt.RunPendingTerminations();
     return false;
 }
 

@@ -323,7 +323,180 @@ CVariant RadixFn(CRuntime&, TArgs a) {
     return CVariant(std::move(text));
 }
 
+// Escape: letters, digits and @*_+-./ stay; other characters become %XX,
+// or %uXXXX above 255.
+CVariant EscapeFn(CRuntime&, TArgs a) {
+    if (a[0].IsNull())
+        return CVariant::Null();
+    const char16_t* digits = u"0123456789ABCDEF";
+    std::u16string out;
+    for (char16_t c : ToString(a[0])) {
+        bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                     (c < 128 && std::u16string_view(u"@*_+-./").find(c) != std::u16string_view::npos);
+        if (plain) {
+            out += c;
+        } else if (c < 256) {
+            out += {u'%', digits[c >> 4], digits[c & 15]};
+        } else {
+            out += {u'%', u'u', digits[c >> 12], digits[(c >> 8) & 15], digits[(c >> 4) & 15], digits[c & 15]};
+        }
+        CheckTextLength(out.size());
+    }
+    return CVariant(std::move(out));
+}
+
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// The value of count hex digits at text[at], or -1.
+int HexAt(const std::u16string& text, size_t at, size_t count) {
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        int d = HexDigit(text[at + i]);
+        if (d < 0)
+            return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+// Unescape: %XX and %uXXXX back to their characters; anything else stays.
+CVariant UnescapeFn(CRuntime&, TArgs a) {
+    if (a[0].IsNull())
+        return CVariant::Null();
+    std::u16string text = ToString(a[0]), out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'%') {
+            int v;
+            if (i + 1 < text.size() && (text[i + 1] == u'u' || text[i + 1] == u'U') && (v = HexAt(text, i + 2, 4)) >= 0) {
+                out += static_cast<char16_t>(v);
+                i += 5;
+                continue;
+            }
+            if ((v = HexAt(text, i + 1, 2)) >= 0) {
+                out += static_cast<char16_t>(v);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return CVariant(std::move(out));
+}
+
+// The byte functions see a text as its UTF-16 bytes, low byte first. A text
+// of an odd number of bytes has no form of its own here: its last byte
+// becomes a character of its own.
+std::string BytesOf(const std::u16string& text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+std::u16string TextOfBytes(std::string_view bytes) {
+    std::u16string text;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        auto low = static_cast<unsigned char>(bytes[i]);
+        auto high = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        text += static_cast<char16_t>(low | (high << 8));
+    }
+    return text;
+}
+
+CVariant LenBFn(CRuntime&, TArgs a) {
+    if (a[0].IsNull())
+        return CVariant::Null();
+    return CVariant(static_cast<int32_t>(ToString(a[0]).size() * 2));
+}
+
+CVariant LeftBFn(CRuntime&, TArgs a) {
+    int32_t n = Count(a[1], 0);
+    if (a[0].IsNull())
+        return CVariant::Null();
+    std::string bytes = BytesOf(ToString(a[0]));
+    return CVariant(TextOfBytes(std::string_view(bytes).substr(0, static_cast<size_t>(n))));
+}
+
+CVariant RightBFn(CRuntime&, TArgs a) {
+    int32_t n = Count(a[1], 0);
+    if (a[0].IsNull())
+        return CVariant::Null();
+    std::string bytes = BytesOf(ToString(a[0]));
+    size_t keep = std::min(bytes.size(), static_cast<size_t>(n));
+    return CVariant(TextOfBytes(std::string_view(bytes).substr(bytes.size() - keep)));
+}
+
+CVariant MidBFn(CRuntime&, TArgs a) {
+    int32_t start = Count(a[1], 1);
+    int32_t length = Given(a, 2) ? Count(a[2], 0) : INT32_MAX;
+    if (a[0].IsNull())
+        return CVariant::Null();
+    std::string bytes = BytesOf(ToString(a[0]));
+    if (static_cast<size_t>(start) > bytes.size())
+        return CVariant(u"");
+    return CVariant(TextOfBytes(std::string_view(bytes).substr(static_cast<size_t>(start - 1), static_cast<size_t>(length))));
+}
+
+CVariant InStrBFn(CRuntime&, TArgs a) {
+    size_t first = 0;
+    int32_t start = 1;
+    if (a.size() >= 3) {
+        if (a[0].IsNull())
+            ThrowScriptError(errInvalidUseOfNull);
+        start = Count(a[0], 1);
+        first = 1;
+    }
+    const CVariant &s1 = a[first], &s2 = a[first + 1];
+    if (s1.IsNull() || s2.IsNull())
+        return CVariant::Null();
+    std::string text = BytesOf(ToString(s1)), what = BytesOf(ToString(s2));
+    if (static_cast<size_t>(start) > text.size())
+        return CVariant(int32_t(0));
+    if (what.empty())
+        return CVariant(start);
+    size_t at = text.find(what, static_cast<size_t>(start - 1));
+    return CVariant(at == std::string::npos ? 0 : static_cast<int32_t>(at + 1));
+}
+
+CVariant AscBFn(CRuntime&, TArgs a) {
+    if (a[0].IsNull())
+        ThrowScriptError(errInvalidUseOfNull);
+    std::u16string s = ToString(a[0]);
+    if (s.empty())
+        BadArgument();
+    return CVariant(static_cast<int16_t>(s[0] & 0xFF));
+}
+
+CVariant ChrBFn(CRuntime&, TArgs a) {
+    int32_t code = ToLong(a[0]);
+    if (code < 0 || code > 255)
+        BadArgument();
+    return CVariant(std::u16string(1, static_cast<char16_t>(code)));
+}
+
 constexpr SBuiltin kStrings[] = {
+    {u"Escape", 1, 1, EscapeFn},
+    {u"Unescape", 1, 1, UnescapeFn},
+    {u"LenB", 1, 1, LenBFn},
+    {u"LeftB", 2, 2, LeftBFn},
+    {u"RightB", 2, 2, RightBFn},
+    {u"MidB", 2, 3, MidBFn},
+    {u"InStrB", 2, 4, InStrBFn},
+    {u"AscB", 1, 1, AscBFn},
+    {u"ChrB", 1, 1, ChrBFn},
     {u"Len", 1, 1, LenFn},
     {u"Left", 2, 2, LeftFn},
     {u"Right", 2, 2, RightFn},

@@ -1,109 +1,101 @@
-// The engine against Lua 5.4 on the same loops, measured in one run.
-// Lua runs as the Debian lua5.4 program and times its own loop, so its
-// start-up is not counted.
-
-#include <VBScript/ScriptEngine.h>
+// The engine against Lua 5.4 on the same workloads (Workloads/NAME.vbs and
+// NAME.lua, written the same way), each run as a whole process: vbsrun and
+// the Debian lua5.4 program. The time of a run is the child's CPU time
+// (user and system) from its start to its exit, so load on the machine
+// counts little; both outputs must agree.
+//
+// Run by hand: build/benchmarks/VBScriptBenchmarks; each workload reports
+// min and median over its repetitions.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
-const char16_t kArithmeticScript[] =
-    u"Function F(x)\n"
-    u"  F = x * 2 + 1\n"
-    u"End Function\n"
-    u"Dim a(999), i, s, d\n"
-    u"s = 0 : d = 0.5\n"
-    u"For i = 1 To 1000000\n"
-    u"  s = (s + F(i)) Mod 1000003\n"
-    u"  d = d * 0.999 + i / 3\n"
-    u"  a(i Mod 1000) = s\n"
-    u"Next\n";
-
-const char kArithmeticLua[] =
-    "local function F(x) return x * 2 + 1 end\n"
-    "local a = {}\n"
-    "local s, d = 0, 0.5\n"
-    "for i = 1, 1000000 do\n"
-    "  s = (s + F(i)) % 1000003\n"
-    "  d = d * 0.999 + i / 3\n"
-    "  a[i % 1000] = s\n"
-    "end\n";
-
-const char16_t kStringScript[] =
-    u"Dim s, i, n\n"
-    u"s = \"\" : n = 0\n"
-    u"For i = 1 To 1000000\n"
-    u"  s = s & \"ab\"\n"
-    u"  If Len(s) > 1000 Then s = \"\"\n"
-    u"  n = n + Len(s)\n"
-    u"Next\n";
-
-const char kStringLua[] =
-    "local s, n = '', 0\n"
-    "for i = 1, 1000000 do\n"
-    "  s = s .. 'ab'\n"
-    "  if #s > 1000 then s = '' end\n"
-    "  n = n + #s\n"
-    "end\n";
-
-class CSilentSite : public VBScript::IScriptSite {
-public:
-    void OnScriptError(const VBScript::SScriptError&) override { failed = true; }
-    bool failed = false;
-};
-
-void RunScript(benchmark::State& state, const char16_t* text) {
-    std::u16string script(text);
-    for (auto _ : state) {
-        CSilentSite site;
-        VBScript::CScriptEngine engine(site);
-        if (!engine.Parse(script) || !engine.Run() || site.failed) {
-            state.SkipWithError("script failed");
-            return;
-        }
-    }
+// Runs a program to its end with its output in a file; the CPU seconds it
+// used, or a negative number when it failed.
+double RunProcess(const std::vector<std::string>& argv, const std::string& output) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Runs the Lua loop in one lua5.4 process per iteration; the process
-// reports the loop's own time.
-void RunLua(benchmark::State& state, const char* loop) {
-    std::string program = std::string("local t0 = os.clock()\n") + loop + "io.write(os.clock() - t0)\n";
-    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vbs-bench.lua";
-    if (FILE* f = std::fopen(path.c_str(), "w")) {
-        std::fputs(program.c_str(), f);
-        std::fclose(f);
-    }
-    std::string command = "lua5.4 " + path;
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string OutputFile(const std::string& name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/vbs-bench-" + name + "-" + std::to_string(getpid());
+}
+
+void RunWorkload(benchmark::State& state, const std::string& workload, bool lua) {
+    const std::string script = std::string(WORKLOAD_DIR) + "/" + workload + (lua ? ".lua" : ".vbs");
+    const std::vector<std::string> argv = lua ? std::vector<std::string>{"lua5.4", script}
+                                              : std::vector<std::string>{VBSRUN, script};
+    const std::string out = OutputFile(workload + (lua ? "-lua" : "-vbs"));
     for (auto _ : state) {
-        FILE* pipe = popen(command.c_str(), "r");
-        double seconds = -1;
-        if (!pipe || std::fscanf(pipe, "%lf", &seconds) != 1) {
-            if (pipe)
-                pclose(pipe);
-            state.SkipWithError("lua5.4 did not run");
-            return;
+        double seconds = RunProcess(argv, out);
+        if (seconds < 0) {
+            state.SkipWithError("the program failed");
+            break;
         }
-        pclose(pipe);
         state.SetIterationTime(seconds);
     }
-    std::remove(path.c_str());
+    state.SetLabel(Slurp(out).substr(0, 24));
+    std::remove(out.c_str());
 }
 
-void BM_VBScriptArithmetic(benchmark::State& state) { RunScript(state, kArithmeticScript); }
-void BM_LuaArithmetic(benchmark::State& state) { RunLua(state, kArithmeticLua); }
-void BM_VBScriptStrings(benchmark::State& state) { RunScript(state, kStringScript); }
-void BM_LuaStrings(benchmark::State& state) { RunLua(state, kStringLua); }
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+void Register(const char* workload) {
+    for (bool lua : {false, true}) {
+        std::string name = std::string(lua ? "Lua/" : "VBScript/") + workload;
+        benchmark::RegisterBenchmark(name.c_str(), [workload, lua](benchmark::State& s) { RunWorkload(s, workload, lua); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(15)
+            ->ComputeStatistics("min", Min)
+            ->ReportAggregatesOnly(true);
+    }
+}
 
 } // namespace
 
-BENCHMARK(BM_VBScriptArithmetic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaArithmetic)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_VBScriptStrings)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaStrings)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const char* workload : {"calls", "concat", "fib", "sort"})
+        Register(workload);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

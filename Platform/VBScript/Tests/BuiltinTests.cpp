@@ -1,6 +1,7 @@
 // The built-in functions, family by family: each expression's result as
 // "TypeName:text", or "#N" for the script error number N.
 
+#include "Evaluate.h"
 #include "RecordingSite.h"
 
 #include <VBScript/ScriptEngine.h>
@@ -14,32 +15,6 @@
 using namespace Automation;
 
 namespace {
-
-struct SCase {
-    const char16_t* expression;
-    const char16_t* expected;
-};
-
-std::u16string Evaluate(const std::u16string& expression) {
-    CRecordingSite site;
-    VBScript::CScriptEngine engine(site);
-    std::u16string text = u"Function T()\n  Dim r\n  r = " + expression +
-                          u"\n  If IsArray(r) Then r = \"(\" & Join(r, \"|\") & \")\"\n"
-                          u"  T = TypeName(r) & \":\" & r\nEnd Function";
-    if (!engine.Parse(text))
-        return u"syntax";
-    CVariant result;
-    if (engine.Call(u"T", {}, &result) != VBScript::ECallResult::Ok) {
-        std::string n = std::to_string(ScriptErrorNumber(site.errors.at(0).code));
-        return u"#" + std::u16string(n.begin(), n.end());
-    }
-    return ToString(result);
-}
-
-void Check(std::span<const SCase> cases) {
-    for (const auto& c : cases)
-        EXPECT_EQ(ToUtf8(Evaluate(c.expression)), ToUtf8(c.expected)) << ToUtf8(c.expression);
-}
 
 TEST(BuiltinTest, Strings) {
     const SCase cases[] = {

@@ -15,6 +15,7 @@ enum class EDateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
 // The user locale of number and date texts; the host sets it, nothing reads
 // the process locale.
 struct SLocale {
+    int32_t lcid = 1033;  // the Windows locale identifier scripts see
     char16_t decimalSeparator = u'.';
     char16_t dateSeparator = u'/';
     EDateOrder dateOrder = EDateOrder::MonthDayYear;
@@ -28,6 +29,10 @@ struct SLocale {
 };
 const SLocale& GetLocale();
 void SetLocale(const SLocale& locale);
+// The locales scripts may switch to (SetLocale), by identifier or by a tag
+// such as "lt-lt"; false for others.
+bool FindLocale(int32_t lcid, SLocale& locale);
+int32_t LcidOfTag(std::u16string_view tag);
 
 // The value of an object's default member (read), other values unchanged.
 CVariant ValueOf(const CVariant& value);

@@ -28,6 +28,8 @@ int DaysInMonth(int year, int month);
 // The clock scripts read: the local date and time as a day number. Tests
 // replace it; an empty function restores the system clock.
 double Now();
+// Seconds since midnight, with their fraction.
+double SecondsSinceMidnight();
 void SetClock(std::function<double()> clock);
 
 } // namespace Automation

@@ -74,7 +74,7 @@ public:
 
     void AddRef() noexcept override { m_refs.fetch_add(1, std::memory_order_relaxed); }
     void Release() noexcept override {
-        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1 && OnLastRelease())
             delete this;
     }
     int32_t GetIdOfName(std::u16string_view name) override;
@@ -82,6 +82,10 @@ public:
 
 protected:
     CDispatchObject() = default;
+    // Called when the last reference goes; false keeps the object, which
+    // then holds one reference again (see Revive) and is released later.
+    virtual bool OnLastRelease() noexcept { return true; }
+    void Revive() noexcept { m_refs.store(1, std::memory_order_relaxed); }
     // Adds a member answering every kind of call.
     void DefineMember(std::u16string name, int32_t dispid, THandler handler);
     // Adds a method, or a read-only property when it is called without arguments.

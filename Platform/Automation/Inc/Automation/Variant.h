@@ -2,6 +2,7 @@
 // The automation variant: every subtype scripts and hosts exchange.
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -36,6 +37,8 @@ enum class EVarType : uint16_t {
 // Error code of an omitted argument.
 constexpr int32_t kMissingArgument = static_cast<int32_t>(0x80020004u);
 
+static_assert(std::endian::native == std::endian::little, "variants keep small values in the low bytes");
+
 class CVariant {
 public:
     CVariant() noexcept : m_type(EVarType::Empty) { m_cy = 0; }
@@ -66,11 +69,13 @@ public:
     }
     ~CVariant() { Clear(); }
 
-    CVariant(bool value) noexcept : m_type(EVarType::Boolean) { m_cy = 0; m_bool = value; }
-    CVariant(int16_t value) noexcept : m_type(EVarType::Integer) { m_cy = 0; m_i2 = value; }
-    CVariant(int32_t value) noexcept : m_type(EVarType::Long) { m_cy = 0; m_i4 = value; }
+    // Small values are stored with one store of the whole word: a narrow
+    // store followed by a copy of the word would stall the processor.
+    CVariant(bool value) noexcept : m_type(EVarType::Boolean) { m_cy = value ? 1 : 0; }
+    CVariant(int16_t value) noexcept : m_type(EVarType::Integer) { m_cy = static_cast<uint16_t>(value); }
+    CVariant(int32_t value) noexcept : m_type(EVarType::Long) { m_cy = static_cast<uint32_t>(value); }
     CVariant(double value) noexcept : m_type(EVarType::Double) { m_r8 = value; }
-    CVariant(float value) noexcept : m_type(EVarType::Single) { m_cy = 0; m_r4 = value; }
+    CVariant(float value) noexcept : m_type(EVarType::Single) { m_cy = std::bit_cast<uint32_t>(value); }
     CVariant(std::u16string_view text);
     CVariant(const char16_t* text) : CVariant(std::u16string_view(text)) {}
     CVariant(const std::u16string& text) : CVariant(std::u16string_view(text)) {}
@@ -80,10 +85,10 @@ public:
     CVariant(CVariantArray array);
 
     static CVariant Null() { CVariant v; v.m_type = EVarType::Null; return v; }
-    static CVariant Byte(uint8_t value) { CVariant v; v.m_type = EVarType::Byte; v.m_ui1 = value; return v; }
+    static CVariant Byte(uint8_t value) { CVariant v; v.m_type = EVarType::Byte; v.m_cy = value; return v; }
     static CVariant Currency(int64_t tenThousandths) { CVariant v; v.m_type = EVarType::Currency; v.m_cy = tenThousandths; return v; }
     static CVariant Date(double dayNumber) { CVariant v; v.m_type = EVarType::Date; v.m_r8 = dayNumber; return v; }
-    static CVariant Error(int32_t code) { CVariant v; v.m_type = EVarType::Error; v.m_i4 = code; return v; }
+    static CVariant Error(int32_t code) { CVariant v; v.m_type = EVarType::Error; v.m_cy = static_cast<uint32_t>(code); return v; }
     static CVariant Missing() { return Error(kMissingArgument); }
     static CVariant Nothing() { return CVariant(static_cast<IDispatch*>(nullptr)); }
     // A reference to another variant, which must outlive this one.
@@ -110,6 +115,16 @@ public:
     uint8_t ByteValue() const noexcept { return m_ui1; }
     int32_t ErrorCode() const noexcept { return m_i4; }
     const std::u16string& String() const noexcept;
+    // Whether two String variants share one text, and how many hold it.
+    bool SharesText(const CVariant& other) const noexcept {
+        return m_type == EVarType::String && other.m_type == EVarType::String && m_str == other.m_str;
+    }
+    int32_t TextRefs() const noexcept {
+        return m_type == EVarType::String ? m_str->refs.load(std::memory_order_relaxed) : 0;
+    }
+    // The text of a String variant to change in place, made its own first
+    // when others share it.
+    std::u16string& MutableString();
     IDispatch* Object() const noexcept { return m_obj; }
     CVariantArray& Array() const noexcept { return *m_arr; }
     CVariant* Ref() const noexcept { return m_ref; }
@@ -185,7 +200,7 @@ public:
 
     // The element at the given indexes; raises "subscript out of range".
     CVariant& At(std::span<const int32_t> indexes);
-    CVariant& At1(int32_t index) {
+    [[gnu::always_inline]] CVariant& At1(int32_t index) {
         if (m_bounds.size() == 1) {
             int64_t offset = int64_t(index) - m_bounds[0].lower;
             if (offset >= 0 && offset < m_bounds[0].count)

@@ -1,4 +1,4 @@
-' Operator precedence: ^ above unary minus above * / above \ above Mod above + - above & above comparisons above Not And Or Xor Eqv Imp
+' Operator precedence: unary minus above ^ above * / above \ above Mod above + - above & above comparisons above Not And Or Xor Eqv Imp
 WScript.Echo 2 + 3 * 4
 WScript.Echo -2 ^ 2
 WScript.Echo 2 ^ 3 ^ 2

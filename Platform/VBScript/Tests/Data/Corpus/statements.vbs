@@ -15,7 +15,7 @@ Next
 If i > 2 Then WScript.Echo "a" : WScript.Echo "b" Else WScript.Echo "c"
 If i < 2 Then WScript.Echo "no" Else WScript.Echo "else" : WScript.Echo "also"
 ' Select Case with lists, ranges and Is
-For Each x In Array(1, 4, 7, 12, "b", 20)
+For Each x In Array(1, 4, 7, 12, 20)
   Select Case x
     Case 1, 2, 3
       WScript.Echo x, "small"
@@ -29,6 +29,11 @@ For Each x In Array(1, 4, 7, 12, "b", 20)
       WScript.Echo x, "other"
   End Select
 Next
+' A text against numeric literals would be a type mismatch: texts apart
+Select Case "b"
+  Case "a", "b"
+    WScript.Echo "b", "letter"
+End Select
 ' For with steps
 s = ""
 For i = 10 To 1 Step -3 : s = s & i & " " : Next

@@ -1,0 +1,622 @@
+// Evaluation of expressions.
+
+#include "Builtins.h"
+#include "Eval.h"
+#include "RegExp.h"
+
+#include <cmath>
+
+namespace VBScript {
+
+void CExpr::Assign(CRuntime& rt, CVariant, bool) const { rt.Raise(errIllegalAssignment); }
+
+bool CExpr::Truth(CRuntime& rt) const {
+    if (const CVariant* p = Peek(*this, rt))
+        return Condition(*p);
+    return Condition(Eval(rt));
+}
+
+int32_t CExpr::Index(CRuntime& rt) const { return IndexValue(Eval(rt)); }
+
+bool CExpr::PureIndex(CRuntime& rt, int32_t& index) const {
+    if (peek == EPeek::None || peek == EPeek::Custom)
+        return false;
+    const CVariant& v = Peek(*this, rt)->Deref();
+    if (v.IsObject())
+        return false;  // its default member is script code
+    index = IndexValue(v);
+    return true;
+}
+
+// Names.
+
+CVariant* CNameExpr::Slot(CRuntime& rt) const {
+    switch (bind) {
+    case EBind::Local: return &rt.Local(slot);
+    case EBind::Global: return &rt.globals[static_cast<size_t>(slot)];
+    case EBind::Field: return &rt.frame->me->fields[static_cast<size_t>(slot)];
+    case EBind::Dynamic: {
+        std::u16string folded = Fold(name);
+        if (auto it = rt.dynamicGlobals.find(folded); it != rt.dynamicGlobals.end())
+            return &it->second;
+        return nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+CVariant CNameExpr::Eval(CRuntime& rt) const {
+    switch (bind) {
+    case EBind::Local: return rt.Local(slot);
+    case EBind::Global: return rt.globals[static_cast<size_t>(slot)];
+    case EBind::Field: return rt.frame->me->fields[static_cast<size_t>(slot)];
+    case EBind::Procedure: return rt.Call(*procedure, nullptr, kNoArgs);
+    case EBind::Member: return rt.GetMember(CVariant(static_cast<IDispatch*>(rt.frame->me)), name, nullptr);
+    case EBind::Builtin: {
+        if (builtin->minArgs > 0)
+            rt.Raise(errWrongArgCount);
+        return builtin->function(rt, {});
+    }
+    default: {
+        if (CVariant* v = rt.FindDynamic(name))
+            return *v;
+        if (const CProcedure* proc = rt.FindDynamicProcedure(name))
+            return rt.Call(*proc, nullptr, kNoArgs);
+        if (rt.program->optionExplicit)
+            rt.Raise(errVariableUndefined);
+        return CVariant();
+    }
+    }
+}
+
+CVariant* CNameExpr::Declare(CRuntime& rt) const {
+    if (bind == EBind::Dynamic) {
+        // Dynamic code declares its globals when it runs, once each.
+        std::u16string folded = Fold(name);
+        if (declares && (rt.dynamicGlobals.count(folded) || rt.program->globalIndex.count(folded) ||
+                         rt.program->procedureIndex.count(folded) || rt.dynamicProcedures.count(folded)))
+            rt.Raise(errNameRedefined);
+        return &rt.dynamicGlobals[folded];
+    }
+    return Slot(rt);
+}
+
+CVariant* CNameExpr::Address(CRuntime& rt) const {
+    if (readOnly)
+        return nullptr;
+    return Slot(rt);
+}
+
+void CNameExpr::Assign(CRuntime& rt, CVariant value, bool isSet) const {
+    if (readOnly)
+        rt.Raise(errIllegalAssignment);
+    switch (bind) {
+    case EBind::Member:
+        rt.PutMember(CVariant(static_cast<IDispatch*>(rt.frame->me)), name, nullptr, std::move(value), isSet);
+        return;
+    case EBind::Procedure:
+    case EBind::Builtin: rt.Raise(errIllegalAssignment);
+    default: break;
+    }
+    CVariant* target = Slot(rt);
+    if (!target) {
+        std::u16string folded = Fold(name);
+        if (rt.namedItems.count(folded) || rt.constants.count(folded))
+            rt.Raise(errIllegalAssignment);
+        if (auto it = rt.program->globalIndex.find(folded); it != rt.program->globalIndex.end()) {
+            target = &rt.globals[static_cast<size_t>(it->second)];
+        } else {
+            if (rt.program->optionExplicit)
+                rt.Raise(errVariableUndefined);
+            target = &rt.dynamicGlobals[folded];
+        }
+    }
+    Store(rt, *target, std::move(value), isSet);
+}
+
+CVariant& CSlotExpr::Holder(CRuntime& rt) const {
+    if (!dynamicName.empty())
+        return rt.dynamicGlobals[dynamicName];
+    return global ? rt.globals[static_cast<size_t>(slot)] : rt.Local(slot);
+}
+
+CVariant CSlotExpr::Eval(CRuntime& rt) const { return Holder(rt); }
+
+CVariant CMemberExpr::Eval(CRuntime& rt) const { return rt.GetMember(object->Eval(rt), name, nullptr); }
+
+void CMemberExpr::Assign(CRuntime& rt, CVariant value, bool isSet) const {
+    rt.PutMember(object->Eval(rt), name, nullptr, std::move(value), isSet);
+}
+
+// Calls and indexes.
+
+void CCallExpr::SetTarget(PExpr t) {
+    target = std::move(t);
+    if (auto* name = dynamic_cast<CNameExpr*>(target.get()))
+        name->callTarget = true;
+    nameTarget = dynamic_cast<const CNameExpr*>(target.get());
+    memberTarget = dynamic_cast<const CMemberExpr*>(target.get());
+}
+
+void CCallExpr::Resolve() {
+    if (memberTarget) {
+        mode = EMode::MemberCall;
+    } else if (!nameTarget) {
+        mode = EMode::Value;
+    } else {
+        switch (nameTarget->bind) {
+        case EBind::Local:
+        case EBind::Global:
+        case EBind::Field: mode = EMode::Variable; break;
+        case EBind::Procedure: mode = EMode::Procedure; break;
+        case EBind::Builtin: mode = EMode::Builtin; break;
+        case EBind::Member: mode = EMode::Member; break;
+        default: mode = EMode::Dynamic; break;
+        }
+    }
+    simpleIndex = mode == EMode::Variable && args.size() == 1 && args[0] && args[0]->MayBePureIndex();
+    if (simpleIndex)
+        peek = EPeek::Custom;
+}
+
+namespace {
+
+CVariant CallBuiltin(CRuntime& rt, const SBuiltin& b, const CExprList& args) {
+    if (static_cast<int>(args.size()) < b.minArgs || static_cast<int>(args.size()) > b.maxArgs)
+        rt.Raise(errWrongArgCount);
+    CVariant small[4];
+    std::vector<CVariant> many;
+    std::span<CVariant> values;
+    if (args.size() <= 4) {
+        for (size_t i = 0; i < args.size(); ++i)
+            small[i] = args[i] ? args[i]->Eval(rt).Deref() : CVariant::Missing();
+        values = std::span<CVariant>(small, args.size());
+    } else {
+        many = rt.EvalArgs(args);
+        values = many;
+    }
+    if (!(b.flags & bfRawArgs))
+        for (auto& v : values)
+            if (v.IsObject())
+                v = ValueOf(v);
+    return b.function(rt, values);
+}
+
+// The variable of a Variable-mode call.
+inline CVariant& VariableOf(CRuntime& rt, const CNameExpr& name) { return StaticSlot(name, rt)->Deref(); }
+
+} // namespace
+
+const CVariant* CCallExpr::PeekCustom(CRuntime& rt) const {
+    int32_t i;
+    if (!args[0]->PureIndex(rt, i))
+        return nullptr;
+    CVariant& base = VariableOf(rt, *nameTarget);
+    if (base.IsArray() && base.Array().Dimensions() == 1)
+        return &base.Array().At1(i);
+    return nullptr;
+}
+
+CVariant CCallExpr::Eval(CRuntime& rt) const {
+    if (mode == EMode::Variable && args.size() == 1 && args[0] && VariableOf(rt, *nameTarget).IsArray()) {
+        // The index runs first: it may change the variable.
+        int32_t i = IndexOf(rt, *args[0]);
+        CVariant& base = VariableOf(rt, *nameTarget);
+        if (base.IsArray())
+            return base.Array().At1(i);
+        CVariant value(i);
+        return ApplyArguments(rt, base, std::span<CVariant>(&value, 1));
+    }
+    if (mode == EMode::Procedure)
+        return rt.Call(*nameTarget->procedure, nullptr, args);
+    return EvalCall(rt);
+}
+
+CVariant CCallExpr::EvalCall(CRuntime& rt) const {
+    switch (mode) {
+    case EMode::Variable: {
+        if (args.size() == 1 && args[0]) {
+            // The index once: an element, or the one argument of a default member.
+            CVariant holder;
+            const CVariant* index = Peek(*args[0], rt);
+            if (!index) {
+                holder = args[0]->Eval(rt).Deref();
+                index = &holder;
+            }
+            CVariant& base = VariableOf(rt, *nameTarget);
+            if (base.IsArray() && base.Array().Dimensions() == 1)
+                return base.Array().At1(IndexValue(*index));
+            CVariant value = *index;
+            return ApplyArguments(rt, base, std::span<CVariant>(&value, 1));
+        }
+        if (args.empty())
+            return ApplyArguments(rt, VariableOf(rt, *nameTarget), {});
+        std::vector<CVariant> values;
+        EvalInto(rt, args, values);
+        return ApplyArguments(rt, VariableOf(rt, *nameTarget), values);
+    }
+    case EMode::Procedure: return rt.Call(*nameTarget->procedure, nullptr, args);
+    case EMode::Builtin: return CallBuiltin(rt, *nameTarget->builtin, args);
+    case EMode::Member:
+        return rt.GetMember(CVariant(static_cast<IDispatch*>(rt.frame->me)), nameTarget->name, &args);
+    case EMode::MemberCall: return rt.GetMember(memberTarget->object->Eval(rt), memberTarget->name, &args);
+    case EMode::Value: {
+        std::vector<CVariant> values;
+        EvalInto(rt, args, values);
+        if (CVariant* place = target->Place(rt))
+            return ApplyArguments(rt, *place, values);
+        return ApplyArguments(rt, target->Eval(rt), values);
+    }
+    default: break;
+    }
+    CVariant* slot = nameTarget->Slot(rt);
+    if (!slot) {
+        slot = rt.FindDynamic(nameTarget->name);
+        if (!slot) {
+            if (const CProcedure* proc = rt.FindDynamicProcedure(nameTarget->name))
+                return rt.Call(*proc, nullptr, args);
+            if (rt.program->optionExplicit)
+                rt.Raise(errVariableUndefined);
+            rt.Raise(errTypeMismatch);
+        }
+    }
+    std::vector<CVariant> values;
+    EvalInto(rt, args, values);
+    return ApplyArguments(rt, *slot, values);
+}
+
+CVariant* CCallExpr::Place(CRuntime& rt) const {
+    CVariant* base = nullptr;
+    if (mode == EMode::Variable)
+        base = &VariableOf(rt, *nameTarget);
+    else if (mode == EMode::Value)
+        base = target->Place(rt);
+    if (!base || !base->IsArray() || args.empty())
+        return nullptr;
+    return &Element(rt, *base, args);
+}
+
+CVariant* CCallExpr::Address(CRuntime& rt) const {
+    if (mode != EMode::Variable || nameTarget->readOnly || args.empty())
+        return nullptr;
+    CVariant& base = VariableOf(rt, *nameTarget);
+    if (!base.IsArray())
+        return nullptr;
+    CVariant& element = Element(rt, base, args);
+    CVariantArray& array = base.Array();
+    array.Lock();
+    rt.locks.push_back(&array);
+    return &element;
+}
+
+void CCallExpr::Assign(CRuntime& rt, CVariant value, bool isSet) const {
+    switch (mode) {
+    case EMode::MemberCall:
+        rt.PutMember(memberTarget->object->Eval(rt), memberTarget->name, &args, std::move(value), isSet);
+        return;
+    case EMode::Member:
+        rt.PutMember(CVariant(static_cast<IDispatch*>(rt.frame->me)), nameTarget->name, &args, std::move(value),
+                     isSet);
+        return;
+    case EMode::Procedure:
+    case EMode::Builtin: rt.Raise(errIllegalAssignment);
+    default: break;
+    }
+    if (nameTarget && nameTarget->readOnly)
+        rt.Raise(errIllegalAssignment);
+    if (mode == EMode::Variable && args.size() == 1 && args[0] && !nameTarget->readOnly &&
+        VariableOf(rt, *nameTarget).IsArray()) {
+        int32_t i = IndexOf(rt, *args[0]);
+        CVariant& base = VariableOf(rt, *nameTarget);
+        if (base.IsArray()) {
+            CVariant& element = base.Array().At1(i);
+            if (value.IsObject() || isSet || element.IsArray())
+                Store(rt, element, std::move(value), isSet);
+            else
+                element = std::move(value);
+            return;
+        }
+    }
+    CVariant* base = nullptr;
+    CVariant temporary;
+    if (mode == EMode::Variable) {
+        if (args.size() == 1 && args[0]) {
+            // The index once: an element, or the argument of a default member.
+            CVariant index = args[0]->peek != EPeek::None ? *Peek(*args[0], rt) : args[0]->Eval(rt);
+            CVariant& holder = VariableOf(rt, *nameTarget);
+            if (holder.IsArray()) {
+                Store(rt, holder.Array().At1(IndexValue(index)), std::move(value), isSet);
+                return;
+            }
+            if (!holder.IsObject() || !holder.Object())
+                rt.Raise(errTypeMismatch);
+            CVariant object = holder;
+            CVariant values[] = {index.Deref(), std::move(value)};
+            rt.InvokeHost(object.Object(), kDispidValue, isSet ? ikPropertyPutRef : ikPropertyPut, values, nullptr);
+            return;
+        }
+        base = &VariableOf(rt, *nameTarget);
+    } else if (mode == EMode::Value) {
+        base = target->Place(rt);
+        if (!base) {
+            temporary = target->Eval(rt);
+            base = &temporary;
+        }
+    } else {
+        base = nameTarget->Slot(rt);
+        if (!base)
+            base = rt.FindDynamic(nameTarget->name);
+        if (!base)
+            rt.Raise(rt.program->optionExplicit ? errVariableUndefined : errTypeMismatch);
+    }
+    CVariant& holder = base->Deref();
+    if (holder.IsArray()) {
+        Store(rt, Element(rt, holder, args), std::move(value), isSet);
+        return;
+    }
+    if (holder.IsObject() && holder.Object()) {
+        CVariant object = holder;
+        auto values = rt.EvalArgs(args);
+        values.push_back(std::move(value));
+        rt.InvokeHost(object.Object(), kDispidValue, isSet ? ikPropertyPutRef : ikPropertyPut, values, nullptr);
+        return;
+    }
+    rt.Raise(errTypeMismatch);
+}
+
+// Concatenation.
+
+bool AppendText(std::u16string& text, const CVariant& part) {
+    const CVariant& v = part.Deref();
+    switch (v.Type()) {
+    case EVarType::String: text += v.String(); break;
+    case EVarType::Null: return false;
+    case EVarType::Empty: break;
+    case EVarType::Object: {
+        CVariant value = ValueOf(v);
+        if (value.IsNull())
+            return false;
+        text += ToString(value);
+        break;
+    }
+    default: text += ToString(v); break;
+    }
+    CheckTextLength(text.size());
+    return true;
+}
+
+CVariant CConcatExpr::Eval(CRuntime& rt) const {
+    std::u16string text;
+    bool any = false;
+    for (const auto& part : parts) {
+        if (const CVariant* p = Peek(*part, rt))
+            any |= AppendText(text, *p);
+        else
+            any |= AppendText(text, part->Eval(rt));
+    }
+    if (!any)
+        return CVariant::Null();
+    return CVariant(std::move(text));
+}
+
+// Operators.
+
+namespace {
+
+// The operation on two plain values: whole numbers and doubles directly,
+// everything else by the general rules.
+template <EBinaryOp Op>
+[[gnu::always_inline]] inline CVariant Apply(const CVariant& a, const CVariant& b) {
+    EVarType ta = a.Type(), tb = b.Type();
+    if (IsIntegral(ta) && IsIntegral(tb)) {
+        int64_t x = IntOf(a), y = IntOf(b);
+        bool wide = ta == EVarType::Long || tb == EVarType::Long;
+        if constexpr (Op == EBinaryOp::Add)
+            return FromInt(x + y, wide);
+        if constexpr (Op == EBinaryOp::Subtract)
+            return FromInt(x - y, wide);
+        if constexpr (Op == EBinaryOp::Multiply)
+            return FromInt(x * y, wide);
+        if constexpr (Op == EBinaryOp::Modulo) {
+            // 32-bit division is much cheaper; -1 would overflow it.
+            if (y > 0 || y < -1)
+                return FromInt(static_cast<int32_t>(x) % static_cast<int32_t>(y), wide);
+        }
+        if constexpr (Op == EBinaryOp::IntDivide) {
+            if (y > 0 || y < -1)
+                return FromInt(static_cast<int32_t>(x) / static_cast<int32_t>(y), wide);
+        }
+        if constexpr (Op == EBinaryOp::Divide) {
+            if (y != 0)
+                return CVariant(static_cast<double>(x) / static_cast<double>(y));
+        }
+    } else if (ta == EVarType::Double && (tb == EVarType::Double || IsIntegral(tb))) {
+        double x = a.Double(), y = tb == EVarType::Double ? b.Double() : static_cast<double>(IntOf(b));
+        if constexpr (Op == EBinaryOp::Add)
+            return CVariant(x + y);
+        if constexpr (Op == EBinaryOp::Subtract)
+            return CVariant(x - y);
+        if constexpr (Op == EBinaryOp::Multiply) {
+            if (std::isfinite(x * y))
+                return CVariant(x * y);
+        }
+    }
+    return Operate(Op, a, b);
+}
+
+// A comparison of two plain values: whole numbers and doubles directly.
+// literals tells which operand is a literal.
+template <EBinaryOp Op>
+[[gnu::always_inline]] inline int Compare(const CVariant& a, const CVariant& b, uint8_t literals) {
+    EVarType ta = a.Type(), tb = b.Type();
+    if (IsIntegral(ta) && IsIntegral(tb)) {
+        int64_t x = IntOf(a), y = IntOf(b);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if ((ta == EVarType::Double || IsIntegral(ta)) && (tb == EVarType::Double || IsIntegral(tb))) {
+        double x = ta == EVarType::Double ? a.Double() : static_cast<double>(IntOf(a));
+        double y = tb == EVarType::Double ? b.Double() : static_cast<double>(IntOf(b));
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return CompareValues(a, b, false, literals);
+}
+
+template <EBinaryOp Op>
+constexpr bool Holds(int c) {
+    switch (Op) {
+    case EBinaryOp::Equal: return c == 0;
+    case EBinaryOp::NotEqual: return c != 0;
+    case EBinaryOp::Less: return c < 0;
+    case EBinaryOp::LessEqual: return c <= 0;
+    case EBinaryOp::Greater: return c > 0;
+    default: return c >= 0;
+    }
+}
+
+// Reads both operands in order: in place when neither has side effects,
+// else the left one is copied before the right one runs.
+template <class TApply>
+[[gnu::always_inline]] inline auto WithOperands(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
+    if (const CVariant* pb = Peek(*e.right, rt)) {
+        if (const CVariant* pa = Peek(*e.left, rt))
+            return apply(pa->Deref(), pb->Deref());
+        CVariant leftValue = e.left->Eval(rt);
+        return apply(leftValue.Deref(), Peek(*e.right, rt)->Deref());
+    }
+    CVariant leftValue = e.left->Eval(rt);
+    CVariant rightValue = e.right->Eval(rt);
+    return apply(leftValue.Deref(), rightValue.Deref());
+}
+
+template <EBinaryOp Op>
+struct CArithmeticExpr : CBinaryExpr {
+    CVariant Eval(CRuntime& rt) const override {
+        return WithOperands(*this, rt, [](const CVariant& a, const CVariant& b) { return Apply<Op>(a, b); });
+    }
+    bool MayBePureIndex() const override {
+        return (Op == EBinaryOp::Add || Op == EBinaryOp::Subtract) && left->MayBePureIndex() &&
+               right->MayBePureIndex();
+    }
+    bool PureIndex(CRuntime& rt, int32_t& index) const override {
+        if constexpr (Op == EBinaryOp::Add || Op == EBinaryOp::Subtract) {
+            const CVariant* pa = Peek(*left, rt);
+            const CVariant* pb = pa ? Peek(*right, rt) : nullptr;
+            if (pb && IsIntegral(pa->Deref().Type()) && IsIntegral(pb->Deref().Type())) {
+                int64_t r = Op == EBinaryOp::Add ? IntOf(pa->Deref()) + IntOf(pb->Deref())
+                                                 : IntOf(pa->Deref()) - IntOf(pb->Deref());
+                if (r >= INT32_MIN && r <= INT32_MAX) {
+                    index = static_cast<int32_t>(r);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // a(i + 1): whole numbers without a variant in between.
+    int32_t Index(CRuntime& rt) const override {
+        int32_t index;
+        if (PureIndex(rt, index))
+            return index;
+        return IndexValue(Eval(rt));
+    }
+};
+
+template <EBinaryOp Op>
+struct CComparisonExpr : CBinaryExpr {
+    uint8_t Literals() const { return (left->hard ? litLeft : 0) | (right->hard ? litRight : 0); }
+    CVariant Eval(CRuntime& rt) const override {
+        uint8_t literals = Literals();
+        return WithOperands(*this, rt, [literals](const CVariant& a, const CVariant& b) {
+            int c = Compare<Op>(a, b, literals);
+            return c == kCompareNull ? CVariant::Null() : CVariant(Holds<Op>(c));
+        });
+    }
+    bool Truth(CRuntime& rt) const override {
+        uint8_t literals = Literals();
+        return WithOperands(*this, rt, [literals](const CVariant& a, const CVariant& b) {
+            int c = Compare<Op>(a, b, literals);
+            return c != kCompareNull && Holds<Op>(c);
+        });
+    }
+};
+
+template <EBinaryOp Op>
+std::unique_ptr<CBinaryExpr> MakeNode() {
+    if constexpr (Op >= EBinaryOp::Equal)
+        return std::make_unique<CComparisonExpr<Op>>();
+    else
+        return std::make_unique<CArithmeticExpr<Op>>();
+}
+
+template <EBinaryOp... Ops>
+std::unique_ptr<CBinaryExpr> MakeOf(EBinaryOp op) {
+    std::unique_ptr<CBinaryExpr> node;
+    ((op == Ops ? (node = MakeNode<Ops>(), true) : false) || ...);
+    if (!node)
+        node = std::make_unique<CBinaryExpr>();
+    node->op = op;
+    return node;
+}
+
+} // namespace
+
+std::unique_ptr<CBinaryExpr> CBinaryExpr::Make(EBinaryOp op) {
+    return MakeOf<EBinaryOp::Add, EBinaryOp::Subtract, EBinaryOp::Multiply, EBinaryOp::Divide, EBinaryOp::Modulo,
+                  EBinaryOp::IntDivide, EBinaryOp::Equal, EBinaryOp::NotEqual, EBinaryOp::Less, EBinaryOp::LessEqual,
+                  EBinaryOp::Greater, EBinaryOp::GreaterEqual>(op);
+}
+
+CVariant CBinaryExpr::Eval(CRuntime& rt) const {
+    return WithOperands(*this, rt, [this](const CVariant& a, const CVariant& b) { return Operate(op, a, b); });
+}
+
+CVariant CUnaryExpr::Eval(CRuntime& rt) const {
+    CVariant v = operand->Eval(rt);
+    if (isNot)
+        return LogicalNot(v);
+    if (v.Type() == EVarType::Double)
+        return CVariant(-v.Double());
+    if (v.Type() == EVarType::Long && v.Long() != INT32_MIN)
+        return CVariant(-v.Long());
+    return Negate(v);
+}
+
+CVariant CIsExpr::Eval(CRuntime& rt) const {
+    CVariant a = left->Eval(rt), b = right->Eval(rt);
+    if (!a.Deref().IsObject() || !b.Deref().IsObject())
+        rt.Raise(errObjectRequired);
+    return CVariant(a.Deref().Object() == b.Deref().Object());
+}
+
+CVariant CNewExpr::Eval(CRuntime& rt) const {
+    const CClassDef* cls = this->cls;
+    if (!cls) {
+        auto it = rt.dynamicClasses.find(Fold(className));
+        if (it == rt.dynamicClasses.end()) {
+            if (NamesEqual(className, u"RegExp"))
+                return NewRegExp();
+            rt.Raise(errClassNotDefined);
+        }
+        cls = it->second;
+    }
+    auto object = CDispatchPtr::Adopt(new CScriptObject(rt, *cls));
+    auto* so = static_cast<CScriptObject*>(object.get());
+    for (size_t i = 0; i < cls->fields.size(); ++i) {
+        const auto& f = cls->fields[i];
+        if (f.isArray) {
+            std::vector<CVariantArray::SBound> bounds;
+            for (const auto& b : f.bounds)
+                bounds.push_back({0, ToLong(b->Eval(rt)) + 1});
+            so->fields[i] = CVariant(CVariantArray(std::move(bounds)));
+        }
+    }
+    if (cls->initialize)
+        rt.CallWithValues(*cls->initialize, so, {});
+    return CVariant(object.get());
+}
+
+CVariant CFailExpr::Eval(CRuntime& rt) const { rt.Raise(number); }
+
+CVariant CMeExpr::Eval(CRuntime& rt) const { return CVariant(static_cast<IDispatch*>(rt.frame->me)); }
+
+} // namespace VBScript
