@@ -128,7 +128,8 @@ TEST(FormatContext, ResetGivesTheNeutralRecord)
     EXPECT_EQ(context.kinds, 0);
     EXPECT_EQ(context.pageFieldNames.Size(), 0);
     EXPECT_EQ(context.oneField, nullptr);
-    EXPECT_EQ(Values(context), u"seen 0/0;;;;-1;-1;;0;0;0;0;0;0;0;0;0;0;0;.;1;0;0;;;0000-00-00;0000-00-00;;0;0;;0;2;0;0;0");
+    EXPECT_EQ(Values(context),
+              u"seen 0/0;;;;-1;-1;;0;0;0;0;0;0;0;0;0;0;0;.;1;0;0;;;0000-00-00;0000-00-00;;0;0;;0;2;0;0;0");
 }
 
 TEST(FormatContext, KindBits)

@@ -183,7 +183,8 @@ TEST(Zoom, PercentRoundsHalvesAwayFromZero)
     struct {
         rational scale, base;
         int percent;
-    } cases[] = {{rational(3, 4), rational(1), 75}, {rational(1, 3), rational(1), 33}, {rational(2, 3), rational(1), 67},
+    } cases[] = {{rational(3, 4), rational(1), 75},   {rational(1, 3), rational(1), 33},
+                 {rational(2, 3), rational(1), 67},
                  {rational(1, 200), rational(1), 1}, {rational(-1, 200), rational(1), -1},
                  {rational(1, 2), rational(2, 3), 75}, {rational(1, 400), rational(1), 0}};
     for (const auto& c : cases)
