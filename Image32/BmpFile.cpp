@@ -352,15 +352,15 @@ void CBmpFile::ReadFirstPage()
     if (bits == 1) {
         samplesPerPixel = 1;
         bitsPerSample = 1;
-        colorClass = CC_BlackWhite;
+        colorClass = ccBlackWhite;
     } else if (bits == 4 || bits == 8) {
         samplesPerPixel = 1;
         bitsPerSample = bits;
-        colorClass = header.HasGrayPalette() ? CC_Gray : CC_Color;
+        colorClass = header.HasGrayPalette() ? ccGrey : ccColor;
     } else {
         samplesPerPixel = 3;
         bitsPerSample = 8;
-        colorClass = CC_Color;
+        colorClass = ccColor;
     }
     width = header.Width();
     height = header.Height();
@@ -373,7 +373,7 @@ void CBmpFile::Create()
 {
     NOBJ_ASSERT(compression == IC_Default || compression == IC_None);
     compression = IC_None;
-    colorClass = bitsPerSample == 1 && samplesPerPixel == 1 ? CC_BlackWhite : CC_Color;
+    colorClass = bitsPerSample == 1 && samplesPerPixel == 1 ? ccBlackWhite : ccColor;
     header = CBmpHeader(samplesPerPixel * bitsPerSample, width, height, resolution);
     header.Write(stream);
 }

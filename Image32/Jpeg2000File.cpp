@@ -355,7 +355,7 @@ void CJP2File::ReadFirstPage()
         readBoxes();
     formatCode = IFF_JP2;
     compression = IC_JPEG2000;
-    colorClass = samplesPerPixel < 3 ? CC_Gray : CC_Color;
+    colorClass = samplesPerPixel < 3 ? ccGrey : ccColor;
     if (resolution.x <= rational(0) || resolution.y <= rational(0))
         resolution = DefaultResolution();
 }
@@ -436,7 +436,7 @@ void CJP2File::Create()
     NOBJ_ASSERT(samplesPerPixel == 1 || samplesPerPixel == 3);
     compression = IC_JPEG2000;
     bitsPerSample = 8;
-    colorClass = samplesPerPixel == 3 ? CC_Color : CC_Gray;
+    colorClass = samplesPerPixel == 3 ? ccColor : ccGrey;
     greyRate = 55;
     colourRate = 45;
     const CJP2Density x = JP2DensityOf(resolution.x);

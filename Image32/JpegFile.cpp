@@ -50,7 +50,7 @@ void CJpegFile::ReadFirstPage()
         resolution = JfifResolution(info.density_unit, info.X_density, info.Y_density);
         formatCode = IFF_JPEG;
         compression = IC_JPEG;
-        colorClass = samplesPerPixel == 1 ? CC_Gray : CC_Color;
+        colorClass = samplesPerPixel == 1 ? ccGrey : ccColor;
     });
 }
 
@@ -59,7 +59,7 @@ void CJpegFile::Create()
     NOBJ_ASSERT(compression == IC_Default || compression == IC_JPEG);
     NOBJ_ASSERT(!(samplesPerPixel == 1 && bitsPerSample == 1));
     compression = IC_JPEG;
-    colorClass = samplesPerPixel != 1 ? CC_Color : CC_Gray;
+    colorClass = samplesPerPixel != 1 ? ccColor : ccGrey;
 }
 
 CPump* CJpegFile::CreateFormatReadPump(CBaseFile* pumpStream, int firstRow, int rowCount, int format)

@@ -149,19 +149,19 @@ void CPcxFile::readEndPalette()
 int CPcxFile::pageColorClass() const
 {
     if (header.planes == 3)
-        return CC_Color;
+        return ccColor;
     const int bits = header.bitsPerPixel;
     if (bits == 1)
-        return CC_BlackWhite;
+        return ccBlackWhite;
     if (header.paletteInfo != 1)
-        return CC_Gray;
+        return ccGrey;
     if (bits <= 4)
-        return header.HasGreyColorMap() ? CC_Gray : CC_Color;
+        return header.HasGreyColorMap() ? ccGrey : ccColor;
     const int taken = std::min(1 << bits, 256);
     for (int i = 0; i < taken && !endPalette.empty(); ++i)
         if (endPalette[4 * i] != endPalette[4 * i + 1] || endPalette[4 * i] != endPalette[4 * i + 2])
-            return CC_Color;
-    return CC_Gray;
+            return ccColor;
+    return ccGrey;
 }
 
 void CPcxFile::ReadFirstPage()
@@ -192,7 +192,7 @@ void CPcxFile::ReadFirstPage()
     readEndPalette();
     colorClass = pageColorClass();
     // Colours of one plane come only from the end palette.
-    if (colorClass == CC_Color && header.planes == 1 && endPalette.empty())
+    if (colorClass == ccColor && header.planes == 1 && endPalette.empty())
         NObj::GenerateCheck(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, name.Ptr());
 
     bitsPerSample = header.bitsPerPixel;
@@ -211,7 +211,7 @@ void CPcxFile::Create()
     NOBJ_ASSERT(bitsPerSample >= 1 && bitsPerSample <= 8);
     compression = IC_PackBits;
     const int bits = bitsPerSample;
-    colorClass = bits == 1 ? CC_BlackWhite : CC_Gray;
+    colorClass = bits == 1 ? ccBlackWhite : ccGrey;
     header = CPcxHeader();
     header.encoding = 1;
     header.bitsPerPixel = uint8_t(bits);
@@ -276,20 +276,20 @@ CReadPcx::CReadPcx(CBaseFile* stream, const CPcxFile& page, int firstLine, int l
     // The file stores 0 for black, the library's grey and black-and-white 0 for white.
     bool invert = page.invert;
     int natural = PF_RGB;
-    if (page.colorClass == CC_Color && header.planes == 3) {
+    if (page.colorClass == ccColor && header.planes == 3) {
         if (bits < 8) {
             // Every plane line on its own, each sample widened to a byte.
             AddPump(new CUnpackGray(width, bits));
             AddPump(new CIncreaseGreyPump(bits));
         }
         AddPump(new CColorMixerPump(width));
-    } else if (page.colorClass != CC_BlackWhite && !page.endPalette.empty()) {
+    } else if (page.colorClass != ccBlackWhite && !page.endPalette.empty()) {
         m_palette = page.endPalette;
         if (bits < 8)
             AddPump(new CUnpackGray(width, bits));
         AddPump(new CColorMapToRGBPump(m_palette.data(), std::min(1 << bits, 256)));
     } else {
-        NOBJ_ASSERT(page.colorClass != CC_Color);
+        NOBJ_ASSERT(page.colorClass != ccColor);
         natural = GreyPixelFormat(bits);
         invert = !invert;
     }
@@ -360,9 +360,9 @@ TPumpStepResult CUnpackPcx::Step()
 CWritePcx::CWritePcx(CBaseFile* stream, const CPcxHeader& header, int colorClass, int pixelFormat)
 {
     NOBJ_ASSERT(pixelFormat >= kFirstPixelFormat && pixelFormat <= kLastPixelFormat);
-    NOBJ_ASSERT(colorClass == CC_BlackWhite || colorClass == CC_Gray);
+    NOBJ_ASSERT(colorClass == ccBlackWhite || colorClass == ccGrey);
     const int bits = header.bitsPerPixel;
-    const int target = colorClass == CC_BlackWhite ? PF_BlackWhite : GreyPixelFormat(bits);
+    const int target = colorClass == ccBlackWhite ? PF_BlackWhite : GreyPixelFormat(bits);
     // Always inverted: the file stores 0 for black.
     AddPixelConversion(*this, pixelFormat, target, header.Width(), HeaderResolution(header), true);
     const int lineBytes = header.PlaneLineBytes();

@@ -3,6 +3,8 @@
 // layout of the pixels travelling through a pipe, colour classes, container
 // formats and compressions.
 
+#include "ImageFileTypes.h"
+
 #include <cstdint>
 
 // Line layouts. Grey is darkness: 0 is white, the largest value black.
@@ -23,12 +25,6 @@ enum TPixelFormat : int32_t {
 
 constexpr int kFirstPixelFormat = PF_RLE;
 constexpr int kLastPixelFormat = PF_YCC;
-
-enum TColorClass : int32_t {
-    CC_BlackWhite = 0,
-    CC_Gray = 1,
-    CC_Color = 2,
-};
 
 // Container formats of image file objects.
 enum TImageFileFormat : int32_t {
@@ -56,8 +52,3 @@ enum TImageCompression : int32_t {
     IC_PNG = 10,
     IC_Lossless = 11, // the library's own lossless colour and grey coding
 };
-
-// The image save type: file format, colour class and compression in one code
-// 1..36; 31 is a page rendered from a PDF document.
-using TImageFileType = int32_t;
-constexpr TImageFileType kPdfPageFileType = 31;

@@ -352,7 +352,7 @@ void CPngFile::ReadFirstPage()
     }
     formatCode = IFF_PNG;
     compression = IC_PNG;
-    colorClass = samplesPerPixel == 3 ? CC_Color : bitsPerSample == 1 ? CC_BlackWhite : CC_Gray;
+    colorClass = samplesPerPixel == 3 ? ccColor : bitsPerSample == 1 ? ccBlackWhite : ccGrey;
     // Without a density per metre, each axis reads as 300 dpi.
     resolution = CImageResolution(PngDpi(decoder.xPixelsPerMetre), PngDpi(decoder.yPixelsPerMetre));
 }
@@ -362,11 +362,11 @@ void CPngFile::Create()
     NOBJ_ASSERT(compression == IC_Default || compression == IC_PNG);
     NOBJ_ASSERT(samplesPerPixel == 1 || samplesPerPixel == 3);
     compression = IC_PNG;
-    colorClass = samplesPerPixel == 3 ? CC_Color : bitsPerSample == 1 ? CC_BlackWhite : CC_Gray;
+    colorClass = samplesPerPixel == 3 ? ccColor : bitsPerSample == 1 ? ccBlackWhite : ccGrey;
     interlaceType = 0;
-    colourType = colorClass == CC_Color ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+    colourType = colorClass == ccColor ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
     // Colour is written as 8-bit R, G, B; grey at a depth PNG has.
-    bitsPerSample = colorClass == CC_Color ? 8 : PngGreyDepth(bitsPerSample);
+    bitsPerSample = colorClass == ccColor ? 8 : PngGreyDepth(bitsPerSample);
     // A resolution beyond what pHYs holds fails here, where it is reported
     // as an incorrect resolution.
     PngPixelsPerMetre(resolution.x);
@@ -406,9 +406,9 @@ CPump* CPngFile::CreateFormatReadPump(CBaseFile* pumpStream, int firstRow, int r
 CPump* CPngFile::CreateWritePump()
 {
     NOBJ_ASSERT(isWriting);
-    const int natural = colorClass == CC_Color ? PF_RGB : GreyPixelFormat(bitsPerSample);
+    const int natural = colorClass == ccColor ? PF_RGB : GreyPixelFormat(bitsPerSample);
     auto pump = std::make_unique<CCompoundPump>();
-    AddPixelConversion(*pump, pixelFormat, natural, width, resolution, colorClass != CC_Color);
+    AddPixelConversion(*pump, pixelFormat, natural, width, resolution, colorClass != ccColor);
     pump->AddPump(new CPngWritePump(stream, width, height, bitsPerSample, resolution, colourType));
     return pump.release();
 }

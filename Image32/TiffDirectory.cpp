@@ -285,7 +285,7 @@ void CTiffImage::readLayout()
     if (samplesPerPixel > 1 && planar == 2 && !isPlanarSeparate)
         Unsupported();
     const bool ccitt = compression >= TC_CCITTHuffman && compression <= TC_CCITTFax4;
-    if (ccitt && (bitsPerSample != 1 || GetColorClass() != CC_BlackWhite))
+    if (ccitt && (bitsPerSample != 1 || GetColorClass() != ccBlackWhite))
         Corrupt();
 }
 

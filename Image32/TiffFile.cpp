@@ -52,8 +52,8 @@ TImageCompression ImageCompressionOfTiff(int tiffCompression)
 
 void TiffCompressionFor(int imageCompression, int colorClass, int& tiffCompression, int& photometric)
 {
-    const bool bw = colorClass == CC_BlackWhite;
-    const bool colour = colorClass == CC_Color;
+    const bool bw = colorClass == ccBlackWhite;
+    const bool colour = colorClass == ccColor;
     photometric = TP_WhiteIsZero;
     switch (imageCompression) {
     case IC_Default:

@@ -15,8 +15,8 @@ using NObj::rational;
 int GetColorClassOfSamples(int bitsPerSample, int samplesPerPixel)
 {
     if (samplesPerPixel != 1)
-        return CC_Color;
-    return bitsPerSample != 1 ? CC_Gray : CC_BlackWhite;
+        return ccColor;
+    return bitsPerSample != 1 ? ccGrey : ccBlackWhite;
 }
 
 CTiffImage::CTiffImage(CBaseFile* file, const CTiffImage* previous) : file(file)
@@ -59,8 +59,8 @@ void CTiffImage::SetHeight(int newHeight)
 int CTiffImage::GetColorClass() const
 {
     if (samplesPerPixel != 1 || photometric == TP_Palette)
-        return CC_Color;
-    return bitsPerSample != 1 ? CC_Gray : CC_BlackWhite;
+        return ccColor;
+    return bitsPerSample != 1 ? ccGrey : ccBlackWhite;
 }
 
 int CTiffImage::RowBytes() const

@@ -157,14 +157,14 @@ int CReadTiffPump::addNaturalFormat(int pixelFormat)
     case TC_CCITTFax4:
         return PF_RLE;
     case TC_Lossless:
-        if (colorClass == CC_Gray)
+        if (colorClass == ccGrey)
             return GreyPixelFormat(bits);
-        NOBJ_ASSERT(colorClass == CC_Color && page->photometric == TP_YCbCr);
+        NOBJ_ASSERT(colorClass == ccColor && page->photometric == TP_YCbCr);
         return IsGreyFormat(pixelFormat) ? PF_Gray8 : PF_YCC;
     }
-    if (colorClass == CC_BlackWhite)
+    if (colorClass == ccBlackWhite)
         return PF_BlackWhite;
-    if (colorClass == CC_Gray)
+    if (colorClass == ccGrey)
         return GreyPixelFormat(bits);
     switch (page->photometric) {
     case TP_RGB:

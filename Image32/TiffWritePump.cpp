@@ -26,11 +26,11 @@ int EncoderFormat(const CTiffImage& page)
     const int colorClass = page.GetColorClass();
     const int bits = page.bitsPerSample;
     auto packed = [&]() {
-        if (colorClass == CC_BlackWhite && bits == 1)
+        if (colorClass == ccBlackWhite && bits == 1)
             return int(PF_BlackWhite);
-        if (colorClass == CC_Gray && bits >= 2 && bits <= 8)
+        if (colorClass == ccGrey && bits >= 2 && bits <= 8)
             return GreyPixelFormat(bits);
-        NOBJ_ASSERT(colorClass == CC_Color && bits == 8);
+        NOBJ_ASSERT(colorClass == ccColor && bits == 8);
         return int(PF_RGB);
     };
     switch (page.compression) {
@@ -38,17 +38,17 @@ int EncoderFormat(const CTiffImage& page)
     case TC_Deflate:
         return packed();
     case TC_PackBits:
-        NOBJ_ASSERT(colorClass != CC_Color);
+        NOBJ_ASSERT(colorClass != ccColor);
         return packed();
     case TC_CCITTHuffman:
     case TC_CCITTFax4:
-        NOBJ_ASSERT(colorClass == CC_BlackWhite && bits == 1);
+        NOBJ_ASSERT(colorClass == ccBlackWhite && bits == 1);
         return PF_RLE;
     case TC_OldJpeg:
     case TC_Jpeg:
     case TC_Lossless:
-        NOBJ_ASSERT(colorClass != CC_BlackWhite && bits == 8);
-        return colorClass == CC_Gray ? PF_Gray8 : PF_YCC;
+        NOBJ_ASSERT(colorClass != ccBlackWhite && bits == 8);
+        return colorClass == ccGrey ? PF_Gray8 : PF_YCC;
     }
     NOBJ_ASSERT(!"no TIFF writer for the compression");
     return 0;

@@ -16,42 +16,42 @@ struct CFileTypeRow {
 
 // Codes 1..36; the row of the PDF page (31) is never read.
 const CFileTypeRow kFileTypes[36] = {
-    {IFF_BMP, CC_BlackWhite, IC_None, PF_BlackWhite, false},     // 1
-    {IFF_BMP, CC_Gray, IC_None, PF_Gray8, false},                // 2
-    {IFF_BMP, CC_Color, IC_None, PF_RGB, false},                 // 3
-    {IFF_DCX, CC_BlackWhite, IC_PackBits, PF_BlackWhite, true},  // 4
-    {IFF_DCX, CC_Gray, IC_PackBits, PF_Gray8, true},             // 5
-    {IFF_DCX, CC_Color, IC_PackBits, PF_RGB, true},              // 6
-    {IFF_JPEG, CC_Gray, IC_JPEG, PF_Gray8, false},               // 7
-    {IFF_JPEG, CC_Color, IC_JPEG, PF_YCC, false},                // 8
-    {IFF_PCX, CC_BlackWhite, IC_PackBits, PF_BlackWhite, false}, // 9
-    {IFF_PCX, CC_Gray, IC_PackBits, PF_Gray8, false},            // 10
-    {IFF_PCX, CC_Color, IC_PackBits, PF_RGB, false},             // 11
-    {IFF_PNG, CC_BlackWhite, IC_PNG, PF_BlackWhite, false},      // 12
-    {IFF_PNG, CC_Gray, IC_PNG, PF_Gray8, false},                 // 13
-    {IFF_PNG, CC_Color, IC_PNG, PF_RGB, false},                  // 14
-    {IFF_TIFF, CC_BlackWhite, IC_None, PF_BlackWhite, true},     // 15
-    {IFF_TIFF, CC_BlackWhite, IC_CCITTHuffman, PF_RLE, true},    // 16
-    {IFF_TIFF, CC_BlackWhite, IC_CCITTFax3, PF_RLE, true},       // 17
-    {IFF_TIFF, CC_BlackWhite, IC_CCITTFax4, PF_RLE, true},       // 18
-    {IFF_TIFF, CC_BlackWhite, IC_PackBits, PF_BlackWhite, true}, // 19
-    {IFF_TIFF, CC_Gray, IC_None, PF_Gray8, true},                // 20
-    {IFF_TIFF, CC_Gray, IC_PackBits, PF_Gray8, true},            // 21
-    {IFF_TIFF, CC_Gray, IC_JPEG, PF_Gray8, true},                // 22
-    {IFF_TIFF, CC_Gray, IC_Lossless, PF_Gray8, true},            // 23
-    {IFF_TIFF, CC_Color, IC_None, PF_RGB, true},                 // 24
-    {IFF_TIFF, CC_Color, IC_PackBits, PF_YCC, true},             // 25
-    {IFF_TIFF, CC_Color, IC_JPEG, PF_YCC, true},                 // 26
-    {IFF_TIFF, CC_Color, IC_Lossless, PF_YCC, true},             // 27
-    {IFF_TIFF, CC_BlackWhite, IC_Deflate, PF_BlackWhite, true},  // 28
-    {IFF_TIFF, CC_Gray, IC_Deflate, PF_Gray8, true},             // 29
-    {IFF_TIFF, CC_Color, IC_Deflate, PF_RGB, true},              // 30
-    {IFF_TIFF, CC_BlackWhite, IC_None, PF_BlackWhite, true},     // 31: a PDF page, not a raster type
-    {IFF_JP2, CC_Gray, IC_JPEG2000, PF_Gray8, false},            // 32
-    {IFF_JP2, CC_Color, IC_JPEG2000, PF_RGB, false},             // 33
-    {IFF_TIFF, CC_BlackWhite, IC_LZW, PF_BlackWhite, true},      // 34
-    {IFF_TIFF, CC_Gray, IC_LZW, PF_Gray8, true},                 // 35
-    {IFF_TIFF, CC_Color, IC_LZW, PF_RGB, true},                  // 36
+    {IFF_BMP, ccBlackWhite, IC_None, PF_BlackWhite, false},     // 1
+    {IFF_BMP, ccGrey, IC_None, PF_Gray8, false},                // 2
+    {IFF_BMP, ccColor, IC_None, PF_RGB, false},                 // 3
+    {IFF_DCX, ccBlackWhite, IC_PackBits, PF_BlackWhite, true},  // 4
+    {IFF_DCX, ccGrey, IC_PackBits, PF_Gray8, true},             // 5
+    {IFF_DCX, ccColor, IC_PackBits, PF_RGB, true},              // 6
+    {IFF_JPEG, ccGrey, IC_JPEG, PF_Gray8, false},               // 7
+    {IFF_JPEG, ccColor, IC_JPEG, PF_YCC, false},                // 8
+    {IFF_PCX, ccBlackWhite, IC_PackBits, PF_BlackWhite, false}, // 9
+    {IFF_PCX, ccGrey, IC_PackBits, PF_Gray8, false},            // 10
+    {IFF_PCX, ccColor, IC_PackBits, PF_RGB, false},             // 11
+    {IFF_PNG, ccBlackWhite, IC_PNG, PF_BlackWhite, false},      // 12
+    {IFF_PNG, ccGrey, IC_PNG, PF_Gray8, false},                 // 13
+    {IFF_PNG, ccColor, IC_PNG, PF_RGB, false},                  // 14
+    {IFF_TIFF, ccBlackWhite, IC_None, PF_BlackWhite, true},     // 15
+    {IFF_TIFF, ccBlackWhite, IC_CCITTHuffman, PF_RLE, true},    // 16
+    {IFF_TIFF, ccBlackWhite, IC_CCITTFax3, PF_RLE, true},       // 17
+    {IFF_TIFF, ccBlackWhite, IC_CCITTFax4, PF_RLE, true},       // 18
+    {IFF_TIFF, ccBlackWhite, IC_PackBits, PF_BlackWhite, true}, // 19
+    {IFF_TIFF, ccGrey, IC_None, PF_Gray8, true},                // 20
+    {IFF_TIFF, ccGrey, IC_PackBits, PF_Gray8, true},            // 21
+    {IFF_TIFF, ccGrey, IC_JPEG, PF_Gray8, true},                // 22
+    {IFF_TIFF, ccGrey, IC_Lossless, PF_Gray8, true},            // 23
+    {IFF_TIFF, ccColor, IC_None, PF_RGB, true},                 // 24
+    {IFF_TIFF, ccColor, IC_PackBits, PF_YCC, true},             // 25
+    {IFF_TIFF, ccColor, IC_JPEG, PF_YCC, true},                 // 26
+    {IFF_TIFF, ccColor, IC_Lossless, PF_YCC, true},             // 27
+    {IFF_TIFF, ccBlackWhite, IC_Deflate, PF_BlackWhite, true},  // 28
+    {IFF_TIFF, ccGrey, IC_Deflate, PF_Gray8, true},             // 29
+    {IFF_TIFF, ccColor, IC_Deflate, PF_RGB, true},              // 30
+    {IFF_TIFF, ccBlackWhite, IC_None, PF_BlackWhite, true},     // 31: a PDF page, not a raster type
+    {IFF_JP2, ccGrey, IC_JPEG2000, PF_Gray8, false},            // 32
+    {IFF_JP2, ccColor, IC_JPEG2000, PF_RGB, false},             // 33
+    {IFF_TIFF, ccBlackWhite, IC_LZW, PF_BlackWhite, true},      // 34
+    {IFF_TIFF, ccGrey, IC_LZW, PF_Gray8, true},                 // 35
+    {IFF_TIFF, ccColor, IC_LZW, PF_RGB, true},                  // 36
 };
 
 bool ValidFormat(int format)
@@ -60,9 +60,9 @@ bool ValidFormat(int format)
 }
 
 // The row of a raster type; null (after the internal error) for any other code.
-const CFileTypeRow* RasterRow(TImageFileType type)
+const CFileTypeRow* RasterRow(int type)
 {
-    if (!NOBJ_ASSERT(IsValidFileType(type) && type != kPdfPageFileType))
+    if (!NOBJ_ASSERT(IsValidFileType(type) && type != iftPdfPage))
         return nullptr;
     return &kFileTypes[type - 1];
 }
@@ -71,29 +71,29 @@ const CFileTypeRow* RasterRow(TImageFileType type)
 TImageFileType ByClass(int colorClass, TImageFileType blackWhite, TImageFileType gray, TImageFileType color)
 {
     switch (colorClass) {
-    case CC_BlackWhite:
+    case ccBlackWhite:
         return blackWhite;
-    case CC_Gray:
+    case ccGrey:
         return gray;
-    case CC_Color:
+    case ccColor:
         return color;
     default:
         NOBJ_ASSERT(!"colour class outside 0..2");
-        return 0;
+        return iftNone;
     }
 }
 
 // The TIFF type of a class and compression; internal error when none.
 TImageFileType TiffFileType(int colorClass, int compression)
 {
-    for (TImageFileType type = 1; type <= 36; ++type) {
+    for (int type = kFirstFileType; type <= kLastFileType; ++type) {
         const CFileTypeRow& row = kFileTypes[type - 1];
-        if (type != kPdfPageFileType && row.format == IFF_TIFF && row.colorClass == colorClass &&
+        if (type != iftPdfPage && row.format == IFF_TIFF && row.colorClass == colorClass &&
             row.compression == compression)
-            return type;
+            return static_cast<TImageFileType>(type);
     }
     NOBJ_ASSERT(!"no TIFF file type of this colour class and compression");
-    return 0;
+    return iftNone;
 }
 
 } // namespace
@@ -116,10 +116,10 @@ bool IsColorPixelFormat(int format)
 TColorClass GetPixelFormatColorClass(int format)
 {
     if (IsBlackWhitePixelFormat(format))
-        return CC_BlackWhite;
+        return ccBlackWhite;
     if (IsGrayPixelFormat(format))
-        return CC_Gray;
-    return CC_Color;
+        return ccGrey;
+    return ccColor;
 }
 
 void GetPixelFormatSampleLayout(int format, int& bitsPerSample, int& samplesPerPixel)
@@ -156,8 +156,8 @@ TImageCompression GetDefaultCompression(int format)
 
 TImageCompression GetDefaultCompressionOfClass(int colorClass)
 {
-    NOBJ_ASSERT(colorClass >= CC_BlackWhite && colorClass <= CC_Color);
-    return colorClass == CC_BlackWhite ? IC_CCITTFax4 : IC_None;
+    NOBJ_ASSERT(colorClass >= ccBlackWhite && colorClass <= ccColor);
+    return colorClass == ccBlackWhite ? IC_CCITTFax4 : IC_None;
 }
 
 void GetBackgroundPixel(int format, NObj::CArray<uint8_t>& pixel)
@@ -175,63 +175,63 @@ void GetBackgroundPixel(int format, NObj::CArray<uint8_t>& pixel)
     }
 }
 
-bool IsValidFileType(TImageFileType type)
+bool IsValidFileType(int type)
 {
-    return type >= 1 && type <= 36;
+    return type >= kFirstFileType && type <= kLastFileType;
 }
 
-bool IsMultipageFileType(TImageFileType type)
+bool IsMultipageFileType(int type)
 {
     return IsValidFileType(type) && kFileTypes[type - 1].multipage;
 }
 
-bool IsBlackWhiteFileType(TImageFileType type)
+bool IsBlackWhiteFileType(int type)
 {
-    return GetFileTypeColorClass(type) == CC_BlackWhite;
+    return GetFileTypeColorClass(type) == ccBlackWhite;
 }
 
-bool IsGrayFileType(TImageFileType type)
+bool IsGrayFileType(int type)
 {
-    return GetFileTypeColorClass(type) == CC_Gray;
+    return GetFileTypeColorClass(type) == ccGrey;
 }
 
-bool IsColorFileType(TImageFileType type)
+bool IsColorFileType(int type)
 {
-    return GetFileTypeColorClass(type) == CC_Color;
+    return GetFileTypeColorClass(type) == ccColor;
 }
 
-TColorClass GetFileTypeColorClass(TImageFileType type)
+TColorClass GetFileTypeColorClass(int type)
 {
     const CFileTypeRow* row = RasterRow(type);
-    return row ? row->colorClass : CC_BlackWhite;
+    return row ? row->colorClass : ccBlackWhite;
 }
 
-TImageFileFormat GetFileTypeFormat(TImageFileType type)
+TImageFileFormat GetFileTypeFormat(int type)
 {
     const CFileTypeRow* row = RasterRow(type);
     return row ? row->format : IFF_TIFF;
 }
 
-TImageCompression GetFileTypeCompression(TImageFileType type)
+TImageCompression GetFileTypeCompression(int type)
 {
     const CFileTypeRow* row = RasterRow(type);
     return row ? row->compression : IC_None;
 }
 
-TPixelFormat GetFileTypePixelFormat(TImageFileType type)
+TPixelFormat GetFileTypePixelFormat(int type)
 {
     const CFileTypeRow* row = RasterRow(type);
     return row ? row->pixelFormat : PF_BlackWhite;
 }
 
-void GetFileTypeParameters(TImageFileType type, TImageFileFormat& format, TImageCompression& compression,
+void GetFileTypeParameters(int type, TImageFileFormat& format, TImageCompression& compression,
                            int& bitsPerSample, int& samplesPerPixel)
 {
     format = GetFileTypeFormat(type);
     compression = GetFileTypeCompression(type);
     const TColorClass colorClass = GetFileTypeColorClass(type);
-    bitsPerSample = colorClass == CC_BlackWhite ? 1 : 8;
-    samplesPerPixel = colorClass == CC_Color ? 3 : 1;
+    bitsPerSample = colorClass == ccBlackWhite ? 1 : 8;
+    samplesPerPixel = colorClass == ccColor ? 3 : 1;
 }
 
 TImageCompression GetCompressionOfMode(int mode)
@@ -253,31 +253,31 @@ TImageFileType GetImageFileType(int containerFormat, int colorClass, int compres
 {
     switch (containerFormat) {
     case IFF_BMP:
-        return ByClass(colorClass, 1, 2, 3);
+        return ByClass(colorClass, iftBmpBlackWhite, iftBmpGrey, iftBmpColor);
     case IFF_PCX:
-        return ByClass(colorClass, 9, 10, 11);
+        return ByClass(colorClass, iftPcxBlackWhite, iftPcxGrey, iftPcxColor);
     case IFF_DCX:
-        return ByClass(colorClass, 4, 5, 6);
+        return ByClass(colorClass, iftDcxBlackWhite, iftDcxGrey, iftDcxColor);
     case IFF_PNG:
-        return ByClass(colorClass, 12, 13, 14);
+        return ByClass(colorClass, iftPngBlackWhite, iftPngGrey, iftPngColor);
     case IFF_JPEG:
-        NOBJ_ASSERT(colorClass != CC_BlackWhite);
-        return ByClass(colorClass, 0, 7, 8);
+        NOBJ_ASSERT(colorClass != ccBlackWhite);
+        return ByClass(colorClass, iftNone, iftJpeg, iftJpegColor);
     case IFF_JP2:
-        NOBJ_ASSERT(colorClass != CC_BlackWhite);
-        return ByClass(colorClass, 0, 32, 33);
+        NOBJ_ASSERT(colorClass != ccBlackWhite);
+        return ByClass(colorClass, iftNone, iftJpeg2000Grey, iftJpeg2000Color);
     case IFF_TIFF:
-        if (!NOBJ_ASSERT(colorClass >= CC_BlackWhite && colorClass <= CC_Color))
-            return 0;
+        if (!NOBJ_ASSERT(colorClass >= ccBlackWhite && colorClass <= ccColor))
+            return iftNone;
         return TiffFileType(colorClass, compression);
     default:
-        return 0;
+        return iftNone;
     }
 }
 
 TImageFileType GetTiffColorFileType(int compression)
 {
-    return TiffFileType(CC_Color, compression);
+    return TiffFileType(ccColor, compression);
 }
 
 TColorClass GetImageColorClass(const CImageFile& image)

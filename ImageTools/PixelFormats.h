@@ -21,19 +21,20 @@ TImageCompression GetDefaultCompressionOfClass(int colorClass);
 // White in the byte formats 9, 11 and 12; empty for the others.
 void GetBackgroundPixel(int format, NObj::CArray<uint8_t>& pixel);
 
-// Never an error: every code 1..36, the PDF page too.
-bool IsValidFileType(TImageFileType type);
-bool IsMultipageFileType(TImageFileType type);
+// Codes as they arrive from files and the main program. Never an error:
+// every code 1..36, the PDF page too.
+bool IsValidFileType(int type);
+bool IsMultipageFileType(int type);
 // The others take the raster types only: 1..36 without the PDF page.
-bool IsBlackWhiteFileType(TImageFileType type);
-bool IsGrayFileType(TImageFileType type);
-bool IsColorFileType(TImageFileType type);
-TColorClass GetFileTypeColorClass(TImageFileType type);
-TImageFileFormat GetFileTypeFormat(TImageFileType type);
-TImageCompression GetFileTypeCompression(TImageFileType type);
+bool IsBlackWhiteFileType(int type);
+bool IsGrayFileType(int type);
+bool IsColorFileType(int type);
+TColorClass GetFileTypeColorClass(int type);
+TImageFileFormat GetFileTypeFormat(int type);
+TImageCompression GetFileTypeCompression(int type);
 // The pixel format in which the writer of the type receives the image.
-TPixelFormat GetFileTypePixelFormat(TImageFileType type);
-void GetFileTypeParameters(TImageFileType type, TImageFileFormat& format, TImageCompression& compression,
+TPixelFormat GetFileTypePixelFormat(int type);
+void GetFileTypeParameters(int type, TImageFileFormat& format, TImageCompression& compression,
                            int& bitsPerSample, int& samplesPerPixel);
 // The compression of a prepare-image mode's compression mode 0..2.
 TImageCompression GetCompressionOfMode(int mode);

@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
+#include <sys/sysinfo.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +38,8 @@ struct COverrides {
     CUnicodeString userName;
     bool hasLocale = false;
     CLocaleDefaults locale;
+    bool hasMemory = false;
+    CPhysicalMemory memory;
 };
 
 COverrides& Overrides()
@@ -55,6 +59,45 @@ int64_t CurrentTime()
 void SetClock(TClock clock)
 {
     g_clock.store(clock);
+}
+
+CPhysicalMemory PhysicalMemory()
+{
+    {
+        COverrides& o = Overrides();
+        CCriticalSectionLock lock(&o.lock);
+        if (o.hasMemory)
+            return o.memory;
+    }
+    CPhysicalMemory memory;
+    if (FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, meminfo)) {
+            unsigned long long kilobytes = 0;
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1)
+                memory.available = kilobytes * 1024;
+            else if (std::sscanf(line, "MemTotal: %llu kB", &kilobytes) == 1)
+                memory.total = kilobytes * 1024;
+        }
+        std::fclose(meminfo);
+    }
+    struct sysinfo info {};
+    if ((memory.available == 0 || memory.total == 0) && sysinfo(&info) == 0) {
+        if (memory.available == 0)
+            memory.available = static_cast<uint64_t>(info.freeram + info.bufferram) * info.mem_unit;
+        if (memory.total == 0)
+            memory.total = static_cast<uint64_t>(info.totalram) * info.mem_unit;
+    }
+    return memory;
+}
+
+void SetPhysicalMemory(const CPhysicalMemory* memory)
+{
+    COverrides& o = Overrides();
+    CCriticalSectionLock lock(&o.lock);
+    o.hasMemory = memory != nullptr;
+    if (memory)
+        o.memory = *memory;
 }
 
 CUnicodeString UserName()

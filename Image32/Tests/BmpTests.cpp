@@ -142,7 +142,7 @@ TEST_P(BmpFixture, ConvertedLinesMatchTheIndependentDecoder)
     ASSERT_EQ(line.Run(), CPipeLine::rrFinished);
     EXPECT_EQ(RunToBytes(asYcc->CreateReadPump(0, 0)), sink->received);
 
-    if (c.colorClass == CC_Gray) {
+    if (c.colorClass == ccGrey) {
         std::unique_ptr<CBmpFile> natural = OpenBmp(CreateDiskFileObject(Unicode(path)));
         TBytes darkness;
         for (size_t i = 0; i < rgb.size(); i += 3)

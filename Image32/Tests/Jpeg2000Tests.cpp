@@ -61,7 +61,7 @@ TEST_P(Jp2Fixture, PixelsMatchOpjDecompress)
     EXPECT_EQ(jp2->height, 29);
     EXPECT_EQ(jp2->samplesPerPixel, c.samples);
     EXPECT_EQ(jp2->bitsPerSample, 8);
-    EXPECT_EQ(jp2->colorClass, c.samples == 1 ? CC_Gray : CC_Color);
+    EXPECT_EQ(jp2->colorClass, c.samples == 1 ? ccGrey : ccColor);
     EXPECT_EQ(jp2->formatCode, IFF_JP2);
     EXPECT_EQ(jp2->compression, IC_JPEG2000);
     EXPECT_EQ(jp2->resolution.x, rational(300));

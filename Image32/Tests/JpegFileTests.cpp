@@ -117,9 +117,9 @@ TEST(JpegReading, HeaderFields)
         int naturalFormat;
         bool rgbCoded;
     } cases[] = {
-        {"grey_baseline.jpg", 1, CC_Gray, PF_Gray8, false},
-        {"ycc_progressive.jpg", 3, CC_Color, PF_YCC, false},
-        {"rgb_coded.jpg", 3, CC_Color, PF_YCC, true},
+        {"grey_baseline.jpg", 1, ccGrey, PF_Gray8, false},
+        {"ycc_progressive.jpg", 3, ccColor, PF_YCC, false},
+        {"rgb_coded.jpg", 3, ccColor, PF_YCC, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -127,10 +127,10 @@ TEST_P(PcxFixture, PixelsMatchTheIndependentDecoder)
 }
 
 const FixtureCase kFixtures[] = {
-    {"pcx1", 17, 5, CC_BlackWhite, 1},
-    {"pcx8_palette", 13, 7, CC_Color, 1},
-    {"pcx8_grey", 13, 7, CC_Gray, 1},
-    {"pcx24", 13, 7, CC_Color, 3},
+    {"pcx1", 17, 5, ccBlackWhite, 1},
+    {"pcx8_palette", 13, 7, ccColor, 1},
+    {"pcx8_grey", 13, 7, ccGrey, 1},
+    {"pcx24", 13, 7, ccColor, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PcxFixture, ::testing::ValuesIn(kFixtures),
@@ -252,7 +252,7 @@ TEST(PcxRead, PlanesOfFewerBitsAreWidenedToFullColour)
     // Red, green and blue planes of three pixels: magenta, cyan, white.
     spec.lines = Bytes({0b10100000, 0, 0b01100000, 0, 0b11100000, 0});
     std::unique_ptr<CPcxFile> pcx = Open(MemoryFile(MakePcx(spec)), PF_RGB);
-    EXPECT_EQ(pcx->colorClass, CC_Color);
+    EXPECT_EQ(pcx->colorClass, ccColor);
     EXPECT_EQ(RunToBytes(pcx->CreateReadPump(0, 0)), Bytes({255, 0, 255, 0, 255, 255, 255, 255, 255}));
 }
 
@@ -289,9 +289,9 @@ TEST(PcxHeader, EndPaletteGivesTheColourClass)
     CPcxSpec spec;
     spec.paletteInfo = 1;
     spec.endPalette = true;
-    EXPECT_EQ(Open(MemoryFile(MakePcx(spec)))->colorClass, CC_Color);
+    EXPECT_EQ(Open(MemoryFile(MakePcx(spec)))->colorClass, ccColor);
     spec.endPalette = false;
-    EXPECT_EQ(Open(MemoryFile(MakePcx(spec)))->colorClass, CC_Gray);
+    EXPECT_EQ(Open(MemoryFile(MakePcx(spec)))->colorClass, ccGrey);
     // A missing resolution reads as 300 dpi.
     TBytes bytes = MakePcx(spec);
     bytes[12] = bytes[13] = 0;
@@ -404,7 +404,7 @@ TEST(Dcx, PagesComeOneByOneEachWithItsOwnPalette)
         EXPECT_EQ(dcx->formatCode, IFF_DCX);
         EXPECT_EQ(dcx->pageIndex, n);
         EXPECT_EQ(dcx->width, 9 + 2 * n);
-        EXPECT_EQ(dcx->colorClass, CC_Color);
+        EXPECT_EQ(dcx->colorClass, ccColor);
         EXPECT_EQ(dcx->HasNextPage(), n < 2);
         EXPECT_EQ(RunToBytes(page->CreateReadPump(0, 0)), DataFile("dcx3_page" + std::to_string(n) + ".rgb")) << n;
         page.reset(page->OpenNextPage(PF_RGB, false));

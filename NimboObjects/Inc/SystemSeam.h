@@ -19,6 +19,16 @@ CUnicodeString UserName();
 // Null restores the system's answer.
 void SetUserName(const char16_t* name);
 
+// Physical memory in bytes: what is available now and what the machine has
+// (MemAvailable and MemTotal of /proc/meminfo, else sysinfo).
+struct CPhysicalMemory {
+    uint64_t available = 0;
+    uint64_t total = 0;
+};
+CPhysicalMemory PhysicalMemory();
+// Null restores the system's figures.
+void SetPhysicalMemory(const CPhysicalMemory* memory);
+
 // Conventions of the user's locale (LC_ALL, LC_NUMERIC, LC_TIME of the
 // environment), read without changing the process locale. English and
 // Lithuanian names are built in, as the Windows program wrote them, so that

@@ -170,6 +170,19 @@ TEST(SystemSeam, UserNameAndLocaleCanBeSet)
     EXPECT_FALSE(SystemSeam::LocaleDefaults().monthNames[11].IsEmpty());
 }
 
+TEST(SystemSeam, PhysicalMemoryCanBeSet)
+{
+    const SystemSeam::CPhysicalMemory system = SystemSeam::PhysicalMemory();
+    EXPECT_GT(system.available, 0u);
+    EXPECT_GE(system.total, system.available);
+    const SystemSeam::CPhysicalMemory small{1000, 4000};
+    SystemSeam::SetPhysicalMemory(&small);
+    EXPECT_EQ(SystemSeam::PhysicalMemory().available, 1000u);
+    EXPECT_EQ(SystemSeam::PhysicalMemory().total, 4000u);
+    SystemSeam::SetPhysicalMemory(nullptr);
+    EXPECT_EQ(SystemSeam::PhysicalMemory().total, system.total);
+}
+
 // The two interface languages have their names whether or not the system
 // has their locale data.
 TEST(SystemSeam, LanguageOfTheLocaleChoosesTheNames)

@@ -189,7 +189,7 @@ bool CFormFile::IsGroupTreeConsistent() const
 
 void CFormFile::CheckForFormUpdate(MPTDParser& parser, const CUnicodeString& path)
 {
-    CLongOperation validating(MSG_QW_VALIDATING_FORM.UnicodeStr(), true, 0);
+    CLongOperation validating(MSG_QW_VALIDATING_FORM.UnicodeStr(), true);
     IFormService* service = GetFormService();
     if (m_urlUpdateForm.IsEmpty() || !service)
         return;
@@ -205,7 +205,7 @@ void CFormFile::CheckForFormUpdate(MPTDParser& parser, const CUnicodeString& pat
     if (NObj::MessageBoxW(MSG_QW_FORM_IS_OUT_OF_DATE, NObj::mbYesNo | NObj::mbIconQuestion) != NObj::idYes)
         return;
 
-    CLongOperation downloading(MSG_QW_DOWNLOADING_FORM.UnicodeStr(), true, 0);
+    CLongOperation downloading(MSG_QW_DOWNLOADING_FORM.UnicodeStr(), true);
     const CUnicodeString folder = NObj::FileSystem::GetDrivePath(path);
     const std::unique_ptr<IFormDownload> download = service->CreateDownload(*request, folder);
     if (download->DoModal() != NObj::idOk) {
@@ -304,7 +304,7 @@ bool CFormFile::SaveMptd(const CUnicodeString& path)
 {
     if (!CheckUntiedFields())
         return false;
-    CLongOperation saving(MSG_QW_SAVING_MPTD.UnicodeStr(), true, 0);
+    CLongOperation saving(MSG_QW_SAVING_MPTD.UnicodeStr(), true);
     if (m_groupTreeOrigin == treeOwn)
         m_groupTree.BuildXml(true);
     WriteXmlFile(path, WriteMptdXml());

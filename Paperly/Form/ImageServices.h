@@ -1,27 +1,12 @@
 #pragma once
-// What the page image source needs of the window and of the image manager,
-// until those exist: a status message while a long step runs, and the
-// preparation of a page image file before it is opened.
+// What the page image source needs of the image manager, until it exists:
+// the preparation of a page image file before it is opened. Long steps show
+// through CLongOperation.
 
+#include "LongOperation.h"
 #include "UnicodeString.h"
 
 #include <functional>
-
-// Shows its message while it lives (no wait cursor).
-class CLongOperation {
-public:
-    CLongOperation(const NObj::CUnicodeString& message, bool noWaitCursor, int delayMs);
-    ~CLongOperation();
-    CLongOperation(const CLongOperation&) = delete;
-    CLongOperation& operator=(const CLongOperation&) = delete;
-
-    // Where the messages go; none shows nothing. Returns the previous one.
-    using TShow = std::function<void(const NObj::CUnicodeString& message, bool running)>;
-    static TShow SetDisplay(TShow display);
-
-private:
-    NObj::CUnicodeString m_message;
-};
 
 namespace ImageManager {
 // The path of the image file to open for path; empty when the user cancelled.

@@ -183,7 +183,7 @@ void CImageSource::imageFileContent(CImageBytes& bytes) const
 {
     const CPtr<IImage> primary = m_document->GetPrimaryImage();
     if (primary->GetColorClass() == ccBlackWhite) {
-        bytes = SavedImageBytes(m_document->GetImage(), iftTiffUncompressed);
+        bytes = SavedImageBytes(m_document->GetImage(), iftTiffCCITTFax4);
         return;
     }
     // Saving JPEG again would lose quality on every save: an unchanged JPEG
@@ -258,7 +258,7 @@ void CImageSource::Serialize(NObj::CArchive& archive)
 CPtr<IImageDocument> LoadImageDocument(const CUnicodeString& path)
 {
     try {
-        CLongOperation operation(MSG_QW_LOADING_IMAGE.UnicodeStr(), true, 0);
+        CLongOperation operation(MSG_QW_LOADING_IMAGE.UnicodeStr(), true);
         const CUnicodeString prepared = ImageManager::PrepareImage(path, 0, 0);
         if (prepared.IsEmpty())
             return nullptr;
@@ -278,7 +278,7 @@ void ChangeImageResolution(IImageDocument* document, int resolution)
     const int old = document->GetImage()->GetResolution();
     if (old == resolution)
         return;
-    CLongOperation operation(MSG_QW_CHANGING_RESOLUTION.UnicodeStr(), true, 0);
+    CLongOperation operation(MSG_QW_CHANGING_RESOLUTION.UnicodeStr(), true);
     const CPtr<IImageModification> modification = NObj::CreateObject<IImageModification>(u"ImageModification");
     modification->SetScale(NObj::rational(resolution, old));
     document->Modify(modification);

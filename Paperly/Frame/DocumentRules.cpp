@@ -17,7 +17,7 @@ CUnicodeString GetTitleText(const CFormFile& form, bool signedData)
     const CUnicodeString dataName = FileSystem::GetName(data);
     CUnicodeString title = dataName + FileSystem::GetExt(data);
     if (signedData)
-        title += u"(Read-Only)";
+        title += MSG_QW_READ_ONLY_MARK.UnicodeStr();
     if (!dataName.IsEmpty())
         title += u" - ";
     return title + FileSystem::GetName(path) + FileSystem::GetExt(path);

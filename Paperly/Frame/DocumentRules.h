@@ -7,7 +7,7 @@
 
 #include "UnicodeString.h"
 
-// Data name and extension, "(Read-Only)" for signed data, " - " when there is
+// Data name and extension, the read-only mark for signed data, " - " when there is
 // a data file, then the form file's name and extension.
 NObj::CUnicodeString GetTitleText(const CFormFile& form, bool signedData);
 

@@ -6,7 +6,6 @@
 
 using NObj::CRect;
 using NObj::CSize;
-using NObj::rational;
 
 bool IsToolAllowed(int tool, bool published, int mode, bool hasLayout)
 {
@@ -110,39 +109,32 @@ std::vector<std::pair<int, int>> TransformSteps(int command)
     }
 }
 
-CZoomChoice ZoomChoiceOf(int command)
+CScaleEntry ZoomChoiceOf(int command)
 {
     switch (command) {
-    case 40019: return {0, 200};
-    case 40020: return {0, 150};
-    case 40021: return {0, 100};
-    case 40022: return {0, 75};
-    case 40023: return {0, 50};
-    case 40024: return {1, 0};
-    case 40025: return {2, 0};
-    case 40026: return {3, 0};
+    case 40019: return {skPercent, 200};
+    case 40020: return {skPercent, 150};
+    case 40021: return {skPercent, 100};
+    case 40022: return {skPercent, 75};
+    case 40023: return {skPercent, 50};
+    case 40024: return {skImageWidth, 0};
+    case 40025: return {skImageHeight, 0};
+    case 40026: return {skWholePage, 0};
     default: NOBJ_ASSERT(!"not a zoom command"); return {};
     }
 }
 
 bool IsZoomChoiceMarked(int command, int zoomMode, int percent)
 {
-    const CZoomChoice choice = ZoomChoiceOf(command);
-    return zoomMode == choice.mode && (choice.mode != 0 || percent == choice.percent);
+    const CScaleEntry choice = ZoomChoiceOf(command);
+    return zoomMode == choice.kind && (choice.kind != skPercent || percent == choice.value);
 }
 
-std::vector<CZoomChoice> ScaleList()
+void AppendScaleList(NObj::CArray<CScaleEntry>& list)
 {
-    return {{0, 200}, {0, 150}, {0, 100}, {0, 75}, {0, 50}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
-}
-
-int ZoomPercent(const rational& scale, const rational& baseFactor)
-{
-    const rational r = rational(100) * scale / baseFactor;
-    const int64_t p = r.Numerator();
-    const int64_t q = r.Denominator();
-    const int64_t rounded = p >= 0 ? (p + q / 2) / q : -((-p + q / 2) / q);
-    return static_cast<int>(rounded);
+    for (int command = 40019; command <= 40026; ++command)
+        list.Add(ZoomChoiceOf(command));
+    list.Add({skPixelToPixel, 0});
 }
 
 namespace {

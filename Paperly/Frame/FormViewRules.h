@@ -7,8 +7,10 @@
 
 #include "FormBlockBase.h"
 
+#include "ScaleEntry.h"
+
 #include "Geometry.h"
-#include "rational.h"
+#include "PointerArray.h"
 #include "UnicodeString.h"
 
 #include <utility>
@@ -58,22 +60,13 @@ NObj::CRect AlignRect(int command, const NObj::CRect& anchor, const NObj::CRect&
 // 40105, in the order they run.
 std::vector<std::pair<int, int>> TransformSteps(int command);
 
-// Mode 0 percentage, 1 fit to width, 2 fit to height, 3 whole page, 4 pixel to pixel.
-struct CZoomChoice {
-    int mode = 0;
-    int percent = 0;
-    friend bool operator==(const CZoomChoice&, const CZoomChoice&) = default;
-};
-
-// The choice of 40019 to 40026; another id is an internal error.
-CZoomChoice ZoomChoiceOf(int command);
-// The radio mark: the view's mode is the choice's and, for percentages, the
-// percent is too.
+// The zoom choice of 40019 to 40026; another id is an internal error.
+CScaleEntry ZoomChoiceOf(int command);
+// The radio mark: the view's zoom mode is the choice's kind and, for
+// percentages, the percent is the choice's too.
 bool IsZoomChoiceMarked(int command, int zoomMode, int percent);
-// The zoom box's list, in its order.
-std::vector<CZoomChoice> ScaleList();
-// 100 times scale over base factor, halves away from zero.
-int ZoomPercent(const NObj::rational& scale, const NObj::rational& baseFactor);
+// "WM_GETSCALELIST": the zoom box's entries, appended in their order.
+void AppendScaleList(NObj::CArray<CScaleEntry>& list);
 
 // ---- formatting commands
 

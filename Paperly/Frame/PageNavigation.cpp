@@ -41,10 +41,10 @@ void AnswerNavigatorQuery(int command, CPageNavigatorQuery& query, int c, int n,
 {
     if (command != PAGE_NAVIGATOR)
         return;
-    if (query.action == 0) {
+    if (query.action == CPageNavigatorQuery::query) {
         query.result = n > 1 ? 1 : 0;
         query.pageIndex = c;
-    } else if (query.action == 1) {
+    } else if (query.action == CPageNavigatorQuery::goToPage) {
         const bool inside = query.pageIndex >= 0 && query.pageIndex <= n - 1;
         if (inside && goTo)
             goTo(query.pageIndex);

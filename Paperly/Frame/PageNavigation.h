@@ -3,6 +3,8 @@
 // for the current page c of n pages, where it goes, and the page navigator's
 // query.
 
+#include "ToolbarInput.h"
+
 #include <functional>
 
 // "WM_QW_GOTOPAGE_UPDATE" for 40182 to 40185, 40187, 40198, 40199; another id
@@ -12,15 +14,6 @@ bool IsGoToPageEnabled(int command, int current, int count);
 // The page a navigation command goes to; -1 for 40187, whose page the user
 // chooses. A command its rule does not enable is an internal error.
 int GoToPageTarget(int command, int current, int count);
-
-// The page navigator's record of "WM_QW_PAGE_NAVIGATOR_QUERY".
-struct CPageNavigatorQuery {
-    // 0 query, 1 go to.
-    int action = 0;
-    int result = 0;
-    int pageIndex = 0;
-    int pageCount = 0;
-};
 
 // The navigator's command.
 enum : int { PAGE_NAVIGATOR = 40207 };

@@ -17,6 +17,8 @@ extern NObj::CMessage MSG_QW_EMF;
 extern NObj::CMessage MSG_QW_BW;
 extern NObj::CMessage MSG_QW_GRAY;
 extern NObj::CMessage MSG_QW_COLOR;
+// The window title's mark of signed data.
+extern NObj::CMessage MSG_QW_READ_ONLY_MARK;
 // %0 the page's name, %1 its number among the pages of its definition.
 extern NObj::CMessage MSG_QW_FILLING_PAGE_TITLE;
 extern NObj::CMessage MSG_QW_PREVIEW_ONE_PAGE;

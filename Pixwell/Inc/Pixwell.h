@@ -6,6 +6,7 @@
 
 #include "BinaryAttributes.h"
 #include "Geometry.h"
+#include "ImageFileTypes.h"
 #include "Object.h"
 #include "PointerArray.h"
 #include "UnicodeString.h"
@@ -13,16 +14,6 @@
 #include "rational.h"
 
 #include <cstdint>
-
-// Image save type: file format, colour class and compression, 1 to 36 (31 unused).
-enum TImageFileType : int32_t {
-    iftNone = 0,
-    iftJpeg = 7,
-    iftTiffUncompressed = 18,
-};
-
-// 0 black-and-white, 1 grey, 2 colour.
-enum TColorClass : int32_t { ccBlackWhite = 0, ccGrey = 1, ccColor = 2 };
 
 // Types whose own Parts come with the library; clients pass them through.
 class IRegion;

@@ -168,11 +168,15 @@ TEST_F(ImageSourceTest, MetafileErrors)
 
 TEST_F(ImageSourceTest, LoadImageDocumentOpensWithPreparedPathAndClearedModeBit)
 {
-    std::vector<std::u16string> shown;
-    const auto oldDisplay = CLongOperation::SetDisplay([&](const CUnicodeString& message, bool running) {
-        if (running)
-            shown.emplace_back(message.Ptr());
-    });
+    struct CRecorder : ILongOperationSink {
+        void BeginWaitCursor() override {}
+        void EndWaitCursor() override {}
+        void ShowMessage(const CUnicodeString& message) override { shown.emplace_back(message.Ptr()); }
+        void ShowIdleMessage() override {}
+        std::vector<std::u16string> shown;
+    } recorder;
+    ILongOperationSink* const oldSink = SetLongOperationSink(&recorder);
+    std::vector<std::u16string>& shown = recorder.shown;
     const CUnicodeString path = File("page.tif", PixwellDouble::EncodeTiff(Picture(ccGrey, 8, 4, 300)));
     const auto oldPreparer = ImageManager::SetPreparer([&](const CUnicodeString& p, int first, int second) {
         EXPECT_EQ(first, 0);
@@ -189,7 +193,7 @@ TEST_F(ImageSourceTest, LoadImageDocumentOpensWithPreparedPathAndClearedModeBit)
     ImageManager::SetPreparer([](const CUnicodeString&, int, int) { return CUnicodeString(); });
     EXPECT_FALSE(LoadImageDocument(path)); // the user cancelled
     ImageManager::SetPreparer(oldPreparer);
-    CLongOperation::SetDisplay(oldDisplay);
+    SetLongOperationSink(oldSink);
 }
 
 TEST_F(ImageSourceTest, ChangeImageResolutionScalesToTheNewResolution)
@@ -250,7 +254,7 @@ TEST_P(ImageContent, IsStoredByColourClass)
     // Black-and-white pages store the working image, others the picture itself.
     EXPECT_EQ(PixwellDouble::SaveLog()[0].imageIndex, c.savedAs == iftJpeg ? 1 : 0);
     EXPECT_FALSE(NObj::TempFile::IsTempFile(PixwellDouble::SaveLog()[0].path));
-    if (c.savedAs == iftTiffUncompressed) {
+    if (c.savedAs == iftTiffCCITTFax4) {
         const CPicture back = PixwellDouble::DecodeTiff(bytes);
         EXPECT_EQ(back.colorClass, ccBlackWhite);
         EXPECT_EQ(back.width, c.modify ? 32 : 16);
@@ -263,8 +267,8 @@ TEST_P(ImageContent, IsStoredByColourClass)
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ImageContent,
-    ::testing::Values(CContentCase{"BlackWhite", ccBlackWhite, false, false, iftTiffUncompressed},
-                      CContentCase{"BlackWhiteModified", ccBlackWhite, false, true, iftTiffUncompressed},
+    ::testing::Values(CContentCase{"BlackWhite", ccBlackWhite, false, false, iftTiffCCITTFax4},
+                      CContentCase{"BlackWhiteModified", ccBlackWhite, false, true, iftTiffCCITTFax4},
                       CContentCase{"GreyJpegKept", ccGrey, true, false, iftNone},
                       CContentCase{"ColorJpegKept", ccColor, true, false, iftNone},
                       CContentCase{"GreyJpegModified", ccGrey, true, true, iftJpeg},

@@ -195,7 +195,7 @@ TEST(Navigation, AnotherCommandIsAnInternalError)
     EXPECT_TRUE(Caught<CInternalError>([] { IsGoToPageEnabled(40186, 0, 3); }));
 }
 
-TEST(PageNavigator, QueryAndGoTo)
+TEST(NavigatorQuery, QueryAndGoTo)
 {
     std::vector<int> wentTo;
     auto goTo = [&](int page) { wentTo.push_back(page); };

@@ -163,32 +163,24 @@ TEST(ImageCommands, TransformSteps)
 
 TEST(Zoom, ChoicesAndTheScaleList)
 {
-    const int commands[] = {40019, 40020, 40021, 40022, 40023, 40024, 40025, 40026};
-    std::vector<CZoomChoice> choices;
-    for (int id : commands)
-        choices.push_back(ZoomChoiceOf(id));
-    // The list holds every command's choice in command order, then pixel to pixel.
-    std::vector<CZoomChoice> list = ScaleList();
-    ASSERT_EQ(list.size(), 9u);
-    EXPECT_EQ(list.back(), (CZoomChoice{4, 0}));
-    list.pop_back();
-    EXPECT_EQ(list, choices);
-    EXPECT_EQ(choices[0], (CZoomChoice{0, 200}));
-    EXPECT_EQ(choices[5], (CZoomChoice{1, 0}));
+    CArray<CScaleEntry> list;
+    list.Add({skPercent, 300});
+    AppendScaleList(list);
+    std::vector<CScaleEntry> entries(list.begin(), list.end());
+    EXPECT_EQ(entries, (std::vector<CScaleEntry>{{skPercent, 300},
+                                                 {skPercent, 200},
+                                                 {skPercent, 150},
+                                                 {skPercent, 100},
+                                                 {skPercent, 75},
+                                                 {skPercent, 50},
+                                                 {skImageWidth, 0},
+                                                 {skImageHeight, 0},
+                                                 {skWholePage, 0},
+                                                 {skPixelToPixel, 0}}));
+    EXPECT_EQ(ZoomChoiceOf(40022), (CScaleEntry{skPercent, 75}));
+    EXPECT_EQ(ZoomChoiceOf(40025), (CScaleEntry{skImageHeight, 0}));
     EXPECT_TRUE(Caught<CInternalError>([] { ZoomChoiceOf(40027); }));
-}
-
-TEST(Zoom, PercentRoundsHalvesAwayFromZero)
-{
-    struct {
-        rational scale, base;
-        int percent;
-    } cases[] = {{rational(3, 4), rational(1), 75},   {rational(1, 3), rational(1), 33},
-                 {rational(2, 3), rational(1), 67},
-                 {rational(1, 200), rational(1), 1}, {rational(-1, 200), rational(1), -1},
-                 {rational(1, 2), rational(2, 3), 75}, {rational(1, 400), rational(1), 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ZoomPercent(c.scale, c.base), c.percent) << c.scale.Numerator() << "/" << c.scale.Denominator();
+    EXPECT_TRUE(Caught<CInternalError>([] { ZoomChoiceOf(40018); }));
 }
 
 TEST(FormatCommands, ChangeTheStateAndNameTheirProperty)

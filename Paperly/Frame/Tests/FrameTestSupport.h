@@ -14,16 +14,13 @@
 
 namespace FrameTesting {
 
-// Registers the English module once; its texts answer every message.
+// The English module first in the search; its texts answer every message.
+// It is added again each time, since other tests take modules away.
 inline void UseEnglishTexts()
 {
-    static void* const module = [] {
-        void* handle = dlopen(PROGRAM_DIR "/PaperlyRes0.so", RTLD_NOW | RTLD_LOCAL);
-        if (handle)
-            NObj::AddResourceModule(handle);
-        return handle;
-    }();
+    static void* const module = dlopen(PROGRAM_DIR "/PaperlyRes0.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
+    NObj::AddResourceModule(module);
 }
 
 // A page definition without picture, with its occurrences.

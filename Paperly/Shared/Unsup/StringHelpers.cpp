@@ -74,3 +74,84 @@ void WriteAnsiTextFile(const CUnicodeString& path, const CUnicodeString& text)
 {
     WriteTextFile(path, text, NObj::CTextStream::ansi);
 }
+
+void SwapStrings(CUnicodeString& a, CUnicodeString& b)
+{
+    const CUnicodeString t(a); // shares the body: no text is copied
+    a = b;
+    b = t;
+}
+
+namespace {
+
+// Parts of this size or smaller are sorted by selection.
+constexpr int smallPart = 8;
+
+void SelectionSort(CUnicodeString* items, int lo, int hi, TStringCompare compare)
+{
+    for (int end = hi; end > lo; --end) {
+        int largest = lo;
+        for (int i = lo + 1; i <= end; ++i)
+            if (compare(items[i], items[largest]) > 0)
+                largest = i;
+        if (largest != end)
+            SwapStrings(items[largest], items[end]);
+    }
+}
+
+// Splits items[lo..hi] around its middle item and answers where that item
+// ends: everything before it compares at or below it, everything after at
+// or above. Scans stop on equal items, so runs of equal keys split evenly.
+int Partition(CUnicodeString* items, int lo, int hi, TStringCompare compare)
+{
+    SwapStrings(items[lo], items[lo + (hi - lo + 1) / 2]);
+    const CUnicodeString& pivot = items[lo];
+    int i = lo + 1, j = hi;
+    for (;;) {
+        while (i <= j && compare(items[i], pivot) < 0)
+            ++i;
+        while (i <= j && compare(items[j], pivot) > 0)
+            --j;
+        if (i >= j)
+            break;
+        SwapStrings(items[i++], items[j--]);
+    }
+    if (j != lo)
+        SwapStrings(items[lo], items[j]);
+    return j;
+}
+
+} // namespace
+
+void QuickSort(CUnicodeString* items, int count, TStringCompare compare)
+{
+    if (count < 2)
+        return;
+    // Only the larger side is pushed and the smaller one is sorted first, so
+    // the stack never holds more than log2(count) parts.
+    struct CPart {
+        int lo, hi;
+    };
+    CPart stack[32];
+    int depth = 0;
+    int lo = 0, hi = count - 1;
+    for (;;) {
+        if (hi - lo + 1 <= smallPart) {
+            SelectionSort(items, lo, hi, compare);
+            if (depth == 0)
+                return;
+            --depth;
+            lo = stack[depth].lo;
+            hi = stack[depth].hi;
+            continue;
+        }
+        const int p = Partition(items, lo, hi, compare);
+        if (p - lo > hi - p) {
+            stack[depth++] = {lo, p - 1};
+            lo = p + 1;
+        } else {
+            stack[depth++] = {p + 1, hi};
+            hi = p - 1;
+        }
+    }
+}

@@ -31,3 +31,16 @@ int SplitString(NObj::CArray<NObj::CUnicodeString>& pieces, const NObj::CUnicode
 // and replaced only once it is complete; failures are file exceptions.
 void WriteUnicodeTextFile(const NObj::CUnicodeString& path, const NObj::CUnicodeString& text);
 void WriteAnsiTextFile(const NObj::CUnicodeString& path, const NObj::CUnicodeString& text);
+
+// Exchanges two strings.
+void SwapStrings(NObj::CUnicodeString& a, NObj::CUnicodeString& b);
+
+// compare answers below, equal to or above 0 as a sorts before, with or after b.
+using TStringCompare = int (*)(const NObj::CUnicodeString& a, const NObj::CUnicodeString& b);
+
+// Sorts items in place without recursion: a part of more than 8 items is
+// split around its middle item, the larger side kept on a stack of its own,
+// and a part of 8 or fewer is sorted by moving its largest item to the end
+// again and again. Items move only through SwapStrings; equal items may
+// change order.
+void QuickSort(NObj::CUnicodeString* items, int count, TStringCompare compare);

@@ -190,7 +190,7 @@ CPicture DecodeTiff(const std::vector<uint8_t>& b)
     p.width = int(width);
     p.height = int(height);
     p.resolution = int(resolution);
-    p.fileType = iftTiffUncompressed;
+    p.fileType = iftTiffCCITTFax4;
     if (bits == 1 && samples == 1)
         p.colorClass = ccBlackWhite;
     else if (bits == 8 && samples == 1)
@@ -341,7 +341,7 @@ public:
     void Save(const CImageSaveRequests& requests) override
     {
         for (const CImageSaveRequest& request : requests) {
-            if (request.type == iftTiffUncompressed)
+            if (request.type == iftTiffCCITTFax4)
                 WriteWholeFile(request.path, EncodeTiff(m_picture));
             else if (request.type == iftJpeg)
                 WriteWholeFile(request.path, EncodeJpeg(m_picture));
@@ -431,9 +431,9 @@ public:
     CUnicodeString GetImageTypeDescription(TImageFileType) const override { Unsupported(); }
     TColorClass GetColorClass(TImageFileType type) const override
     {
-        return type == iftTiffUncompressed ? ccBlackWhite : ccColor;
+        return type == iftTiffCCITTFax4 ? ccBlackWhite : ccColor;
     }
-    bool IsMultipageType(TImageFileType type) const override { return type == iftTiffUncompressed; }
+    bool IsMultipageType(TImageFileType type) const override { return type == iftTiffCCITTFax4; }
     int GetOpenFormatCount() const override { return 0; }
     void GetOpenFormat(int, CUnicodeString&, CUnicodeString&) const override { Unsupported(); }
     int GetSaveFormatCount() const override { return 0; }

@@ -1,18 +1,12 @@
 #include "RectStack.h"
 
+#include "GeometryPrint.h"
+
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
 
 using namespace NObj;
-
-namespace NObj {
-void PrintTo(const CRect& r, std::ostream* os)
-{
-    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-} // namespace NObj
 
 namespace {
 

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace NObj;
@@ -83,6 +86,61 @@ TEST_F(TextFiles, AnsiInTheCodePage)
     WriteAnsiTextFile(UPath("a.txt"), u"\u0160iauliai\r\n");
     unsetenv("PAPERLY_ANSI_CODEPAGE");
     EXPECT_EQ(ReadBytes("a.txt"), std::string("\xD0iauliai\r\n"));
+}
+
+int Ascending(const CUnicodeString& a, const CUnicodeString& b)
+{
+    return a.Compare(b);
+}
+
+int Descending(const CUnicodeString& a, const CUnicodeString& b)
+{
+    return b.Compare(a);
+}
+
+std::vector<std::u16string> Sorted(std::vector<std::u16string> items, TStringCompare compare)
+{
+    std::vector<CUnicodeString> strings;
+    for (const std::u16string& item : items)
+        strings.emplace_back(item.c_str());
+    QuickSort(strings.data(), static_cast<int>(strings.size()), compare);
+    std::vector<std::u16string> sorted;
+    for (const CUnicodeString& s : strings)
+        sorted.emplace_back(s.Ptr());
+    return sorted;
+}
+
+// Short arrays with few distinct keys: both the selection of small parts and
+// the partition around equal pivots are met many times over.
+TEST(QuickSort, AgreesWithTheStandardSort)
+{
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::u16string keys[] = {u"", u"a", u"b", u"c", u"aa", u"ab", u"\u0160"};
+    for (int round = 0; round < 1000; ++round) {
+        std::vector<std::u16string> items(random() % 51);
+        for (std::u16string& item : items)
+            item = keys[random() % std::size(keys)];
+        std::vector<std::u16string> expected = items;
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(Sorted(items, &Ascending), expected) << "round " << round;
+        std::reverse(expected.begin(), expected.end());
+        ASSERT_EQ(Sorted(items, &Descending), expected) << "round " << round;
+    }
+}
+
+TEST(QuickSort, LongOrderedAndEqualRuns)
+{
+    std::vector<std::u16string> ordered, reversed, equal(20000, u"same");
+    for (int i = 0; i < 20000; ++i)
+        ordered.push_back(std::u16string(CUnicodeString::Sprintf(u"%05d", i).Ptr()));
+    reversed.assign(ordered.rbegin(), ordered.rend());
+    EXPECT_EQ(Sorted(ordered, &Ascending), ordered);
+    EXPECT_EQ(Sorted(reversed, &Ascending), ordered);
+    EXPECT_EQ(Sorted(equal, &Ascending), equal);
+    EXPECT_EQ(Sorted({}, &Ascending), std::vector<std::u16string>());
+    EXPECT_EQ(Sorted({u"b"}, &Ascending), std::vector<std::u16string>{u"b"});
 }
 
 TEST_F(TextFiles, MissingFolderIsAFileException)

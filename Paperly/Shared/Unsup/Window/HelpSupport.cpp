@@ -1,0 +1,149 @@
+#include "HelpSupport.h"
+
+#include "WindowAdapters.h"
+
+#include "MessageHandlers.h"
+#include "Messages.h"
+#include "Wnd/Application.h"
+#include "Wnd/FileDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <set>
+
+namespace {
+
+NObj::CMessage MSG_HELP_NO_HELP_FILE(u"MSG_HELP_NO_HELP_FILE", 1);
+NObj::CMessage MSG_HELP_CANT_RUN_HELP(u"MSG_HELP_CANT_RUN_HELP", 0);
+
+NObj::CUnicodeString g_helpPath;
+CHelpErrorHandler g_handler;
+
+// The folder that stands for a help file.
+QString HelpFolder(const QString& path)
+{
+    return path.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive) ? path.left(path.size() - 4) : path;
+}
+
+void TellCancel(QWidget* widget, std::set<QWidget*>& told)
+{
+    if (!widget || !told.insert(widget).second)
+        return;
+    if (auto* target = dynamic_cast<ICancelModeTarget*>(widget))
+        target->OnCancelMode();
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        if (told.insert(child).second)
+            if (auto* target = dynamic_cast<ICancelModeTarget*>(child))
+                target->OnCancelMode();
+}
+
+NObj::CUnicodeString TopicOf(const NObj::CResourceId& templateName)
+{
+    return templateName.IsNumber() ? NObj::CUnicodeString() : NObj::CUnicodeString(templateName.Name());
+}
+
+} // namespace
+
+bool CHelpErrorHandler::OnHelpFileNotFound(const NObj::CUnicodeString& path)
+{
+    NObj::MessageBoxW(MSG_HELP_NO_HELP_FILE.SubstParam(path).Ptr(), NObj::mbIconStop);
+    return false;
+}
+
+void CHelpErrorHandler::OnCantRunHelp()
+{
+    NObj::MessageBoxW(MSG_HELP_CANT_RUN_HELP.UnicodeStr().Ptr(), NObj::mbIconStop);
+}
+
+void SetHelpFilePath(const NObj::CUnicodeString& path)
+{
+    g_helpPath = path;
+}
+
+NObj::CUnicodeString GetHelpFilePath()
+{
+    return g_helpPath;
+}
+
+int ShowHtmlHelp(const char16_t* file, const NObj::CUnicodeString& topic, int command, int)
+{
+    const NObj::CUnicodeString path = file ? NObj::CUnicodeString(file) : g_helpPath;
+    const QString folder = HelpFolder(Unsup::ToQt(path));
+    if (!QFileInfo(folder).isDir() && !g_handler.OnHelpFileNotFound(path))
+        return 0;
+    const QString page = !topic.IsEmpty() && command == hhDisplayTopic ? Unsup::ToQt(topic) + ".htm"
+                                                                       : QStringLiteral("index.htm");
+    if (!Wnd::OpenWithDesktop(QDir(folder).filePath(page))) {
+        g_handler.OnCantRunHelp();
+        return 0;
+    }
+    return 1;
+}
+
+bool ShowDialogHelp(QWidget* dialog, const NObj::CResourceId& templateName)
+{
+    if (templateName.IsNumber())
+        return false;
+    CancelModesForHelp(dialog);
+    return ShowHtmlHelp(nullptr, TopicOf(templateName), hhDisplayTopic, 0) != 0;
+}
+
+bool ShowHelpInfo(QWidget*, const NObj::CResourceId& templateName, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier) || templateName.IsNumber())
+        return false;
+    return ShowHtmlHelp(nullptr, TopicOf(templateName), hhDisplayTopic, 0) != 0;
+}
+
+bool ShowControlContextHelp(QWidget* dialog, const NObj::CResourceId& templateName, QWidget*, int x, int y)
+{
+    if (templateName.IsNumber() || !dialog)
+        return false;
+    if (!dialog->rect().contains(dialog->mapFromGlobal(QPoint(x, y))))
+        return false;
+    return ShowHtmlHelp(nullptr, TopicOf(templateName), hhDisplayTopic, 0) != 0;
+}
+
+int HtmlWinHelp(QWidget* window, int data, int winHelpCommand)
+{
+    int mapped = -1;
+    if (winHelpCommand == helpIndex)
+        mapped = hhDisplayIndex;
+    else if (winHelpCommand == helpFinder || winHelpCommand == helpContext)
+        mapped = hhDisplayToc;
+    if (mapped < 0)
+        return -1;
+    CancelModesForHelp(window);
+    return ShowHtmlHelp(nullptr, NObj::CUnicodeString(), mapped, data);
+}
+
+int ShowHelpTopic(QWidget* window, const NObj::CUnicodeString& topic, const char16_t* file)
+{
+    CancelModesForHelp(window);
+    return ShowHtmlHelp(file, topic, hhDisplayTopic, 0);
+}
+
+void CancelModesForHelp(QWidget* window)
+{
+    Wnd::Application* app = Wnd::Application::Instance();
+    if (app)
+        app->BeginWaitCursor();
+    while (QWidget* popup = QApplication::activePopupWidget())
+        if (!popup->close())
+            break;
+    std::set<QWidget*> told;
+    QWidget* grabber = QWidget::mouseGrabber();
+    if (window) {
+        TellCancel(window, told);
+        TellCancel(window->window(), told);
+    }
+    if (grabber) {
+        TellCancel(grabber, told);
+        grabber->releaseMouse();
+    }
+    if (app)
+        app->EndWaitCursor();
+}

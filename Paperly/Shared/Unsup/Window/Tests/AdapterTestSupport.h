@@ -1,0 +1,62 @@
+#pragma once
+// The adapters' tests run over the real resource modules of the program
+// folder, in English unless a test switches, with every adapter installed.
+
+#include "WindowAdapters.h"
+
+#include "NimboObjects.h"
+#include "ResourceInfo.h"
+#include "Wnd/Application.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace UnsupTest {
+
+inline void RunLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs step once the event loop is back (inside a modal dialog, say).
+template <class F>
+void Later(F step)
+{
+    QTimer::singleShot(0, step);
+}
+
+class AdapterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("LANG", "en_US.UTF-8", 1);
+        setenv("PAPERLY_ANSI_CODEPAGE", "65001", 1);
+        app = std::make_unique<Wnd::Application>();
+        NObj::AddResourcePrefix(u"" PROGRAM_DIR, u"PaperlyRes");
+        ASSERT_TRUE(NObj::Initialize(u"Software\\Quorvel\\Paperly\\2.5", u"Software\\Quorvel\\Paperly\\2.5"));
+        NObj::SetCurrentLanguageCode(0);
+        Unsup::InstallWindowLayerHooks();
+        Unsup::InstallWindowSystem();
+        Unsup::InstallWindowServices();
+    }
+    void TearDown() override
+    {
+        Unsup::RemoveWindowServices();
+        Unsup::RemoveWindowSystem();
+        Unsup::RemoveWindowLayerHooks();
+        NObj::SetMainWindow(nullptr);
+        NObj::Clean();
+        app.reset();
+    }
+
+    std::unique_ptr<Wnd::Application> app;
+};
+
+} // namespace UnsupTest

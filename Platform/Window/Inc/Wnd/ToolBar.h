@@ -1,0 +1,61 @@
+#pragma once
+// A toolbar of command buttons (and controls placed on it), updated through
+// the frame's routing on every idle pass; its tips come from the frame.
+
+#include "Wnd/Commands.h"
+#include "Wnd/Descriptions.h"
+
+#include <QToolBar>
+
+#include <map>
+
+namespace Wnd {
+
+class FrameWindow;
+
+class ToolBar : public QToolBar {
+public:
+    ToolBar(int id, QWidget* parent = nullptr);
+    int Id() const { return m_id; }
+
+    // Buttons for the description's commands with their image cells.
+    void Load(const ToolBarDesc& description);
+    QAction* ButtonAction(int command) const;
+    // The command's button widget; null for none.
+    QWidget* ButtonWidget(int command) const;
+    void SetButtonHidden(int command, bool hidden);
+    bool IsButtonHidden(int command) const;
+    // A control standing for command on the bar, enabled by its update.
+    void AddControl(int command, QWidget* control);
+
+    // Every button's and control's state through target's routing.
+    void UpdateButtons(CommandTarget& target);
+
+    // The frame the bar's commands go to.
+    FrameWindow* TargetFrame() const;
+
+protected:
+    void SetId(int id) { m_id = id; }
+    // A button was pressed; the base sends the command to the frame.
+    virtual void OnButtonCommand(int command);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int m_id;
+    std::map<int, QAction*> m_buttons;
+    std::map<int, QWidget*> m_controls;
+};
+
+// The state of a command on a control: enabling only.
+class WidgetCmdUI : public CmdUI {
+public:
+    WidgetCmdUI(QWidget* widget, int id) : CmdUI(id), m_widget(widget) {}
+
+protected:
+    void ApplyEnable(bool on) override;
+
+private:
+    QWidget* m_widget;
+};
+
+} // namespace Wnd

@@ -1,0 +1,133 @@
+#include "Wnd/ToolBar.h"
+
+#include "Wnd/Application.h"
+#include "Wnd/FrameWindow.h"
+#include "Wnd/Images.h"
+#include "Wnd/Menus.h"
+
+#include <QAction>
+#include <QHelpEvent>
+#include <QToolTip>
+
+namespace Wnd {
+
+ToolBar::ToolBar(int id, QWidget* parent) : QToolBar(parent), m_id(id)
+{
+    setObjectName(QStringLiteral("ToolBar%1").arg(id));
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+void ToolBar::Load(const ToolBarDesc& description)
+{
+    int buttons = 0;
+    for (int command : description.commands)
+        buttons += command != 0;
+    const std::vector<QIcon> cells = ToolBarCells(description.image, description.cell, buttons);
+    if (description.cell.isValid() && !description.cell.isEmpty())
+        setIconSize(description.cell);
+    int cell = 0;
+    for (int command : description.commands) {
+        if (command == 0) {
+            addSeparator();
+            continue;
+        }
+        auto* action = new QAction(cells[cell++], QString(), this);
+        SetCommandId(action, command);
+        connect(action, &QAction::triggered, this, [this, command] {
+            Protect([&] { OnButtonCommand(command); });
+            if (Application* app = Application::Instance())
+                app->NoteActivity();
+        });
+        addAction(action);
+        m_buttons.emplace(command, action);
+        if (QWidget* button = widgetForAction(action))
+            button->installEventFilter(this);
+    }
+}
+
+QAction* ToolBar::ButtonAction(int command) const
+{
+    const auto found = m_buttons.find(command);
+    return found == m_buttons.end() ? nullptr : found->second;
+}
+
+QWidget* ToolBar::ButtonWidget(int command) const
+{
+    QAction* action = ButtonAction(command);
+    return action ? widgetForAction(action) : nullptr;
+}
+
+void ToolBar::SetButtonHidden(int command, bool hidden)
+{
+    if (QAction* action = ButtonAction(command))
+        action->setVisible(!hidden);
+}
+
+bool ToolBar::IsButtonHidden(int command) const
+{
+    QAction* action = ButtonAction(command);
+    return action && !action->isVisible();
+}
+
+void ToolBar::AddControl(int command, QWidget* control)
+{
+    addWidget(control);
+    m_controls[command] = control;
+}
+
+void ToolBar::UpdateButtons(CommandTarget& target)
+{
+    for (const auto& [command, action] : m_buttons) {
+        ActionCmdUI ui(action, command);
+        ui.DoUpdate(target, true);
+    }
+    for (const auto& [command, control] : m_controls) {
+        WidgetCmdUI ui(control, command);
+        ui.DoUpdate(target, false);
+    }
+}
+
+FrameWindow* ToolBar::TargetFrame() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<FrameWindow*>(w))
+            return frame;
+    return nullptr;
+}
+
+void ToolBar::OnButtonCommand(int command)
+{
+    if (FrameWindow* frame = TargetFrame())
+        frame->SendCommand(command);
+}
+
+bool ToolBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        int command = 0;
+        for (const auto& [id, action] : m_buttons)
+            if (widgetForAction(action) == watched)
+                command = id;
+        QString text;
+        bool shown = false;
+        if (FrameWindow* frame = TargetFrame())
+            Protect([&] { shown = command != 0 && frame->GetToolTipText(command, text); });
+        if (shown)
+            QToolTip::showText(help->globalPos(), text, qobject_cast<QWidget*>(watched));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QToolBar::eventFilter(watched, event);
+}
+
+void WidgetCmdUI::ApplyEnable(bool on)
+{
+    if (m_widget->isEnabled() != on)
+        m_widget->setEnabled(on);
+}
+
+} // namespace Wnd
