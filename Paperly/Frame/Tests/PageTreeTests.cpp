@@ -15,28 +15,28 @@ using namespace FrameTesting;
 
 namespace {
 
-struct CGroupSpec {
+struct CGroupDef {
     const char16_t* name;
     int minOccur, maxOccur, defOccur;
     std::vector<const char16_t*> pages;
-    std::vector<CGroupSpec> children;
+    std::vector<CGroupDef> children;
 };
 
-CItem* MakeGroup(const CGroupSpec& spec)
+CItem* MakeGroup(const CGroupDef& def)
 {
     CItem* item = new CItem;
-    item->SetName(spec.name);
-    item->SetMinOccur(spec.minOccur);
-    item->SetMaxOccur(spec.maxOccur);
-    item->SetDefOccur(spec.defOccur);
-    for (const char16_t* page : spec.pages)
+    item->SetName(def.name);
+    item->SetMinOccur(def.minOccur);
+    item->SetMaxOccur(def.maxOccur);
+    item->SetDefOccur(def.defOccur);
+    for (const char16_t* page : def.pages)
         item->AddPageName(page);
-    for (const CGroupSpec& child : spec.children)
+    for (const CGroupDef& child : def.children)
         item->AddChild(MakeGroup(child));
     return item;
 }
 
-CPageGroupTree MakeTree(const CGroupSpec& top)
+CPageGroupTree MakeTree(const CGroupDef& top)
 {
     CPageGroupTree tree;
     tree.AddTopItem(MakeGroup(top));
@@ -44,7 +44,7 @@ CPageGroupTree MakeTree(const CGroupSpec& top)
 }
 
 // A top group with pages, a repeatable subform "Annex" and a nested "Detail".
-CGroupSpec Definitions(int annexMax = 3, int detailMin = 0, int detailMax = 2, int detailDef = 1)
+CGroupDef Definitions(int annexMax = 3, int detailMin = 0, int detailMax = 2, int detailDef = 1)
 {
     return {u"General", 1, 1, 1, {u"Cover", u"Summary"},
             {{u"Annex", 1, annexMax, 1, {u"AnnexPage"},
@@ -539,7 +539,7 @@ TEST_F(PageTree, NoMoveWhereNoFollowingInstanceTakesTheItem)
 // and Detail (DetailPage), in filling mode.
 class Reconciliation : public PageTree {
 protected:
-    void MakeForm(const CGroupSpec& definitions, int detailPages = 1)
+    void MakeForm(const CGroupDef& definitions, int detailPages = 1)
     {
         form.AddPageDef(MakePageDef(u"Cover"));
         form.AddPageDef(MakePageDef(u"Summary"));
