@@ -12,15 +12,8 @@ const CCluster& CCluster::Absent()
     return absent;
 }
 
-int CCluster::Label(int pass) const
+int CCluster::BadPass(int pass)
 {
-    if (!NOBJ_ASSERT(pass >= 0 && pass < kPasses))
-        return clUndecided;
-    return m_labels[pass];
-}
-
-void CCluster::SetLabel(int pass, int value)
-{
-    if (NOBJ_ASSERT(pass >= 0 && pass < kPasses))
-        m_labels[pass] = value;
+    NOBJ_ASSERT(pass >= 0 && pass < kPasses);
+    return clUndecided;
 }

@@ -35,9 +35,22 @@ public:
     int PeakValue = 0;
 
     // A pass outside 0..4 is an internal error (reading gives 0).
-    int Label(int pass) const;
-    void SetLabel(int pass, int value);
+    int Label(int pass) const
+    {
+        if (pass >= 0 && pass < kPasses)
+            return m_labels[pass];
+        return BadPass(pass);
+    }
+    void SetLabel(int pass, int value)
+    {
+        if (pass >= 0 && pass < kPasses)
+            m_labels[pass] = value;
+        else
+            BadPass(pass);
+    }
 
 private:
+    static int BadPass(int pass);
+
     std::array<int, kPasses> m_labels{};
 };

@@ -6,7 +6,12 @@
 
 #include "ERRORS.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 using namespace NBinar;
@@ -26,7 +31,59 @@ CBinarSettings SettingsFor(const CBinarGeometry& geometry)
     return CBinarSettings::Read();
 }
 
+// Bit i set where pixel i of the 64 (or n, the rest clear) is at or above its threshold.
+uint64_t BlackBits(const uint8_t* pixels, const uint8_t* thresholds, int n)
+{
+    uint64_t bits = 0;
+#if defined(__SSE2__)
+    if (n == 64) {
+        for (int k = 0; k < 4; ++k) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16 * k));
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + 16 * k));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(p, t), p));
+            bits |= static_cast<uint64_t>(static_cast<uint16_t>(mask)) << (16 * k);
+        }
+        return bits;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        bits |= static_cast<uint64_t>(pixels[i] >= thresholds[i]) << i;
+    return bits;
+}
+
 } // namespace
+
+// The row's black runs, 64 pixels at a time: a run starts at a set bit after
+// a clear one and ends at the next clear bit, possibly in a later word.
+TRLEWord* WriteLine(const uint8_t* pixels, const uint8_t* thresholds, int width, TRLEWord* out)
+{
+    int start = -1;
+    for (int base = 0; base < width; base += 64) {
+        const int n = std::min(64, width - base);
+        const uint64_t bits = BlackBits(pixels + base, thresholds + base, n);
+        int pos = 0;
+        for (;;) {
+            if (start < 0) {
+                const uint64_t black = pos < 64 ? bits & (~uint64_t{0} << pos) : 0;
+                if (!black)
+                    break;
+                pos = std::countr_zero(black);
+                start = base + pos;
+            }
+            // Bits beyond the width are clear and end a run at the width.
+            const uint64_t white = pos < 64 ? ~bits & (~uint64_t{0} << pos) : 0;
+            if (!white)
+                break;
+            pos = std::countr_zero(white);
+            *out++ = MakeStroke(start, base + pos);
+            start = -1;
+        }
+    }
+    if (start >= 0)
+        *out++ = MakeStroke(start, width);
+    *out++ = kRLETerminator;
+    return out;
+}
 
 CGreyAnalyzer::CGreyAnalyzer(const CBinarGeometry& geometry) : CGreyAnalyzer(geometry, SettingsFor(geometry))
 {
@@ -169,21 +226,8 @@ CBinarizeResult CGreyAnalyzer::BinarizeRows(const uint8_t* rows, TRLEWord* out, 
     const int longest = RLELineBytes(width) / 4;
     CBinarizeResult result;
     TRLEWord* p = out;
-    for (; result.Rows < count && roomWords - (p - out) >= longest; ++result.Rows) {
-        const uint8_t* pixel = rows + static_cast<std::ptrdiff_t>(result.Rows) * m_geometry.PaddedWidth;
-        int x = 0;
-        while (x < width) {
-            while (x < width && pixel[x] < thresholds[x])
-                ++x;
-            if (x == width)
-                break;
-            const int start = x;
-            while (x < width && pixel[x] >= thresholds[x])
-                ++x;
-            *p++ = MakeStroke(start, x);
-        }
-        *p++ = kRLETerminator;
-    }
+    for (; result.Rows < count && roomWords - (p - out) >= longest; ++result.Rows)
+        p = WriteLine(rows + static_cast<std::ptrdiff_t>(result.Rows) * m_geometry.PaddedWidth, thresholds, width, p);
     result.Words = static_cast<int>(p - out);
     return result;
 }

@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+// Writes the run-length line of the pixels at or above their column's
+// threshold; returns the end of the line, after its terminator.
+TRLEWord* WriteLine(const uint8_t* pixels, const uint8_t* thresholds, int width, TRLEWord* out);
+
 // What a writing call did.
 struct CBinarizeResult {
     int Words = 0;

@@ -8,127 +8,6 @@
 
 namespace NBinar {
 
-namespace {
-
-// Quad pixels: d c on the upper row, b a on the lower one; a with d and b
-// with c are the diagonals.
-enum { pa = 1, pb = 2, pc = 4, pd = 8 };
-
-// e of a set of black quad pixels: the quad's share of four times the
-// 4-connected Euler number.
-constexpr int EulerTerm(int set)
-{
-    const int n = (set & 1) + (set >> 1 & 1) + (set >> 2 & 1) + (set >> 3 & 1);
-    if (n == 1)
-        return 1;
-    if (n == 3)
-        return -1;
-    if (set == (pa | pd) || set == (pb | pc))
-        return 2;
-    return 0;
-}
-
-// The code of the six strict comparisons a < b, c < d, c < b, a < d, b < d,
-// c < a, bits 5 down to 0. Equal bins order the pixels as c > a > b > d.
-constexpr int QuadCode(int a, int b, int c, int d)
-{
-    return (a < b) << 5 | (c < d) << 4 | (c < b) << 3 | (a < d) << 2 | (b < d) << 1 | (c < a);
-}
-
-// For each of the 24 orderings of the quad, the k-th highest pixel adds
-// e(k - 1 highest) - e(k highest) at its bin: the change as the threshold
-// rises past it.
-constexpr std::array<CEulerRoutine, 64> MakeEulerTable()
-{
-    std::array<CEulerRoutine, 64> table{};
-    std::array<int, 4> order{pa, pb, pc, pd};
-    std::sort(order.begin(), order.end());
-    do {
-        int value[9] = {};
-        for (int k = 0; k < 4; ++k)
-            value[order[k]] = 3 - k;
-        CEulerRoutine& r = table[QuadCode(value[pa], value[pb], value[pc], value[pd])];
-        r.Valid = true;
-        int black = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int before = EulerTerm(black);
-            black |= order[k];
-            const int delta = before - EulerTerm(black);
-            (order[k] == pa ? r.A : order[k] == pb ? r.B : order[k] == pc ? r.C : r.D) = delta;
-        }
-    } while (std::next_permutation(order.begin(), order.end()));
-    return table;
-}
-
-constexpr std::array<CEulerRoutine, 64> kEulerTable = MakeEulerTable();
-
-// A neighbour pair (p, q): the difference arrays of the separated pairs, and
-// both pixels counted when the pair is flat. Equal bins cancel out.
-inline void AddPair(int p, int q, int* count, int* contrast, int* flat)
-{
-    const int lo = std::min(p, q);
-    const int hi = std::max(p, q);
-    ++count[lo];
-    --count[hi];
-    contrast[lo] += hi - lo;
-    contrast[hi] -= hi - lo;
-    const int isFlat = hi - lo <= 4;
-    flat[p] += isFlat;
-    flat[q] += isFlat;
-}
-
-// curve[t] = the sum of diff[0 .. t - 1].
-void PrefixSum(const int* diff, TCurve curve)
-{
-    curve[0] = 0;
-    for (int t = 1; t < kThresholdBins; ++t)
-        curve[t] = curve[t - 1] + diff[t - 1];
-}
-
-} // namespace
-
-const CEulerRoutine& EulerRoutine(int code)
-{
-    static const CEulerRoutine invalid{};
-    return code >= 0 && code < 64 ? kEulerTable[code] : invalid;
-}
-
-void ScanQuads(const CStripMeasures& strip, const uint8_t* first, int w, int rowCount, int stride)
-{
-    if (w < 2 || rowCount < 2)
-        return;
-    int count[kBins] = {};
-    int contrast[kBins] = {};
-    int euler[kBins] = {};
-    int* const plain = strip.PlainHistogram.data();
-    int* const flat = strip.FlatHistogram.data();
-    for (int r = 0; r + 1 < rowCount; ++r) {
-        const uint8_t* upper = first + static_cast<std::ptrdiff_t>(r) * stride;
-        const uint8_t* lower = upper + stride;
-        int d = upper[0] >> 2;
-        int b = lower[0] >> 2;
-        for (int x = 1; x < w; ++x) {
-            const int c = upper[x] >> 2;
-            const int a = lower[x] >> 2;
-            ++plain[a];
-            AddPair(a, b, count, contrast, flat);
-            AddPair(a, c, count, contrast, flat);
-            const CEulerRoutine& e = kEulerTable[QuadCode(a, b, c, d)];
-            if (!e.Valid)
-                NOBJ_ASSERT(!"quad code of no ordering");
-            euler[a] += e.A;
-            euler[b] += e.B;
-            euler[c] += e.C;
-            euler[d] += e.D;
-            d = c;
-            b = a;
-        }
-    }
-    PrefixSum(count, strip.SplitCount);
-    PrefixSum(contrast, strip.SplitContrast);
-    PrefixSum(euler, strip.EulerCurve);
-}
-
 void Smooth121(std::span<int> values, int from, int to)
 {
     NOBJ_ASSERT(from >= 1 && to + 1 < static_cast<int>(values.size()));
@@ -144,17 +23,23 @@ void BoxFilter(std::span<int> values, int from, int to, int radius)
 {
     const int last = static_cast<int>(values.size()) - 1;
     NOBJ_ASSERT(from >= 0 && to <= last && radius >= 0 && last < kThresholdBins);
-    int64_t prefix[kThresholdBins];
-    int64_t sum = 0;
+    int64_t prefix[kThresholdBins + 1];
+    prefix[0] = 0;
     for (int i = 0; i <= last; ++i)
-        prefix[i] = sum += values[i];
+        prefix[i + 1] = prefix[i] + values[i];
+    // The sum over the window of entry a, clamped to the array, by its size.
+    const auto mean = [&](int a, int64_t n) {
+        return static_cast<int>((prefix[std::min(a + radius, last) + 1] - prefix[std::max(a - radius, 0)]) / n);
+    };
     int out[kThresholdBins] = {};
-    for (int a = from; a <= to; ++a) {
-        const int64_t upper = prefix[std::min(a + radius, last)];
-        const int64_t lower = a - radius - 1 >= 0 ? prefix[a - radius - 1] : 0;
-        const int n = std::min(radius, a) + std::min(radius, last - a) + 1;
-        out[a] = static_cast<int>((upper - lower) / n);
-    }
+    int a = from;
+    for (; a <= to && a < radius; ++a)
+        out[a] = mean(a, std::min(radius, a) + std::min(radius, last - a) + 1);
+    // Whole windows: of the usual radius the compiler divides cheaply.
+    for (; a <= to && a + radius <= last; ++a)
+        out[a] = radius == 2 ? static_cast<int>((prefix[a + 3] - prefix[a - 2]) / 5) : mean(a, 2 * radius + 1);
+    for (; a <= to; ++a)
+        out[a] = mean(a, std::min(radius, a) + std::min(radius, last - a) + 1);
     std::copy(out, out + last + 1, values.begin());
 }
 

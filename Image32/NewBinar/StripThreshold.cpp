@@ -21,9 +21,12 @@ int64_t FloorDiv(int64_t a, int64_t b)
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// trunc(a x b / c), the product exact.
+// trunc(a x b / c), c > 0, the product exact; in 64 bits where it fits.
 int64_t MulDiv(int64_t a, int64_t b, int64_t c)
 {
+    int64_t product;
+    if (!__builtin_mul_overflow(a, b, &product))
+        return product / c;
     return static_cast<int64_t>(static_cast<__int128>(a) * b / c);
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace BinarTesting;
 using NObj::CInternalError;
 using NObj::rational;
@@ -128,6 +130,43 @@ TEST(BinarizeRows, WritesWholeLinesWhileTheLongestFits)
     EXPECT_EQ(a.BinarizeRows(rows, out, longest, 3, thresholds).Rows, 1);
     const CBinarizeResult none = a.BinarizeRows(rows, out, longest - 1, 3, thresholds);
     EXPECT_EQ(none.Rows + none.Words, 0);
+}
+
+TEST(WriteLine, RunsAcrossWordsOfSixtyFourPixels)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    for (int round = 0; round < 300; ++round) {
+        const int width = 1 + static_cast<int>(random() % 300);
+        // Long runs of either kind, so that runs start and end on word borders too.
+        std::vector<uint8_t> pixels(width), thresholds(width);
+        bool black = random() % 2;
+        for (int x = 0; x < width; ++x) {
+            if (random() % (round % 3 == 0 ? 2 : 40) == 0)
+                black = !black;
+            thresholds[x] = static_cast<uint8_t>(random());
+            const int t = thresholds[x];
+            pixels[x] = static_cast<uint8_t>(black ? t + static_cast<int>(random() % (256 - t)) : random() % std::max(t, 1));
+            if (!black && t == 0)
+                pixels[x] = 0, thresholds[x] = 1;
+        }
+        std::vector<TRLEWord> expected;
+        for (int x = 0; x < width;) {
+            if (pixels[x] < thresholds[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && pixels[x] >= thresholds[x])
+                ++x;
+            expected.push_back(MakeStroke(start, x));
+        }
+        expected.push_back(kRLETerminator);
+        std::vector<TRLEWord> line(RLELineBytes(width) / 4);
+        TRLEWord* end = WriteLine(pixels.data(), thresholds.data(), width, line.data());
+        EXPECT_EQ(std::vector<TRLEWord>(line.data(), end), expected) << "width " << width;
+    }
 }
 
 // ---- Band joins --------------------------------------------------------------

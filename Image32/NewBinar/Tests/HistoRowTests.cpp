@@ -107,8 +107,9 @@ TEST(ScanQuads, RandomStripsMatchTheDirectCount)
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
+    // Wide enough strips for the pass's blocks of sixteen pixels too.
     for (int round = 0; round < 200; ++round) {
-        const int w = 2 + random() % 11;
+        const int w = 2 + random() % (round < 100 ? 11 : 60);
         const int h = 2 + random() % 9;
         // Half the strips draw from few levels, so that bins tie often.
         const bool fewLevels = round % 2 == 0;
