@@ -310,8 +310,8 @@ private:
         if (m_pending + end > kPixelsPerFlush)
             Flush();
         m_pending += end;
-        // Four tables by column, so that neighbours of one bin do not wait
-        // for each other.
+        // Two tables by column parity, so that neighbours of one bin do not
+        // wait for each other.
         const CBinSums* __restrict records = m_records.data();
         const auto add = [](CBinSums& sums, const CBinSums& record) {
 #if defined(__SSE2__)
@@ -323,14 +323,12 @@ private:
 #endif
         };
         int x = 1;
-        for (; x + 3 < end; x += 4) {
-            add(m_table[0][own[x]], records[x]);
-            add(m_table[1][own[x + 1]], records[x + 1]);
-            add(m_table[2][own[x + 2]], records[x + 2]);
-            add(m_table[3][own[x + 3]], records[x + 3]);
+        for (; x + 1 < end; x += 2) {
+            add(m_table[1][own[x]], records[x]);
+            add(m_table[0][own[x + 1]], records[x + 1]);
         }
-        for (; x < end; ++x)
-            add(m_table[x & 3][own[x]], records[x]);
+        if (x < end)
+            add(m_table[1][own[x]], records[x]);
     }
 
     // Pixel x straight into the strip's arrays: every pair it has, by rule.
@@ -363,6 +361,8 @@ private:
         for (auto& table : m_table)
             for (int b = 0; b < kBins; ++b) {
                 const uint64_t f = table[b].fields;
+                if (f == 0)
+                    continue; // no pixel of this bin
                 const int64_t pixels = f & 0xFFFF;
                 m_strip.PlainHistogram[b] += static_cast<int>(pixels);
                 m_strip.FlatHistogram[b] += static_cast<int>(f >> 16 & 0xFFFF);
@@ -381,7 +381,7 @@ private:
     std::vector<int8_t> m_a, m_b, m_c, m_d, m_nextA, m_nextB;
     // What each pixel of the row adds at its bin.
     std::vector<CBinSums> m_records;
-    CBinSums m_table[4][kBins];
+    CBinSums m_table[2][kBins];
     int m_pending = 0;
     int64_t m_count[kBins] = {}, m_contrast[kBins] = {}, m_euler[kBins] = {};
 };

@@ -105,6 +105,32 @@ TEST(ThresholdRow, BlendIsThreeQuartersOwn)
     EXPECT_EQ((std::vector<uint8_t>(blend, blend + 4)), (std::vector<uint8_t>{10, 191, 63, 7}));
 }
 
+TEST(GreyAnalyzer, TheSingleClusterFitFollowsItsSetting)
+{
+    // Paper of bins 4 and 5 crossed by thin dark lines, too thin to be a cluster.
+    std::vector<uint8_t> rows(80 * 75);
+    for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 80; ++x)
+            rows[y * 80 + x] = static_cast<uint8_t>(x % 10 == 5 ? 200 : 18 + (7 * x + 3 * y) % 5);
+    int first[2];
+    for (bool fit : {false, true}) {
+        CBinarSettings s;
+        s.FitToSingleCluster = fit;
+        CGreyAnalyzer a(Geometry(80, 300), s);
+        a.AddBand(rows.data(), 75);
+        a.AddBand(nullptr, 0);
+        a.AnalyseCurrentBand();
+        const CStripDesc& d = a.Current().StripDescs[0];
+        ASSERT_EQ(d.Clusters.size(), 1u);
+        first[fit] = d.FirstThreshold;
+        if (fit)
+            EXPECT_EQ(d.FirstThreshold, d.Clusters[0].Right + 1);
+        else
+            EXPECT_GT(d.FirstThreshold, d.Clusters[0].RightValley + 1);
+    }
+    EXPECT_LT(first[1], first[0]);
+}
+
 TEST(GreyAnalyzer, AWidthOfZeroIsAnInternalError)
 {
     CBinarGeometry g = Geometry(8, 300);
