@@ -75,7 +75,8 @@ TBytes TenLines()
 
 bool IsInvalidImage(const NObj::Testing::TCaught<CCheckException>& e)
 {
-    return e && &e->Error() == &ERR_IMG_INVALID_MEMORY_IMAGE;
+    return e && &e->Error() == &ERR_IMG_INVALID_MEMORY_IMAGE &&
+           NObj::Testing::Text(e->GetMessageText()) == u"The source image file is corrupt.";
 }
 
 TEST(MemoryImagePumps, ABufferOfRunLengthLinesGivesExactlyItsLines)

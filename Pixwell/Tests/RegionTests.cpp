@@ -73,6 +73,7 @@ TEST(Region, OperationsGiveTheRegionClasssGeometry)
              a.Add(CRect(5, 5, 15, 15));
              r.SetRects(a);
          }, {{0, 0, 10, 5}, {0, 5, 15, 10}, {5, 10, 15, 15}}},
+        {"no rectangles", {square}, [](IRegion& r) { r.SetRects(CArray<CRect>()); }, {}},
         {"empty rectangle", {square}, [](IRegion& r) { r.SetRect(CRect(3, 3, 3, 8)); }, {}},
         {"xor with its bounds", {square}, [](IRegion& r) { r.XorRect(r.GetBoundingRect()); }, {}},
         {"subtract what does not touch", {square}, [](IRegion& r) { r.SubtractRect(CRect(20, 20, 30, 30)); }, {square}},
