@@ -58,9 +58,9 @@ CFormField::CFormField(IBlock* block) : m_block(block)
         return CVariant();
     });
     DefineMethod(u"ToDate", 6, 2, [this](TArgs args) { return toDate(args); });
-    DefineMethod(u"ToDecimal", 7, 1, [this](TArgs args) { return toDecimal(args); });
-    DefineMethod(u"ToCurrency", 8, 1, [this](TArgs args) { return toDecimal(args); });
-    DefineMethod(u"ToDouble", 9, 1, [this](TArgs args) { return toDouble(args); });
+    DefineMethod(u"ToDecimal", 7, 1, [this](TArgs args) { return toNumber(args, true); });
+    DefineMethod(u"ToCurrency", 8, 1, [this](TArgs args) { return toNumber(args, true); });
+    DefineMethod(u"ToDouble", 9, 1, [this](TArgs args) { return toNumber(args, false); });
     DefineMember(u"ReadOnly", 10, [this](uint32_t kind, TArgs args, CVariant* result) {
         if (kind & (Automation::ikPropertyPut | Automation::ikPropertyPutRef)) {
             m_block->SetReadOnly(Automation::ToBoolean(Arg(args, args.size() - 1)) ? 1 : 0);
@@ -117,26 +117,16 @@ CUnicodeString CFormField::numberText(const CUnicodeString& separator) const
     return result;
 }
 
-CVariant CFormField::toDecimal(TArgs args) const
+CVariant CFormField::toNumber(TArgs args, bool currency) const
 {
     if (m_block->GetText().IsEmpty())
         return CVariant();
     const CUnicodeString separator = conversionSeparator(Arg(args, 0));
-    int64_t value = 0;
-    if (DecimalTextToCurrency(numberText(separator), separator, value))
-        return CVariant::Currency(value);
-    Record(MSG_QW_INCORRECT_DECIMAL_CONTENT.SubstParam(m_block->GetName()), m_block);
-    return CVariant();
-}
-
-CVariant CFormField::toDouble(TArgs args) const
-{
-    if (m_block->GetText().IsEmpty())
-        return CVariant();
-    const CUnicodeString separator = conversionSeparator(Arg(args, 0));
-    double value = 0;
-    if (DecimalTextToDouble(numberText(separator), separator, value))
-        return CVariant(value);
+    const CUnicodeString text = numberText(separator);
+    int64_t amount = 0;
+    double number = 0;
+    if (currency ? DecimalTextToCurrency(text, separator, amount) : DecimalTextToDouble(text, separator, number))
+        return currency ? CVariant::Currency(amount) : CVariant(number);
     Record(MSG_QW_INCORRECT_DECIMAL_CONTENT.SubstParam(m_block->GetName()), m_block);
     return CVariant();
 }

@@ -26,11 +26,11 @@ private:
     NObj::CUnicodeString conversionSeparator(const Automation::CVariant& argument) const;
     // The field's text with every character but "-" and digits made the separator.
     NObj::CUnicodeString numberText(const NObj::CUnicodeString& separator) const;
-    Automation::CVariant toDecimal(ScriptObjects::TArgs args) const;
-    Automation::CVariant toDouble(ScriptObjects::TArgs args) const;
+    // A currency amount or a double; a text that is none is recorded.
+    Automation::CVariant toNumber(ScriptObjects::TArgs args, bool currency) const;
     Automation::CVariant toDate(ScriptObjects::TArgs args) const;
     void setCheckValue(ScriptObjects::TArgs args) const;
-    // The field's list and whether it is a text or number field in list mode.
+    // Whether it is a text or number field in list mode.
     bool listInUse() const;
     void attachList(const Automation::CVariant& argument) const;
     Automation::CVariant getList() const;
