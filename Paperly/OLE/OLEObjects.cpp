@@ -113,6 +113,17 @@ CAutomationObject* CAutomationObject::FromDispatch(Automation::IDispatch* object
     return dynamic_cast<CAutomationObject*>(object);
 }
 
+void CAutomationObject::Invoke(int32_t dispid, uint32_t kind, TArgs args, CVariant* result)
+{
+    try {
+        CDispatchObject::Invoke(dispid, kind, args, result);
+    } catch (NObj::CException* e) {
+        const CUnicodeString text = e->GetMessageText();
+        e->Delete();
+        throw Automation::CAutomationException(kRaisedByScriptObject, Text(text));
+    }
+}
+
 void CAutomationObject::DefineMethod(std::u16string name, int32_t dispid, size_t maxArgs,
                                      std::function<CVariant(TArgs)> method)
 {

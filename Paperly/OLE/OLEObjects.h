@@ -73,6 +73,14 @@ public:
     // any other object.
     static CAutomationObject* FromDispatch(Automation::IDispatch* object);
 
+    // A foundation exception raised by a member leaves it as an automation
+    // error of this code with the exception's text: it must not cross the
+    // engine's frames, some of which may not throw (a Class_Terminate runs
+    // as an object goes). No On Error traps it; the run reports the text.
+    static constexpr int32_t kRaisedByScriptObject = int32_t(0x8004FF01u);
+    void Invoke(int32_t dispid, uint32_t kind, std::span<Automation::CVariant> args,
+                Automation::CVariant* result) override;
+
 protected:
     CAutomationObject() = default;
     // A method of at most maxArgs arguments; a write raises

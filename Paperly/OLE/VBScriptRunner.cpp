@@ -81,6 +81,10 @@ CFormFile* CurrentForm()
 
 void CFormScriptSite::OnScriptError(const VBScript::SScriptError& error)
 {
+    if (error.code == CAutomationObject::kRaisedByScriptObject) {
+        raised = Text(error.description);
+        return;
+    }
     errorFlag = true;
     errorLine = error.line;
     errorPosition = error.column;
@@ -140,7 +144,11 @@ public:
     bool HasMember(const std::u16string& name) const { return m_engine.HasMember(name); }
 
 private:
-    void enter() { m_site.errorFlag = false; }
+    void enter()
+    {
+        m_site.errorFlag = false;
+        m_site.raised.reset();
+    }
 
     CFormScriptSite& m_site;
     VBScript::CScriptEngine m_engine;
@@ -189,8 +197,11 @@ int CVBScriptRunner::Run(bool parseOnly, int* errorLine, int* errorPosition, con
                     failure.emplace();
             }
         }
+        // A script object's raised error ended the call; the engine only
+        // carried it.
+        if (site.raised)
+            failure = *site.raised;
     } catch (NObj::CException* e) {
-        // Raised by a script object: it passed through the engine and ended the call.
         failure = e->GetMessageText();
         e->Delete();
     }

@@ -14,6 +14,7 @@
 #include "Messages.h"
 #include "UnicodeString.h"
 
+#include <optional>
 #include <vector>
 
 class CFormFile;
@@ -33,6 +34,8 @@ public:
     bool errorFlag = false;
     int errorLine = -1;     // from 0
     int errorPosition = -1; // column, from 0
+    // The text of an error a script object raised, which the run reports.
+    std::optional<NObj::CUnicodeString> raised;
 
 private:
     CFormFile* m_form;

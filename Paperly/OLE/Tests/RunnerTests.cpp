@@ -39,6 +39,11 @@ TEST_F(Runner, EachFailureIsReportedOnce)
          u"Main", 0, {}, {RunnerMessage(u"The index is not within the array.")}},
         {"an object's error in a handler", u"Sub OnAppend\r\n  Form.Pages.Item(9).Fields.Count\r\nEnd Sub\r\n", u"OnAppend",
          0, {}, {RunnerMessage(u"The index is not within the array.", u"OnAppend")}},
+        // As an object goes nothing can stop: its Class_Terminate's errors are dropped.
+        {"an object's error as its object goes",
+         u"Class C\r\n  Sub Class_Terminate\r\n    Form.Pages.Item 0\r\n  End Sub\r\nEnd Class\r\n"
+         u"Sub Main\r\n  Dim x : Set x = New C\r\n  Set x = Nothing\r\n  Form.SetError \"went on\"\r\nEnd Sub\r\n",
+         u"Main", 1, {u"1:went on"}, {}},
         // The engine's own run-time errors are trapped.
         {"a trapped error", u"Sub Main\r\n  On Error Resume Next\r\n  Dim x : x = 1 / 0\r\n  Form.SetError Err.Number\r\nEnd Sub\r\n",
          u"Main", 1, {u"1:11"}, {}},
