@@ -95,7 +95,8 @@ CVariant CFormField::value() const
 CUnicodeString CFormField::conversionSeparator(const CVariant& argument) const
 {
     CUnicodeString separator = UserDecimalSeparator();
-    if (const auto* number = dynamic_cast<const IFormNumberBlock*>(m_block); number && m_block->GetKind() == BLOCK_NUMBER)
+    if (const auto* number = dynamic_cast<const IFormNumberBlock*>(m_block);
+        number && m_block->GetKind() == BLOCK_NUMBER)
         separator = number->GetDecimalSeparator();
     if (ScriptDefaults().decimalSeparator.Length() == 1)
         separator = ScriptDefaults().decimalSeparator;

@@ -409,7 +409,7 @@ CFormFields::CFormFields(ILayout* layout)
     }
     DefineReadOnly(u"Count", 11, [this] { return CVariant(int32_t(m_fields.size())); });
     DefineMethod(u"Item", 12, 1,
-                 [this](TArgs args) { return NewScriptObject<CFormField>(m_fields[ItemIndex(args, m_fields.size())]); });
+        [this](TArgs args) { return NewScriptObject<CFormField>(m_fields[ItemIndex(args, m_fields.size())]); });
     DefineMethod(u"ItemByName", 13, 1, [this](TArgs args) {
         CUnicodeString name = StringArg(args, 0);
         name.MakeLower();

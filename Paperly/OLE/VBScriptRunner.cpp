@@ -88,8 +88,8 @@ void CFormScriptSite::OnScriptError(const VBScript::SScriptError& error)
     errorFlag = true;
     errorLine = error.line;
     errorPosition = error.column;
-    const CUnicodeString text =
-        MSG_QW_SCRIPT_ERROR.SubstParam(NObj::UnicodeStr(error.code), NObj::UnicodeStr(error.line + 1), Text(error.description));
+    const CUnicodeString text = MSG_QW_SCRIPT_ERROR.SubstParam(
+        NObj::UnicodeStr(error.code), NObj::UnicodeStr(error.line + 1), Text(error.description));
     if (m_form) {
         CFormError entry;
         entry.level = CFormError::CriticalError;

@@ -29,10 +29,10 @@ using NObj::CUnicodeString;
 // each field it refers to.
 inline std::u16string Entry(const CFormError& error)
 {
-    std::u16string text = NObj::Testing::Text(NObj::UnicodeStr(error.level)) + u":" + NObj::Testing::Text(error.message);
+    using NObj::Testing::Text;
+    std::u16string text = Text(NObj::UnicodeStr(error.level)) + u":" + Text(error.message);
     for (const CFieldRef& ref : error.fields)
-        text += u"@" + NObj::Testing::Text(NObj::UnicodeStr(ref.page)) + u"." +
-                NObj::Testing::Text(NObj::UnicodeStr(ref.field));
+        text += u"@" + Text(NObj::UnicodeStr(ref.page)) + u"." + Text(NObj::UnicodeStr(ref.field));
     return text;
 }
 
@@ -104,7 +104,8 @@ protected:
     }
     CRunResult RunScript(const std::u16string& script, const char16_t* procedure = u"Main")
     {
-        return Outcome(script, [&](CVBScriptRunner& runner) { return runner.Run(false, nullptr, nullptr, CUnicodeString(procedure)); });
+        return Outcome(script,
+            [&](CVBScriptRunner& runner) { return runner.Run(false, nullptr, nullptr, CUnicodeString(procedure)); });
     }
     // The body as "Main".
     CRunResult RunMain(const std::u16string& body) { return RunScript(u"Sub Main\r\n" + body + u"\r\nEnd Sub\r\n"); }
