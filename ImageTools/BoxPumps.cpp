@@ -1,5 +1,7 @@
 #include "BoxPumps.h"
 
+#include "RLELineEnd.h"
+
 #include "ERRORS.h"
 
 #include <algorithm>
@@ -35,13 +37,6 @@ CRegion WithinImage(const CRegion& region, int width, int height)
 bool CoversImage(const CRegion& region, int width, int height)
 {
     return NOBJ_ASSERT(!region.IsEmpty()) && NOBJ_ASSERT(region.GetBoundingRect() == NObj::CRect(0, 0, width, height));
-}
-
-const TRLEWord* AfterLine(const TRLEWord* line)
-{
-    while (*line != kRLETerminator)
-        ++line;
-    return line + 1;
 }
 
 template <class F>
@@ -109,7 +104,7 @@ TRLEWord* CRLECutBoxesPump::TransformLines(const TRLEWord* src, TRLEWord* dst, i
 {
     for (int i = 0; i < count; ++i, ++m_row) {
         dst = IntersectRLELines(src, m_rows.Row(m_row), dst);
-        src = AfterLine(src);
+        src = AfterRLELine(src);
     }
     return dst;
 }
@@ -124,7 +119,7 @@ TRLEWord* CRLEInvertBoxesPump::TransformLines(const TRLEWord* src, TRLEWord* dst
 {
     for (int i = 0; i < count; ++i, ++m_row) {
         dst = XorRLELines(src, m_rows.Row(m_row), dst);
-        src = AfterLine(src);
+        src = AfterRLELine(src);
     }
     return dst;
 }
@@ -177,7 +172,7 @@ TRLEWord* CRLEPaintBoxesPump::TransformLines(const TRLEWord* src, TRLEWord* dst,
     for (int i = 0; i < count; ++i, ++m_row) {
         IntersectRLELines(src, m_keep.Row(m_row), m_scratch.data());
         dst = UniteRLELines(m_scratch.data(), m_black.Row(m_row), dst);
-        src = AfterLine(src);
+        src = AfterRLELine(src);
     }
     return dst;
 }

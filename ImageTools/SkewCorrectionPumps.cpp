@@ -1,5 +1,7 @@
 #include "SkewCorrectionPumps.h"
 
+#include "RLELineEnd.h"
+
 #include "FilterLinesPumps.h"
 #include "PixelFormats.h"
 
@@ -62,13 +64,6 @@ void RepeatPixel(uint8_t* out, int bytes, const std::vector<uint8_t>& pixel)
     }
     for (int i = 0; i < bytes; i += 3)
         std::memcpy(out + i, pixel.data(), 3);
-}
-
-const TRLEWord* AfterLine(const TRLEWord* line)
-{
-    while (*line != kRLETerminator)
-        ++line;
-    return line + 1;
 }
 
 } // namespace
@@ -255,7 +250,7 @@ TRLEWord* CRLEHorizontalCorrector::TransformLines(const TRLEWord* src, TRLEWord*
             PrepareRun();
         }
         IntersectRLELines(src, m_window, m_scratch.data());
-        src = AfterLine(src);
+        src = AfterRLELine(src);
         dst = ShiftRLELines(m_scratch.data(), dst, m_shift, 1);
     }
     return dst;
@@ -307,7 +302,7 @@ void CRLEVerticalCorrector::Place(int shift, int start, int end)
 
 void CRLEVerticalCorrector::Distribute(const TRLEWord* line)
 {
-    const TRLEWord* last = AfterLine(line) - 1;
+    const TRLEWord* last = AfterRLELine(line) - 1;
     if (m_prepend) {
         // Right to left, each piece in front of what its line holds.
         std::size_t r = m_runs.size() - 1;
