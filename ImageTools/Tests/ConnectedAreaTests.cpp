@@ -342,6 +342,7 @@ TEST_F(SquaresAndSeparators, SeparatorLines)
         EXPECT_NEAR(skew.num, c.skew.num, 1) << c.name;
         EXPECT_EQ(confirmed, c.confirmed) << c.name;
     }
+    EXPECT_EQ(Written("ImageLog.txt"), u"CalculateSkew : Black separators skew =    0.010\u00B1   0.001\r\n");
 }
 
 } // namespace
