@@ -100,8 +100,8 @@ TEST(FilterLinesPumps, ALineCountsOnceItsTerminatorHasArrived)
         CPipeLine line;
         auto* sink = new PipeTesting::CSinkPump(4);
         CPump* filter = branch ? static_cast<CPump*>(new CRLEBranchFilterLinesPump(1, 2)) : new CRLEFilterLinesPump(1, 2);
-        auto* copy = new PipeTesting::CSinkPump(4);
-        line.AddPipe(48)->Attach(new PipeTesting::CSourcePump(kThreeLines, 4))->Attach(filter)->Attach(branch ? copy : sink);
+        line.AddPipe(48)->Attach(new PipeTesting::CSourcePump(kThreeLines, 4))->Attach(filter)->Attach(
+            branch ? new PipeTesting::CSinkPump(4) : sink);
         if (branch)
             line.AddPipe(48)->Attach(filter, 1)->Attach(sink);
         ASSERT_EQ(line.Run(), CPipeLine::rrFinished);
