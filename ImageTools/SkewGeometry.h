@@ -23,6 +23,14 @@ struct CShiftRun {
 
 using CShiftRuns = NObj::CArray<CShiftRun>;
 
+// A measured skew as its two terms, unreduced, as the image parameters
+// record stores them: 25/2000 stays 25/2000.
+struct CSkewFraction {
+    int32_t num = 0;
+    int32_t den = 1;
+    friend bool operator==(const CSkewFraction&, const CSkewFraction&) = default;
+};
+
 // Positions [start, end).
 struct CSkewInterval {
     int32_t start;

@@ -3,7 +3,7 @@
 // the unevenly lit synthetic A4 text page at 300 dpi and the error rates
 // against its ground truth.
 
-#include "SyntheticPage.h"
+#include "GreyTextPage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,7 @@
 #include "RLEFlipRotatePumps.h"
 
 #include "FileTestSupport.h"
+#include "PictureTestSupport.h"
 #include "PumpRun.h"
 
 #include "PipeLine.h"
@@ -23,36 +24,14 @@
 #include <vector>
 
 using namespace PumpRun;
+using namespace PictureTesting;
 using NObj::CCheckException;
 using NObj::Testing::Caught;
 
 namespace {
 
-// Pixels by rows, `samples` bytes each; a run-length picture has one byte
-// per pixel, 1 for black.
-struct CPicture {
-    int width;
-    int height;
-    int samples;
-    TBytes bytes;
-
-    const uint8_t* At(int x, int y) const { return &bytes[(static_cast<std::size_t>(y) * width + x) * samples]; }
-};
-
 enum TOp { opFlipH, opFlipV, opRight, opLeft, opDown };
 const char* const kOpNames[] = {"FlipH", "FlipV", "Right", "Left", "Down"};
-
-template <class F>
-CPicture Make(int width, int height, int samples, F source)
-{
-    CPicture p{width, height, samples, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* s = source(x, y);
-            p.bytes.insert(p.bytes.end(), s, s + samples);
-        }
-    return p;
-}
 
 // By hand: the first result line of a right turn is the left column read
 // upwards, of a left turn the right column read downwards.
@@ -72,72 +51,6 @@ CPicture Reference(TOp op, const CPicture& p)
         return Reference(opFlipV, Reference(opFlipH, p));
     }
     return p;
-}
-
-CPicture RandomPicture(std::mt19937& random, int width, int height, int samples, bool runLength)
-{
-    CPicture p{width, height, samples, TBytes(static_cast<std::size_t>(width) * height * samples)};
-    // Run-length pictures in runs, so that strokes of every length appear.
-    int run = 0;
-    uint8_t colour = 0;
-    for (uint8_t& b : p.bytes) {
-        if (runLength) {
-            if (run-- <= 0) {
-                run = std::uniform_int_distribution<int>(0, 6)(random);
-                colour = static_cast<uint8_t>(random() & 1);
-            }
-            b = colour;
-        } else {
-            b = static_cast<uint8_t>(random());
-        }
-    }
-    return p;
-}
-
-// 1-bit rows without padding, first pixel in the top bit, set bits black.
-TBytes BitmapRows(const CPicture& p)
-{
-    const int rowBytes = BitmapRowBytes(p.width);
-    TBytes rows(static_cast<std::size_t>(rowBytes) * p.height, 0);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if (*p.At(x, y))
-                rows[static_cast<std::size_t>(y) * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    return rows;
-}
-
-struct CRun {
-    int result;
-    TBytes output;
-};
-
-// Source, the pumps and a slow sink: one pipe for the whole chain, or a
-// pipe for every pump. inspect runs while the pumps still exist.
-CRun RunChain(const std::vector<CPump*>& pumps, const TBytes& input, int pipeSize, int chunk, bool chained,
-              CPump* sink = nullptr, const std::function<void()>& inspect = {})
-{
-    CPipeLine line;
-    auto* collector = new PipeTesting::CSinkPump(7);
-    CPipe* pipe = line.AddPipe(pipeSize);
-    pipe->Attach(new PipeTesting::CSourcePump(input, chunk));
-    for (CPump* pump : pumps) {
-        pipe->Attach(pump);
-        if (!chained)
-            pipe = line.AddPipe(pipeSize)->Attach(pump);
-    }
-    if (sink)
-        pipe->Attach(sink);
-    pipe->Attach(collector);
-    const int result = line.Run();
-    if (inspect)
-        inspect();
-    return {result, collector->received};
-}
-
-// A run-length image of the picture through the landed bitmap pump.
-TBytes RunLengthLines(const CPicture& p)
-{
-    return RunChain({new CBitmapToRLEPump(p.width, false)}, BitmapRows(p), 4096, 64, false).output;
 }
 
 // The pump under test for the op, format and size.

@@ -5,6 +5,7 @@
 #include "ImageTools.h"
 
 #include "FileTestSupport.h"
+#include "ImageLogTestSupport.h"
 
 #include "Exceptions.h"
 #include "NimboObjects.h"
@@ -59,69 +60,14 @@ TEST(ImageToolsStartUp, OnlyModeOneSetsTheTags)
     EXPECT_EQ(Text(CUnicodeString(GetImageToolsFilePrefix())), u"ImT");
 }
 
-// A scratch registry and data folder, and the foundation started on them.
-class ImageToolsSettings : public NObj::Testing::CScratchFolder {
-protected:
-    void SetUp() override
-    {
-        CScratchFolder::SetUp();
-        for (const char* name : {"PAPERLY_REGISTRY", "XDG_DATA_HOME", "TZ"}) {
-            const char* value = std::getenv(name);
-            m_saved.push_back({name, value ? value : "", value != nullptr});
-        }
-        setenv("PAPERLY_REGISTRY", Path("registry").c_str(), 1);
-        setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
-        ASSERT_TRUE(NObj::Initialize(u"Software\\Quorvel\\Paperly\\2.5", u"Software\\Quorvel\\Paperly\\2.5"));
-    }
-
-    void TearDown() override
-    {
-        ShutdownImageTools();
-        NObj::SystemSeam::SetClock(nullptr);
-        NObj::Clean();
-        for (const auto& [name, value, had] : m_saved)
-            had ? setenv(name, value.c_str(), 1) : unsetenv(name);
-        tzset();
-        CScratchFolder::TearDown();
-    }
-
-    static NObj::CSetup<bool> Switch(const char16_t* log, bool absent = false)
-    {
-        return NObj::CSetup<bool>(u"Pixwell\\LogOptions", log, absent, NObj::stUserApplication);
-    }
-
-    // The log file as text: UTF-16 after its byte-order mark.
-    std::u16string LogText(const std::string& name) const
-    {
-        const std::string bytes = ReadBytes("data/Pixwell/" + name);
-        if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0)
-            return u"(no byte-order mark)";
-        std::u16string text;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
-        return text;
-    }
-
-    static void FixClock()
-    {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        NObj::SystemSeam::SetClock([] { return NObj::CTime(2024, 3, 14, 9, 26, 53, 0, 0).Value(); });
-    }
-
-    struct CSaved {
-        const char* name;
-        std::string value;
-        bool had;
-    };
-    std::vector<CSaved> m_saved;
-};
-
 TEST_F(ImageToolsSettings, StartUpKeepsTheKeyAsGiven)
 {
+    // A refused start-up changes nothing: not what an earlier one in this process set.
+    const std::u16string key = Text(GetImageLogOptionsKey());
+    const std::string source = GetImageSourceInformation().Ptr();
     EXPECT_TRUE(Caught<CInternalError>([] { InitializeImageTools(CUnicodeString(), CString("text")); }));
-    EXPECT_TRUE(GetImageLogOptionsKey().IsEmpty());
-    EXPECT_TRUE(GetImageSourceInformation().IsEmpty());
+    EXPECT_EQ(Text(GetImageLogOptionsKey()), key);
+    EXPECT_EQ(GetImageSourceInformation().Ptr(), source);
     EXPECT_FALSE(ImageFileLog.IsOpen());
 
     InitializeImageTools(u"Pixwell\\", CString("Pixwell 2.5.0"));

@@ -5,7 +5,7 @@
 
 #include "BinarPump.h"
 #include "PixelFormat.h"
-#include "SyntheticPage.h"
+#include "GreyTextPage.h"
 #include "TestPumps.h"
 
 #include <gtest/gtest.h>

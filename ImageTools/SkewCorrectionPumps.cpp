@@ -1,0 +1,446 @@
+#include "SkewCorrectionPumps.h"
+
+#include "RLELineEnd.h"
+
+#include "FilterLinesPumps.h"
+#include "PixelFormats.h"
+
+#include "StandardPumps.h"
+
+#include "ERRORS.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// 1 for grey, 3 for RGB and YCC; anything else is an internal error.
+int BytesPerPixel(int format)
+{
+    if (!NOBJ_ASSERT(format == PF_Gray8 || format == PF_RGB || format == PF_YCC))
+        return 1;
+    return format == PF_Gray8 ? 1 : 3;
+}
+
+std::vector<uint8_t> FillPixel(int format)
+{
+    NObj::CArray<uint8_t> pixel;
+    GetBackgroundPixel(format, pixel);
+    if (!NOBJ_ASSERT(pixel.Size() == BytesPerPixel(format)))
+        return std::vector<uint8_t>(static_cast<std::size_t>(BytesPerPixel(format)), 0);
+    return std::vector<uint8_t>(pixel.begin(), pixel.end());
+}
+
+// Runs contiguous from 0, none empty, shifts within [low, high]; with
+// `cover` > 0 they end exactly there.
+bool CheckRuns(const CShiftRuns& runs, int low, int high, int cover)
+{
+    if (!NOBJ_ASSERT(runs.Size() > 0 && runs[0].start == 0))
+        return false;
+    for (int i = 0; i < runs.Size(); ++i) {
+        const CShiftRun& r = runs[i];
+        if (!NOBJ_ASSERT(r.start < r.end && r.shift >= low && r.shift <= high))
+            return false;
+        if (i > 0 && !NOBJ_ASSERT(r.start == runs[i - 1].end))
+            return false;
+    }
+    return cover <= 0 || NOBJ_ASSERT(runs[runs.Size() - 1].end == cover);
+}
+
+std::vector<CShiftRun> Scaled(const CShiftRuns& runs, int positionScale, int shiftScale)
+{
+    std::vector<CShiftRun> out;
+    for (const CShiftRun& r : runs)
+        out.push_back({r.start * positionScale, r.end * positionScale, r.shift * shiftScale});
+    return out;
+}
+
+void RepeatPixel(uint8_t* out, int bytes, const std::vector<uint8_t>& pixel)
+{
+    if (pixel.size() == 1) {
+        std::memset(out, pixel[0], bytes);
+        return;
+    }
+    for (int i = 0; i < bytes; i += 3)
+        std::memcpy(out + i, pixel.data(), 3);
+}
+
+} // namespace
+
+// ---- CColorHorizontalCorrector -----------------------------------------------
+
+CColorHorizontalCorrector::CColorHorizontalCorrector(int inWidth, int outWidth, int format, const CShiftRuns& runs)
+    : m_inSize(1), m_outSize(1)
+{
+    const int b = BytesPerPixel(format);
+    m_fillPixel = FillPixel(format);
+    if (NOBJ_ASSERT(inWidth >= 1 && outWidth >= 1 && inWidth <= INT_MAX / 3 && outWidth <= INT_MAX / 3) &&
+        CheckRuns(runs, INT_MIN / 3, INT_MAX / 3, 0)) {
+        m_inSize = inWidth * b;
+        m_outSize = outWidth * b;
+        m_runs = Scaled(runs, 1, b);
+    }
+    inputSize[0] = m_inSize;
+    outputSize[0] = m_outSize;
+    expansion = (m_outSize + m_inSize - 1) / m_inSize;
+}
+
+void CColorHorizontalCorrector::Start()
+{
+    m_run = 0;
+    m_line = 0;
+    PrepareRun();
+}
+
+void CColorHorizontalCorrector::PrepareRun()
+{
+    if (m_runs.empty())
+        return;
+    const int s = m_runs[m_run].shift;
+    if (s < 0) {
+        m_leftFill = 0;
+        m_sourceOffset = std::min(-s, m_inSize);
+        m_copyLength = std::max(0, std::min(m_inSize - m_sourceOffset, m_outSize));
+        m_rightFill = m_outSize - m_copyLength;
+    } else {
+        m_leftFill = std::min(s, m_outSize);
+        m_sourceOffset = 0;
+        m_copyLength = std::min(m_inSize, m_outSize - m_leftFill);
+        m_rightFill = m_outSize - m_leftFill - m_copyLength;
+    }
+    NOBJ_ASSERT(m_leftFill >= 0 && m_rightFill >= 0 && m_copyLength >= 0);
+}
+
+TPumpStepResult CColorHorizontalCorrector::Step()
+{
+    int lines = GetInputSize(0) / m_inSize;
+    if (lines == 0 || m_runs.empty())
+        return PSR_Wait;
+    const int want = static_cast<int>(std::min<long long>(1LL * lines * m_outSize, INT_MAX / m_outSize * m_outSize));
+    // A narrower output may be written over the input as it is read.
+    const int room = m_outSize <= m_inSize ? GetAvailableOutputSpace(want) : GetOutputSpace(0, want);
+    lines = std::min(lines, room / m_outSize);
+    if (lines == 0)
+        return PSR_Wait;
+    const uint8_t* in = GetInputBuffer(0);
+    uint8_t* out = GetOutputBuffer(0);
+    for (int i = 0; i < lines; ++i, ++m_line) {
+        if (m_line == m_runs[m_run].end && m_run + 1 < m_runs.size()) {
+            ++m_run;
+            PrepareRun();
+        }
+        ShearLine(in + static_cast<std::size_t>(i) * m_inSize, out + static_cast<std::size_t>(i) * m_outSize);
+    }
+    ConsumeInput(0, lines * m_inSize);
+    CommitOutput(0, lines * m_outSize);
+    return PSR_Continue;
+}
+
+void CColorHorizontalCorrector::ShearLine(const uint8_t* in, uint8_t* out)
+{
+    // The copy first: in place the fills may lie over this line's input.
+    std::memmove(out + m_leftFill, in + m_sourceOffset, m_copyLength);
+    RepeatPixel(out, m_leftFill, m_fillPixel);
+    RepeatPixel(out + m_leftFill + m_copyLength, m_rightFill, m_fillPixel);
+}
+
+// ---- CColorVerticalCorrector -------------------------------------------------
+
+CColorVerticalCorrector::CColorVerticalCorrector(int width, int spread, int format, const CShiftRuns& runs)
+    : m_lineSize(1), m_spread(spread)
+{
+    const int b = BytesPerPixel(format);
+    const std::vector<uint8_t> pixel = FillPixel(format);
+    if (NOBJ_ASSERT(width >= 1 && width <= INT_MAX / 3) && NOBJ_ASSERT(spread > 0) &&
+        CheckRuns(runs, 0, spread, width)) {
+        m_lineSize = width * b;
+        m_runs = Scaled(runs, b, 1);
+        m_blank.resize(static_cast<std::size_t>(m_lineSize));
+        RepeatPixel(m_blank.data(), m_lineSize, pixel);
+        m_queue.assign(static_cast<std::size_t>(spread) + 1, m_blank);
+    }
+    inputSize[0] = outputSize[0] = m_lineSize;
+}
+
+void CColorVerticalCorrector::Advance()
+{
+    std::memcpy(m_queue[m_head].data(), m_blank.data(), m_blank.size());
+    m_head = (m_head + 1) % m_queue.size();
+}
+
+TPumpStepResult CColorVerticalCorrector::Step()
+{
+    if (m_queue.empty())
+        return PSR_Wait;
+    const int available = GetInputSize(0);
+    if (available == 0) {
+        const CPump* writer = GetInputSourcePump(0);
+        const int remaining = m_spread - m_flushed;
+        if (!writer || !writer->IsComplete() || remaining <= 0)
+            return PSR_Wait;
+        // The input has ended: the lines still queued, but for the last, which
+        // nothing reached.
+        const int lines = std::min(remaining, GetOutputSpace(0, remaining * m_lineSize) / m_lineSize);
+        if (lines == 0)
+            return PSR_Wait;
+        uint8_t* out = GetOutputBuffer(0);
+        for (int i = 0; i < lines; ++i, out += m_lineSize) {
+            std::memcpy(out, m_queue[m_head].data(), m_lineSize);
+            Advance();
+        }
+        CommitOutput(0, lines * m_lineSize);
+        m_flushed += lines;
+        return PSR_Continue;
+    }
+    NOBJ_ASSERT(m_flushed == 0);
+    int lines = available / m_lineSize;
+    if (lines == 0)
+        return PSR_Wait;
+    lines = std::min(lines, GetAvailableOutputSpace(lines * m_lineSize) / m_lineSize);
+    if (lines == 0)
+        return PSR_Wait;
+    const uint8_t* in = GetInputBuffer(0);
+    uint8_t* out = GetOutputBuffer(0);
+    for (int i = 0; i < lines; ++i, ++m_line, in += m_lineSize, out += m_lineSize) {
+        for (const CShiftRun& r : m_runs)
+            std::memcpy(Queued(r.shift) + r.start, in + r.start, r.end - r.start);
+        // In place the output line lies at or below the input line just read.
+        std::memmove(out, m_queue[m_head].data(), m_lineSize);
+        Advance();
+    }
+    ConsumeInput(0, lines * m_lineSize);
+    CommitOutput(0, lines * m_lineSize);
+    return PSR_Continue;
+}
+
+// ---- CRLEHorizontalCorrector -------------------------------------------------
+
+CRLEHorizontalCorrector::CRLEHorizontalCorrector(int inWidth, int outWidth, const CShiftRuns& runs)
+    : CRLELinePump(inWidth), m_outWidth(outWidth)
+{
+    // The clipped and moved line never has more strokes than its input.
+    inPlace = true;
+    if (NOBJ_ASSERT(outWidth >= 1 && outWidth <= kMaxRLEWidth) && CheckRuns(runs, -kMaxRLEWidth, kMaxRLEWidth, 0))
+        m_runs = Scaled(runs, 1, 1);
+    m_scratch.resize(static_cast<std::size_t>(RLELineBytes(std::max(inWidth, outWidth)) / 4));
+}
+
+void CRLEHorizontalCorrector::Start()
+{
+    m_run = 0;
+    m_line = 0;
+    PrepareRun();
+}
+
+void CRLEHorizontalCorrector::PrepareRun()
+{
+    if (m_runs.empty())
+        return;
+    m_shift = m_runs[m_run].shift;
+    const int start = std::max(0, -m_shift), end = m_outWidth - m_shift;
+    m_window[0] = start < end ? MakeStroke(start, end) : kRLETerminator;
+}
+
+TRLEWord* CRLEHorizontalCorrector::TransformLines(const TRLEWord* src, TRLEWord* dst, int count)
+{
+    for (int i = 0; i < count && !m_runs.empty(); ++i, ++m_line) {
+        if (m_line == m_runs[m_run].end && m_run + 1 < m_runs.size()) {
+            ++m_run;
+            PrepareRun();
+        }
+        IntersectRLELines(src, m_window, m_scratch.data());
+        src = AfterRLELine(src);
+        dst = ShiftRLELines(m_scratch.data(), dst, m_shift, 1);
+    }
+    return dst;
+}
+
+// ---- CRLEVerticalCorrector ---------------------------------------------------
+
+CRLEVerticalCorrector::CRLEVerticalCorrector(int width, int spread, const CShiftRuns& runs, bool prepend)
+    : m_width(width), m_spread(spread), m_prepend(prepend)
+{
+    inputSize[0] = outputSize[0] = RLELineBytes(std::clamp(width, 1, kMaxRLEWidth));
+    inputAlignment[0] = outputAlignment[0] = 4;
+    if (!NOBJ_ASSERT(width >= 1 && width <= kMaxRLEWidth) || !NOBJ_ASSERT(spread > 0) ||
+        !CheckRuns(runs, 0, spread, width))
+        return;
+    // The building direction relies on shifts that move one way along the runs.
+    for (int i = 1; i < runs.Size(); ++i)
+        if (!NOBJ_ASSERT(prepend ? runs[i].shift >= runs[i - 1].shift : runs[i].shift <= runs[i - 1].shift))
+            return;
+    m_runs = Scaled(runs, 1, 1);
+    m_queue.resize(static_cast<std::size_t>(spread) + 1);
+    for (CLineBuffer& line : m_queue) {
+        line.strokes.resize(static_cast<std::size_t>(RLELineBytes(width) / 4));
+        Reset(line);
+    }
+}
+
+void CRLEVerticalCorrector::Reset(CLineBuffer& line) const
+{
+    line.first = line.end = m_prepend ? static_cast<int>(line.strokes.size()) : 0;
+}
+
+void CRLEVerticalCorrector::Place(int shift, int start, int end)
+{
+    CLineBuffer& line = Queued(shift);
+    TRLEWord* s = line.strokes.data();
+    if (m_prepend) {
+        if (line.first < line.end && StrokeStart(s[line.first]) == end)
+            s[line.first] = MakeStroke(start, StrokeEnd(s[line.first]));
+        else if (NOBJ_ASSERT(line.first > 0))
+            s[--line.first] = MakeStroke(start, end);
+    } else {
+        if (line.first < line.end && StrokeEnd(s[line.end - 1]) == start)
+            s[line.end - 1] = MakeStroke(StrokeStart(s[line.end - 1]), end);
+        else if (NOBJ_ASSERT(line.end < static_cast<int>(line.strokes.size())))
+            s[line.end++] = MakeStroke(start, end);
+    }
+}
+
+void CRLEVerticalCorrector::Distribute(const TRLEWord* line)
+{
+    const TRLEWord* last = AfterRLELine(line) - 1;
+    if (m_prepend) {
+        // Right to left, each piece in front of what its line holds.
+        std::size_t r = m_runs.size() - 1;
+        for (const TRLEWord* p = last; p != line;) {
+            --p;
+            const int a = StrokeStart(*p);
+            int b = StrokeEnd(*p);
+            while (r > 0 && m_runs[r].start >= b)
+                --r;
+            while (a < b) {
+                const int from = std::max(a, m_runs[r].start);
+                Place(m_runs[r].shift, from, b);
+                b = from;
+                if (a < b)
+                    --r;
+            }
+        }
+        return;
+    }
+    std::size_t r = 0;
+    for (const TRLEWord* p = line; p != last; ++p) {
+        int a = StrokeStart(*p);
+        const int b = StrokeEnd(*p);
+        while (r + 1 < m_runs.size() && m_runs[r].end <= a)
+            ++r;
+        while (a < b) {
+            const int to = std::min(b, m_runs[r].end);
+            Place(m_runs[r].shift, a, to);
+            a = to;
+            if (a < b)
+                ++r;
+        }
+    }
+}
+
+bool CRLEVerticalCorrector::WriteHead()
+{
+    const int longest = RLELineBytes(m_width);
+    if (GetOutputSpace(0, longest) < longest)
+        return false;
+    CLineBuffer& head = m_queue[m_head];
+    auto* out = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
+    TRLEWord* end = std::copy(head.strokes.begin() + head.first, head.strokes.begin() + head.end, out);
+    *end++ = kRLETerminator;
+    CommitOutput(0, static_cast<int>(4 * (end - out)));
+    Reset(head);
+    m_head = (m_head + 1) % m_queue.size();
+    return true;
+}
+
+TPumpStepResult CRLEVerticalCorrector::Step()
+{
+    if (m_queue.empty())
+        return PSR_Wait;
+    const int available = GetInputSize(0);
+    if (available == 0) {
+        const CPump* writer = GetInputSourcePump(0);
+        if (!writer || !writer->IsComplete() || m_flushed >= m_spread || !WriteHead())
+            return PSR_Wait;
+        ++m_flushed;
+        return PSR_Continue;
+    }
+    // Room first: asking for it may move the input.
+    const int longest = RLELineBytes(m_width);
+    if (GetOutputSpace(0, longest) < longest)
+        return PSR_Wait;
+    const auto* in = reinterpret_cast<const TRLEWord*>(GetInputBuffer(0));
+    const TRLEWord* next = SkipRLELines(in, in + available / 4, 1);
+    if (!next)
+        return PSR_Wait;
+    Distribute(in);
+    WriteHead();
+    ConsumeInput(0, static_cast<int>(4 * (next - in)));
+    ++m_line;
+    return PSR_Continue;
+}
+
+// ---- the compound pumps ------------------------------------------------------
+
+CColorSkewHorizontalCorrector::CColorSkewHorizontalCorrector(int inWidth, int outWidth, int format,
+                                                             const CShiftRuns& runs)
+{
+    if (inWidth == outWidth) {
+        BytesPerPixel(format);
+        AddPump(new CTransferPump);
+    } else {
+        AddPump(new CColorHorizontalCorrector(inWidth, outWidth, format, runs));
+    }
+}
+
+CRLESkewHorizontalCorrector::CRLESkewHorizontalCorrector(int inWidth, int outWidth, const CShiftRuns& runs)
+{
+    if (inWidth == outWidth)
+        AddPump(new CTransferPump);
+    else
+        AddPump(new CRLEHorizontalCorrector(inWidth, outWidth, runs));
+}
+
+namespace {
+
+// The cropping runs 0 .. -spread moved to 0 .. spread.
+CShiftRuns Raised(const CShiftRuns& runs, int spread)
+{
+    CShiftRuns raised(runs);
+    for (CShiftRun& r : raised)
+        r.shift += spread;
+    return raised;
+}
+
+} // namespace
+
+CColorSkewVerticalCorrector::CColorSkewVerticalCorrector(int width, int inHeight, int outHeight, int format,
+                                                         const CShiftRuns& runs)
+{
+    const int b = BytesPerPixel(format);
+    if (inHeight < outHeight) {
+        AddPump(new CColorVerticalCorrector(width, outHeight - inHeight, format, runs));
+    } else if (inHeight == outHeight) {
+        AddPump(new CTransferPump);
+    } else {
+        const int spread = inHeight - outHeight;
+        AddPump(new CColorVerticalCorrector(width, spread, format, Raised(runs, spread)));
+        AddPump(new CColorFilterLinesPump(spread, inHeight, width, b));
+    }
+}
+
+CRLESkewVerticalCorrector::CRLESkewVerticalCorrector(int width, int inHeight, int outHeight, const CShiftRuns& runs)
+{
+    bool prepend = true;
+    for (int i = 1; i < runs.Size(); ++i)
+        prepend = prepend && runs[i].shift >= runs[i - 1].shift;
+    if (inHeight < outHeight) {
+        AddPump(new CRLEVerticalCorrector(width, outHeight - inHeight, runs, prepend));
+    } else if (inHeight == outHeight) {
+        AddPump(new CTransferPump);
+    } else {
+        const int spread = inHeight - outHeight;
+        AddPump(new CRLEVerticalCorrector(width, spread, Raised(runs, spread), prepend));
+        AddPump(new CRLEFilterLinesPump(spread, inHeight));
+    }
+}

@@ -1,0 +1,141 @@
+#pragma once
+// One shear of a skew correction on a stream of lines. A horizontal shear
+// moves each line right or left by the shift of its run of lines; a vertical
+// shear moves each column down by the shift of its run of columns. Growing
+// corrections have shifts 0 or above and add the spread to the output, with
+// the background of the pixel format (GetBackgroundPixel) in the uncovered
+// corners; cropping corrections have shifts 0 or below and keep only what
+// every line or column still covers. Every pump copies the runs it is given.
+//
+// Byte pumps take the pixel formats 9 (one byte a pixel), 11 and 12 (three).
+
+#include "RLEPumps.h"
+#include "SkewGeometry.h"
+
+#include <cstdint>
+#include <vector>
+
+// Lines of outWidth pixels: each input line moved by its run's shift and
+// clipped, the rest filled.
+class CColorHorizontalCorrector : public CPump {
+public:
+    CColorHorizontalCorrector(int inWidth, int outWidth, int format, const CShiftRuns& runs);
+    void Start() override;
+    TPumpStepResult Step() override;
+
+private:
+    void PrepareRun();
+    void ShearLine(const uint8_t* in, uint8_t* out);
+    void Fill(uint8_t* out, int bytes) const;
+
+    std::size_t m_run = 0;
+    int m_line = 0;
+    int m_inSize;
+    int m_outSize;
+    std::vector<CShiftRun> m_runs; // shifts in bytes
+    int m_leftFill = 0;
+    int m_rightFill = 0;
+    int m_sourceOffset = 0;
+    int m_copyLength = 0;
+    std::vector<uint8_t> m_fillPixel;
+};
+
+// Each run's columns come out `shift` lines further down: the output has
+// the input's lines plus the spread, the last of them written once the
+// input has ended.
+class CColorVerticalCorrector : public CPump {
+public:
+    CColorVerticalCorrector(int width, int spread, int format, const CShiftRuns& runs);
+    TPumpStepResult Step() override;
+
+private:
+    uint8_t* Queued(int shift) { return m_queue[(m_head + shift) % m_queue.size()].data(); }
+    void Advance();
+
+    int m_lineSize;
+    int m_spread;
+    std::vector<CShiftRun> m_runs; // starts and ends in bytes
+    std::vector<std::vector<uint8_t>> m_queue;
+    std::vector<uint8_t> m_blank;
+    std::size_t m_head = 0;
+    int m_line = 0;
+    int m_flushed = 0;
+};
+
+// Run-length lines moved by their run's shift and clipped to outWidth.
+class CRLEHorizontalCorrector : public CRLELinePump {
+public:
+    CRLEHorizontalCorrector(int inWidth, int outWidth, const CShiftRuns& runs);
+    void Start() override;
+
+protected:
+    TRLEWord* TransformLines(const TRLEWord* src, TRLEWord* dst, int count) override;
+
+private:
+    void PrepareRun();
+
+    std::vector<CShiftRun> m_runs;
+    std::size_t m_run = 0;
+    int m_line = 0;
+    int m_shift = 0;
+    std::vector<TRLEWord> m_scratch;
+    TRLEWord m_window[2] = {kRLETerminator, kRLETerminator};
+    int m_outWidth;
+};
+
+// The run-length vertical shear: every stroke cut at the run boundaries, each
+// piece placed in the output line `shift` lines further down. A line receives
+// its pieces over spread + 1 input lines, from the run with the largest shift
+// first: with shifts rising to the right it is built from its right end
+// (prepend), otherwise from its left end. A piece that meets a stroke already
+// there joins it, so no two strokes of a line touch.
+class CRLEVerticalCorrector : public CPump {
+public:
+    CRLEVerticalCorrector(int width, int spread, const CShiftRuns& runs, bool prepend);
+    TPumpStepResult Step() override;
+
+private:
+    struct CLineBuffer {
+        std::vector<TRLEWord> strokes;
+        int first = 0;
+        int end = 0;
+    };
+    CLineBuffer& Queued(int shift) { return m_queue[(m_head + shift) % m_queue.size()]; }
+    void Reset(CLineBuffer& line) const;
+    void Place(int shift, int start, int end);
+    void Distribute(const TRLEWord* line);
+    // Writes the head of the queue and puts an empty line at its end.
+    bool WriteHead();
+
+    int m_width;
+    int m_spread;
+    bool m_prepend;
+    std::vector<CShiftRun> m_runs;
+    std::vector<CLineBuffer> m_queue;
+    std::size_t m_head = 0;
+    int m_line = 0;
+    int m_flushed = 0;
+};
+
+// The compound pumps that the builders create: an identity transfer when the
+// sizes are equal, else the working pump; a cropping vertical shear grows by
+// the spread and then keeps the lines spread .. inHeight.
+class CColorSkewHorizontalCorrector : public CCompoundPump {
+public:
+    CColorSkewHorizontalCorrector(int inWidth, int outWidth, int format, const CShiftRuns& runs);
+};
+
+class CRLESkewHorizontalCorrector : public CCompoundPump {
+public:
+    CRLESkewHorizontalCorrector(int inWidth, int outWidth, const CShiftRuns& runs);
+};
+
+class CColorSkewVerticalCorrector : public CCompoundPump {
+public:
+    CColorSkewVerticalCorrector(int width, int inHeight, int outHeight, int format, const CShiftRuns& runs);
+};
+
+class CRLESkewVerticalCorrector : public CCompoundPump {
+public:
+    CRLESkewVerticalCorrector(int width, int inHeight, int outHeight, const CShiftRuns& runs);
+};
