@@ -382,6 +382,12 @@ TModuleHandle LoadModule(const char16_t* fileName)
     TModuleHandle module = Detail::OpenModule(modulePath(fileName), RTLD_NOW | RTLD_LOCAL, failed);
     if (!module)
         GenerateCheck(ERR_CANT_LOAD_DLL, fileName);
+    // A module loaded into a running library starts at once: its callers
+    // reach it through the object factory right after loading it.
+    CLibrary& lib = library();
+    CCriticalSectionLock lock(&lib.lock);
+    if (lib.state == lsInitialized)
+        initializeModules(lib);
     return module;
 }
 

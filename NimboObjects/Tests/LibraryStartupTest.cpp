@@ -210,6 +210,21 @@ TEST_F(Initialization, RunsModuleFunctionsOnceAndTerminatesThemAtTheEnd)
     UnregisterModule(FakeModule(2));
 }
 
+TEST_F(Initialization, AModuleLoadedIntoARunningLibraryStartsAtOnce)
+{
+    ASSERT_TRUE(Initialize(nullptr, nullptr));
+    TModuleHandle module = LoadModule(ModulePath("TestVersionModule.so"));
+    ASSERT_NE(module, nullptr);
+    const int* initialized = static_cast<const int*>(dlsym(module, "testModuleInitialized"));
+    ASSERT_NE(initialized, nullptr);
+    EXPECT_EQ(*initialized, 1);
+    EXPECT_TRUE(Initialize(nullptr, nullptr)); // not a second time
+    EXPECT_EQ(*initialized, 1);
+    Clean();
+    Clean();
+    dlclose(module);
+}
+
 // A failed library stays failed for the process: the test runs in a child.
 TEST_F(Initialization, AFailingModuleLeavesTheLibraryFailed)
 {
