@@ -3,7 +3,7 @@
 
 #include "BlockLayout.h"
 
-#include "FormTextBlock.h"
+#include "FieldFormat.h"
 
 #include "FixedTextMetrics.h"
 #include "GeometryPrint.h"
@@ -22,21 +22,6 @@ using UnsupTesting::CFixedMetrics;
 
 namespace {
 
-// A text field marked in cells (cells 0: free text) with rows (0: one row).
-CPtr<CFormTextBlock> Field(int cells, int rows, int16_t h = ALIGN_LEFT, int16_t v = ALIGN_BASELINE)
-{
-    CPtr<CFormTextBlock> field = new CFormTextBlock;
-    field->SetHasCellsMarking(cells ? 1 : 0);
-    if (cells)
-        field->SetCellsInRowCount(cells);
-    field->SetHasMultipleRows(rows ? 1 : 0);
-    if (rows)
-        field->SetRowsCount(rows);
-    field->SetHorizontalAlignment(h);
-    field->SetVerticalAlignment(v);
-    return field;
-}
-
 std::u16string Texts(const TTextRuns& runs)
 {
     std::u16string joined;
@@ -47,7 +32,7 @@ std::u16string Texts(const TTextRuns& runs)
 
 TEST(BlockLayout, FontOfTheFieldAtAScale)
 {
-    CPtr<CFormTextBlock> field = Field(0, 0);
+    CPtr<CFormTextBlock> field = TextField(0, 0);
     field->SetFontName(CUnicodeString(u'F', 40));
     field->SetFontSize(12);
     CLogFont font = GetBlockLogFont(96, 1, 1, field);
@@ -136,7 +121,7 @@ class CellLines : public ::testing::TestWithParam<CellCase> {};
 TEST_P(CellLines, OneCharacterACellByTheAlignment)
 {
     const CellCase& c = GetParam();
-    CPtr<CFormTextBlock> field = Field(c.cells, 0, c.align);
+    CPtr<CFormTextBlock> field = TextField(c.cells, 0, c.align);
     const CRect box(0, 0, 10 * c.cells, 20);
     const CBlockTextLayout layout = LayoutBlockText(CFixedDevice(), 1, 1, field, box, c.line, 0, 0, true);
     std::vector<int> taken;
@@ -165,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BlockLayout, LinesBeyondTheRowsAreLeftOut)
 {
-    CPtr<CFormTextBlock> field = Field(0, 2, ALIGN_LEFT, ALIGN_TOP);
+    CPtr<CFormTextBlock> field = TextField(0, 2, ALIGN_LEFT, ALIGN_TOP);
     const CRect box(0, 0, 100, 40);
     const CBlockTextLayout layout =
         LayoutBlockText(CFixedDevice(), 1, 1, field, box, u"one\r\ntwo\r\nthree", 0, 0, false);
@@ -187,13 +172,13 @@ TEST(BlockLayout, LinesBeyondTheRowsAreLeftOut)
 TEST(BlockLayout, InsetsShrinkFreeTextButCellsOnlyVertically)
 {
     const CRect box(0, 0, 100, 40);
-    CPtr<CFormTextBlock> free = Field(0, 0, ALIGN_LEFT, ALIGN_TOP);
+    CPtr<CFormTextBlock> free = TextField(0, 0, ALIGN_LEFT, ALIGN_TOP);
     const CTextRun run = LayoutBlockText(CFixedDevice(), 1, 1, free, box, u"x", 7, 3, true).runs.at(0);
     EXPECT_EQ(run.origin, CPoint(7, 3));
     EXPECT_EQ(run.clip, box);
     EXPECT_EQ(GetFreeTextRect(CRect(0, 0, 10, 10), 7, 6), CRect(7, 6, 7, 6));
 
-    CPtr<CFormTextBlock> cells = Field(10, 0, ALIGN_LEFT, ALIGN_TOP);
+    CPtr<CFormTextBlock> cells = TextField(10, 0, ALIGN_LEFT, ALIGN_TOP);
     const TTextRuns plain = LayoutBlockText(CFixedDevice(), 1, 1, cells, box, u"ab", 0, 0, false).runs;
     const TTextRuns inset = LayoutBlockText(CFixedDevice(), 1, 1, cells, box, u"ab", 7, 3, false).runs;
     ASSERT_EQ(inset.size(), 2u);
@@ -204,7 +189,7 @@ TEST(BlockLayout, InsetsShrinkFreeTextButCellsOnlyVertically)
 
 TEST(BlockLayout, TheFontAskedForIsTheFieldsAtTheScale)
 {
-    CPtr<CFormTextBlock> field = Field(0, 0);
+    CPtr<CFormTextBlock> field = TextField(0, 0);
     field->SetFontName(u"Arial");
     field->SetFontSize(10);
     CFixedDevice device;
@@ -220,7 +205,7 @@ TEST(BlockLayout, FitFontToBoxFillsOneRow)
     CFixedDevice device;
     device.metrics.height = 20;
     device.metrics.internalLeading = 3;
-    CPtr<CFormTextBlock> field = Field(0, 2);
+    CPtr<CFormTextBlock> field = TextField(0, 2);
     field->SetFontSize(30);
     field->SetAttributes(-1, FORMAT_BOLD);
     FitFontToBox(device, CRect(0, 0, 100, 40), field);
@@ -242,7 +227,7 @@ TEST(BlockLayout, FitFontToBoxFillsOneRow)
 
 TEST(BlockLayout, SplitBlockTextByTheFieldsFlags)
 {
-    CPtr<CFormTextBlock> field = Field(0, 2);
+    CPtr<CFormTextBlock> field = TextField(0, 2);
     CArray<CUnicodeString> lines;
     int lineCount = -1;
     EXPECT_EQ(SplitBlockText(field, u"a\r\nb\r\nc", lines, lineCount), CUnicodeString(u"a\r\nb"));
