@@ -9,3 +9,5 @@ const CError ERR_IMG32_UNSUPPORTED_IMAGE_FILE(u"ERR_IMG32_UNSUPPORTED_IMAGE_FILE
                                               u"Program doesn't support this format.\r\nFile: %0.");
 const CError ERR_IMG32_INCORRECT_RESOLUTION(u"ERR_IMG32_INCORRECT_RESOLUTION", 1,
                                             u"Incorrect image resolution.\r\nThe recommended resolution is 300-600 dpi.");
+const CError ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION(u"ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION", 1,
+                                                      u"Image needs resolution correction");

@@ -1,9 +1,11 @@
 // Conversion between pixel formats: the chains built, every pair of formats
-// with and without inversion, the exact round trips and the stand-in binarizer.
+// with and without inversion, and the exact round trips; what binarizes does so
+// at the predefined threshold.
 
 #include "PumpRun.h"
 
-#include "BinarPump.h"
+#include "BinarSettingsScope.h"
+
 #include "BinarizationPump.h"
 #include "ColorPumps.h"
 #include "FormatConvertPump.h"
@@ -19,12 +21,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 using namespace PumpRun;
+using BinarTesting::CBinarSettingsScope;
 using NObj::CInternalError;
 using PipeTesting::Caught;
 
@@ -200,6 +204,9 @@ class FormatConvertPair : public ::testing::TestWithParam<std::tuple<int, int, b
 TEST_P(FormatConvertPair, BuildsAndConvertsOrIsRefused)
 {
     const auto [source, target, invert] = GetParam();
+    std::optional<CBinarSettingsScope> settings;
+    if ((target == PF_RLE || target == PF_BlackWhite) && source >= PF_Gray2)
+        settings.emplace(CBinarSettingsScope::Predefined());
     const auto make = [&](int width) {
         return new CFormatConvertPump(TPixelFormat(source), TPixelFormat(target), width, kResolution, invert);
     };
@@ -273,6 +280,7 @@ TEST(FormatConvert, GreyRoundTripsAreExact)
 
 TEST(FormatConvert, BlackAndWhiteRoundTripsAreExact)
 {
+    const CBinarSettingsScope settings(CBinarSettingsScope::Predefined());
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
@@ -313,6 +321,7 @@ class FormatConvertValues : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(FormatConvertValues, AreExact)
 {
+    const CBinarSettingsScope settings(CBinarSettingsScope::Predefined());
     const ValueCase& c = GetParam();
     for (bool ownPipe : {false, true})
         EXPECT_EQ(RunPump(new CFormatConvertPump(c.source, c.target, c.width, kResolution, c.invert), c.input, ownPipe)
@@ -335,40 +344,5 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"SixteenBitToRLE", PF_Gray16, PF_RLE, false, 4, Bytes({0, 200, 0, 100, 0, 127, 0, 128}),
                   Lines({{{0, 1}, {3, 4}}})}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// ---- The stand-in binarizer -------------------------------------------------
-
-TEST(BinarPump, BlackFromTheThresholdOn)
-{
-    const CResult grey = RunPump(new CBinarPump(5, kResolution, PF_Gray8, false, 4), Bytes({0, 127, 128, 255, 7, 99, 99, 99}), false);
-    EXPECT_EQ(grey.output, Lines({{{2, 4}}}));
-    const CResult rgb = RunPump(new CBinarPump(2, kResolution, PF_RGB, false, 1), Bytes({0, 0, 0, 255, 255, 255}), true);
-    EXPECT_EQ(rgb.output, Lines({{{0, 1}}}));
-    const CResult ycc = RunPump(new CBinarPump(3, kResolution, PF_YCC, false, 1), Bytes({255, 0, 0, 127, 5, 5, 128, 0, 0}), true);
-    EXPECT_EQ(ycc.output, Lines({{{1, 2}}}));
-}
-
-TEST(BinarPump, PassThroughHandsTheRowsOnBesideTheLines)
-{
-    CPipeLine line;
-    auto* binar = new CBinarPump(4, kResolution, PF_Gray8, true, 1);
-    auto* rows = new PipeTesting::CSinkPump(3);
-    auto* lines = new PipeTesting::CSinkPump(4);
-    const TBytes input = Bytes({200, 0, 0, 200, 0, 0, 0, 0, 255, 255, 255, 255});
-    line.AddPipe(256)->Attach(new PipeTesting::CSourcePump(input, 5))->Attach(binar)->Attach(rows);
-    line.AddPipe(256)->Attach(binar, 1)->Attach(lines);
-    EXPECT_EQ(line.Run(), CPipeLine::rrFinished);
-    EXPECT_EQ(rows->received, input);
-    EXPECT_EQ(lines->received, Lines({{{0, 1}, {3, 4}}, {}, {{0, 4}}}));
-}
-
-TEST(BinarPump, BadArgumentsAreInternalErrors)
-{
-    EXPECT_TRUE(Caught<CInternalError>([] { delete new CBinarPump(4, kResolution, PF_Gray8, false, 3); }));
-    EXPECT_TRUE(Caught<CInternalError>([] { delete new CBinarPump(4, kResolution, PF_Gray16, false, 1); }));
-    EXPECT_TRUE(Caught<CInternalError>([] { delete new CBinarPump(4, kResolution, PF_RGB, false, 4); }));
-    EXPECT_TRUE(Caught<CInternalError>([] { delete new CBinarPump(4, CImageResolution(NObj::rational(0), NObj::rational(300)), PF_Gray8, false, 1); }));
-    EXPECT_TRUE(Caught<CInternalError>([] { delete new CBinarizationPump(4, kResolution, 9, false, 1); }));
-}
 
 } // namespace

@@ -305,7 +305,11 @@ void CFormFile::createDocumentPages()
     for (int d = 0; d < m_pageDefs.Size(); ++d)
         for (int n = 0; n < m_pageDefs[d].GetDefOccur(); ++n)
             m_documentPages.Add(MakeDocumentPage(m_pageDefs, d));
+    ReorderDocumentPagesByTree(0);
+}
 
+void CFormFile::ReorderDocumentPagesByTree(int modified)
+{
     CPageNameList names;
     CPageGroupTree::CollectPageNames(names, m_documentPageTree.GetRoot());
     std::vector<bool> taken(size_t(m_documentPages.Size()), false);
@@ -324,7 +328,7 @@ void CFormFile::createDocumentPages()
     for (int p = 0; p < m_documentPages.Size(); ++p)
         if (!taken[size_t(p)])
             order.Add(p);
-    ReorderDocumentPages(0, order, 0);
+    ReorderDocumentPages(0, order, modified);
 }
 
 void CFormFile::AddDocumentPage(int pageDefIndex)

@@ -107,6 +107,10 @@ public:
     int CountDocumentPages(int pageDefIndex) const;
     // Positions first + i receive the pages that stood at first + order[i].
     void ReorderDocumentPages(int first, const NObj::CArray<int>& order, int modified);
+    // The order of the document-page tree's page names: each name takes the
+    // first page of its definition not yet placed; pages the tree does not
+    // name follow in their order.
+    void ReorderDocumentPagesByTree(int modified);
     // Definition i becomes the former order[i].
     void ReorderPageDefs(const NObj::CArray<int>& order);
     NObj::CUnicodeString NewPageTitle() const;

@@ -1,4 +1,5 @@
 #include "DocumentCore.h"
+#include "DocumentRules.h"
 
 #include "AppServices.h"
 #include "ImageServices.h"
@@ -16,7 +17,6 @@ NObj::CMessage MSG_QW_OPENING_FILE(u"MSG_QW_OPENING_FILE", 0);
 NObj::CMessage MSG_QW_IMOPRTING_DATA(u"MSG_QW_IMOPRTING_DATA", 0);
 NObj::CMessage MSG_QW_WARNING(u"MSG_QW_WARNING", 0);
 NObj::CMessage QW_MSG_START_CHECK_FORM(u"QW_MSG_START_CHECK_FORM", 0);
-NObj::CMessage MSG_QW_READ_ONLY_MARK(u"MSG_QW_READ_ONLY_MARK", 0);
 extern NObj::CMessage MSG_QW_ERROR;
 
 namespace {
@@ -170,7 +170,7 @@ bool CDocumentCore::ScriptProcedureExists(const CUnicodeString& name)
 
 bool CDocumentCore::HasOnlyWarnings() const
 {
-    return ::HasOnlyWarnings(m_form);
+    return ::HasOnlyWarnings(m_form.GetErrors());
 }
 
 void CDocumentCore::RefreshErrorList()
@@ -257,24 +257,4 @@ bool TestImportQWData(const CUnicodeString& path)
         e->Delete();
         return false;
     }
-}
-
-CUnicodeString GetTitleText(const CFormFile& form, bool signedData)
-{
-    using NObj::FileSystem::GetNameExt;
-    const CUnicodeString data = GetNameExt(form.GetDataFilePath());
-    const CUnicodeString name = NObj::FileSystem::GetName(form.GetDataFilePath());
-    return data + (signedData ? MSG_QW_READ_ONLY_MARK.UnicodeStr() : CUnicodeString()) +
-           (name.IsEmpty() ? u"" : u" - ") + GetNameExt(form.GetPath());
-}
-
-bool HasOnlyWarnings(const CFormFile& form)
-{
-    const NObj::CArray<CFormError>& errors = form.GetErrors();
-    if (errors.Size() == 0)
-        return false;
-    for (const CFormError& error : errors)
-        if (error.level != CFormError::Warning)
-            return false;
-    return true;
 }

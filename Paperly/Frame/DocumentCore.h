@@ -110,7 +110,3 @@ private:
 
 // Whether the file reads as filled data of some form.
 bool TestImportQWData(const NObj::CUnicodeString& path);
-// The window title of a form and its data file.
-NObj::CUnicodeString GetTitleText(const CFormFile& form, bool signedData);
-// True when the error list is not empty and holds warnings only.
-bool HasOnlyWarnings(const CFormFile& form);

@@ -3,6 +3,7 @@
 
 #include "BatchTestSupport.h"
 #include "DocumentCore.h"
+#include "DocumentRules.h"
 #include "FormFiles.h"
 #include "SigningComponent.h"
 
@@ -239,7 +240,7 @@ TEST_F(Opening, TitlesAndWarningsOfTheDocument)
             error.level = level;
             form.AddError(error);
         }
-        EXPECT_EQ(HasOnlyWarnings(form), l.onlyWarnings) << l.levels.size();
+        EXPECT_EQ(HasOnlyWarnings(form.GetErrors()), l.onlyWarnings) << l.levels.size();
     }
 }
 
