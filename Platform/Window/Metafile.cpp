@@ -107,7 +107,8 @@ MetafileStatus Metafile::Play(Dc& dc, const Rect& target) const
         return m_status;
     QByteArray contents = m_bytes; // the converter takes its input writable
     generatorOptions options{};
-    options.nameSpace = const_cast<char*>("svg");
+    // No element prefix: with one the converter keeps a copy it never frees.
+    options.nameSpace = const_cast<char*>("");
     options.svgDelimiter = true;
     options.emfplus = false; // the platform's playback draws the plain records only
     char* out = nullptr;
