@@ -60,10 +60,10 @@ CImageBytes SavedImageBytes(IImage* image, TImageFileType type)
 void SaveImageToFile(IImage* image, const CUnicodeString& path, TImageFileType type)
 {
     NOBJ_ASSERT(image != nullptr);
-    CImageSaveRequests requests;
+    NObj::CArray<CImageSaveRequest> requests;
     CImageSaveRequest request;
-    request.path = path;
-    request.type = type;
+    request.fileName = path;
+    request.fileType = type;
     requests.Add(request);
     image->Save(requests);
 }
@@ -265,7 +265,7 @@ CPtr<IImageDocument> LoadImageDocument(const CUnicodeString& path)
         const CPtr<IPixwell> pixwell = NObj::CreateObject<IPixwell>(u"Pixwell");
         const CPtr<IPrepareImageMode> mode = NObj::CreateObject<IPrepareImageMode>(u"PrepareImageMode");
         mode->SetAttributes(kPrepareModeClearedBit, 0);
-        return pixwell->OpenDocumentEx(prepared, mode, nullptr);
+        return pixwell->OpenDocumentEx(prepared, mode, 0);
     } catch (NObj::CException* e) {
         e->Delete();
         return nullptr;

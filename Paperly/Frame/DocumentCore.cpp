@@ -2,7 +2,10 @@
 #include "DocumentRules.h"
 
 #include "AppServices.h"
+#include "EventManager.h"
 #include "ImageServices.h"
+#include "OLEObjects.h"
+#include "PaperlyApp.h"
 #include "QWDataParser.h"
 #include "ScriptRunner.h"
 #include "SigningComponent.h"
@@ -35,11 +38,22 @@ CUnicodeString JoinedLines(CUnicodeString text)
     return text;
 }
 
+// A fired change handler runs in the application's active document.
+void RunInActiveDocument(const DispReffer& handler)
+{
+    CPaperlyApp* app = GetPaperlyApp();
+    if (!NOBJ_ASSERT(app != nullptr))
+        return;
+    if (CDocumentCore* document = app->GetDocument())
+        document->FireChangeHandler(handler);
+}
+
 } // namespace
 
 CDocumentCore::CDocumentCore(CDSCDllWraper* signing) : m_signing(signing), m_views(&NoViews())
 {
     m_form.LoadUserProfile();
+    SetChangeHandlerHost(&RunInActiveDocument);
 }
 
 CDocumentCore::~CDocumentCore() = default;
@@ -122,6 +136,8 @@ void CDocumentCore::SetMode(int mode)
     UpdateRenderSystem();
     Views().UpdateAllViews();
     if (mode == CFormFile::modeFilling) {
+        // Registrations of the previous filling belong to it.
+        GetEventManager().RemoveAllHandlers();
         if (ScriptProcedureExists(CUnicodeString(u"OnInit")))
             RunScriptProcedure(CUnicodeString(u"OnInit"));
         // The form file noted the answer when its script was set; asking
@@ -145,6 +161,7 @@ void CDocumentCore::CheckForm()
     m_form.CheckFields();
     Views().UpdateAllViews();
     RefreshErrorList();
+    ResetDefaultDecimalSeparator(CUnicodeString());
     Views().DestroyActiveEditor();
 }
 
@@ -158,7 +175,32 @@ int CDocumentCore::RunScriptProcedure(const CUnicodeString& name)
     }
     Views().UpdateAllViews();
     RefreshErrorList();
+    ResetDefaultDecimalSeparator(CUnicodeString());
     return ran ? 1 : 0;
+}
+
+void CDocumentCore::FireChangeHandler(const DispReffer& handler)
+{
+    m_form.ClearErrors();
+    m_form.SelectError(-1);
+    // Among the pages of a repeatable template the handler learns which copy.
+    int pageNumber = 1;
+    const int current = m_form.GetCurrentPage();
+    if (current >= 0 && current < m_form.GetDocumentPages().Size()) {
+        const int pageDef = m_form.GetDocumentPages()[current].GetPageDefIndex();
+        if (m_form.GetPageDefs()[pageDef].GetMaxOccur() != 1)
+            for (int p = 0; p < current; ++p)
+                pageNumber += m_form.GetDocumentPages()[p].GetPageDefIndex() == pageDef;
+    }
+    {
+        const std::unique_ptr<IScriptRunner> runner = CreateScriptRunner(m_form, m_form.GetScript());
+        runner->CallChangeHandler(handler.handler, handler.templateName, pageNumber, handler.fieldName,
+                                  handler.ex != 0);
+    }
+    m_form.CheckFields();
+    Views().UpdateAllViews();
+    RefreshErrorList();
+    ResetDefaultDecimalSeparator(CUnicodeString());
 }
 
 bool CDocumentCore::ScriptProcedureExists(const CUnicodeString& name)

@@ -11,6 +11,7 @@
 #include "UnicodeString.h"
 
 class CDSCDllWraper;
+class DispReffer;
 
 extern NObj::CError ERR_CANT_OPEN_DOCUMENT;
 extern NObj::CMessage QW_MSG_START_CHECK_FORM;
@@ -77,6 +78,9 @@ public:
     void CheckForm();
     int RunScriptProcedure(const NObj::CUnicodeString& name);
     bool ScriptProcedureExists(const NObj::CUnicodeString& name);
+    // Runs a registered change handler on the current page, then checks the
+    // fields again; the error list then holds both.
+    void FireChangeHandler(const DispReffer& handler);
     bool HasOnlyWarnings() const;
     // The error list refilled, and in batch mode written to the log.
     void RefreshErrorList();

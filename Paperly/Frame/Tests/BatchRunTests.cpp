@@ -58,7 +58,8 @@ TEST_F(BatchRun, TheSampleIsCheckedToItsEnd)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(Log(), kStart + Parsing("/check -form:" + form + " -data:" + data) + kLoadForm + kFormLoaded +
-                         kDataLoaded + kCheck + "\t\tERROR: The field must be filled in.\r\n" + kEnd);
+                         kDataLoaded + kCheck + "\t\tWARNING: The deposit is below the usual 20,00.\r\n"
+                         "\t\tERROR: The field must be filled in.\r\n" + kEnd);
 }
 
 TEST_F(BatchRun, EachFailureIsLoggedAndEndsWithItsCode)

@@ -12,6 +12,7 @@ using NObj::CArray;
 using NObj::CPoint;
 using NObj::CPtr;
 using NObj::CRect;
+using NObj::CSize;
 using NObj::CUnicodeString;
 using NObj::rational;
 
@@ -308,25 +309,52 @@ namespace {
 
 class CPrepareImageModeImpl : public IPrepareImageMode {
 public:
-    CPrepareImageModeImpl() : IPrepareImageMode(0x01) {}
+    CPrepareImageModeImpl() : IPrepareImageMode(PIA_CorrectSkew) {}
+
+    int GetRotation() const override { return m_rotation; }
+    void SetRotation(int rotation) override { m_rotation = rotation; }
+    int GetXResolution() const override { return m_x; }
+    int GetYResolution() const override { return m_y; }
+    void SetResolution(int x, int y) override
+    {
+        m_x = x;
+        m_y = y;
+    }
+    CSize GetThumbnailSize() const override { return m_thumbnail; }
+    void SetThumbnailSize(const CSize& size) override { m_thumbnail = size; }
+    int GetColorCompression() const override { return m_compression; }
+    void SetColorCompression(int kind) override { m_compression = kind; }
+    int GetGrayJpegQuality() const override { return m_grayQuality; }
+    void SetGrayJpegQuality(int quality) override { m_grayQuality = quality; }
+    int GetColorJpegQuality() const override { return m_colorQuality; }
+    void SetColorJpegQuality(int quality) override { m_colorQuality = quality; }
+
+private:
+    int m_rotation = 0;
+    int m_x = 300;
+    int m_y = 300;
+    CSize m_thumbnail{64, 90};
+    int m_compression = 1;
+    int m_grayQuality = 25;
+    int m_colorQuality = 75;
 };
 
+// Only the scale is used: documents of the double are scaled, not edited.
 class CImageModificationImpl : public IImageModification {
 public:
+    void SetRegion(IRegion*) override { Unsupported(); }
     void SetScale(const rational& scale) override { m_scale = scale; }
-    rational GetScale() const override { return m_scale; }
-    void SetCrop(const CRect& crop) override { m_crop = crop; m_hasCrop = true; }
-    bool GetCrop(CRect& crop) const override
-    {
-        if (m_hasCrop)
-            crop = m_crop;
-        return m_hasCrop;
-    }
+    void AddInvertRegion(IRegion*) override { Unsupported(); }
+    void AddPaintRegion(IRegion*, TColor) override { Unsupported(); }
+    void AddTextPointsRegion(IRegion*, TColor, int) override { Unsupported(); }
+    void AddBackgroundPointsRegion(IRegion*, TColor, int) override { Unsupported(); }
+    void AddDustRegion(IRegion*, int, int) override { Unsupported(); }
+    void SetBitmapModificationCallback(IBitmapModificationCallback*) override { Unsupported(); }
+
+    rational Scale() const { return m_scale; }
 
 private:
     rational m_scale{1};
-    CRect m_crop{};
-    bool m_hasCrop = false;
 };
 
 class CImageImpl : public IImage {
@@ -338,22 +366,25 @@ public:
     int GetResolution() const override { return m_picture.resolution; }
     TColorClass GetColorClass() const override { return m_picture.colorClass; }
     TImageFileType GetFileType() const override { return m_picture.fileType; }
-    void Save(const CImageSaveRequests& requests) override
+    void Save(const CArray<CImageSaveRequest>& requests) override
     {
         for (const CImageSaveRequest& request : requests) {
-            if (request.type == iftTiffCCITTFax4)
-                WriteWholeFile(request.path, EncodeTiff(m_picture));
-            else if (request.type == iftJpeg)
-                WriteWholeFile(request.path, EncodeJpeg(m_picture));
+            if (request.fileType == iftTiffCCITTFax4)
+                WriteWholeFile(request.fileName, EncodeTiff(m_picture));
+            else if (request.fileType == iftJpeg)
+                WriteWholeFile(request.fileName, EncodeJpeg(m_picture));
             else
                 NObj::GenerateCheck(ERR_DOUBLE_SAVE_TYPE);
-            SaveLog().push_back({request.path, request.type, m_index});
+            SaveLog().push_back({request.fileName, request.fileType, m_index});
         }
     }
     int64_t GetBitmapSize(IImageModification*, int) const override { Unsupported(); }
-    void CreateBitmaps(const CImageSaveRequests&, CArray<CBitmapHandle*>&) override { Unsupported(); }
-    void CreateBitmapsInMemory(const CImageSaveRequests&, CArray<CPtr<IBitmapInMemory>>&) override { Unsupported(); }
-    void ReadRegion(IRegion*, IRegionReadCallback*, int, int, uint32_t) override { Unsupported(); }
+    void CreateBitmaps(const CArray<CImageBitmapRequest>&, CArray<CDibBitmap*>&) override { Unsupported(); }
+    void CreateBitmapsInMemory(const CArray<CImageMemoryBitmapRequest>&, CArray<CPtr<IBitmapInMemory>>&) override
+    {
+        Unsupported();
+    }
+    void ReadRegion(IRegion*, ITransferCallback*, int, int, TColor) override { Unsupported(); }
 
 private:
     CPicture m_picture;
@@ -387,8 +418,9 @@ public:
     void Transform(int, int) override { Unsupported(); }
     void Modify(IImageModification* modification) override
     {
-        NOBJ_ASSERT(modification != nullptr);
-        const rational scale = modification->GetScale();
+        auto* own = dynamic_cast<CImageModificationImpl*>(modification);
+        NOBJ_ASSERT(own != nullptr);
+        const rational scale = own->Scale();
         m_primary = m_primary.Scaled(scale.Numerator(), scale.Denominator());
         m_modified = true;
     }
@@ -408,7 +440,7 @@ public:
     void ConvertRegionFromParent(int, int, CPtr<IRegion>&) override { Unsupported(); }
     void ConvertRectFromParent(int, int, CRect&, bool) override { Unsupported(); }
     void ConvertPointFromParent(int, int, CPoint&) override { Unsupported(); }
-    void GetTextAndBackgroundColors(const CArray<CPtr<IRegion>>&, CArray<uint32_t>&, CArray<uint32_t>&) override
+    void GetTextAndBackgroundColors(const CArray<CPtr<IRegion>>&, CArray<TColor>&, CArray<TColor>&) override
     {
         Unsupported();
     }
@@ -428,16 +460,13 @@ public:
     void SetMaxMemoryTempFileSize(int bytes) override { m_maxMemory = bytes; }
     int GetMaxMemoryTempFileSize() const override { return m_maxMemory; }
     void SetPdfDisabled(int) override {}
-    CUnicodeString GetImageTypeDescription(TImageFileType) const override { Unsupported(); }
-    TColorClass GetColorClass(TImageFileType type) const override
-    {
-        return type == iftTiffCCITTFax4 ? ccBlackWhite : ccColor;
-    }
-    bool IsMultipageType(TImageFileType type) const override { return type == iftTiffCCITTFax4; }
+    CUnicodeString GetImageTypeDescription(int) const override { Unsupported(); }
+    TColorClass GetColorClass(int type) const override { return type == iftTiffCCITTFax4 ? ccBlackWhite : ccColor; }
+    bool IsMultipageType(int type) const override { return type == iftTiffCCITTFax4; }
     int GetOpenFormatCount() const override { return 0; }
-    void GetOpenFormat(int, CUnicodeString&, CUnicodeString&) const override { Unsupported(); }
+    void GetOpenFormat(int, CUnicodeString&, CArray<CUnicodeString>&) const override { Unsupported(); }
     int GetSaveFormatCount() const override { return 0; }
-    void GetSaveFormat(int, CUnicodeString&, CUnicodeString&, TImageFileType&) const override { Unsupported(); }
+    void GetSaveFormat(int, CUnicodeString&, CUnicodeString&, int&) const override { Unsupported(); }
     CPtr<IImageDocument> OpenDocument(const CUnicodeString& path) override
     {
         const std::vector<uint8_t> bytes = ReadWholeFile(path);
@@ -445,62 +474,63 @@ public:
         return CPtr<IImageDocument>(new CImageDocumentImpl(jpeg ? DecodeJpeg(bytes) : DecodeTiff(bytes)));
     }
     void PrepareImageFiles(const CUnicodeString&, int, const CUnicodeString&, IPrepareImageMode*,
-                           IPrepareImageCallback*, const CPdfOpenArgument*) override
+                           IPrepareImageCallback*, int) override
     {
         Unsupported();
     }
-    CPtr<IImageDocument> OpenDocumentEx(const CUnicodeString& path, IPrepareImageMode* mode,
-                                        const CPdfOpenArgument*) override
+    CPtr<IImageDocument> OpenDocumentEx(const CUnicodeString& path, IPrepareImageMode* mode, int) override
     {
         g_lastOpenAttributes = mode ? mode->GetAttributes() : -1;
         return OpenDocument(path);
     }
-    CPtr<IImageDocument> CreateDocumentFromBitmap(CBitmapHandle*, int) override { Unsupported(); }
-    void SaveBitmap(CBitmapHandle*, const CUnicodeString&, int, int, IPrepareImageMode*) override { Unsupported(); }
-    CPtr<IImageDocument> ConvertBitmapToDocument(CBitmapHandle*, int, int, IPrepareImageMode*) override
+    CPtr<IImageDocument> CreateDocumentFromBitmap(CDibBitmap*, int) override { Unsupported(); }
+    void SaveBitmap(CDibBitmap*, const CUnicodeString&, int, int, IPrepareImageMode*) override { Unsupported(); }
+    CPtr<IImageDocument> ConvertBitmapToDocument(CDibBitmap*, int, int, IPrepareImageMode*) override
     {
         Unsupported();
     }
-    CPtr<IImageDocument> CreateDocumentFromDib(CDibHandle*, int) override { Unsupported(); }
-    void SaveDib(CDibHandle*, const CUnicodeString&, int, int, IPrepareImageMode*) override { Unsupported(); }
-    CPtr<IImageDocument> ConvertDibToDocument(CDibHandle*, int, int, IPrepareImageMode*) override { Unsupported(); }
-    CPtr<IImageDocument> CreateDocumentFromMemoryImage(const CMemoryImageRecord&, const void*) override
+    CPtr<IImageDocument> CreateDocumentFromDib(const CPackedDib&, int) override { Unsupported(); }
+    void SaveDib(const CPackedDib&, const CUnicodeString&, int, int, IPrepareImageMode*) override { Unsupported(); }
+    CPtr<IImageDocument> ConvertDibToDocument(const CPackedDib&, int, int, IPrepareImageMode*) override
     {
         Unsupported();
     }
-    void SaveMemoryImage(const CMemoryImageRecord&, const CUnicodeString&, IPrepareImageMode*, const void*) override
+    CPtr<IImageDocument> CreateDocumentFromMemoryImage(const CMemoryImageDescription&, const void*) override
     {
         Unsupported();
     }
-    CPtr<IImageDocument> ConvertMemoryImageToDocument(const CMemoryImageRecord&, IPrepareImageMode*,
+    void SaveMemoryImage(const CMemoryImageDescription&, const CUnicodeString&, IPrepareImageMode*,
+                         const void*) override
+    {
+        Unsupported();
+    }
+    CPtr<IImageDocument> ConvertMemoryImageToDocument(const CMemoryImageDescription&, IPrepareImageMode*,
                                                       const void*) override
     {
         Unsupported();
     }
-    CPtr<IImageDocument> CreateDocumentFromImageCallback(const CMemoryImageRecord&, IImageCallback*) override
+    CPtr<IImageDocument> CreateDocumentFromImageCallback(const CMemoryImageDescription&,
+                                                         IMemoryImageCallback*) override
     {
         Unsupported();
     }
-    void SaveCallbackImage(const CMemoryImageRecord&, const CUnicodeString&, IPrepareImageMode*,
-                           IImageCallback*) override
+    void SaveCallbackImage(const CMemoryImageDescription&, const CUnicodeString&, IPrepareImageMode*,
+                           IMemoryImageCallback*) override
     {
         Unsupported();
     }
-    CPtr<IImageDocument> ConvertCallbackImageToDocument(const CMemoryImageRecord&, IPrepareImageMode*,
-                                                        IImageCallback*) override
+    CPtr<IImageDocument> ConvertCallbackImageToDocument(const CMemoryImageDescription&, IPrepareImageMode*,
+                                                        IMemoryImageCallback*) override
     {
         Unsupported();
     }
-    int GetFilePages(const CUnicodeString&, CArray<int>&, const CPdfOpenArgument*) override { Unsupported(); }
-    CPtr<IMultipageImageWriter> CreateMultipageWriter(const CUnicodeString&, TImageFileType) override
+    void GetFilePages(const CUnicodeString&, CArray<CFilePageInfo>&, int) override { Unsupported(); }
+    CPtr<IMultipageImageWriter> CreateMultipageWriter(const CUnicodeString&, int) override { Unsupported(); }
+    void ExportBitmap(CDibBitmap*, const CUnicodeString&, int, int, int, IJpegExtendedParams*) override
     {
         Unsupported();
     }
-    void ExportBitmap(CBitmapHandle*, const CUnicodeString&, int, int, TImageFileType, IJpegExtendedParams*) override
-    {
-        Unsupported();
-    }
-    void ExportDib(CDibHandle*, const CUnicodeString&, int, int, TImageFileType, IJpegExtendedParams*) override
+    void ExportDib(const CPackedDib&, const CUnicodeString&, int, int, int, IJpegExtendedParams*) override
     {
         Unsupported();
     }

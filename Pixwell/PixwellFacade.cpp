@@ -1,0 +1,255 @@
+#include "PixwellFacade.h"
+
+#include "FileFormats.h"
+#include "ImageHeap.h"
+#include "ImageTools.h"
+#include "PixelFormats.h"
+
+#include "ERRORS.h"
+
+using NObj::CArray;
+using NObj::CPtr;
+using NObj::CUnicodeString;
+
+namespace {
+
+int g_maxMemoryTempFileSize = 0x200000;
+int g_pdfDisabled = 0;
+
+// The facade is made outside any heap scope of the library and lives until
+// unload, so it comes from the default manager, whoever asks first.
+CPtr<CPixwell>& SharedFacade()
+{
+    static CPtr<CPixwell> facade;
+    return facade;
+}
+
+NObj::IObject* CreatePixwellObject()
+{
+    CPtr<CPixwell>& facade = SharedFacade();
+    if (!facade) {
+        NObj::CMemoryManagerSwitcher defaultManager(nullptr);
+        facade = new CPixwell;
+    }
+    return facade.Get();
+}
+
+const NObj::CObjectClassRegistration<CPixwell> g_registerPixwell(u"Pixwell", &CreatePixwellObject);
+
+// The operations over files, bitmaps and memory images come with the image
+// documents they make.
+[[noreturn]] void NotAvailable()
+{
+    NOBJ_ASSERT(!"this facade operation is not available yet");
+    NObj::AbortProgram();
+}
+
+} // namespace
+
+int GetMaxMemoryTempFileSizeLimit()
+{
+    return g_maxMemoryTempFileSize;
+}
+
+bool IsPdfPathDisabled()
+{
+    return g_pdfDisabled != 0;
+}
+
+int CPixwell::GetImageToolsMode() const
+{
+    CImageHeapSwitcher scope;
+    return ::GetImageToolsMode();
+}
+
+void CPixwell::SetMaxMemoryTempFileSize(int bytes)
+{
+    CImageHeapSwitcher scope;
+    g_maxMemoryTempFileSize = bytes;
+}
+
+int CPixwell::GetMaxMemoryTempFileSize() const
+{
+    CImageHeapSwitcher scope;
+    return g_maxMemoryTempFileSize;
+}
+
+void CPixwell::SetPdfDisabled(int disabled)
+{
+    CImageHeapSwitcher scope;
+    g_pdfDisabled = disabled;
+}
+
+CUnicodeString CPixwell::GetImageTypeDescription(int type) const
+{
+    CImageHeapSwitcher scope;
+    return CopyStringForCaller(GetImageTypeDescriptionMessage(type).UnicodeStr());
+}
+
+TColorClass CPixwell::GetColorClass(int type) const
+{
+    CImageHeapSwitcher scope;
+    NOBJ_ASSERT(IsValidFileType(type));
+    return GetFileTypeColorClass(type);
+}
+
+bool CPixwell::IsMultipageType(int type) const
+{
+    CImageHeapSwitcher scope;
+    NOBJ_ASSERT(IsValidFileType(type));
+    return IsMultipageFileType(type);
+}
+
+int CPixwell::GetOpenFormatCount() const
+{
+    CImageHeapSwitcher scope;
+    return kOpenFormatCount;
+}
+
+void CPixwell::GetOpenFormat(int index, CUnicodeString& description, CArray<CUnicodeString>& extensions) const
+{
+    CImageHeapSwitcher scope;
+    const COpenFileFormat format(GetOpenFileFormat(index));
+    description = CopyStringForCaller(format.GetDescription());
+    for (int i = 0; i < format.GetExtensionCount(); ++i) {
+        const CUnicodeString extension = format.GetExtension(i);
+        // The array is the caller's: its growth belongs to the caller's heap.
+        NObj::CMemoryManagerSwitcher caller(GetCallerMemoryManager());
+        extensions.Add(CUnicodeString(extension.Ptr(), extension.Length()));
+    }
+}
+
+int CPixwell::GetSaveFormatCount() const
+{
+    CImageHeapSwitcher scope;
+    return kSaveFormatCount;
+}
+
+void CPixwell::GetSaveFormat(int index, CUnicodeString& description, CUnicodeString& extension, int& type) const
+{
+    CImageHeapSwitcher scope;
+    const CSaveFileFormat format(GetSaveFileFormat(index));
+    description = CopyStringForCaller(format.GetDescription());
+    extension = CopyStringForCaller(format.GetExtension());
+    type = format.GetSaveType();
+}
+
+CPtr<IImageDocument> CPixwell::OpenDocument(const CUnicodeString&)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+void CPixwell::PrepareImageFiles(const CUnicodeString&, int, const CUnicodeString&, IPrepareImageMode*,
+                                 IPrepareImageCallback*, int)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString&, IPrepareImageMode*, int)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+CPtr<IImageDocument> CPixwell::CreateDocumentFromBitmap(CDibBitmap*, int)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+void CPixwell::SaveBitmap(CDibBitmap*, const CUnicodeString&, int, int, IPrepareImageMode*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+CPtr<IImageDocument> CPixwell::ConvertBitmapToDocument(CDibBitmap*, int, int, IPrepareImageMode*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+CPtr<IImageDocument> CPixwell::CreateDocumentFromDib(const CPackedDib&, int)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+void CPixwell::SaveDib(const CPackedDib&, const CUnicodeString&, int, int, IPrepareImageMode*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+CPtr<IImageDocument> CPixwell::ConvertDibToDocument(const CPackedDib&, int, int, IPrepareImageMode*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+CPtr<IImageDocument> CPixwell::CreateDocumentFromMemoryImage(const CMemoryImageDescription&, const void*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+void CPixwell::SaveMemoryImage(const CMemoryImageDescription&, const CUnicodeString&, IPrepareImageMode*,
+                               const void*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+CPtr<IImageDocument> CPixwell::ConvertMemoryImageToDocument(const CMemoryImageDescription&, IPrepareImageMode*,
+                                                            const void*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+CPtr<IImageDocument> CPixwell::CreateDocumentFromImageCallback(const CMemoryImageDescription&,
+                                                               IMemoryImageCallback*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+void CPixwell::SaveCallbackImage(const CMemoryImageDescription&, const CUnicodeString&, IPrepareImageMode*,
+                                 IMemoryImageCallback*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+CPtr<IImageDocument> CPixwell::ConvertCallbackImageToDocument(const CMemoryImageDescription&, IPrepareImageMode*,
+                                                              IMemoryImageCallback*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+void CPixwell::GetFilePages(const CUnicodeString&, CArray<CFilePageInfo>&, int)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+CPtr<IMultipageImageWriter> CPixwell::CreateMultipageWriter(const CUnicodeString&, int)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+void CPixwell::ExportBitmap(CDibBitmap*, const CUnicodeString&, int, int, int, IJpegExtendedParams*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}
+
+void CPixwell::ExportDib(const CPackedDib&, const CUnicodeString&, int, int, int, IJpegExtendedParams*)
+{
+    CImageHeapSwitcher scope;
+    NotAvailable();
+}

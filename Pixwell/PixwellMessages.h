@@ -1,0 +1,55 @@
+#pragma once
+// Messages of the image document layer: the descriptions of the open and
+// save formats and the errors its operations raise.
+
+#include "Messages.h"
+
+extern const NObj::CError ERR_IMG_INVALID_MEMORY_IMAGE;
+
+extern const NObj::CMessage MSG_IMG_UNKNOWN_IMAGE_FORMAT;
+extern const NObj::CMessage MSG_IMG_PDF_FORMAT;
+
+extern const NObj::CMessage MSG_IMG_BMP_OPEN_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_DCX_OPEN_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_JPEG_OPEN_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_JPEG2K_OPEN_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_PCX_OPEN_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_PNG_OPEN_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_OPEN_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_PDF_OPEN_DESCRIPTION;
+
+extern const NObj::CMessage MSG_IMG_BMP_BW_UNCOMPRESSED_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_BMP_GRAY_UNCOMPRESSED_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_BMP_COLOR_UNCOMPRESSED_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_DCX_BW_PACKBITS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_DCX_GRAY_PACKBITS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_DCX_COLOR_PACKBITS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_JPEG_GRAY_JFIF_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_JPEG_COLOR_JFIF_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_PCX_BW_PACKBITS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_PCX_GRAY_PACKBITS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_PCX_COLOR_PACKBITS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_PNG_BW_PNG_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_PNG_GRAY_PNG_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_PNG_COLOR_PNG_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_BW_UNPACKED_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_BW_CCITT3_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_BW_CCITT3FAX_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_BW_CCITT4_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_BW_PACKBITS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_GRAY_UNPACKED_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_GRAY_PACKBITS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_GRAY_JPEG_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_GRAY_QUORVELLOSSLESS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_COLOR_UNPACKED_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_COLOR_PACKBITS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_COLOR_JPEG_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_COLOR_QUORVELLOSSLESS_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_BW_ZIP_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_GRAY_ZIP_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_COLOR_ZIP_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_JPEG2K_GRAY_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_JPEG2K_COLOR_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_BW_LZW_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_GRAY_LZW_SAVE_DESCRIPTION;
+extern const NObj::CMessage MSG_IMG_TIFF_COLOR_LZW_SAVE_DESCRIPTION;
