@@ -2,6 +2,9 @@
 
 #include "Scaling.h"
 
+#include <climits>
+#include <cstdlib>
+
 using NObj::CPoint;
 using NObj::CRect;
 using NObj::rational;
@@ -40,4 +43,14 @@ CPoint UnscalePoint(CPoint p, int64_t num, int64_t den)
 int RoundHalfAwayFromZero(const rational& value)
 {
     return value < rational(0) ? (value - rational(1, 2)).Ceil() : value.Round();
+}
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const int64_t p = int64_t(a) * b;
+    const int64_t q = (std::llabs(p) + std::llabs(int64_t(c)) / 2) / std::llabs(int64_t(c));
+    const int64_t r = (p < 0) != (c < 0) ? -q : q;
+    return r < INT_MIN || r > INT_MAX ? -1 : static_cast<int>(r);
 }

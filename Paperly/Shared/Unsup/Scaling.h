@@ -39,3 +39,8 @@ inline NObj::CPoint UnscalePoint(NObj::CPoint p, const NObj::rational& scale)
 
 // The nearest integer with halves away from zero (2.5 gives 3, -2.5 gives -3).
 int RoundHalfAwayFromZero(const NObj::rational& value);
+
+// a * b / c as the Windows kernel forms it: the product in 64 bits, rounded
+// to the nearest integer with halves away from zero; -1 for a zero c or a
+// result outside 32 bits.
+int MulDiv(int a, int b, int c);

@@ -112,3 +112,16 @@ TEST(FontHeight, PixelsToPoints)
 }
 
 } // namespace
+
+// The kernel's rounding: halves away from zero, -1 for what it cannot answer.
+TEST(Scaling, MulDivRoundsHalvesAwayFromZero)
+{
+    const struct {
+        int a, b, c, result;
+    } cases[] = {
+        {100, 1, 3, 33}, {100, 2, 3, 67}, {1, 1, 2, 1},  {-1, 1, 2, -1},   {1, -1, 2, -1},
+        {-3, 1, -2, 2},  {5, 0, 7, 0},    {7, 3, 0, -1}, {INT_MAX, 4, 2, -1}, {INT_MAX, 4, 4, INT_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << " * " << c.b << " / " << c.c;
+}

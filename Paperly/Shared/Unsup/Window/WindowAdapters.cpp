@@ -17,6 +17,7 @@
 #include "Wnd/FrameWindow.h"
 #include "Wnd/Images.h"
 #include "Wnd/MessageBox.h"
+#include "Wnd/SystemMetrics.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -114,53 +115,8 @@ public:
     }
     uint32_t SystemColor(int index) override
     {
-        const QPalette palette = QApplication::palette();
-        QColor color;
-        switch (index) {
-        case 5: // window
-            color = palette.color(QPalette::Base);
-            break;
-        case 8: // window text
-            color = palette.color(QPalette::Text);
-            break;
-        case 13: // highlight
-            color = palette.color(QPalette::Highlight);
-            break;
-        case 14:
-            color = palette.color(QPalette::HighlightedText);
-            break;
-        case 15: // button face
-            color = palette.color(QPalette::Button);
-            break;
-        case 16: // button shadow
-            color = palette.color(QPalette::Mid);
-            break;
-        case 17: // grey text
-            color = palette.color(QPalette::Disabled, QPalette::Text);
-            break;
-        case 18:
-            color = palette.color(QPalette::ButtonText);
-            break;
-        case 20: // button highlight
-            color = palette.color(QPalette::Light);
-            break;
-        case 21:
-            color = palette.color(QPalette::Shadow);
-            break;
-        case 22:
-            color = palette.color(QPalette::Midlight);
-            break;
-        case 23:
-            color = palette.color(QPalette::ToolTipText);
-            break;
-        case 24:
-            color = palette.color(QPalette::ToolTipBase);
-            break;
-        default:
-            return IWindowSystem::SystemColor(index);
-        }
-        return static_cast<uint32_t>(color.red()) | static_cast<uint32_t>(color.green()) << 8 |
-               static_cast<uint32_t>(color.blue()) << 16;
+        const QColor color = Wnd::GetSysColor(index);
+        return color.isValid() ? Wnd::RefFromColor(color) : IWindowSystem::SystemColor(index);
     }
 };
 
