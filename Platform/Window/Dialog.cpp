@@ -27,6 +27,9 @@ bool Dialog::BuildWindow()
         return false;
     setWindowTitle(Template().caption);
     setFixedSize(TemplateBuilder(Template()).ClientSize());
+    // The window system's window exists from here, with its frame, so that
+    // OnInitDialog can place the window by its outer rectangle.
+    winId();
     m_hasWindow = true;
     m_ended = false;
     try {
@@ -146,9 +149,11 @@ void Dialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void Dialog::showEvent(QShowEvent* event)
+void Dialog::setVisible(bool visible)
 {
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
+    if (!visible)
+        return;
     // Qt makes the first button the default one when nothing else is;
     // the template's default stays the only one.
     for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))

@@ -35,6 +35,7 @@ public:
     bool HasWindow() const { return m_hasWindow; }
     // Ends a modal run with the result; hides a modeless window.
     void EndDialog(int result);
+    void setVisible(bool visible) override;
     // OnDestroy, then the controls go; nothing without a window.
     void DestroyWindow();
 
@@ -59,7 +60,6 @@ protected:
     void done(int result) override;
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
