@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -190,7 +191,9 @@ TemplateBuilder::TemplateBuilder(const DialogTemplate& dialogTemplate) : m_templ
     m_font = QFont(MapFace(dialogTemplate.fontName), dialogTemplate.fontSize > 0 ? dialogTemplate.fontSize : 8);
     const QFontMetrics metrics(m_font);
     const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_base = QSize((letters + 26) / 52, metrics.height());
+    // The height of a line of text in whole pixels, rounded up: a label of
+    // n lines' height holds n wrapped lines.
+    m_base = QSize((letters + 26) / 52, static_cast<int>(std::ceil(QFontMetricsF(m_font).lineSpacing())));
 }
 
 QRect TemplateBuilder::ToPixels(const QRect& units) const

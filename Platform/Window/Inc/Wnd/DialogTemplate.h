@@ -5,7 +5,9 @@
 // controls in dialog units, each control with its class name, id and text.
 // TemplateBuilder turns units into pixels by the template font's base units
 // (bx, the average width of the 52 Latin letters rounded to the nearest
-// pixel, and by, the font's height): x = MulDiv(u, bx, 4), y = MulDiv(u, by, 8).
+// pixel, and by, the font's height as a line of text, in whole pixels
+// rounded up): x = MulDiv(u, bx, 4), y = MulDiv(u, by, 8). For 8 points of
+// "Liberation Sans" at 96 dpi they are 6 and 13.
 // "MS Sans Serif" and "MS Shell Dlg" at the given size become "Liberation Sans".
 //
 // Templates carry no styles, so each class gets one widget by fixed rules:

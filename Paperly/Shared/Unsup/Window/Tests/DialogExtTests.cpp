@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QWhatsThis>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -75,7 +76,7 @@ public:
     {
         const QFontMetrics metrics(font);
         m_x = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26) / 52;
-        m_y = metrics.height();
+        m_y = static_cast<int>(std::ceil(QFontMetricsF(font).lineSpacing()));
     }
     QRect operator()(int x, int y, int w, int h) const { return QRect(X(x), Y(y), X(w), Y(h)); }
     int X(int units) const { return (units * m_x + 2) / 4; }
@@ -109,6 +110,7 @@ TEST_F(Dialogs, TheGoToTemplateIsBuiltAtTheUnitRuleInEitherLanguage)
         Show(dialog);
         EXPECT_EQ(QFontInfo(dialog.font()).family(), "Liberation Sans");
         const UnitRule px(QFont(QStringLiteral("Liberation Sans"), 8));
+        EXPECT_EQ(Wnd::TemplateBuilder(dialog.Template()).BaseUnits(), QSize(6, 13)); // at 96 dpi
         EXPECT_EQ(dialog.size(), QSize(px.X(190), px.Y(70)));
         EXPECT_EQ(dialog.Item(1040)->geometry(), px(7, 7, 120, 56));
         EXPECT_EQ(dialog.Item(1)->geometry(), px(133, 7, 50, 14));
