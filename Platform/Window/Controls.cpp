@@ -425,6 +425,8 @@ bool ControlHost::EnsureTemplate()
 
 bool ControlHost::BuildControls()
 {
+    // Loaded anew for every window: the language may have changed since.
+    m_loaded = false;
     if (!EnsureTemplate())
         return false;
     TemplateBuilder(m_template).Build(m_host, m_styles, [this](int id) { return LoadIcon(id); });

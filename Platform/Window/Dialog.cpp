@@ -83,6 +83,8 @@ void Dialog::DestroyWindow()
         if (isVisible())
             hide();
         ReleaseControls();
+        // The window system's window goes too; the next one is new.
+        destroy();
     };
     try {
         OnDestroy();
@@ -96,7 +98,9 @@ void Dialog::DestroyWindow()
 
 void Dialog::SetContextHelpButton(bool shown)
 {
-    setWindowFlag(Qt::WindowContextHelpButtonHint, shown);
+    // Changing the flags makes the window anew: only when they change.
+    if (windowFlags().testFlag(Qt::WindowContextHelpButtonHint) != shown)
+        setWindowFlag(Qt::WindowContextHelpButtonHint, shown);
 }
 
 bool Dialog::OnCommand(int id, int code, QWidget* control)

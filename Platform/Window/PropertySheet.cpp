@@ -272,7 +272,9 @@ void PropertySheet::ShowHelpButton(bool shown)
 
 void PropertySheet::SetContextHelpButton(bool shown)
 {
-    setWindowFlag(Qt::WindowContextHelpButtonHint, shown);
+    // Changing the flags makes the window anew: only when they change.
+    if (windowFlags().testFlag(Qt::WindowContextHelpButtonHint) != shown)
+        setWindowFlag(Qt::WindowContextHelpButtonHint, shown);
 }
 
 void PropertySheet::SetButtonText(int id, const QString& text)
@@ -433,6 +435,7 @@ void PropertySheet::DestroyWindow()
     m_frame->deleteLater();
     m_frame = nullptr;
     m_active = -1;
+    destroy(); // the window system's window goes too
     OnNcDestroy();
     PostNcDestroy();
 }

@@ -165,7 +165,8 @@ protected:
     virtual QPixmap LoadIcon(int) { return QPixmap(); }
     // The template loaded once; false when it cannot be.
     bool EnsureTemplate();
-    // Builds the controls and connects their signals; the template first.
+    // Builds the controls and connects their signals; the template is
+    // loaded first.
     bool BuildControls();
     // The controls go (deleted later), with their names, so a new build finds none.
     void ReleaseControls();

@@ -103,9 +103,9 @@ protected:
 
 TEST_F(Dialogs, TheGoToTemplateIsBuiltAtTheUnitRuleInEitherLanguage)
 {
+    TestDialog dialog(u"IDD_QW_GOTO"); // each window in the language of its time
     for (int language : {0, 18}) {
         NObj::SetCurrentLanguageCode(language);
-        TestDialog dialog(u"IDD_QW_GOTO");
         ASSERT_TRUE(dialog.Create());
         Show(dialog);
         EXPECT_EQ(QFontInfo(dialog.font()).family(), "Liberation Sans");
@@ -125,6 +125,7 @@ TEST_F(Dialogs, TheGoToTemplateIsBuiltAtTheUnitRuleInEitherLanguage)
         }
         EXPECT_EQ(visited, (std::vector<QWidget*>{dialog.Item(1), dialog.Item(2), dialog.Item(1040)}));
         Save(dialog, QString("GoTo%1").arg(language));
+        dialog.DestroyWindow();
     }
 }
 
