@@ -463,11 +463,12 @@ QWidget* ControlHost::ReplaceItem(int id, QWidget* replacement)
         if (label->buddy() == old)
             label->setBuddy(replacement);
     replacement->stackUnder(old);
+    const bool shown = !old->isHidden();
     old->setProperty("wndReleased", true);
     old->setObjectName(QString());
     old->hide();
     old->deleteLater();
-    replacement->setVisible(!old->isHidden() || m_host.isVisible());
+    replacement->setVisible(shown);
     Connect(replacement);
     return replacement;
 }

@@ -245,6 +245,30 @@ TEST_F(Dialogs, AModalRunEndsWithItsResultAndTheControlsGo)
     EXPECT_TRUE(reported.empty());
 }
 
+TEST_F(WindowTest, AReplacedControlKeepsItsPlaceIdTabOrderAndLabel)
+{
+    SampleDialog dialog;
+    QLineEdit* replacement = nullptr;
+    QRect place;
+    dialog.onInit = [&] {
+        place = dialog.Item(10)->geometry();
+        replacement = static_cast<QLineEdit*>(dialog.ReplaceItem(10, new QLineEdit));
+    };
+    ASSERT_TRUE(dialog.Create());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.Item(10), replacement);
+    EXPECT_TRUE(replacement->isVisible());
+    EXPECT_EQ(replacement->geometry(), place);
+    EXPECT_EQ(dialog.findChildren<QLabel*>().front()->buddy(), replacement);
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    replacement->setFocus();
+    QTest::keyClick(replacement, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Item(11));
+    QTest::keyClicks(replacement, "x");
+    EXPECT_EQ(std::count(dialog.log.begin(), dialog.log.end(), "command 10 768"), 1);
+}
+
 TEST(DialogUnits, MulDivRoundsHalvesAwayFromZero)
 {
     struct Case {

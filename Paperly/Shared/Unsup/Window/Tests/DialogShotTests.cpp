@@ -98,6 +98,9 @@ TEST_F(DialogShot, RunsUnderXvfb)
 {
     QProcessEnvironment environment = Offscreen();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // No session bus: the X platform's bus client keeps memory past the
+    // end, which the leak checker of a sanitized run counts against the tool.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     const CRun run = RunTool(QStringLiteral("xvfb-run"), {"-a", Tool(), "--language", "18", "182", Out("x.png")}, environment);
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     const QImage shot(Out("x.png"));
