@@ -24,6 +24,16 @@ void CWizardPath::AddPage(IWizardPage* page)
     m_pages.Add(r);
 }
 
+void CWizardPath::RemovePage(IWizardPage* page)
+{
+    for (int i = 0; i < m_pages.Size(); ++i)
+        if (m_pages[i].page == page) {
+            if (NOBJ_ASSERT(m_pages[i].state == 0 && page != m_top && !m_pages[i].below))
+                m_pages.DeleteAt(i);
+            return;
+        }
+}
+
 int CWizardPath::FindPageIndex(TWizardPageId id) const
 {
     for (int i = 0; i < m_pages.Size(); ++i)

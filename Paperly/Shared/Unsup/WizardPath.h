@@ -76,6 +76,8 @@ public:
 
     // The sheet's pages in their order; a null page is an internal error.
     void AddPage(IWizardPage* page);
+    // A page leaves the sheet; one on the path is an internal error.
+    void RemovePage(IWizardPage* page);
     int FindPageIndex(TWizardPageId id) const;
     IWizardPage* FindPage(TWizardPageId id) const;
 

@@ -136,4 +136,23 @@ QCursor LoadCursor(int id)
                  : QCursor(Qt::ArrowCursor);
 }
 
+bool LoadDialogTemplate(const NObj::CResourceId& id, Wnd::DialogTemplate& dialogTemplate)
+{
+    const auto* dialog = Resource<NObjDialog>(id, NOBJ_RT_DIALOG);
+    if (!dialog)
+        return false;
+    Wnd::DialogTemplate made;
+    made.caption = QString::fromUtf16(dialog->caption);
+    made.fontName = QString::fromUtf16(dialog->fontName);
+    made.fontSize = dialog->fontSize;
+    made.units = QSize(dialog->width, dialog->height);
+    for (uint32_t i = 0; i < dialog->controlCount; ++i) {
+        const NObjDialogControl& control = dialog->controls[i];
+        made.controls.push_back({QString::fromUtf16(control.kind), control.id, QString::fromUtf16(control.text),
+                                 QRect(control.x, control.y, control.width, control.height)});
+    }
+    dialogTemplate = std::move(made);
+    return true;
+}
+
 } // namespace Unsup

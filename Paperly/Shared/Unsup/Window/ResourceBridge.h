@@ -1,10 +1,11 @@
 #pragma once
-// The current language's menus, accelerator tables, toolbars and images as
-// the window layer's descriptions.
+// The current language's menus, accelerator tables, toolbars, images and
+// dialog templates as the window layer's descriptions.
 
 #include "AccelText.h"
 #include "ResourceInfo.h"
 
+#include "Wnd/DialogTemplate.h"
 #include "Wnd/Descriptions.h"
 
 #include <QCursor>
@@ -23,5 +24,7 @@ QPixmap LoadBitmap(int id);
 QIcon LoadIcon(int id);
 // The arrow when no module has the cursor.
 QCursor LoadCursor(int id);
+// False when no module has the template.
+bool LoadDialogTemplate(const NObj::CResourceId& id, Wnd::DialogTemplate& dialogTemplate);
 
 } // namespace Unsup

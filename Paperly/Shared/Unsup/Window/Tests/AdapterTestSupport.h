@@ -4,6 +4,7 @@
 
 #include "WindowAdapters.h"
 
+#include "Exceptions.h"
 #include "NimboObjects.h"
 #include "ResourceInfo.h"
 #include "Wnd/Application.h"
@@ -30,6 +31,20 @@ template <class F>
 void Later(F step)
 {
     QTimer::singleShot(0, step);
+}
+
+// Whether body raises the foundation's internal error.
+template <class F>
+bool RaisesInternalError(F body)
+{
+    try {
+        body();
+    } catch (NObj::CException* e) {
+        const bool internal = dynamic_cast<NObj::CInternalError*>(e) != nullptr;
+        e->Delete();
+        return internal;
+    }
+    return false;
 }
 
 class AdapterTest : public ::testing::Test {

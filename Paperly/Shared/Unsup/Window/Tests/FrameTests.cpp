@@ -42,19 +42,6 @@ std::string Text(const CUnicodeString& text)
     return Unsup::ToQt(text).toStdString();
 }
 
-template <class F>
-bool RaisesInternalError(F body)
-{
-    try {
-        body();
-    } catch (NObj::CException* e) {
-        const bool internal = dynamic_cast<NObj::CInternalError*>(e) != nullptr;
-        e->Delete();
-        return internal;
-    }
-    return false;
-}
-
 CAccel Key(uint8_t flags, uint16_t key, uint32_t command)
 {
     return {static_cast<uint8_t>(flags | accVirtKey), key, command};
