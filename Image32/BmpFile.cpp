@@ -114,16 +114,50 @@ CBmpHeader::CBmpHeader(int bitCount, int width, int height, const CImageResoluti
     bfOffBits = kFileHeaderSize + kInfoHeaderSize;
     if (bitCount < 24) {
         colorCount = 1 << bitCount;
-        palette.resize(size_t(colorCount) * 4);
-        for (int i = 0; i < colorCount; ++i) {
-            const uint8_t v = uint8_t(255 - i * 255 / (colorCount - 1));
-            std::fill_n(palette.begin() + 4 * i, 3, v);
-        }
+        setDefaultPalette();
         bfOffBits += uint32_t(colorCount) * 4;
     }
     const int64_t size = int64_t(bfOffBits) + int64_t(Height()) * StrideOf(width, bitCount);
     NOBJ_ASSERT(size <= INT32_MAX);
     bfSize = uint32_t(size);
+}
+
+CBmpHeader::CBmpHeader(const CDibBitmap& bitmap, const CImageResolution& resolution)
+{
+    static_cast<CBitmapInfoHeader&>(*this) = bitmap.Header();
+    biSize = kInfoHeaderSize;
+    fillPelsFrom(resolution);
+    bfOffBits = kFileHeaderSize + kInfoHeaderSize;
+    if (HasMaskPixels()) {
+        uint32_t masks[3];
+        if (biCompression == 3 && bitmap.GetMasks(masks)) {
+            redMask = masks[0];
+            greenMask = masks[1];
+            blueMask = masks[2];
+        } else {
+            setDefaultMasks();
+        }
+    } else if (HasPalette()) {
+        // No more entries than the bits can address.
+        const int entries = 1 << biBitCount;
+        colorCount = biClrUsed != 0 && biClrUsed < uint32_t(entries) ? int(biClrUsed) : entries;
+        if (bitmap.ColorTableEntries() >= colorCount)
+            palette.assign(bitmap.ColorTable(), bitmap.ColorTable() + 4 * colorCount);
+        else
+            setDefaultPalette();
+        bfOffBits += uint32_t(colorCount) * 4;
+    }
+    bfSize = uint32_t(std::min<int64_t>(int64_t(bfOffBits) + int64_t(Height()) * Stride(), UINT32_MAX));
+    NOBJ_ASSERT(IsValid() && IsSupported() && !masksOverlap());
+}
+
+void CBmpHeader::setDefaultPalette()
+{
+    palette.assign(size_t(colorCount) * 4, 0);
+    for (int i = 0; i < colorCount; ++i) {
+        const uint8_t v = uint8_t(255 - i * 255 / std::max(1, colorCount - 1));
+        std::fill_n(palette.begin() + 4 * i, 3, v);
+    }
 }
 
 void CBmpHeader::setDefaultMasks()
@@ -312,7 +346,8 @@ CBmpHeader::TReadResult CBmpHeader::ReadPackedDib(const uint8_t* block, size_t s
         offset += int64_t(colorCount) * 4;
     }
     bfOffBits = uint32_t(offset);
-    if (offset + int64_t(Height()) * Stride() > int64_t(size))
+    // In 64 bits: a huge width must not wrap the stride round.
+    if (offset + int64_t(Height()) * StrideOf(biWidth, biBitCount) > int64_t(size))
         return rrInvalid;
     return rrOk;
 }
@@ -422,6 +457,12 @@ CBmpPixelPump::CBmpPixelPump(const uint8_t* dib, size_t size, const CBmpHeader& 
     addIndexCheck(header, CUnicodeString());
 }
 
+CBmpPixelPump::CBmpPixelPump(const CDibBitmap& bitmap, const CBmpHeader& header)
+{
+    AddPump(new CBitmapReadPump(bitmap));
+    addIndexCheck(header, CUnicodeString());
+}
+
 void CBmpPixelPump::addIndexCheck(const CBmpHeader& header, const CUnicodeString& fileName)
 {
     if (header.HasPalette() && header.colorCount < (1 << header.biBitCount))
@@ -449,6 +490,13 @@ CReadBmp::CReadBmp(TPixelFormat pixelFormat, const uint8_t* dib, size_t size, co
         break;
     }
     AddPump(new CBmpPixelPump(dib, size, m_header));
+    addConversion(pixelFormat, false);
+}
+
+CReadBmp::CReadBmp(TPixelFormat pixelFormat, const CDibBitmap& bitmap, const CImageResolution& resolution)
+    : m_header(bitmap, resolution)
+{
+    AddPump(new CBmpPixelPump(bitmap, m_header));
     addConversion(pixelFormat, false);
 }
 
@@ -570,6 +618,45 @@ TPumpStepResult CDibReadPump::Step()
     CommitOutput(0, n * m_lineBytes);
     m_current += n;
     return PSR_Continue;
+}
+
+CBitmapReadPump::CBitmapReadPump(const CDibBitmap& bitmap)
+    : CDibReadPump(bitmap.Bits(), bitmap.BitsSize(), 0, bitmap.Header().biHeight > 0,
+                   int(LineBytes(bitmap.Header().biBitCount, bitmap.Header().biWidth)), bitmap.Stride(),
+                   GetBitmapSize(bitmap).cy)
+{
+}
+
+CDibBitmap* CreateDibBitmap(const CDibHolder& dib)
+{
+    const uint8_t* block = dib.Lock();
+    CBmpHeader header;
+    switch (block ? header.ReadPackedDib(block, dib.Size(), DefaultResolution()) : CBmpHeader::rrInvalid) {
+    case CBmpHeader::rrInvalid:
+        NObj::GenerateCheck(ERR_IMG32_INVALID_IMAGE_FILE);
+        return nullptr;
+    case CBmpHeader::rrUnsupported:
+        NObj::GenerateCheck(ERR_IMG32_UNSUPPORTED_IMAGE_FILE);
+        return nullptr;
+    case CBmpHeader::rrOk:
+        break;
+    }
+    // The block's own header, resolution included, with the masks or the
+    // table behind it; the reader has checked every size against the block.
+    std::vector<uint8_t> info(block, block + kInfoHeaderSize);
+    uint8_t* p = info.data();
+    Put32(p, kInfoHeaderSize);
+    if (header.biCompression == 3) {
+        info.resize(kInfoHeaderSize + 12);
+        p = info.data() + kInfoHeaderSize;
+        Put32(p, header.redMask);
+        Put32(p, header.greenMask);
+        Put32(p, header.blueMask);
+    }
+    info.insert(info.end(), header.palette.begin(), header.palette.end());
+    const uint8_t* bits = block + header.bfOffBits;
+    std::vector<uint8_t> rows(bits, bits + size_t(header.Height()) * size_t(header.Stride()));
+    return new CDibBitmap(std::move(info), std::move(rows));
 }
 
 // ------------------------------------------------------------- writing

@@ -17,6 +17,9 @@ public:
     // The header of new pixels: bottom-up for a positive height, top-down for
     // a negative one; below 24 bits with the default palette.
     CBmpHeader(int bitCount, int width, int height, const CImageResolution& resolution);
+    // The header of a bitmap in memory: its info header, masks and colour
+    // table, with the resolution where it states none.
+    CBmpHeader(const CDibBitmap& bitmap, const CImageResolution& resolution);
     virtual ~CBmpHeader() = default;
     CBmpHeader(const CBmpHeader&) = default;
     CBmpHeader& operator=(const CBmpHeader&) = default;
@@ -67,6 +70,8 @@ private:
     void setMasks(const uint8_t* bytes);
     bool readMasks(NObj::CBaseFile* stream);
     bool masksOverlap() const;
+    // colorCount entries from white to black, as the library's grey is.
+    void setDefaultPalette();
     // Computes both pels values from the resolution when either is not positive.
     void fillPelsFrom(const CImageResolution& resolution);
 };
@@ -94,6 +99,8 @@ public:
     CBmpPixelPump(NObj::CBaseFile* stream, const CBmpHeader& header, int firstLine, int lineCount);
     // All lines of a packed DIB, which must outlive the pump.
     CBmpPixelPump(const uint8_t* dib, size_t size, const CBmpHeader& header);
+    // All lines of a bitmap in memory, which must outlive the pump.
+    CBmpPixelPump(const CDibBitmap& bitmap, const CBmpHeader& header);
 
 private:
     void addIndexCheck(const CBmpHeader& header, const NObj::CUnicodeString& fileName);
@@ -106,6 +113,8 @@ public:
              int lineCount, bool invert);
     // The block must outlive the pump.
     CReadBmp(TPixelFormat pixelFormat, const uint8_t* dib, size_t size, const CImageResolution& resolution);
+    // The bitmap must outlive the pump.
+    CReadBmp(TPixelFormat pixelFormat, const CDibBitmap& bitmap, const CImageResolution& resolution);
 
     const CBmpHeader& GetHeader() const { return m_header; }
 
@@ -179,3 +188,16 @@ private:
     int m_height;
     int m_current = 0;
 };
+
+// The lines of a bitmap in memory, top line first, padding dropped.
+class CBitmapReadPump : public CDibReadPump {
+public:
+    explicit CBitmapReadPump(const CDibBitmap& bitmap);
+};
+
+// A bitmap in memory made from a packed DIB handed over (the clipboard's, a
+// scanner's): its header, masks, colour table and rows, checked against the
+// block before anything is allocated. ERR_IMG32_INVALID_IMAGE_FILE when the
+// header, the colour count or the size does not fit the block,
+// ERR_IMG32_UNSUPPORTED_IMAGE_FILE for what the reader does not decode.
+CDibBitmap* CreateDibBitmap(const CDibHolder& dib);

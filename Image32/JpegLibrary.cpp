@@ -4,6 +4,8 @@
 #include "ImageMessages.h"
 
 #include "Exceptions.h"
+#include "NimboObjects.h"
+#include "Setup.h"
 #include "ThreadData.h"
 
 #include <algorithm>
@@ -19,9 +21,20 @@ using NObj::rational;
 const NObj::CError ERR_IMG32_INVALID_JPEG_FILE__PRIVATE_ERROR(u"ERR_IMG32_INVALID_JPEG_FILE__PRIVATE_ERROR", 0,
                                                              u"Invalid JPEG format. \r\nThis is a private error.");
 
+const NObj::CError ERR_IMG32_JPEG_MEMORY_LIMIT(u"ERR_IMG32_JPEG_MEMORY_LIMIT", 2,
+                                             u"The image file %0 needs more than %1 MB of memory to be decoded.");
+
 namespace {
 
 constexpr int kBufferSize = 32768;
+constexpr int kDefaultMemoryLimitMB = 512;
+
+NObj::CCacheSetup<int>& MemoryLimitSetting()
+{
+    static NObj::CCacheSetup<int> setting(u"Image\\Jpeg", u"MemoryLimit", kDefaultMemoryLimitMB,
+                                          NObj::stUserApplication);
+    return setting;
+}
 
 std::atomic<TJpegMessageOutput> g_messageOutput{nullptr};
 
@@ -167,6 +180,20 @@ void TermDestination(j_compress_ptr info)
 
 } // namespace
 
+int JpegMemoryLimitMB()
+{
+    // Before initialisation the application's key is not known.
+    if (!NObj::IsLibraryInitialized())
+        return kDefaultMemoryLimitMB;
+    const int megabytes = MemoryLimitSetting().Get();
+    return megabytes > 0 ? megabytes : kDefaultMemoryLimitMB;
+}
+
+void SetJpegMemoryLimitMB(int megabytes)
+{
+    MemoryLimitSetting().Set(megabytes);
+}
+
 void SetJpegMessageOutput(TJpegMessageOutput output)
 {
     g_messageOutput.store(output);
@@ -252,6 +279,9 @@ void CJpegSession::RaiseFailure()
         m_failure = nullptr;
         std::rethrow_exception(failure);
     }
+    // What libjpeg would have spilled to a backing store.
+    if (m_error.pub.msg_code == JERR_NO_BACKING_STORE || m_error.pub.msg_code == JERR_OUT_OF_MEMORY)
+        NObj::GenerateCheck(ERR_IMG32_JPEG_MEMORY_LIMIT, m_fileName, NObj::UnicodeStr(m_memoryLimitMB));
     NObj::GenerateCheck(ERR_IMG32_INVALID_JPEG_FILE__PRIVATE_ERROR);
     // Where checks are shown instead of thrown the call still has to end.
     throw new NObj::CCheckException(ERR_IMG32_INVALID_JPEG_FILE__PRIVATE_ERROR, u"", u"", u"");
@@ -262,12 +292,14 @@ CJpegDecompressor::CJpegDecompressor()
     std::memset(&info, 0, sizeof info);
     info.err = InitJpegErrorHandler(m_error);
     info.client_data = this;
+    m_memoryLimitMB = JpegMemoryLimitMB();
     try {
         Call([&] { jpeg_create_decompress(&info); });
     } catch (...) {
         jpeg_destroy_decompress(&info);
         throw;
     }
+    info.mem->max_memory_to_use = long(m_memoryLimitMB) * 1024 * 1024;
 }
 
 CJpegDecompressor::~CJpegDecompressor()

@@ -21,6 +21,18 @@
 // "Invalid JPEG format.": the error exit's exception, no parameters.
 extern const NObj::CError ERR_IMG32_INVALID_JPEG_FILE__PRIVATE_ERROR;
 
+// "The image file %0 needs more than %1 MB of memory to be decoded.": a file
+// whose decoding needs more memory than one image may take.
+extern const NObj::CError ERR_IMG32_JPEG_MEMORY_LIMIT;
+
+// The memory libjpeg may take for one image, in megabytes: the setting
+// "MemoryLimit" of the section "Image\Jpeg", 512 unless set, read once the
+// library is initialised. libjpeg keeps a progressive file's coefficients
+// whole; it has no backing store here, so a file that needs more than this
+// is refused with ERR_IMG32_JPEG_MEMORY_LIMIT instead of growing without bound.
+int JpegMemoryLimitMB();
+void SetJpegMemoryLimitMB(int megabytes);
+
 // Where libjpeg's messages go: its errors and its warnings about damaged data
 // (a truncated file decodes with its missing rows filled, and says so here).
 // Null restores the default, the foundation's trace output.
@@ -70,6 +82,7 @@ protected:
     CJpegErrorRecord m_error;
     std::exception_ptr m_failure;
     NObj::CUnicodeString m_fileName;
+    int m_memoryLimitMB = 0;
 };
 
 class CJpegDecompressor : public CJpegSession {

@@ -21,7 +21,8 @@ namespace NObj {
 
 namespace {
 
-// Shown when a language cannot be used; no module need hold them.
+// Shown when a language cannot be used, perhaps before any module is loaded:
+// the English texts stand in.
 CMessage MSG_LANGUAGE_NOT_IN_CODE_PAGE(u"MSG_LANGUAGE_NOT_IN_CODE_PAGE", 2,
     u"The selected interface language (%0) is not supported in current code page of the operating system (%1).");
 CMessage MSG_RESOURCE_MODULES_MISSING(u"MSG_RESOURCE_MODULES_MISSING", 1,

@@ -1,6 +1,7 @@
 // BMP files and packed DIBs: headers, resolutions, the file's pixels against
 // an independent decoder, damaged files, and written files read back.
 
+#include "BinarSettingsScope.h"
 #include "FormatTestSupport.h"
 #include "ImageTestSupport.h"
 
@@ -9,11 +10,13 @@
 #include "ImageMessages.h"
 
 #include "Exceptions.h"
+#include "alloc.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace ImageTesting;
@@ -339,6 +342,146 @@ TEST(PackedDib, LongHeadersAndDamage)
 
     dib.resize(dib.size() - 1);
     auto e = Caught<CCheckException>([&] { delete new CReadBmp(PF_BlackWhite, dib.data(), dib.size(), DefaultResolution()); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(&e->Error(), &ERR_IMG32_INVALID_IMAGE_FILE);
+}
+
+// ------------------------------------------------------------- bitmaps in memory
+
+struct BitmapCase {
+    const char* name;
+    int bits;
+    uint32_t compression;
+    std::vector<uint32_t> masks;
+    int colors;
+};
+
+// A DIB laid out as a BMP file without its file header, top-down when the
+// height is negative; palettes of colour, so that every channel counts.
+TBytes DibFile(const BitmapCase& c, int height)
+{
+    CBmpSpec spec;
+    spec.bits = c.bits;
+    spec.width = 13;
+    spec.height = height;
+    spec.colors = c.colors;
+    spec.compression = c.compression;
+    spec.masks = c.masks;
+    TBytes file = MakeBmp(spec);
+    for (int i = 0; i < c.colors && c.colors > 2; ++i) {
+        uint8_t* entry = file.data() + 54 + 4 * c.masks.size() + 4 * i;
+        entry[1] = uint8_t(i * 37);
+        entry[2] = uint8_t(255 - i * 11);
+    }
+    return file;
+}
+
+class BitmapInMemory : public ::testing::TestWithParam<BitmapCase> {};
+
+// The same pixels as the file, whatever the depth, the masks, the line
+// order and the pixel format asked for.
+TEST_P(BitmapInMemory, ReadsAsTheSameImageFromAFile)
+{
+    // Black and white comes through the binarizer, which reads its settings.
+    const BinarTesting::CBinarSettingsScope settings(BinarTesting::CBinarSettingsScope::Predefined());
+    for (int height : {7, -7}) {
+        const TBytes file = DibFile(GetParam(), height);
+        const TBytes dib(file.begin() + 14, file.end());
+        std::unique_ptr<CDibBitmap> bitmap(CreateDibBitmap(CDibHolder(dib.data(), dib.size())));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(GetBitmapSize(*bitmap), NObj::CSize(13, 7));
+        for (TPixelFormat format : {PF_Gray8, PF_BlackWhite, PF_RGB}) {
+            SCOPED_TRACE(testing::Message() << "height " << height << ", format " << format);
+            const TBytes expected = RunToBytes(OpenBmp(MemoryFile(file), format)->CreateReadPump(0, 0));
+            ASSERT_EQ(expected.size(), size_t(LineBytes(PixelFormatBits(format), 13)) * 7);
+            auto* pump = new CReadBmp(format, *bitmap, DefaultResolution());
+            EXPECT_EQ(pump->GetHeader().GetResolution().x, 300);
+            EXPECT_EQ(RunToBytes(pump, 64), expected);
+            EXPECT_EQ(RunToBytes(new CReadBmp(format, dib.data(), dib.size(), DefaultResolution()), 64), expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BitmapInMemory,
+                         ::testing::Values(BitmapCase{"OneBit", 1, 0, {}, 2}, BitmapCase{"FourBits", 4, 0, {}, 16},
+                                           BitmapCase{"EightBits", 8, 0, {}, 256},
+                                           BitmapCase{"Sixteen555", 16, 0, {}, 0},
+                                           BitmapCase{"Sixteen565", 16, 3, {0xF800, 0x07E0, 0x001F}, 0},
+                                           BitmapCase{"TrueColour", 24, 0, {}, 0},
+                                           BitmapCase{"ThirtyTwo", 32, 0, {}, 0},
+                                           BitmapCase{"ThirtyTwoFields", 32, 3, {0xFF00, 0xFF0000, 0xFF000000}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Sections made by the bitmap tools carry grey tables from white to black:
+// their indices are the library's darkness.
+TEST(DibInMemory, SectionsOfTheBitmapToolsReadBackAsTheirRows)
+{
+    for (int depth : {1, 8}) {
+        const int lineBytes = depth == 1 ? 2 : 13;
+        const std::vector<TBytes> rows = Rows(5, lineBytes);
+        TBytes joined = Joined(rows, 0, 5);
+        if (depth == 1)
+            for (size_t i = 1; i < joined.size(); i += 2)
+                joined[i] &= 0xF8;
+        for (bool bottomUp : {true, false}) {
+            std::unique_ptr<CDibBitmap> bitmap(
+                CreateDibSectionBitmap(NObj::CSize(13, 5), depth, 200, 200, joined.data(), lineBytes, bottomUp));
+            // A bottom-up section holds its last row first.
+            if (bottomUp)
+                for (int y = 0; y < 5; ++y)
+                    std::memcpy(bitmap->Bits() + y * bitmap->Stride(), joined.data() + (4 - y) * lineBytes,
+                                size_t(lineBytes));
+            auto* pump = new CReadBmp(depth == 1 ? PF_BlackWhite : PF_Gray8, *bitmap, DefaultResolution());
+            EXPECT_EQ(pump->GetHeader().GetResolution().x, 200);
+            EXPECT_EQ(RunToBytes(pump), joined) << depth << " " << bottomUp;
+        }
+    }
+}
+
+// Records the largest block asked of the default manager.
+class CLargestBlock : public NObj::IMemoryManager {
+public:
+    void* Alloc(std::size_t size) override
+    {
+        largest = std::max(largest, size);
+        return NObj::CRuntimeHeapManager::Instance().Alloc(size);
+    }
+    void Free(void* block) override { NObj::CRuntimeHeapManager::Instance().Free(block); }
+    std::size_t largest = 0;
+};
+
+TEST(DibInMemory, ADibThatLiesIsRefusedBeforeAnythingIsAllocated)
+{
+    const TBytes good = [] {
+        TBytes file = DibFile(BitmapCase{"", 8, 0, {}, 256}, 7);
+        return TBytes(file.begin() + 14, file.end());
+    }();
+    const struct {
+        const char* name;
+        TBytes dib;
+    } cases[] = {
+        {"ShorterThanItsHeader", TBytes(good.begin(), good.begin() + 39)},
+        {"HeaderSizeBeyondTheBlock", Patched(good, 0, 0x7FFFFFF0)},
+        {"NoWidth", Patched(good, 4, 0)},
+        {"TwoBitsPerPixel", Patched(Patched(good, 12, 0x00020001), 32, 4)},
+        {"HugeColourCount", Patched(good, 32, 0x7FFFFFFF)},
+        {"MoreColoursThanTheBlockHolds", Patched(good, 32, 300)},
+        {"HugeHeight", Patched(good, 8, 0x7FFFFFFF)},
+        {"HugeWidth", Patched(good, 4, 0x7FFFFFFF)},
+        {"RowsCutShort", TBytes(good.begin(), good.end() - 1)},
+    };
+    for (const auto& c : cases) {
+        CLargestBlock recorder;
+        NObj::Testing::TCaught<CCheckException> e;
+        {
+            NObj::CMemoryManagerSwitcher use(&recorder);
+            e = Caught<CCheckException>([&] { delete CreateDibBitmap(CDibHolder(c.dib.data(), c.dib.size())); });
+        }
+        ASSERT_TRUE(e) << c.name;
+        EXPECT_EQ(&e->Error(), &ERR_IMG32_INVALID_IMAGE_FILE) << c.name;
+        EXPECT_LE(recorder.largest, std::max<size_t>(c.dib.size(), 4096)) << c.name;
+    }
+    auto e = Caught<CCheckException>([] { delete CreateDibBitmap(CDibHolder(nullptr, 100)); });
     ASSERT_TRUE(e);
     EXPECT_EQ(&e->Error(), &ERR_IMG32_INVALID_IMAGE_FILE);
 }

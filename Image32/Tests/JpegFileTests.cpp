@@ -8,14 +8,20 @@
 #include "ColorPumps.h"
 #include "ImageMessages.h"
 #include "JpegFile.h"
+#include "JpegLibrary.h"
 
 #include "Exceptions.h"
+#include "NimboObjects.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ImageTesting;
 using NObj::CCheckException;
@@ -231,6 +237,164 @@ TEST(JpegReading, AStreamFailureReachesTheCallerUnchanged)
     auto e = Caught<CFileException>([&] { line.Run(); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Cause(), CFileException::hardIO);
+}
+
+// ------------------------------------------------------------- memory
+
+// A progressive colour page without subsampling: libjpeg keeps every
+// coefficient of it, 2 bytes a sample (36 MB here), while it decodes.
+const TBytes& LargeProgressive()
+{
+    static const TBytes bytes = [] {
+        const int width = 3000, height = 2000;
+        jpeg_compress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_compress(&info);
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &out, &size);
+        info.image_width = width;
+        info.image_height = height;
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_simple_progression(&info);
+        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+        jpeg_start_compress(&info, TRUE);
+        TBytes row(size_t(width) * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = uint8_t(x / 12);
+                row[3 * x + 1] = uint8_t(y / 8);
+                row[3 * x + 2] = uint8_t((x + y) % 97 < 10 ? 0 : 200);
+            }
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_compress(&info);
+        TBytes result(out, out + size);
+        jpeg_destroy_compress(&info);
+        free(out);
+        return result;
+    }();
+    return bytes;
+}
+
+// Consumes the lines, keeping only their hash.
+class CHashPump : public CPump {
+public:
+    CHashPump() { inputAlignment[0] = 0; }
+    TPumpStepResult Step() override
+    {
+        const int n = GetInputSize(0, 0);
+        const uint8_t* in = GetInputBuffer(0);
+        for (int i = 0; i < n; ++i)
+            hash = (hash ^ in[i]) * 1099511628211ull;
+        bytes += uint64_t(n);
+        ConsumeInput(0, n);
+        return PSR_Wait;
+    }
+    uint64_t hash = 14695981039346656037ull;
+    uint64_t bytes = 0;
+};
+
+struct CDecodeOutcome {
+    enum { decoded, refusedForMemory, otherError } result = otherError;
+    uint64_t hash = 0;
+    uint64_t bytes = 0;
+    long growthKB = 0;
+    int filesLeft = -1;
+};
+
+long StatusKB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return 0;
+}
+
+// Decodes the file as RGB in a child process whose registry and temporary
+// folder are its own, under the memory limit of the setting (0: unset).
+CDecodeOutcome DecodeInChild(const TBytes& file, int limitMB)
+{
+    int channel[2];
+    EXPECT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        CDecodeOutcome outcome;
+        const std::filesystem::path home = TempFolder() / ("child-" + std::to_string(getpid()));
+        std::filesystem::create_directories(home / "tmp");
+        setenv("PAPERLY_REGISTRY", (home / "registry").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("TMPDIR", (home / "tmp").c_str(), 1);
+        try {
+            if (NObj::Initialize(u"Software\\Quorvel\\Paperly\\2.5", u"Software\\Quorvel\\Paperly\\2.5")) {
+                if (limitMB)
+                    SetJpegMemoryLimitMB(limitMB);
+                std::unique_ptr<CImageFile> image = Open(file, PF_RGB);
+                auto* sink = new CHashPump;
+                CPipeLine line;
+                line.AddPipe(65536)->Attach(image->CreateReadPump(0, 0))->Attach(sink);
+                // The peak from here on.
+                std::ofstream("/proc/self/clear_refs") << "5";
+                const long start = StatusKB("VmRSS");
+                try {
+                    if (line.Run() == CPipeLine::rrFinished)
+                        outcome.result = CDecodeOutcome::decoded;
+                } catch (CCheckException* e) {
+                    if (&e->Error() == &ERR_IMG32_JPEG_MEMORY_LIMIT &&
+                        NObj::Testing::Text(e->GetMessageText()).find(u"needs more than") != std::u16string::npos)
+                        outcome.result = CDecodeOutcome::refusedForMemory;
+                    e->Delete();
+                }
+                outcome.growthKB = StatusKB("VmHWM") - start;
+                outcome.hash = sink->hash;
+                outcome.bytes = sink->bytes;
+            }
+        } catch (...) {
+        }
+        outcome.filesLeft = int(std::distance(std::filesystem::directory_iterator(home / "tmp"), {}));
+        ssize_t written = write(channel[1], &outcome, sizeof outcome);
+        _exit(written == ssize_t(sizeof outcome) ? 0 : 1);
+    }
+    close(channel[1]);
+    CDecodeOutcome outcome;
+    EXPECT_EQ(read(channel[0], &outcome, sizeof outcome), ssize_t(sizeof outcome));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return outcome;
+}
+
+TEST(JpegMemory, AFileNeedingMoreThanTheLimitIsRefusedInBoundedMemory)
+{
+    const TBytes& whole = LargeProgressive();
+    const TBytes cut(whole.begin(), whole.begin() + whole.size() / 2);
+    CCapturedJpegMessages quiet;
+
+    const CDecodeOutcome free = DecodeInChild(whole, 0);
+    ASSERT_EQ(free.result, CDecodeOutcome::decoded);
+    EXPECT_EQ(free.bytes, 3000u * 2000u * 3u);
+    EXPECT_GT(free.growthKB, 30 * 1024) << "the file no longer needs its coefficients whole";
+    EXPECT_EQ(free.filesLeft, 0);
+
+    // Room enough: the same pixels.
+    const CDecodeOutcome roomy = DecodeInChild(whole, 64);
+    ASSERT_EQ(roomy.result, CDecodeOutcome::decoded);
+    EXPECT_EQ(roomy.hash, free.hash);
+
+    for (const TBytes* file : {&whole, &cut}) {
+        const CDecodeOutcome tight = DecodeInChild(*file, 8);
+        EXPECT_EQ(tight.result, CDecodeOutcome::refusedForMemory);
+        EXPECT_LT(tight.growthKB, 16 * 1024);
+        EXPECT_EQ(tight.filesLeft, 0);
+    }
+    EXPECT_EQ(DecodeInChild(cut, 0).result, CDecodeOutcome::decoded);
 }
 
 // ------------------------------------------------------------- writing

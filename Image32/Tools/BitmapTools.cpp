@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -112,6 +113,36 @@ CDibBitmap::CDibBitmap(NObj::CSize size, int depth, int xDpi, int yDpi, bool bot
     m_bits.assign(static_cast<std::size_t>(m_stride) * static_cast<std::size_t>(size.cy), 0);
 }
 
+CDibBitmap::CDibBitmap(std::vector<uint8_t> info, std::vector<uint8_t> bits)
+    : m_info(std::move(info)), m_bits(std::move(bits)), m_stride(0)
+{
+    NOBJ_ASSERT(m_info.size() >= static_cast<std::size_t>(kBitmapInfoHeaderSize));
+    const CBitmapInfoHeader h = Header();
+    NOBJ_ASSERT(ValidDepth(h.biBitCount) && h.biWidth > 0 && h.biHeight != 0);
+    m_stride = DibStride(h.biWidth, h.biBitCount);
+    NOBJ_ASSERT(m_bits.size() == static_cast<std::size_t>(m_stride) * static_cast<std::size_t>(std::abs(int64_t(h.biHeight))));
+}
+
+int CDibBitmap::ColorTableEntries() const
+{
+    return Header().biBitCount <= 8 ? static_cast<int>((m_info.size() - kBitmapInfoHeaderSize) / 4) : 0;
+}
+
+bool CDibBitmap::GetMasks(uint32_t masks[3]) const
+{
+    const int depth = Header().biBitCount;
+    if ((depth != 16 && depth != 32) || m_info.size() < static_cast<std::size_t>(kBitmapInfoHeaderSize + 12))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        masks[i] = GetLE32(m_info.data() + kBitmapInfoHeaderSize + 4 * i);
+    return true;
+}
+
+const uint8_t* CDibHolder::Lock() const
+{
+    return m_block && m_size >= static_cast<std::size_t>(kBitmapInfoHeaderSize) ? m_block : nullptr;
+}
+
 CDibBitmap* CreateDibSectionBitmap(NObj::CSize size, int depth, int xDpi, int yDpi, const uint8_t* rows,
                                    int rowStride, bool bottomUp)
 {
@@ -155,13 +186,19 @@ CBitmapInfoHeader GetBitmapInfoHeader(const CDibBitmap& bitmap)
     return bitmap.Header();
 }
 
-CBitmapInfoHeader GetDibInfoHeader(const uint8_t* dib, std::size_t size)
+CBitmapInfoHeader GetDibInfoHeader(const CDibHolder& dib)
 {
-    if (!dib || size < static_cast<std::size_t>(kBitmapInfoHeaderSize)) {
+    const uint8_t* block = dib.Lock();
+    if (!block) {
         ThrowNoResource();
         return CBitmapInfoHeader();
     }
-    return CBitmapInfoHeader::Parse(dib);
+    return CBitmapInfoHeader::Parse(block);
+}
+
+CBitmapInfoHeader GetDibInfoHeader(const uint8_t* dib, std::size_t size)
+{
+    return GetDibInfoHeader(CDibHolder(dib, size));
 }
 
 NObj::CSize MakeAbsSize(int cx, int cy)

@@ -662,14 +662,14 @@ void CFormFile::SetFormAttributes(int32_t attributes)
     m_modified = 1;
 }
 
-void CFormFile::AddHistoryIds(const CArray<CUnicodeString>& ids)
+void CFormFile::AppendHistoryIds(const CArray<CUnicodeString>& ids)
 {
     for (const CUnicodeString& id : ids)
         m_historyIds.Add(id);
     m_modified = 1;
 }
 
-void CFormFile::AddHistoryDates(const CArray<NObj::SYSTEMTIME>& dates)
+void CFormFile::AppendHistoryDates(const CArray<NObj::SYSTEMTIME>& dates)
 {
     for (const NObj::SYSTEMTIME& date : dates)
         m_historyDates.Add(date);

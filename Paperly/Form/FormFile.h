@@ -182,8 +182,8 @@ public:
     void SetFormAttributes(int32_t attributes);
     const NObj::CArray<NObj::CUnicodeString>& GetHistoryIds() const { return m_historyIds; }
     const NObj::CArray<NObj::SYSTEMTIME>& GetHistoryDates() const { return m_historyDates; }
-    void AddHistoryIds(const NObj::CArray<NObj::CUnicodeString>& ids);
-    void AddHistoryDates(const NObj::CArray<NObj::SYSTEMTIME>& dates);
+    void AppendHistoryIds(const NObj::CArray<NObj::CUnicodeString>& ids);
+    void AppendHistoryDates(const NObj::CArray<NObj::SYSTEMTIME>& dates);
     const NObj::CUnicodeString& GetPackageVersion() const { return m_packageVersion; }
     void SetPackageVersion(const NObj::CUnicodeString& version) { m_packageVersion = version; }
     bool IsNewForm() const { return m_newForm != 0; }

@@ -367,8 +367,8 @@ void MPTDParser::ReadFormDef(CFormFile& form) const
             ids.Add(Attribute(item, Mptd::FormDefId));
             dates.Add(ParseIsoDate(Attribute(item, Mptd::CreatedOn)));
         }
-        form.AddHistoryIds(ids);
-        form.AddHistoryDates(dates);
+        form.AppendHistoryIds(ids);
+        form.AppendHistoryDates(dates);
     }
     form.SetFormDescription(Text(node, Mptd::FormDescription));
     if (GetTagInt(node, Name(Mptd::FormResolution)) != FORM_RESOLUTION)

@@ -40,7 +40,7 @@ NObj::CMessage MSG_QW_ADD_PAGE(u"MSG_QW_ADD_PAGE", 3);
 NObj::CMessage MSG_QW_DONOT_ADD_PAGE(u"MSG_QW_DONOT_ADD_PAGE", 3);
 NObj::CMessage MS_QW_SAVE_LOG_QUESTION(u"MS_QW_SAVE_LOG_QUESTION", 0);
 NObj::CMessage MS_QW_OPEN_LOG_QUESTION(u"MS_QW_OPEN_LOG_QUESTION", 0);
-// The resource modules do not hold this yet: the English text stands in.
+// The English text stands in until the resource modules are loaded.
 NObj::CMessage MSG_QW_FIELD_VALUE_REFUSED(u"MSG_QW_FIELD_VALUE_REFUSED", 3,
                                           u"The field '%1' of the page '%0' did not accept the value '%2'.");
 

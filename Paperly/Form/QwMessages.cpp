@@ -11,7 +11,7 @@ CMessage MSG_QW_INVALID_DATA_RANGE(u"MSG_QW_INVALID_DATA_RANGE", 2);
 CMessage MSG_QW_INVALID_NUMBER(u"MSG_QW_INVALID_NUMBER", 0);
 CMessage MSG_QW_INVALID_NUMBER_LENGTH(u"MSG_QW_INVALID_NUMBER_LENGTH", 0);
 CError ERR_QW_INCORRECT_DECIMAL_SEPARATOR_LENGHT(u"ERR_QW_INCORRECT_DECIMAL_SEPARATOR_LENGHT", 0);
-// The resource modules do not hold these yet: the English text stands in.
+// The English texts stand in until the resource modules are loaded.
 CMessage MSG_QW_INVALID_RANGE_LIMIT(u"MSG_QW_INVALID_RANGE_LIMIT", 2,
                                     u"The limit '%1' of the field %0 is not a number, so the field is not checked "
                                     u"against it.");

@@ -77,9 +77,13 @@ protected:
 
 TEST_F(EnglishModule, MessageTableHasItsNamesInOrder)
 {
-    ASSERT_EQ(numberOfMessages(), 597);
+    const std::vector<ResGen::CMessageEntry>& firstEdition = FirstEditionMessages();
+    ASSERT_EQ(firstEdition.size(), 575u);
+    ASSERT_GE(numberOfMessages(), 575);
+    EXPECT_EQ(firstEdition.front().name, u"CURRENT_LANGUAGE_NAME");
+    EXPECT_EQ(firstEdition.back().name, u"QW_MSG_START_SESSION");
     EXPECT_EQ(getResourceID(u"CURRENT_LANGUAGE_NAME"), 4096);
-    EXPECT_EQ(std::u16string(getMessageName(596)), u"QW_MSG_START_SESSION");
+    EXPECT_GE(std::u16string(getMessageName(numberOfMessages() - 1)), u"QW_MSG_START_SESSION");
     EXPECT_EQ(getMessageSystemVersion(), 200);
     for (int i = 0; i < numberOfMessages(); ++i) {
         if (i > 0) {
@@ -87,6 +91,13 @@ TEST_F(EnglishModule, MessageTableHasItsNamesInOrder)
         }
         ASSERT_EQ(getResourceID(getMessageName(i)), 4096 + i) << i;
     }
+}
+
+// Names are added beside them; none of the first edition's is lost or changed.
+TEST_F(EnglishModule, KeepsEveryMessageOfTheFirstEdition)
+{
+    for (const ResGen::CMessageEntry& entry : FirstEditionMessages())
+        EXPECT_EQ(MessageText(entry.name.c_str()), entry.text) << std::string(entry.name.begin(), entry.name.end());
 }
 
 TEST_F(EnglishModule, NamesOutOfTheListedOrderAreFound)
@@ -108,7 +119,7 @@ TEST_F(EnglishModule, UnknownNamesAndIndexesGiveNothing)
     EXPECT_EQ(getResourceID(u"\uFFFF"), 0);
     EXPECT_EQ(getResourceID(nullptr), 0);
     EXPECT_EQ(getMessageName(-1), nullptr);
-    EXPECT_EQ(getMessageName(597), nullptr);
+    EXPECT_EQ(getMessageName(numberOfMessages()), nullptr);
 }
 
 TEST_F(EnglishModule, MessageTextsAreExact)

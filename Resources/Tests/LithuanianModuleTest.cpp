@@ -185,7 +185,6 @@ protected:
 TEST_F(LithuanianModule, IdsArePositionsInItsOwnSortedTable)
 {
     const std::vector<std::u16string> names = lithuanian->Names();
-    ASSERT_EQ(names.size(), 600u);
     EXPECT_EQ(lithuanian->getMessageSystemVersion(), 200);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
@@ -195,7 +194,7 @@ TEST_F(LithuanianModule, IdsArePositionsInItsOwnSortedTable)
     }
     EXPECT_EQ(lithuanian->getResourceID(u"CURRENT_LANGUAGE_NAME"), 4096);
     EXPECT_EQ(lithuanian->getResourceID(u"current_language_name"), 0);
-    EXPECT_EQ(lithuanian->getMessageName(600), nullptr);
+    EXPECT_EQ(lithuanian->getMessageName(lithuanian->numberOfMessages()), nullptr);
 
     // Shared names past the first differences sit elsewhere than in English.
     for (const char16_t* name : { u"ERR_QW_UNPUBLISHED_FORM", u"MSG_QW_SAVE_QWDATA_ON_CLOSE", u"QW_MSG_START_SESSION" })
@@ -221,13 +220,16 @@ TEST_F(LithuanianModule, NameSetDiffersFromTheEnglishOne)
         EXPECT_EQ(english->getResourceID(name), 0) << Narrow(name);
     }
 
-    std::set<std::u16string> englishNames;
-    for (const std::u16string& name : english->Names())
-        englishNames.insert(name);
+    // Every other name of the English first edition is translated.
+    const std::set<std::u16string> lacked(std::begin(lacking), std::end(lacking));
     int shared = 0;
-    for (const std::u16string& name : lithuanian->Names())
-        shared += englishNames.count(name) ? 1 : 0;
-    EXPECT_EQ(shared, 597 - 20);
+    for (const ResGen::CMessageEntry& entry : FirstEditionMessages()) {
+        if (lacked.count(entry.name))
+            continue;
+        EXPECT_NE(lithuanian->getResourceID(entry.name.c_str()), 0) << Narrow(entry.name);
+        ++shared;
+    }
+    EXPECT_EQ(shared, 575 - 20);
 }
 
 TEST_F(LithuanianModule, CurrentLanguageNameResolvesInBoth)

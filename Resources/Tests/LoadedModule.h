@@ -3,12 +3,30 @@
 // as a client of the module sees it.
 
 #include "ModuleData.h"
+#include "ResourceSource.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+// The English messages of the first edition, names and texts, sorted: the
+// English module keeps every one of them as it is and may hold more.
+inline const std::vector<ResGen::CMessageEntry>& FirstEditionMessages()
+{
+    static const std::vector<ResGen::CMessageEntry> messages = [] {
+        std::ifstream file(TEST_DATA_DIR "/FirstEditionMessages.txt", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        std::vector<ResGen::CMessageEntry> parsed = ResGen::ParseMessages("FirstEditionMessages.txt", text.str());
+        ResGen::NumberMessages(parsed);
+        return parsed;
+    }();
+    return messages;
+}
 
 // One resource module as a client sees it.
 class CLoadedModule {

@@ -350,10 +350,10 @@ TEST_F(FormFile, FormDefinitionText)
     form.SetFormAttributes(0x1A);
     CArray<CUnicodeString> ids;
     ids.Add(CUnicodeString(u"{OLD}"));
-    form.AddHistoryIds(ids);
+    form.AppendHistoryIds(ids);
     CArray<NObj::SYSTEMTIME> dates;
     dates.Add(NObj::SYSTEMTIME{2003, 1, 0, 2, 0, 0, 0, 0});
-    form.AddHistoryDates(dates);
+    form.AppendHistoryDates(dates);
     form.SetScript(CUnicodeString(u"Sub Main\r\nEnd Sub"));
     EXPECT_EQ(Text(form.WriteFormDefXml()),
               u"\n<FormDef Version=\"1\" FormDefId=\"{ID}\" CreatedBy=\"A &amp; B\" CreatedOn=\"2004-07-15\" "

@@ -6,9 +6,13 @@
 #include "XmlMessages.h"
 
 #include "FileSystem.h"
+#include "NimboObjects.h"
+#include "ResourceInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +147,56 @@ TEST_F(QWDataReader, ARefusedValueIsLoggedAndReported)
     EXPECT_EQ(Text(parser.GetLog()), u"The field 'Amount' of the page 'Page 1' did not accept the value '12x'.\r\n");
     ASSERT_FALSE(handler.texts.empty());
     EXPECT_EQ(handler.texts[0], kStructureError);
+}
+
+// Variables set for one test, restored after it.
+class CEnvironmentScope {
+public:
+    ~CEnvironmentScope()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            it->second ? setenv(it->first.c_str(), it->second->c_str(), 1) : unsetenv(it->first.c_str());
+    }
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST_F(QWDataReader, ARefusedValueIsLoggedInTheLanguageOfTheLocale)
+{
+    CEnvironmentScope environment;
+    environment.Set("PAPERLY_REGISTRY", Path("registry").c_str());
+    environment.Set("LANG", "lt_LT.UTF-8");
+    for (const char* name : {"LC_ALL", "LC_MESSAGES"})
+        environment.Set(name, nullptr);
+    // The locale's UTF-8, named: the machine need not have the locale's files.
+    environment.Set("PAPERLY_ANSI_CODEPAGE", "65001");
+    // The program's modules answer instead of the tests' table, for this test.
+    NObj::InstallResourceRegistry();
+    struct CCleanUp {
+        bool initialized = false;
+        ~CCleanUp()
+        {
+            if (initialized)
+                NObj::Clean();
+            NObj::SetMessageSource(&EnglishFieldMessages());
+        }
+    } cleanUp;
+    NObj::AddResourcePrefix(CUnicodeString(PROGRAM_DIR, 65001).Ptr(), u"PaperlyRes");
+    ASSERT_TRUE(cleanUp.initialized = NObj::Initialize(u"Software\\Quorvel\\Paperly\\2.5", u"Software\\Quorvel\\Paperly\\2.5"));
+
+    CFormFile form;
+    MakeSample(form);
+    CQWDataParser parser;
+    parser.LoadData(WriteData(DataXml(PagesXml({PageXml(u"Page 1", {{u"Amount", u"12x"}}), kPage2}))), form);
+    EXPECT_EQ(Text(parser.GetLog()), u"Puslapio \u201EPage 1\u201C laukas \u201EAmount\u201C nepri\u0117m\u0117 "
+                                     u"reik\u0161m\u0117s \u201E12x\u201C.\r\n");
 }
 
 TEST_F(QWDataReader, LineBreaksComeBackAsCarriageReturnAndLineFeed)
