@@ -1,0 +1,87 @@
+#pragma once
+// The letters-and-languages library. It works on letters, not on Unicode: a
+// letter is a number 0 to 7699 of its own table (0 is no letter) with a
+// name, a UTF-16 value, a case, a bidirectional category and a mirrored
+// partner. Everything is reached through the static functions of Glyphbase
+// over constant tables; a broken precondition (a number out of range, an
+// empty slot, an unknown name) is an internal error whose source names the
+// library's part ("Glyphbase" for the tables).
+
+#include "UnicodeString.h"
+
+// The case of a letter.
+enum LetterCase {
+    LC_NoCase = 0,
+    LC_Small = 1,
+    LC_Capital = 2,
+};
+
+// Bidirectional categories in the order of the Unicode bidirectional
+// classes; BC_Ideograph is the library's own class of the ideographs.
+enum TBidirectionalCategory {
+    BC_L = 0,
+    BC_LRE = 1,
+    BC_LRO = 2,
+    BC_R = 3,
+    BC_AL = 4,
+    BC_RLE = 5,
+    BC_RLO = 6,
+    BC_PDF = 7,
+    BC_EN = 8,
+    BC_ES = 9,
+    BC_ET = 10,
+    BC_AN = 11,
+    BC_CS = 12,
+    BC_NSM = 13,
+    BC_BN = 14,
+    BC_B = 15,
+    BC_S = 16,
+    BC_WS = 17,
+    BC_ON = 18,
+    BC_Ideograph = 19,
+};
+
+class Glyphbase {
+public:
+    // Counts of the tables; the getters give the values as literals.
+    static int GetVersion();
+    static int GetLetterCount();
+    static int GetUnicodeScriptsCount();
+    static int GetLanguagesCount();
+    static int GetCodePageCount();
+    // Whether tables of that version can be read by this library: the same
+    // upper 16 bits and lower 16 bits (unsigned) at most this library's.
+    static bool IsCompatibleVersion(int version);
+
+    // Letters.
+    static bool IsValidLetter(short letter);
+    static const char* GetLetterName(short letter);
+    // The letter of a name: an entry of the name index, or the numeric form
+    // "0x" or "\x" followed by one to four hexadecimal digits of a UTF-16
+    // value that a letter has.
+    static short GetLetter(const char* name);
+    static bool IsValidLetterName(const char* name);
+    // Plain record readers: 0 for a number outside the table.
+    static char16_t GetUnicodeFromLetter(short letter);
+    static TBidirectionalCategory GetBidiCategory(short letter);
+    static short GetMirroredPair(short letter);
+    static LetterCase LinguisticLetterCase(short letter);
+    // The letter of a UTF-16 value, 0 when no letter has it.
+    static short GetLetterFromUnicode(char16_t u);
+
+    // Unicode scripts: 88 slots, 83 of them named.
+    static bool IsValidUnicodeScript(short script);
+    static bool IsValidUnicodeScriptName(const char* name);
+    static short GetUnicodeScript(const char* name);
+    static const char* GetUnicodeScriptName(short script);
+    // The display name in the interface language.
+    static NObj::CUnicodeString GetExternalUnicodeScriptName(short script);
+    static void GetUnicodeScriptSymbolsRange(short script, char16_t& first, char16_t& last);
+
+private:
+    static const int version;
+    static const int lettersCount;
+    static const int scriptsCount;
+    static const int languagesCount;
+    static const int codePagesCount;
+};
