@@ -18,6 +18,8 @@ import argparse
 import os
 import sys
 
+# The source tree stays as it is: no byte-code caches beside the modules.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import displaynames  # noqa: E402

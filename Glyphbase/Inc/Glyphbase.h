@@ -7,7 +7,15 @@
 // empty slot, an unknown name) is an internal error whose source names the
 // library's part ("Glyphbase" for the tables).
 
+#include "PointerArray.h"
+#include "String.h"
 #include "UnicodeString.h"
+
+#include <cstdint>
+
+// UTF-32 text: one element per code point, then an element 0 that belongs
+// to the array.
+using CUtf32Array = NObj::CFastArray<uint32_t, 1>;
 
 // The case of a letter.
 enum LetterCase {
@@ -77,6 +85,21 @@ public:
     // The display name in the interface language.
     static NObj::CUnicodeString GetExternalUnicodeScriptName(short script);
     static void GetUnicodeScriptSymbolsRange(short script, char16_t& first, char16_t& last);
+
+    // UTF conversions. Malformed input ends a conversion, which keeps what it
+    // wrote and returns how far it came: bytes, units or elements converted
+    // (Utf8ToUtf32: the offset of the first byte not converted). The UTF-8
+    // decoder also takes surrogates encoded in three bytes.
+    static int Utf8ToUtf16(const NObj::CString& in, NObj::CUnicodeString& out);
+    // One character of the n bytes at p appended to out: its length, 0 when invalid.
+    static int Utf8ToUtf16(const char* p, int n, NObj::CUnicodeString& out);
+    static int Utf16ToUtf8(const NObj::CUnicodeString& in, NObj::CString& out);
+    static int Utf8ToUtf32(const NObj::CString& in, CUtf32Array& out);
+    static int Utf32ToUtf8(const CUtf32Array& in, NObj::CString& out);
+    static int Utf16ToUtf32(const NObj::CUnicodeString& in, CUtf32Array& out);
+    static int Utf32ToUtf16(const CUtf32Array& in, NObj::CUnicodeString& out);
+    static void ChangeUTF16ByteOrder(NObj::CUnicodeString& s);
+    static void ChangeUTF32ByteOrder(CUtf32Array& a);
 
 private:
     static const int version;
