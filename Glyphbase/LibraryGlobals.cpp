@@ -4,13 +4,23 @@
 // languages, the languages' letter sets and the case classes, the display
 // names of the scripts. One source, so that the order is its text's order.
 
+#include "CodePageDerived.h"
 #include "DisplayNames.h"
+#include "Glyphbase.h"
 
 namespace GlyphbaseTables {
 
 const NObj::CMessage CodePageDisplayNames[53] = {
 #include "CodePagesDisplayNames.inc"
 };
+
+} // namespace GlyphbaseTables
+
+int Glyphbase::LettersNamesCodePage = Glyphbase::GetCodePage("Cyrillic");
+
+namespace GlyphbaseTables {
+
+CCodePageDerivedArray CodePageDerivedInfo;
 
 const NObj::CMessage LanguageDisplayNames[293] = {
 #include "LanguagesDisplayNames.inc"

@@ -25,9 +25,10 @@ def _number(v, width):
     return str(v)
 
 
-def array(ctype, name, values, per_line=16, width=0, static=False):
-    """A definition of a constant array of integers."""
-    storage = "static " if static else ""
+def array(ctype, name, values, per_line=16, width=0, static=False, extern=False):
+    """A definition of a constant array of integers; extern for an array
+    that other sources name."""
+    storage = "static " if static else "extern " if extern else ""
     return "%sconst %s %s[%d] = {\n%s\n};\n" % (storage, ctype, name, len(values),
                                              integers(values, per_line, width))
 

@@ -22,13 +22,14 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import codepages  # noqa: E402
 import displaynames  # noqa: E402
 import emit  # noqa: E402
 import letters  # noqa: E402
 import scripts  # noqa: E402
 import ucd  # noqa: E402
 
-FAMILIES = [displaynames, letters, scripts]
+FAMILIES = [displaynames, letters, scripts, codepages]
 
 
 class Context:

@@ -41,6 +41,18 @@ class TwoLevelTable:
                 out.extend([self.second[base + b - self.stored_blocks]] * size)
         return out
 
+    def arrays(self, name):
+        """The two arrays, for another source to name in its table objects."""
+        return emit.array("uint16_t", name + "_First", self.first, width=4, extern=True) + \
+            emit.array("uint16_t", name + "_Second", self.second, width=4, extern=True)
+
+    def declarations(self, name):
+        return "extern const uint16_t %s_First[%d];\nextern const uint16_t %s_Second[%d];\n" % (
+            name, len(self.first), name, len(self.second))
+
+    def initializer(self, name):
+        return "{%s_First, %s_Second, %d, %d}" % (name, name, self.stored_blocks, self.shift)
+
     def definition(self, name):
         """The two arrays and the table object that names them."""
         return "%s%sconst CTwoLevelTable %s = {%s_First, %s_Second, %d, %d};\n" % (
@@ -83,6 +95,21 @@ def build(values, shift):
     return table
 
 
+def size_for(values, shift):
+    """The bytes build(values, shift) would take, without building it."""
+    size = 1 << shift
+    padded = array("H", values)
+    if len(padded) % size:
+        padded.extend([0] * (size - len(padded) % size))
+    raw = padded.tobytes()
+    stride = 2 * size
+    blocks = [raw[start:start + stride] for start in range(0, len(raw), stride)]
+    distinct = set(blocks)
+    uniform = sum(1 for block in distinct if block == block[:2] * size)
+    stored = len(distinct) - uniform
+    return 2 * (len(blocks) + stored * size + uniform)
+
+
 def smallest(values, shifts=range(3, 10)):
     """The table over the block sizes 8 to 512 that takes the fewest bytes."""
-    return min((build(values, s) for s in shifts), key=TwoLevelTable.size_in_bytes)
+    return build(values, min(shifts, key=lambda s: (size_for(values, s), s)))

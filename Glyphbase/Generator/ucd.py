@@ -70,19 +70,16 @@ class UnicodeDatabase:
         return self._blocks
 
     def unihan(self, file_name, field):
-        """Code point -> value text of one Unihan field."""
-        key = (file_name, field)
-        if key not in self._unihan:
-            values = {}
+        """Code point -> value text of one Unihan field; each file is read once."""
+        if file_name not in self._unihan:
+            fields = {}
             with bz2.open(self.path(file_name), "rt", encoding="utf-8") as f:
                 for line in f:
                     if line.startswith("U+"):
                         code, name, value = line.rstrip("\n").split("\t", 2)
-                        if name == field:
-                            values[int(code[2:], 16)] = value
-            self._unihan[key] = values
-        return self._unihan[key]
-
+                        fields.setdefault(name, {})[int(code[2:], 16)] = value
+            self._unihan[file_name] = fields
+        return self._unihan[file_name].get(field, {})
 
 def _fields(path):
     with open(path, encoding="utf-8") as f:
@@ -100,15 +97,10 @@ def charmap(folder, name):
     path = os.path.join(folder, name + ".gz")
     pairs = []
     with gzip.open(path, "rt", encoding="latin-1") as f:
-        inside = False
+        # Some maps have no "CHARMAP" line; their header lines match nothing.
         for line in f:
-            if line.startswith("CHARMAP"):
-                inside = True
-                continue
             if line.startswith("END CHARMAP"):
                 break
-            if not inside:
-                continue
             m = _CHARMAP_LINE.match(line)
             if not m:
                 continue

@@ -13,6 +13,17 @@
 
 #include <cstdint>
 
+class CLetterSet;
+
+// The kinds of code pages; a page may be of several.
+enum CodePageType {
+    CPT_Windows = 0,
+    CPT_MSDOS = 1,
+    CPT_Macintosh = 2,
+    CPT_ISO = 3,
+    CPT_Other = 4,
+};
+
 // UTF-32 text: one element per code point, then an element 0 that belongs
 // to the array.
 using CUtf32Array = NObj::CFastArray<uint32_t, 1>;
@@ -85,6 +96,56 @@ public:
     // The display name in the interface language.
     static NObj::CUnicodeString GetExternalUnicodeScriptName(short script);
     static void GetUnicodeScriptSymbolsRange(short script, char16_t& first, char16_t& last);
+
+    // Code pages: numbers 1 to 54 of the library's own table, never Windows
+    // numbers. Most functions take single-byte pages only; the "Multibyte"
+    // forms take the double-byte pages as well.
+    static int GetCodePage(const char* name);
+    static const char* GetCodePageName(int page);
+    static NObj::CUnicodeString GetExternalCodePageName(int page);
+    static unsigned GetCodePageAnsiID(int page); // 0 for none
+    static int GetCodePageFromAnsiID(unsigned id);
+    static int GetDefaultCharSetCode(int page);
+    static char GetDefaultCharFromCodePage(int page);
+    static bool IsCodePageOfType(int page, CodePageType type);
+    static bool IsValidCodePage(int page);
+    static bool IsValidMultibyteCodePage(int page);
+    static bool IsValidCodePageName(const char* name);
+    static bool IsValidMultibyteCodePageName(const char* name);
+    static bool IsValidCodePageAnsiID(unsigned id);
+    static bool IsValidMultibyteCodePageAnsiID(unsigned id);
+    // The letters of the characters that the bytes 1 to 255 of a
+    // single-byte page decode to.
+    static const CLetterSet& GetLetterSetFromCodePage(int page);
+    // The page of letter names ("Cyrillic").
+    static int LettersNamesCodePage;
+
+    // Text in code pages. Counts are bytes for 8-bit text and units for
+    // UTF-16; a character without an encoding never raises: the exact forms
+    // answer false, the others put the page's "?" in its place.
+    static NObj::CUnicodeString TranslateToUnicode(const char* text, int length, int page);
+    // Single-byte pages: exactly length units, and nothing allocated. Called
+    // per character code, so callers reach it without the lazy-binding stub.
+    __attribute__((noplt)) static void TranslateToUnicode(const char* text, char16_t* out, int length, int page);
+    // defaultChar 0: the page's own.
+    static bool TranslateUnicodeToChars(const char16_t* text, NObj::CString& out, int length, char defaultChar,
+                                        int page);
+    static bool TranslateUnicodeToChars(const char16_t* text, char* out, int length, int page);
+    static NObj::CString TranslateUnicodeToCharsInexact(const char16_t* text, int length, int page);
+    // The text itself when it is empty or the pages are one.
+    static NObj::CString TranslateToCodePage(const NObj::CString& text, int fromPage, int toPage);
+    static void TranslateLettersToUnicode(const short* letters, char16_t* out, int count);
+    // False when a unit has no letter (its letter is then 0).
+    static bool TranslateUnicodesToLetters(const char16_t* text, short* out, int count);
+    // The character at the cursor, which moves past it; 0 at the end. A null
+    // end: the text ends at a 0 byte.
+    static char16_t CharNextW(const char*& cursor, int page, const char* end);
+    static short GetLetterFromChar(char c, int page);
+    static char GetCharFromLetter(short letter, int page);
+    static char GetNearestCharFromLetter(short letter, int page);
+    // The next character of the page in the three-cell buffer (one or two
+    // bytes, then 0); the first from an empty buffer, empty after the last.
+    static void NextCodePageChar(char* buffer, int page);
 
     // UTF conversions. Malformed input ends a conversion, which keeps what it
     // wrote and returns how far it came: bytes, units or elements converted

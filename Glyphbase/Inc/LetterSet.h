@@ -9,11 +9,18 @@
 
 #include <cstdint>
 
+namespace NObj {
+class CCharSet;
+}
+
 class CLetterSet {
 public:
     constexpr CLetterSet() : m_words{} {}
     // The empty set, then Add(letters).
     explicit CLetterSet(const short* letters);
+    // The letters of the characters in a single-byte code page (validated
+    // as by Add; characters without a letter are left out).
+    CLetterSet(const NObj::CCharSet& chars, int codePage);
 
     // Validating: the first invalid letter raises; the ones before it stay.
     void Add(short letter);
@@ -45,6 +52,9 @@ public:
     bool Has(const short* letters) const;
     // At least one letter of the 0-ended array (false for an empty one).
     bool HasOne(const short* letters) const;
+
+    // The characters 1 to 255 of a single-byte code page whose letters are members.
+    void TranslateToChars(int codePage, NObj::CCharSet& chars) const;
 
     int LettersCount() const;
     // Members in increasing order; -1 when there is none (further).

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 
 namespace GlyphbaseTesting {
@@ -19,6 +21,20 @@ void ExpectInternalError(const char16_t* source, F&& f)
     ASSERT_TRUE(caught);
     EXPECT_EQ(std::u16string(caught->File()), std::u16string(source));
 }
+
+// One row of a table of edge cases: a name and the checks.
+struct CNamedCheck {
+    const char* what;
+    std::function<void()> run;
+};
+
+inline void PrintTo(const CNamedCheck& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+// The fixture of such a table; each test program names its own after it.
+class NamedChecks : public ::testing::TestWithParam<CNamedCheck> {};
 
 inline short L(const char* name)
 {

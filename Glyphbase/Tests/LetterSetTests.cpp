@@ -36,6 +36,11 @@ struct CSetCase {
     std::vector<short> members;
 };
 
+void PrintTo(const CSetCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class LetterSets : public ::testing::TestWithParam<CSetCase> {};
 
 TEST_P(LetterSets, HoldExactlyTheirMembersInIncreasingOrder)

@@ -91,12 +91,7 @@ TEST(LetterString, ARoomBeyond32BitsRaisesTheMemoryExceptionWithoutAllocating)
     EXPECT_LT(VirtualPeak() - before, 256 * 1024);
 }
 
-struct CEdgeCase {
-    const char* what;
-    std::function<void()> run;
-};
-
-class LetterStringEdges : public ::testing::TestWithParam<CEdgeCase> {};
+class LetterStringEdges : public NamedChecks {};
 
 TEST_P(LetterStringEdges, Hold)
 {
@@ -106,12 +101,12 @@ TEST_P(LetterStringEdges, Hold)
 const std::vector<short> kFive = {35, 36, 37, 38, 39};
 
 INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
-    CEdgeCase{"a count stops at the first 0",
+    CNamedCheck{"a count stops at the first 0",
               [] {
                   const short codes[] = {35, 0, 36};
                   EXPECT_EQ(CLetterString(codes, 3).Length(), 1);
               }},
-    CEdgeCase{"StrDel to the end",
+    CNamedCheck{"StrDel to the end",
               [] {
                   CLetterString s = Of(kFive);
                   s.StrDel(2);
@@ -123,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   ExpectInternalError(kLetstr, [&] { s.StrDel(-1); });
                   EXPECT_EQ(Letters(s), kFive);
               }},
-    CEdgeCase{"StrDel of a run",
+    CNamedCheck{"StrDel of a run",
               [] {
                   CLetterString s = Of(kFive);
                   s.StrDel(1, 3);
@@ -133,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   s.StrDel(2, 0);
                   EXPECT_EQ(s.Length(), 2);
               }},
-    CEdgeCase{"searches",
+    CNamedCheck{"searches",
               [] {
                   const CLetterString s = Of({35, 36, 35, 37});
                   EXPECT_EQ(s.CharPos(0, 0), 4);
@@ -156,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   EXPECT_EQ(s.CommonPref(s), 4);
                   ExpectInternalError(kLetstr, [&] { s.CommonPref(static_cast<const short*>(nullptr)); });
               }},
-    CEdgeCase{"spans",
+    CNamedCheck{"spans",
               [] {
                   CLetterSet digits;
                   for (short l = 28; l <= 37; ++l)
@@ -171,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   ExpectInternalError(kLetstr, [&] { empty.Strspn(digits, 0); });
                   EXPECT_EQ(empty.Mid(0).GetBody(), kEmpty);
               }},
-    CEdgeCase{"SetAt and GetAt",
+    CNamedCheck{"SetAt and GetAt",
               [] {
                   CLetterString s = Of({35, 36});
                   ExpectInternalError(kLetstr, [&] { s.SetAt(2, 40); });
@@ -180,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   s.SetAt(1, 40);
                   EXPECT_EQ(Letters(s), (std::vector<short>{35, 40}));
               }},
-    CEdgeCase{"parts",
+    CNamedCheck{"parts",
               [] {
                   const CLetterString s = Of(kFive);
                   EXPECT_EQ(Letters(s.Mid(1, 2)), (std::vector<short>{36, 37}));
@@ -191,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   ExpectInternalError(kLetstr, [&] { s.Mid(2, 4); });
                   ExpectInternalError(kLetstr, [&] { s.Right(6); });
               }},
-    CEdgeCase{"counts and letters refused by the constructors",
+    CNamedCheck{"counts and letters refused by the constructors",
               [] {
                   ExpectInternalError(kLetstr, [] { CLetterString(short(35), -1); });
                   ExpectInternalError(kLetstr, [] { CLetterString(short(0), 2); });
@@ -200,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   ExpectInternalError(kLetstr, [] { CLetterString(static_cast<const short*>(nullptr)); });
                   EXPECT_EQ(Letters(CLetterString(short(40), 3)), (std::vector<short>{40, 40, 40}));
               }},
-    CEdgeCase{"concatenation and insertion",
+    CNamedCheck{"concatenation and insertion",
               [] {
                   CLetterString s = Of({35, 36});
                   s += s;
@@ -216,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   const short tail[] = {7, 0};
                   EXPECT_EQ(Letters(tail + Of({8}) + tail), (std::vector<short>{7, 8, 7}));
               }},
-    CEdgeCase{"buffers",
+    CNamedCheck{"buffers",
               [] {
                   CLetterString empty;
                   EXPECT_EQ(empty.GetBuffer(0), kEmpty->Body());
@@ -234,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   s.GetBufferSetLength(1);
                   EXPECT_EQ(Letters(s), (std::vector<short>{35}));
               }},
-    CEdgeCase{"FreeExtra trims more than 16 bytes only",
+    CNamedCheck{"FreeExtra trims more than 16 bytes only",
               [] {
                   CLetterString s;
                   s.GetBuffer(40);
@@ -253,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   s.FreeExtra();
                   EXPECT_EQ(s.GetBody(), kEmpty);
               }},
-    CEdgeCase{"reverse",
+    CNamedCheck{"reverse",
               [] {
                   CLetterString s = Of({1, 2, 3});
                   const CLetterString copy = s;
@@ -261,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LetterStringEdges, ::testing::Values(
                   EXPECT_EQ(Letters(s), (std::vector<short>{3, 2, 1}));
                   EXPECT_EQ(Letters(copy), (std::vector<short>{1, 2, 3}));
               }},
-    CEdgeCase{"array functions",
+    CNamedCheck{"array functions",
               [] {
                   const short s[] = {5, 6, 5, 0};
                   EXPECT_EQ(CLetterString::StrLen(s), 3);

@@ -18,6 +18,11 @@ struct CNameCase {
     short letter; // 0: not a letter name
 };
 
+void PrintTo(const CNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LetterNameLookup : public ::testing::TestWithParam<CNameCase> {};
 
 TEST_P(LetterNameLookup, ResolveOrFailAsInternalErrors)

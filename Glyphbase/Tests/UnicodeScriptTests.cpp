@@ -13,6 +13,11 @@ struct CScriptCase {
     char16_t last;
 };
 
+void PrintTo(const CScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UnicodeScripts : public ::testing::TestWithParam<CScriptCase> {};
 
 TEST_P(UnicodeScripts, NamesAndRanges)
