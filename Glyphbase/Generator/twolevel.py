@@ -61,22 +61,30 @@ class TwoLevelTable:
             name, name, name, self.stored_blocks, self.shift)
 
 
-def build(values, shift):
-    """The table of values (indexed by key) with blocks of 2**shift keys;
-    keys past the end of values read 0."""
-    size = 1 << shift
+def _blocks(values, size):
+    """The values padded with 0 to whole blocks, and the blocks as bytes."""
     padded = array("H", values)
     if len(padded) % size:
         padded.extend([0] * (size - len(padded) % size))
     raw = padded.tobytes()
-    stride = 2 * size
+    return padded, [raw[start:start + 2 * size] for start in range(0, len(raw), 2 * size)]
+
+
+def _uniform(block, size):
+    return block == block[:2] * size
+
+
+def build(values, shift):
+    """The table of values (indexed by key) with blocks of 2**shift keys;
+    keys past the end of values read 0."""
+    size = 1 << shift
+    padded, blocks = _blocks(values, size)
     stored = {}
     uniform = {}
     first_parts = []
-    for start in range(0, len(raw), stride):
-        block = raw[start:start + stride]
-        if block == block[:2] * size:
-            value = padded[start // 2]
+    for number, block in enumerate(blocks):
+        if _uniform(block, size):
+            value = padded[number * size]
             first_parts.append(("u", uniform.setdefault(value, len(uniform))))
         else:
             first_parts.append(("s", stored.setdefault(block, len(stored))))
@@ -98,14 +106,9 @@ def build(values, shift):
 def size_for(values, shift):
     """The bytes build(values, shift) would take, without building it."""
     size = 1 << shift
-    padded = array("H", values)
-    if len(padded) % size:
-        padded.extend([0] * (size - len(padded) % size))
-    raw = padded.tobytes()
-    stride = 2 * size
-    blocks = [raw[start:start + stride] for start in range(0, len(raw), stride)]
+    _, blocks = _blocks(values, size)
     distinct = set(blocks)
-    uniform = sum(1 for block in distinct if block == block[:2] * size)
+    uniform = sum(1 for block in distinct if _uniform(block, size))
     stored = len(distinct) - uniform
     return 2 * (len(blocks) + stored * size + uniform)
 
