@@ -14,6 +14,12 @@ public:
 
     bool Has(unsigned char c) const { return (m_bits[c / 32] >> (c % 32)) & 1u; }
     bool Has(char c) const { return Has(static_cast<unsigned char>(c)); }
+    void Add(unsigned char c) { m_bits[c / 32] |= 1u << (c % 32); }
+    void Clear()
+    {
+        for (uint32_t& word : m_bits)
+            word = 0;
+    }
 
 private:
     uint32_t m_bits[8];

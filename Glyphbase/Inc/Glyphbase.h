@@ -1,0 +1,171 @@
+#pragma once
+// The letters-and-languages library. It works on letters, not on Unicode: a
+// letter is a number 0 to 7699 of its own table (0 is no letter) with a
+// name, a UTF-16 value, a case, a bidirectional category and a mirrored
+// partner. Everything is reached through the static functions of Glyphbase
+// over constant tables; a broken precondition (a number out of range, an
+// empty slot, an unknown name) is an internal error whose source names the
+// library's part ("Glyphbase" for the tables).
+
+#include "PointerArray.h"
+#include "String.h"
+#include "UnicodeString.h"
+
+#include <cstdint>
+
+class CLetterSet;
+
+// The kinds of code pages; a page may be of several.
+enum CodePageType {
+    CPT_Windows = 0,
+    CPT_MSDOS = 1,
+    CPT_Macintosh = 2,
+    CPT_ISO = 3,
+    CPT_Other = 4,
+};
+
+// UTF-32 text: one element per code point, then an element 0 that belongs
+// to the array.
+using CUtf32Array = NObj::CFastArray<uint32_t, 1>;
+
+// The case of a letter.
+enum LetterCase {
+    LC_NoCase = 0,
+    LC_Small = 1,
+    LC_Capital = 2,
+};
+
+// Bidirectional categories in the order of the Unicode bidirectional
+// classes; BC_Ideograph is the library's own class of the ideographs.
+enum TBidirectionalCategory {
+    BC_L = 0,
+    BC_LRE = 1,
+    BC_LRO = 2,
+    BC_R = 3,
+    BC_AL = 4,
+    BC_RLE = 5,
+    BC_RLO = 6,
+    BC_PDF = 7,
+    BC_EN = 8,
+    BC_ES = 9,
+    BC_ET = 10,
+    BC_AN = 11,
+    BC_CS = 12,
+    BC_NSM = 13,
+    BC_BN = 14,
+    BC_B = 15,
+    BC_S = 16,
+    BC_WS = 17,
+    BC_ON = 18,
+    BC_Ideograph = 19,
+};
+
+class Glyphbase {
+public:
+    // Counts of the tables; the getters give the values as literals.
+    static int GetVersion();
+    static int GetLetterCount();
+    static int GetUnicodeScriptsCount();
+    static int GetLanguagesCount();
+    static int GetCodePageCount();
+    // Whether tables of that version can be read by this library: the same
+    // upper 16 bits and lower 16 bits (unsigned) at most this library's.
+    static bool IsCompatibleVersion(int version);
+
+    // Letters.
+    static bool IsValidLetter(short letter);
+    static const char* GetLetterName(short letter);
+    // The letter of a name: an entry of the name index, or the numeric form
+    // "0x" or "\x" followed by one to four hexadecimal digits of a UTF-16
+    // value that a letter has.
+    static short GetLetter(const char* name);
+    static bool IsValidLetterName(const char* name);
+    // Plain record readers: 0 for a number outside the table.
+    static char16_t GetUnicodeFromLetter(short letter);
+    static TBidirectionalCategory GetBidiCategory(short letter);
+    static short GetMirroredPair(short letter);
+    static LetterCase LinguisticLetterCase(short letter);
+    // The letter of a UTF-16 value, 0 when no letter has it.
+    static short GetLetterFromUnicode(char16_t u);
+
+    // Unicode scripts: 88 slots, 83 of them named.
+    static bool IsValidUnicodeScript(short script);
+    static bool IsValidUnicodeScriptName(const char* name);
+    static short GetUnicodeScript(const char* name);
+    static const char* GetUnicodeScriptName(short script);
+    // The display name in the interface language.
+    static NObj::CUnicodeString GetExternalUnicodeScriptName(short script);
+    static void GetUnicodeScriptSymbolsRange(short script, char16_t& first, char16_t& last);
+
+    // Code pages: numbers 1 to 54 of the library's own table, never Windows
+    // numbers. Most functions take single-byte pages only; the "Multibyte"
+    // forms take the double-byte pages as well.
+    static int GetCodePage(const char* name);
+    static const char* GetCodePageName(int page);
+    static NObj::CUnicodeString GetExternalCodePageName(int page);
+    static unsigned GetCodePageAnsiID(int page); // 0 for none
+    static int GetCodePageFromAnsiID(unsigned id);
+    static int GetDefaultCharSetCode(int page);
+    static char GetDefaultCharFromCodePage(int page);
+    static bool IsCodePageOfType(int page, CodePageType type);
+    static bool IsValidCodePage(int page);
+    static bool IsValidMultibyteCodePage(int page);
+    static bool IsValidCodePageName(const char* name);
+    static bool IsValidMultibyteCodePageName(const char* name);
+    static bool IsValidCodePageAnsiID(unsigned id);
+    static bool IsValidMultibyteCodePageAnsiID(unsigned id);
+    // The letters of the characters that the bytes 1 to 255 of a
+    // single-byte page decode to.
+    static const CLetterSet& GetLetterSetFromCodePage(int page);
+    // The page of letter names ("Cyrillic").
+    static int LettersNamesCodePage;
+
+    // Text in code pages. Counts are bytes for 8-bit text and units for
+    // UTF-16; a character without an encoding never raises: the exact forms
+    // answer false, the others put the page's "?" in its place.
+    static NObj::CUnicodeString TranslateToUnicode(const char* text, int length, int page);
+    // Single-byte pages: exactly length units, and nothing allocated. Called
+    // per character code, so callers reach it without the lazy-binding stub.
+    __attribute__((noplt)) static void TranslateToUnicode(const char* text, char16_t* out, int length, int page);
+    // defaultChar 0: the page's own.
+    static bool TranslateUnicodeToChars(const char16_t* text, NObj::CString& out, int length, char defaultChar,
+                                        int page);
+    static bool TranslateUnicodeToChars(const char16_t* text, char* out, int length, int page);
+    static NObj::CString TranslateUnicodeToCharsInexact(const char16_t* text, int length, int page);
+    // The text itself when it is empty or the pages are one.
+    static NObj::CString TranslateToCodePage(const NObj::CString& text, int fromPage, int toPage);
+    static void TranslateLettersToUnicode(const short* letters, char16_t* out, int count);
+    // False when a unit has no letter (its letter is then 0).
+    static bool TranslateUnicodesToLetters(const char16_t* text, short* out, int count);
+    // The character at the cursor, which moves past it; 0 at the end. A null
+    // end: the text ends at a 0 byte.
+    static char16_t CharNextW(const char*& cursor, int page, const char* end);
+    static short GetLetterFromChar(char c, int page);
+    static char GetCharFromLetter(short letter, int page);
+    static char GetNearestCharFromLetter(short letter, int page);
+    // The next character of the page in the three-cell buffer (one or two
+    // bytes, then 0); the first from an empty buffer, empty after the last.
+    static void NextCodePageChar(char* buffer, int page);
+
+    // UTF conversions. Malformed input ends a conversion, which keeps what it
+    // wrote and returns how far it came: bytes, units or elements converted
+    // (Utf8ToUtf32: the offset of the first byte not converted). The UTF-8
+    // decoder also takes surrogates encoded in three bytes.
+    static int Utf8ToUtf16(const NObj::CString& in, NObj::CUnicodeString& out);
+    // One character of the n bytes at p appended to out: its length, 0 when invalid.
+    static int Utf8ToUtf16(const char* p, int n, NObj::CUnicodeString& out);
+    static int Utf16ToUtf8(const NObj::CUnicodeString& in, NObj::CString& out);
+    static int Utf8ToUtf32(const NObj::CString& in, CUtf32Array& out);
+    static int Utf32ToUtf8(const CUtf32Array& in, NObj::CString& out);
+    static int Utf16ToUtf32(const NObj::CUnicodeString& in, CUtf32Array& out);
+    static int Utf32ToUtf16(const CUtf32Array& in, NObj::CUnicodeString& out);
+    static void ChangeUTF16ByteOrder(NObj::CUnicodeString& s);
+    static void ChangeUTF32ByteOrder(CUtf32Array& a);
+
+private:
+    static const int version;
+    static const int lettersCount;
+    static const int scriptsCount;
+    static const int languagesCount;
+    static const int codePagesCount;
+};
