@@ -352,6 +352,24 @@ bool CJpegDecompressor::ReadRow(uint8_t* row)
     return rows == 1;
 }
 
+int CJpegDecompressor::ReadRows(uint8_t* first, int rowBytes, int count)
+{
+    constexpr int kBatch = 32;
+    JSAMPROW rows[kBatch];
+    int done = 0;
+    while (done < count) {
+        const int n = std::min(kBatch, count - done);
+        for (int i = 0; i < n; ++i)
+            rows[i] = first + size_t(done + i) * size_t(rowBytes);
+        JDIMENSION got = 0;
+        Call([&] { got = jpeg_read_scanlines(&info, rows, JDIMENSION(n)); });
+        if (got == 0)
+            break;
+        done += int(got);
+    }
+    return done;
+}
+
 void CJpegDecompressor::Finish()
 {
     if (info.output_scanline < info.output_height)

@@ -103,6 +103,8 @@ public:
     void Start();
     // One row into row; false when libjpeg gave none.
     bool ReadRow(uint8_t* row);
+    // Up to count rows of rowBytes each from first on; the rows libjpeg gave.
+    int ReadRows(uint8_t* first, int rowBytes, int count);
     // Reads to the end of the image, or drops the rest when not every row was read.
     void Finish();
 

@@ -5,7 +5,10 @@
 // compared with the hashes of Data/DecodedPages.txt, so that a faster
 // decoder is still the same decoder.
 //
-//   LibraryPeersBenchmark [--write-golden] [benchmark options]
+//   LibraryPeersBenchmark [--write-golden | --unchecked] [benchmark options]
+//
+// --write-golden writes the hashes of what the library decodes now;
+// --unchecked leaves the comparison out (for profiling one benchmark).
 
 #include "FormPages.h"
 #include "PageDecoders.h"
@@ -108,15 +111,19 @@ bool CheckGolden(bool write)
 
 int main(int argc, char** argv)
 {
-    bool writeGolden = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--write-golden") == 0) {
-            writeGolden = true;
-            for (int k = i; k + 1 < argc; ++k)
-                argv[k] = argv[k + 1];
-            --argc;
+    bool writeGolden = false, unchecked = false;
+    for (int i = 1; i < argc;) {
+        bool& flag = std::strcmp(argv[i], "--write-golden") == 0 ? writeGolden : unchecked;
+        if (&flag == &unchecked && std::strcmp(argv[i], "--unchecked") != 0) {
+            ++i;
+            continue;
         }
-    if (!CheckGolden(writeGolden))
+        flag = true;
+        for (int k = i; k + 1 < argc; ++k)
+            argv[k] = argv[k + 1];
+        --argc;
+    }
+    if (!unchecked && !CheckGolden(writeGolden))
         return 2;
     RegisterPages();
     benchmark::Initialize(&argc, argv);
