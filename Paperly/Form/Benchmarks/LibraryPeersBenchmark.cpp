@@ -1,30 +1,214 @@
 // The form readers and the image codecs against the libraries beneath them,
-// on the same bytes in the same run: ten A4 form pages decoded from memory
-// by the library's read chains and by libtiff, libjpeg-turbo, libpng and
-// OpenJPEG. Before anything is timed, the pages the library decodes are
-// compared with the hashes of Data/DecodedPages.txt, so that a faster
-// decoder is still the same decoder.
+// on the same bytes in the same run: a 50-page form package opened by the
+// form document and parsed by libxml2 (time and peak memory), its filled
+// data written by the form document and serialised by libxml2, and ten A4
+// form pages decoded from memory by the library's read chains and by libtiff,
+// libjpeg-turbo, libpng and OpenJPEG (and coded as Group 4 by both). Before
+// anything is timed, the pages the library decodes are compared with the
+// hashes of Data/DecodedPages.txt, so that a faster decoder is still the
+// same decoder.
 //
 //   LibraryPeersBenchmark [--write-golden | --unchecked] [benchmark options]
 //
 // --write-golden writes the hashes of what the library decodes now;
 // --unchecked leaves the comparison out (for profiling one benchmark).
 
+#include "FormPackage.h"
 #include "FormPages.h"
 #include "PageDecoders.h"
 
-#include <benchmark/benchmark.h>
+#include "FormBlockBase.h"
+#include "FormFile.h"
+#include "TiffImageDocument.h"
 
+#include "FileSystem.h"
+#include "TempFile.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 using FormPages::ECoding;
+
+// ---- peak memory -----------------------------------------------------------
+
+long StatusKB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return 0;
+}
+
+// What the process's resident memory grew to above where it stood, in MB.
+class CPeakMeter {
+public:
+    CPeakMeter()
+    {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        m_start = StatusKB("VmRSS");
+    }
+    double GrowthMB() const { return double(StatusKB("VmHWM") - m_start) / 1024.0; }
+
+private:
+    long m_start;
+};
+
+// The median of the growths of the rounds.
+void ReportPeak(benchmark::State& state, std::vector<double> peaks)
+{
+    std::sort(peaks.begin(), peaks.end());
+    state.counters["peak_MB"] = peaks.empty() ? 0.0 : peaks[peaks.size() / 2];
+}
+
+// ---- the form package ------------------------------------------------------
+
+NObj::CUnicodeString Unicode(const std::string& text)
+{
+    return NObj::CUnicodeString(text.c_str(), 65001);
+}
+
+// What the form document needs around it: the image library's stand-in and
+// a temporary folder of its own.
+class CFormSetting {
+public:
+    CFormSetting()
+    {
+        const std::string folder = FormPages::InputFolder() + "/tmp-" + std::to_string(getpid());
+        std::filesystem::create_directories(folder);
+        NObj::TempFile::SetTemporaryDirOverride(Unicode(folder));
+        m_folder = folder;
+    }
+    ~CFormSetting()
+    {
+        NObj::TempFile::SetTemporaryDirOverride(NObj::CUnicodeString());
+        std::filesystem::remove_all(m_folder);
+    }
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    PixwellDouble::CRegistration m_registration;
+    std::string m_folder;
+};
+
+void OpenPackageOurs(benchmark::State& state)
+{
+    const NObj::CUnicodeString path = Unicode(FormPackage::PackagePath());
+    CFormSetting setting;
+    std::vector<double> peaks;
+    for (auto _ : state) {
+        CPeakMeter meter;
+        {
+            CFormFile form;
+            if (!form.Open(path, false) || form.GetPageDefs().Size() != FormPackage::kPages)
+                state.SkipWithError("the package did not open");
+        }
+        peaks.push_back(meter.GrowthMB());
+    }
+    ReportPeak(state, peaks);
+}
+
+void OpenPackagePeer(benchmark::State& state)
+{
+    const std::string& path = FormPackage::PackagePath();
+    std::vector<double> peaks;
+    for (auto _ : state) {
+        CPeakMeter meter;
+        xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+        if (!doc)
+            state.SkipWithError("libxml2 did not parse the package");
+        xmlFreeDoc(doc);
+        peaks.push_back(meter.GrowthMB());
+    }
+    ReportPeak(state, peaks);
+}
+
+// The package in filling mode with a value in every field that takes one.
+class CFilledForm {
+public:
+    CFilledForm()
+    {
+        if (!form.Open(Unicode(FormPackage::PackagePath()), false))
+            return;
+        form.SetMode(CFormFile::modeFilling);
+        int n = 0;
+        for (const CDocumentPage& page : form.GetDocumentPages()) {
+            IBlocks* blocks = page.GetLayout()->GetBlocks();
+            for (int i = 0; i < blocks->Size(); ++i, ++n) {
+                IBlock* block = blocks->GetAt(i);
+                filled += block->SetText(ValueFor(block->GetKind(), n), 0) ? 1 : 0;
+            }
+        }
+    }
+    static NObj::CUnicodeString ValueFor(int kind, int n)
+    {
+        switch (kind) {
+        case BLOCK_TEXT:
+            return NObj::CUnicodeString::Sprintf(u"Answer %d & more", n);
+        case BLOCK_NUMBER:
+            return NObj::CUnicodeString::Sprintf(u"%d,%02d", n * 7, n % 100);
+        case BLOCK_DATE:
+            return NObj::CUnicodeString::Sprintf(u"20%02d-%02d-%02d", n % 30, 1 + n % 12, 1 + n % 28);
+        case BLOCK_CHECKMARK:
+            return NObj::CUnicodeString(n % 3 ? u"1" : u"0");
+        default:
+            return NObj::CUnicodeString(u"1");
+        }
+    }
+
+    CFormSetting setting;
+    CFormFile form;
+    int filled = 0;
+};
+
+void WriteDataOurs(benchmark::State& state)
+{
+    CFilledForm filled;
+    const NObj::CUnicodeString path = Unicode(filled.setting.Folder() + "/ours.qwdata");
+    for (auto _ : state)
+        filled.form.WriteQWDataFile(path);
+    state.counters["fields_filled"] = filled.filled;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(
+                                                              filled.setting.Folder() + "/ours.qwdata")));
+}
+
+void WriteDataPeer(benchmark::State& state)
+{
+    CFilledForm filled;
+    const std::string ours = filled.setting.Folder() + "/ours.qwdata";
+    filled.form.WriteQWDataFile(Unicode(ours));
+    xmlDocPtr doc = xmlReadFile(ours.c_str(), nullptr, XML_PARSE_NONET);
+    const std::string path = filled.setting.Folder() + "/peer.qwdata";
+    for (auto _ : state)
+        if (xmlSaveFileEnc(path.c_str(), doc, "UTF-8") < 0)
+            state.SkipWithError("libxml2 did not save");
+    xmlFreeDoc(doc);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+}
+
+void RegisterPackage()
+{
+    benchmark::RegisterBenchmark("Open/Package/ours", OpenPackageOurs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("Open/Package/peer", OpenPackagePeer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("Write/QWData/ours", WriteDataOurs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("Write/QWData/peer", WriteDataPeer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+}
 
 // ---- the pages -------------------------------------------------------------
 
@@ -125,6 +309,7 @@ int main(int argc, char** argv)
     }
     if (!unchecked && !CheckGolden(writeGolden))
         return 2;
+    RegisterPackage();
     RegisterPages();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
