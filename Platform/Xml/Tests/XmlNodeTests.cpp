@@ -51,6 +51,19 @@ TEST_F(XmlNodeRead, KindNameAndValueOfEveryNode)
     EXPECT_EQ(m_document.Node().Value(), std::nullopt);
 }
 
+// The value as the document holds it: the same text in UTF-8, for the kinds
+// of node that carry one in themselves.
+TEST_F(XmlNodeRead, Utf8ValueIsTheValueAsStored)
+{
+    CXmlNodeList children = m_item.ChildNodes();
+    EXPECT_EQ(children.Item(0).Utf8Value(), "note");
+    EXPECT_EQ(children.Item(1).Utf8Value(), std::nullopt);
+    EXPECT_EQ(children.Item(3).FirstChild().Utf8Value(), "<raw>");
+    EXPECT_EQ(m_item.SelectSingleNode(u"Name").FirstChild().Utf8Value(), "K\xC4\x85 ");
+    EXPECT_EQ(m_document.Node().Utf8Value(), std::nullopt);
+    EXPECT_EQ(m_item.Attributes().Item(0).Utf8Value(), std::nullopt);
+}
+
 TEST_F(XmlNodeRead, TextJoinsDescendantsValueIsFirstChildOnly)
 {
     CXmlNode name = m_item.SelectSingleNode(u"Name");
