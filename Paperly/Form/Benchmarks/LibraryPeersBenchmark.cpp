@@ -55,18 +55,28 @@ long StatusKB(const char* field)
     return 0;
 }
 
-// What the process's resident memory grew to above where it stood, in MB.
+// What the process's resident memory grew to above where it stood, in MB;
+// the measuring itself is left out of the round's time.
 class CPeakMeter {
 public:
-    CPeakMeter()
+    explicit CPeakMeter(benchmark::State& state) : m_state(state)
     {
+        m_state.PauseTiming();
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         m_start = StatusKB("VmRSS");
+        m_state.ResumeTiming();
     }
-    double GrowthMB() const { return double(StatusKB("VmHWM") - m_start) / 1024.0; }
+    double GrowthMB() const
+    {
+        m_state.PauseTiming();
+        const double growth = double(StatusKB("VmHWM") - m_start) / 1024.0;
+        m_state.ResumeTiming();
+        return growth;
+    }
 
 private:
+    benchmark::State& m_state;
     long m_start;
 };
 
@@ -113,7 +123,7 @@ void OpenPackageOurs(benchmark::State& state)
     CFormSetting setting;
     std::vector<double> peaks;
     for (auto _ : state) {
-        CPeakMeter meter;
+        CPeakMeter meter(state);
         {
             CFormFile form;
             if (!form.Open(path, false) || form.GetPageDefs().Size() != FormPackage::kPages)
@@ -129,7 +139,7 @@ void OpenPackagePeer(benchmark::State& state)
     const std::string& path = FormPackage::PackagePath();
     std::vector<double> peaks;
     for (auto _ : state) {
-        CPeakMeter meter;
+        CPeakMeter meter(state);
         xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
         if (!doc)
             state.SkipWithError("libxml2 did not parse the package");
