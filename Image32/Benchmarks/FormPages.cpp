@@ -363,7 +363,7 @@ std::vector<uint8_t> MakeFile(int page, ECoding coding)
 {
     switch (coding) {
     case ECoding::G4:
-        return WriteTiff(PagePixels(page, 1), 1, COMPRESSION_CCITTFAX4, 0);
+        return WriteG4Tiff(PagePixels(page, 1));
     case ECoding::LzwGrey:
         return WriteTiff(PagePixels(page, 8), 8, COMPRESSION_LZW, 0);
     case ECoding::DeflateGrey:
@@ -379,6 +379,11 @@ std::vector<uint8_t> MakeFile(int page, ECoding coding)
 }
 
 } // namespace
+
+std::vector<uint8_t> WriteG4Tiff(const std::vector<uint8_t>& bits)
+{
+    return WriteTiff(bits, 1, COMPRESSION_CCITTFAX4, 0);
+}
 
 const char* Name(ECoding coding)
 {

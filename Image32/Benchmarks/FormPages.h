@@ -35,6 +35,10 @@ std::vector<uint8_t> PagePixels(int page, int bits);
 // The file of the page in that coding, made by its library.
 const std::vector<uint8_t>& PageFile(int page, ECoding coding);
 
+// A TIFF file of 1-bit rows (as PagePixels gives them) in T.6, one strip,
+// written by libtiff.
+std::vector<uint8_t> WriteG4Tiff(const std::vector<uint8_t>& bits);
+
 // The folder the files are kept in: PAPERLY_BENCHMARK_INPUTS, else "inputs"
 // beside the program.
 std::string InputFolder();

@@ -38,6 +38,29 @@ private:
     void* m_context;
 };
 
+// Hands the bytes on as they come.
+class CBytesSource : public CPump {
+public:
+    explicit CBytesSource(const std::vector<uint8_t>& bytes) : m_bytes(bytes) { outputSize[0] = 1; }
+    void Start() override { m_at = 0; }
+    TPumpStepResult Step() override
+    {
+        if (m_at == m_bytes.size())
+            return PSR_Complete;
+        const int n = GetOutputSpace(0, int(std::min<size_t>(m_bytes.size() - m_at, 1 << 20)));
+        if (n == 0)
+            return PSR_Wait;
+        std::memcpy(GetOutputBuffer(0), m_bytes.data() + m_at, size_t(n));
+        CommitOutput(0, n);
+        m_at += size_t(n);
+        return PSR_Continue;
+    }
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_at = 0;
+};
+
 // ---- libtiff over the bytes, mapped ----------------------------------------
 
 struct CView {
@@ -283,6 +306,20 @@ uint64_t DecodeWithPeer(ECoding coding, const std::vector<uint8_t>& file)
         return DecodeJp2(file);
     }
     return 0;
+}
+
+uint64_t WriteG4WithOurs(const std::vector<uint8_t>& bits)
+{
+    const NObj::CPtr<CFileObject> file = CreateMemoryFileObject();
+    std::unique_ptr<CImageFile> image(CreateImageFileForWriting(file, PF_BlackWhite, IFF_TIFF, IC_CCITTFax4, kWidth,
+                                                                kHeight, DefaultResolution(), 1, 1));
+    CPipeLine line;
+    line.AddPipe(65536)->Attach(new CBytesSource(bits))->Attach(image->CreateWritePump());
+    if (line.Run() != CPipeLine::rrFinished)
+        throw std::runtime_error("the library did not write the page");
+    image->stream->Close();
+    std::unique_ptr<NObj::CBaseFile> written(file->Open(fomRead));
+    return uint64_t(written->GetLength());
 }
 
 uint64_t HashOfOurs(ECoding coding, const std::vector<uint8_t>& file)

@@ -28,6 +28,10 @@ uint64_t DecodeWithOurs(ECoding coding, CFileObject* file, TLinesSink sink = nul
 // samples. Returns the number of bytes decoded.
 uint64_t DecodeWithPeer(ECoding coding, const std::vector<uint8_t>& file);
 
+// 1-bit rows coded as T.6 in a TIFF file in memory by the library's write
+// chain; returns the file's size.
+uint64_t WriteG4WithOurs(const std::vector<uint8_t>& bits);
+
 // FNV-1a of what the library's chain delivers.
 uint64_t HashOfOurs(ECoding coding, const std::vector<uint8_t>& file);
 

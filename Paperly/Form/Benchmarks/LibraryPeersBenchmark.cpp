@@ -245,8 +245,38 @@ void DecodePeer(benchmark::State& state, ECoding coding)
     state.SetBytesProcessed(int64_t(bytes));
 }
 
+std::vector<std::vector<uint8_t>> BitPages()
+{
+    std::vector<std::vector<uint8_t>> pages;
+    for (int page = 0; page < FormPages::kPages; ++page)
+        pages.push_back(FormPages::PagePixels(page, 1));
+    return pages;
+}
+
+void EncodeOurs(benchmark::State& state)
+{
+    const std::vector<std::vector<uint8_t>> pages = BitPages();
+    uint64_t bytes = 0;
+    for (auto _ : state)
+        for (const std::vector<uint8_t>& bits : pages)
+            bytes += FormPages::WriteG4WithOurs(bits);
+    state.counters["file_bytes"] = double(bytes) / double(state.iterations());
+}
+
+void EncodePeer(benchmark::State& state)
+{
+    const std::vector<std::vector<uint8_t>> pages = BitPages();
+    uint64_t bytes = 0;
+    for (auto _ : state)
+        for (const std::vector<uint8_t>& bits : pages)
+            bytes += FormPages::WriteG4Tiff(bits).size();
+    state.counters["file_bytes"] = double(bytes) / double(state.iterations());
+}
+
 void RegisterPages()
 {
+    benchmark::RegisterBenchmark("Encode/G4/ours", EncodeOurs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("Encode/G4/peer", EncodePeer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
     for (ECoding coding : FormPages::kCodings) {
         const std::string name = std::string("Decode/") + FormPages::Name(coding);
         benchmark::RegisterBenchmark((name + "/ours").c_str(), DecodeOurs, coding)
