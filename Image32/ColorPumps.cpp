@@ -85,17 +85,28 @@ void CYCCToRGBPump::Convert(const uint8_t* in, uint8_t* out, int pixels)
 
 namespace {
 
+void StoreRGB(int y, uint8_t cbByte, uint8_t crByte, uint8_t chromaFlip, uint8_t* out)
+{
+    const int cb = (cbByte ^ chromaFlip) - 128, cr = (crByte ^ chromaFlip) - 128;
+    const int r = (256 * y + 358 * cr) >> 8;
+    const int b = (256 * y + 454 * cb) >> 8;
+    const int g = (111872 * y - 12673 * b - 33649 * r) >> 16;
+    out[0] = Clamp8(r);
+    out[1] = Clamp8(g);
+    out[2] = Clamp8(b);
+}
+
 void YCCToRGBScalar(const uint8_t* in, uint8_t* out, int pixels, uint8_t chromaFlip)
 {
-    for (int i = 0; i < pixels; ++i, in += 3, out += 3) {
-        const int y = in[0], cb = (in[1] ^ chromaFlip) - 128, cr = (in[2] ^ chromaFlip) - 128;
-        const int r = (256 * y + 358 * cr) >> 8;
-        const int b = (256 * y + 454 * cb) >> 8;
-        const int g = (111872 * y - 12673 * b - 33649 * r) >> 16;
-        out[0] = Clamp8(r);
-        out[1] = Clamp8(g);
-        out[2] = Clamp8(b);
-    }
+    for (int i = 0; i < pixels; ++i, in += 3, out += 3)
+        StoreRGB(in[0], in[1], in[2], chromaFlip, out);
+}
+
+void YCCPlanesToRGBScalar(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int pixels,
+                          uint8_t chromaFlip)
+{
+    for (int i = 0; i < pixels; ++i, out += 3)
+        StoreRGB(y[i], cb[i], cr[i], chromaFlip, out);
 }
 
 #if defined(__x86_64__)
@@ -161,18 +172,48 @@ NOBJ_AVX2 void Convert16(__m256i y, __m256i cb, __m256i cr, __m256i& r, __m256i&
     g = _mm256_add_epi16(y, _mm256_packs_epi32(_mm256_srai_epi32(low, 16), _mm256_srai_epi32(high, 16)));
 }
 
-// 32 pixels a round: 16 in each lane, so that every shuffle stays in its lane.
-__attribute__((target("avx2"))) void YCCToRGBAvx2(const uint8_t* in, uint8_t* out, int pixels, uint8_t chromaFlip)
+struct CMasks {
+    __m256i gather[3][3];
+    __m256i scatter[3][3];
+};
+
+NOBJ_AVX2 CMasks LoadMasks()
 {
-    __m256i gather[3][3], scatter[3][3];
+    CMasks m;
     for (int c = 0; c < 3; ++c)
         for (int part = 0; part < 3; ++part) {
-            gather[c][part] = Mask(kGathers.at[c][part]);
-            scatter[c][part] = Mask(kScatters.at[c][part]);
+            m.gather[c][part] = Mask(kGathers.at[c][part]);
+            m.scatter[c][part] = Mask(kScatters.at[c][part]);
         }
+    return m;
+}
+
+// 32 pixels of y and of chroma as byte ^ flip, 16 in each lane, to 96 bytes
+// of R, G, B: every shuffle stays in its lane.
+NOBJ_AVX2 void StoreRGB(__m256i y, __m256i cb, __m256i cr, uint8_t* out, const CMasks& m)
+{
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i flip = _mm256_set1_epi8(char(chromaFlip));
     const __m256i offset = _mm256_set1_epi16(128);
+    __m256i r[2], g[2], b[2];
+    Convert16(_mm256_unpacklo_epi8(y, zero), _mm256_sub_epi16(_mm256_unpacklo_epi8(cb, zero), offset),
+              _mm256_sub_epi16(_mm256_unpacklo_epi8(cr, zero), offset), r[0], g[0], b[0]);
+    Convert16(_mm256_unpackhi_epi8(y, zero), _mm256_sub_epi16(_mm256_unpackhi_epi8(cb, zero), offset),
+              _mm256_sub_epi16(_mm256_unpackhi_epi8(cr, zero), offset), r[1], g[1], b[1]);
+    const __m256i rgb[3] = {_mm256_packus_epi16(r[0], r[1]), _mm256_packus_epi16(g[0], g[1]),
+                            _mm256_packus_epi16(b[0], b[1])};
+    for (int k = 0; k < 3; ++k) {
+        const __m256i part = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(rgb[0], m.scatter[0][k]),
+                                                             _mm256_shuffle_epi8(rgb[1], m.scatter[1][k])),
+                                             _mm256_shuffle_epi8(rgb[2], m.scatter[2][k]));
+        _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(out + 48 + 16 * k), reinterpret_cast<__m128i*>(out + 16 * k),
+                             part);
+    }
+}
+
+__attribute__((target("avx2"))) void YCCToRGBAvx2(const uint8_t* in, uint8_t* out, int pixels, uint8_t chromaFlip)
+{
+    const CMasks m = LoadMasks();
+    const __m256i flip = _mm256_set1_epi8(char(chromaFlip));
     int done = 0;
     for (; done + 32 <= pixels; done += 32, in += 96, out += 96) {
         __m256i parts[3];
@@ -181,28 +222,28 @@ __attribute__((target("avx2"))) void YCCToRGBAvx2(const uint8_t* in, uint8_t* ou
                                            reinterpret_cast<const __m128i*>(in + 16 * k));
         __m256i channel[3];
         for (int c = 0; c < 3; ++c) {
-            channel[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(parts[0], gather[c][0]),
-                                                         _mm256_shuffle_epi8(parts[1], gather[c][1])),
-                                         _mm256_shuffle_epi8(parts[2], gather[c][2]));
+            channel[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(parts[0], m.gather[c][0]),
+                                                         _mm256_shuffle_epi8(parts[1], m.gather[c][1])),
+                                         _mm256_shuffle_epi8(parts[2], m.gather[c][2]));
         }
-        const __m256i cb = _mm256_xor_si256(channel[1], flip);
-        const __m256i cr = _mm256_xor_si256(channel[2], flip);
-        __m256i r[2], g[2], b[2];
-        Convert16(_mm256_unpacklo_epi8(channel[0], zero), _mm256_sub_epi16(_mm256_unpacklo_epi8(cb, zero), offset),
-                  _mm256_sub_epi16(_mm256_unpacklo_epi8(cr, zero), offset), r[0], g[0], b[0]);
-        Convert16(_mm256_unpackhi_epi8(channel[0], zero), _mm256_sub_epi16(_mm256_unpackhi_epi8(cb, zero), offset),
-                  _mm256_sub_epi16(_mm256_unpackhi_epi8(cr, zero), offset), r[1], g[1], b[1]);
-        const __m256i rgb[3] = {_mm256_packus_epi16(r[0], r[1]), _mm256_packus_epi16(g[0], g[1]),
-                                _mm256_packus_epi16(b[0], b[1])};
-        for (int k = 0; k < 3; ++k) {
-            const __m256i part = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(rgb[0], scatter[0][k]),
-                                                                 _mm256_shuffle_epi8(rgb[1], scatter[1][k])),
-                                                 _mm256_shuffle_epi8(rgb[2], scatter[2][k]));
-            _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(out + 48 + 16 * k), reinterpret_cast<__m128i*>(out + 16 * k),
-                                 part);
-        }
+        StoreRGB(channel[0], _mm256_xor_si256(channel[1], flip), _mm256_xor_si256(channel[2], flip), out, m);
     }
     YCCToRGBScalar(in, out, pixels - done, chromaFlip);
+}
+
+__attribute__((target("avx2"))) void YCCPlanesToRGBAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                                        uint8_t* out, int pixels, uint8_t chromaFlip)
+{
+    const CMasks m = LoadMasks();
+    const __m256i flip = _mm256_set1_epi8(char(chromaFlip));
+    int done = 0;
+    for (; done + 32 <= pixels; done += 32, out += 96) {
+        const __m256i ys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + done));
+        const __m256i cbs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cb + done));
+        const __m256i crs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr + done));
+        StoreRGB(ys, _mm256_xor_si256(cbs, flip), _mm256_xor_si256(crs, flip), out, m);
+    }
+    YCCPlanesToRGBScalar(y + done, cb + done, cr + done, out, pixels - done, chromaFlip);
 }
 
 #undef NOBJ_AVX2
@@ -211,16 +252,41 @@ __attribute__((target("avx2"))) void YCCToRGBAvx2(const uint8_t* in, uint8_t* ou
 
 } // namespace
 
-void YCCToRGB(const uint8_t* in, uint8_t* out, int pixels, uint8_t chromaFlip)
+namespace {
+
+bool HaveAvx2()
 {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+void YCCToRGB(const uint8_t* in, uint8_t* out, int pixels, uint8_t chromaFlip)
+{
+#if defined(__x86_64__)
+    if (HaveAvx2()) {
         YCCToRGBAvx2(in, out, pixels, chromaFlip);
         return;
     }
 #endif
     YCCToRGBScalar(in, out, pixels, chromaFlip);
+}
+
+void YCCPlanesToRGB(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int pixels,
+                    uint8_t chromaFlip)
+{
+#if defined(__x86_64__)
+    if (HaveAvx2()) {
+        YCCPlanesToRGBAvx2(y, cb, cr, out, pixels, chromaFlip);
+        return;
+    }
+#endif
+    YCCPlanesToRGBScalar(y, cb, cr, out, pixels, chromaFlip);
 }
 
 void CYCCToGrayPump::Convert(const uint8_t* in, uint8_t* out, int pixels)

@@ -65,8 +65,8 @@ void CJpegFile::Create()
 CPump* CJpegFile::CreateFormatReadPump(CBaseFile* pumpStream, int firstRow, int rowCount, int format)
 {
     NOBJ_ASSERT(isReading);
-    // Colour wanted as R, G, B is converted as it is decoded, the chroma
-    // shift and the library's conversion in one.
+    // Colour wanted as R, G, B is converted as libjpeg puts the planes
+    // together, the chroma shift and the library's conversion in one.
     const bool toRgb = samplesPerPixel == 3 && !rgbCoded && format == PF_RGB && !invert;
     auto* reader = new CJpegReadPump(pumpStream, firstRow, firstRow + (rowCount != 0 ? rowCount : height - firstRow),
                                      rgbCoded, toRgb);
@@ -152,6 +152,8 @@ void CJpegReadPump::Start()
             RaiseCorruptFile(m_fileName);
         m_rowBytes = int(info.image_width) * info.num_components;
         m_decompressor->Start();
+        if (m_toRgb)
+            m_decompressor->DeliverLibraryRgb();
     });
 }
 
@@ -175,8 +177,6 @@ TPumpStepResult CJpegReadPump::Step()
     const int got = m_decompressor->ReadRows(out, m_rowBytes, rows);
     if (got == 0)
         return PSR_Wait;
-    if (m_toRgb)
-        YCCToRGB(out, out, got * (m_rowBytes / 3), 0);
     m_rowsRead += got;
     CommitOutput(0, got * m_rowBytes);
     return PSR_Continue;

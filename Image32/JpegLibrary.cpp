@@ -1,5 +1,6 @@
 #include "JpegLibrary.h"
 
+#include "ColorPumps.h"
 #include "ImageFile.h"
 #include "ImageMessages.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include <jerror.h>
+#include <jpegint.h>
 
 using NObj::CBaseFile;
 using NObj::CUnicodeString;
@@ -342,6 +344,24 @@ bool CJpegDecompressor::SetRawOutput()
 void CJpegDecompressor::Start()
 {
     Call([&] { jpeg_start_decompress(&info); });
+}
+
+namespace {
+
+// libjpeg's colour stage for YCbCr out: the planes of each row as R, G, B.
+void ConvertToLibraryRgb(j_decompress_ptr info, JSAMPIMAGE planes, JDIMENSION row, JSAMPARRAY output, int rows)
+{
+    for (int i = 0; i < rows; ++i, ++row)
+        YCCPlanesToRGB(planes[0][row], planes[1][row], planes[2][row], output[i], int(info->output_width), 0);
+}
+
+} // namespace
+
+void CJpegDecompressor::DeliverLibraryRgb()
+{
+    NOBJ_ASSERT(info.jpeg_color_space == JCS_YCbCr && info.out_color_space == JCS_YCbCr &&
+                info.output_components == 3 && info.cconvert != nullptr);
+    info.cconvert->color_convert = ConvertToLibraryRgb;
 }
 
 bool CJpegDecompressor::ReadRow(uint8_t* row)

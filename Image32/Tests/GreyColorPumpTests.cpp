@@ -135,6 +135,23 @@ TEST(ColorPumps, YCCToRGBOfEveryChromaPairInBothForms)
     }
 }
 
+// From planes, as from pixels, at every count around the wide rounds.
+TEST(ColorPumps, YCCPlanesToRGBIsYCCToRGBOfThePixels)
+{
+    TBytes y(100), cb(100), cr(100), pixels;
+    for (int i = 0; i < 100; ++i) {
+        y[i] = uint8_t(i * 37), cb[i] = uint8_t(i * 101 + 7), cr[i] = uint8_t(255 - i * 53);
+        pixels.insert(pixels.end(), {y[i], cb[i], cr[i]});
+    }
+    for (const uint8_t flip : {uint8_t(0x80), uint8_t(0)})
+        for (int count : {0, 1, 31, 32, 33, 64, 100}) {
+            TBytes expected(size_t(count) * 3), planar(size_t(count) * 3);
+            YCCToRGB(pixels.data(), expected.data(), count, flip);
+            YCCPlanesToRGB(y.data(), cb.data(), cr.data(), planar.data(), count, flip);
+            EXPECT_EQ(planar, expected) << count << " " << int(flip);
+        }
+}
+
 struct BadArguments {
     const char* name;
     std::function<CPump*()> make;
