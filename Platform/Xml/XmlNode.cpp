@@ -154,31 +154,48 @@ bool IsChildPath(std::u16string_view path)
     return !start;
 }
 
-std::vector<xmlNodePtr> SelectChildren(xmlNodePtr context, std::u16string_view path)
+// An element child named by path's step [from, end) of plain ASCII letters.
+bool IsStep(xmlNodePtr child, std::u16string_view path, std::size_t from, std::size_t end)
 {
-    std::vector<xmlNodePtr> nodes{context};
-    std::vector<xmlNodePtr> next;
-    for (std::size_t from = 0; from <= path.size() && !nodes.empty();) {
-        const std::size_t end = std::min(path.find(u'/', from), path.size());
-        const std::string name = ToUtf8(path.substr(from, end - from));
-        next.clear();
-        for (xmlNodePtr parent : nodes)
-            for (xmlNodePtr child = parent->children; child; child = child->next)
-                if (child->type == XML_ELEMENT_NODE && !child->ns &&
-                    std::strcmp(reinterpret_cast<const char*>(child->name), name.c_str()) == 0)
-                    next.push_back(child);
-        nodes.swap(next);
-        from = end + 1;
+    if (child->type != XML_ELEMENT_NODE || child->ns)
+        return false;
+    const xmlChar* name = child->name;
+    for (std::size_t i = from; i < end; ++i, ++name)
+        if (*name != path[i])
+            return false;
+    return *name == 0;
+}
+
+// The elements the path's steps from `from` on reach below parent, in
+// document order; with `first`, only the first of them.
+void Walk(xmlNodePtr parent, std::u16string_view path, std::size_t from, bool first, std::vector<xmlNodePtr>& found)
+{
+    const std::size_t end = std::min(path.find(u'/', from), path.size());
+    for (xmlNodePtr child = parent->children; child; child = child->next) {
+        if (!IsStep(child, path, from, end))
+            continue;
+        if (end == path.size())
+            found.push_back(child);
+        else
+            Walk(child, path, end + 1, first, found);
+        if (first && !found.empty())
+            return;
     }
-    return nodes;
+}
+
+std::vector<xmlNodePtr> SelectChildren(xmlNodePtr context, std::u16string_view path, bool first)
+{
+    std::vector<xmlNodePtr> found;
+    Walk(context, path, 0, first, found);
+    return found;
 }
 
 std::vector<xmlNodePtr> Select(CTree& tree, xmlNodePtr context, std::u16string_view path,
-                               const std::vector<CXPathVariable>& variables)
+                               const std::vector<CXPathVariable>& variables, bool first = false)
 {
     if (variables.empty() && IsChildPath(path) &&
         (context->type == XML_ELEMENT_NODE || context->type == XML_DOCUMENT_NODE))
-        return SelectChildren(context, path);
+        return SelectChildren(context, path, first);
     std::string expression = ToUtf8(path);
     std::lock_guard<std::mutex> lock(tree.XPathLock);
     if (!tree.XPath && !(tree.XPath = xmlXPathNewContext(tree.Doc)))
@@ -362,7 +379,7 @@ CXmlAttributeMap CXmlNode::Attributes() const
 CXmlNode CXmlNode::SelectSingleNode(std::u16string_view path, const std::vector<CXPathVariable>& variables) const
 {
     RequireNotNull();
-    std::vector<xmlNodePtr> nodes = Select(*m_tree, Raw(m_node), path, variables);
+    std::vector<xmlNodePtr> nodes = Select(*m_tree, Raw(m_node), path, variables, true);
     return nodes.empty() ? CXmlNode() : CXmlNode(m_tree, nodes.front());
 }
 

@@ -197,6 +197,31 @@ TEST_F(XmlSelect, NamesFromFilesGoInAsVariables)
     }
 }
 
+// Paths of plain names find what XPath finds: "./" in front makes XPath
+// evaluate them.
+TEST(XmlSelectNames, FindWhatXPathFinds)
+{
+    CXmlDocument document;
+    ASSERT_TRUE(document.LoadXml(u"<R><A i='1'><B i='2'/><C i='2c'/></A><A i='3'/><A i='4'><B i='5'><C i='6'/></B><B i='7'/>"
+                                 u"</A><x:A xmlns:x='u' i='8'><B i='9'/></x:A><A xmlns='u' i='10'><B i='11'/></A>"
+                                 u"<A-b.c_1 i='12'/></R>"));
+    const CXmlNode root = document.DocumentElement();
+    auto ids = [](const CXmlNodeList& nodes) {
+        std::u16string text;
+        for (const CXmlNode& node : nodes)
+            text += node.Attributes().GetNamedItem(u"i").Text() + u",";
+        return text;
+    };
+    for (const char16_t* path : {u"A", u"A/B", u"A/B/C", u"A/C", u"B", u"Missing", u"A/Missing", u"A-b.c_1"}) {
+        SCOPED_TRACE(Utf8(path));
+        const std::u16string xpath = u"./" + std::u16string(path);
+        EXPECT_EQ(ids(root.SelectNodes(path)), ids(root.SelectNodes(xpath)));
+        EXPECT_EQ(root.SelectSingleNode(path), root.SelectSingleNode(xpath));
+    }
+    EXPECT_EQ(ids(document.Node().SelectNodes(u"R/A/B")), u"2,5,7,");
+    EXPECT_EQ(document.Node().SelectSingleNode(u"R/A/B/C").Attributes().GetNamedItem(u"i").Text(), u"6");
+}
+
 TEST_F(XmlSelect, BadPathsThrow)
 {
     for (const char16_t* path : {u"Providers/[", u"count(Providers)", u"Provider[@Name='x'", u""}) {
