@@ -162,46 +162,62 @@ std::vector<uint8_t> ToBits(const std::vector<uint8_t>& grey)
 
 // ---- libtiff in memory -----------------------------------------------------
 
-struct CBuffer {
-    std::vector<uint8_t> data;
-    toff_t position = 0;
-};
-
-tmsize_t BufferRead(thandle_t h, void* to, tmsize_t n)
+CTiffMemory& MemoryOf(thandle_t h)
 {
-    auto* b = static_cast<CBuffer*>(h);
-    const tmsize_t k = std::min<tmsize_t>(n, tmsize_t(b->data.size()) - tmsize_t(b->position));
+    return *static_cast<CTiffMemory*>(h);
+}
+
+tmsize_t MemoryRead(thandle_t h, void* to, tmsize_t n)
+{
+    CTiffMemory& m = MemoryOf(h);
+    const tmsize_t k = std::min<tmsize_t>(n, tmsize_t(m.bytes->size()) - tmsize_t(m.position));
     if (k <= 0)
         return 0;
-    std::memcpy(to, b->data.data() + b->position, size_t(k));
-    b->position += toff_t(k);
+    std::memcpy(to, m.bytes->data() + m.position, size_t(k));
+    m.position += uint64_t(k);
     return k;
 }
-tmsize_t BufferWrite(thandle_t h, void* from, tmsize_t n)
+tmsize_t MemoryWrite(thandle_t h, void* from, tmsize_t n)
 {
-    auto* b = static_cast<CBuffer*>(h);
-    if (b->position + toff_t(n) > b->data.size())
-        b->data.resize(size_t(b->position) + size_t(n));
-    std::memcpy(b->data.data() + b->position, from, size_t(n));
-    b->position += toff_t(n);
+    CTiffMemory& m = MemoryOf(h);
+    if (m.position + uint64_t(n) > m.bytes->size())
+        m.bytes->resize(size_t(m.position) + size_t(n));
+    std::memcpy(m.bytes->data() + m.position, from, size_t(n));
+    m.position += uint64_t(n);
     return n;
 }
-toff_t BufferSeek(thandle_t h, toff_t offset, int whence)
+toff_t MemorySeek(thandle_t h, toff_t offset, int whence)
 {
-    auto* b = static_cast<CBuffer*>(h);
-    b->position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? b->position + offset : b->data.size() + offset;
-    return b->position;
+    CTiffMemory& m = MemoryOf(h);
+    m.position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? m.position + offset : m.bytes->size() + offset;
+    return m.position;
 }
-int BufferClose(thandle_t) { return 0; }
-toff_t BufferSize(thandle_t h) { return static_cast<CBuffer*>(h)->data.size(); }
-int BufferMap(thandle_t, void**, toff_t*) { return 0; }
-void BufferUnmap(thandle_t, void*, toff_t) {}
+int MemoryClose(thandle_t) { return 0; }
+toff_t MemorySize(thandle_t h) { return MemoryOf(h).bytes->size(); }
+int MemoryMap(thandle_t h, void** base, toff_t* size)
+{
+    *base = MemoryOf(h).bytes->data();
+    *size = MemoryOf(h).bytes->size();
+    return 1;
+}
+void MemoryUnmap(thandle_t, void*, toff_t) {}
+
+} // namespace
+
+TIFF* OpenTiffMemory(CTiffMemory& file, const char* mode)
+{
+    file.position = 0;
+    return TIFFClientOpen("page", mode, &file, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
+                          MemoryMap, MemoryUnmap);
+}
+
+namespace {
 
 std::vector<uint8_t> WriteTiff(const std::vector<uint8_t>& samples, int bits, int compression, int predictor)
 {
-    CBuffer buffer;
-    TIFF* tif = TIFFClientOpen("page", "w", &buffer, BufferRead, BufferWrite, BufferSeek, BufferClose, BufferSize,
-                               BufferMap, BufferUnmap);
+    std::vector<uint8_t> bytes;
+    CTiffMemory buffer{&bytes};
+    TIFF* tif = OpenTiffMemory(buffer, "w");
     if (!tif)
         throw std::runtime_error("libtiff cannot write");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
@@ -227,7 +243,7 @@ std::vector<uint8_t> WriteTiff(const std::vector<uint8_t>& samples, int bits, in
             throw std::runtime_error("libtiff cannot write a strip");
     }
     TIFFClose(tif);
-    return buffer.data;
+    return bytes;
 }
 
 // ---- libjpeg, libpng, OpenJPEG ---------------------------------------------

@@ -5,6 +5,8 @@
 // make of them, the inputs of the benchmarks that run the library against
 // them. The files are made once and kept in a folder beside the program.
 
+#include <tiffio.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +40,13 @@ const std::vector<uint8_t>& PageFile(int page, ECoding coding);
 // A TIFF file of 1-bit rows (as PagePixels gives them) in T.6, one strip,
 // written by libtiff.
 std::vector<uint8_t> WriteG4Tiff(const std::vector<uint8_t>& bits);
+
+// A TIFF file in memory for libtiff: reading maps the bytes, writing grows them.
+struct CTiffMemory {
+    std::vector<uint8_t>* bytes;
+    uint64_t position = 0;
+};
+TIFF* OpenTiffMemory(CTiffMemory& file, const char* mode);
 
 // The folder the files are kept in: PAPERLY_BENCHMARK_INPUTS, else "inputs"
 // beside the program.

@@ -61,46 +61,12 @@ private:
     size_t m_at = 0;
 };
 
-// ---- libtiff over the bytes, mapped ----------------------------------------
-
-struct CView {
-    const std::vector<uint8_t>* data;
-    toff_t position = 0;
-};
-
-tmsize_t ViewRead(thandle_t h, void* to, tmsize_t n)
-{
-    auto* v = static_cast<CView*>(h);
-    const tmsize_t k = std::min<tmsize_t>(n, tmsize_t(v->data->size()) - tmsize_t(v->position));
-    if (k <= 0)
-        return 0;
-    std::memcpy(to, v->data->data() + v->position, size_t(k));
-    v->position += toff_t(k);
-    return k;
-}
-tmsize_t ViewWrite(thandle_t, void*, tmsize_t) { return 0; }
-toff_t ViewSeek(thandle_t h, toff_t offset, int whence)
-{
-    auto* v = static_cast<CView*>(h);
-    v->position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? v->position + offset : v->data->size() + offset;
-    return v->position;
-}
-int ViewClose(thandle_t) { return 0; }
-toff_t ViewSize(thandle_t h) { return static_cast<CView*>(h)->data->size(); }
-int ViewMap(thandle_t h, void** base, toff_t* size)
-{
-    auto* v = static_cast<CView*>(h);
-    *base = const_cast<uint8_t*>(v->data->data());
-    *size = v->data->size();
-    return 1;
-}
-void ViewUnmap(thandle_t, void*, toff_t) {}
+// ---- libtiff ---------------------------------------------------------------
 
 uint64_t DecodeTiff(const std::vector<uint8_t>& file)
 {
-    CView view{&file};
-    TIFF* tif = TIFFClientOpen("page", "r", &view, ViewRead, ViewWrite, ViewSeek, ViewClose, ViewSize, ViewMap,
-                               ViewUnmap);
+    CTiffMemory view{const_cast<std::vector<uint8_t>*>(&file)};
+    TIFF* tif = OpenTiffMemory(view, "r");
     if (!tif)
         throw std::runtime_error("libtiff cannot read the page");
     const tmsize_t stripSize = TIFFStripSize(tif);
