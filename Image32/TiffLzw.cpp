@@ -39,7 +39,11 @@ namespace {
 // strings most codes have go in two wide moves.
 inline void CopyString(uint8_t* to, const uint8_t* from, size_t count, size_t room)
 {
-    if (count <= 16 && room >= 16) {
+    if (count <= 8 && room >= 8) {
+        uint64_t a;
+        std::memcpy(&a, from, 8);
+        std::memcpy(to, &a, 8);
+    } else if (count <= 16 && room >= 16) {
         uint64_t a, b;
         std::memcpy(&a, from, 8);
         std::memcpy(&b, from + 8, 8);
