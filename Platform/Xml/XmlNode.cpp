@@ -36,6 +36,37 @@ std::u16string QualifiedName(xmlNodePtr node)
     return name;
 }
 
+// Whether the node's qualified name is name; ASCII names are compared in
+// place, others through their UTF-16.
+bool HasQualifiedName(xmlNodePtr node, std::u16string_view name)
+{
+    std::size_t at = 0;
+    // 1: matches so far, 0: differs, -1: not ASCII.
+    auto compare = [&](const xmlChar* part) {
+        for (; *part; ++part, ++at) {
+            if (*part >= 0x80)
+                return -1;
+            if (at >= name.size() || name[at] != *part)
+                return 0;
+        }
+        return 1;
+    };
+    int result = 1;
+    if (node->ns && node->ns->prefix) {
+        result = compare(node->ns->prefix);
+        if (result == 1) {
+            if (at >= name.size() || name[at] != u':')
+                return false;
+            ++at;
+        }
+    }
+    if (result == 1)
+        result = compare(node->name);
+    if (result < 0)
+        return QualifiedName(node) == name;
+    return result == 1 && at == name.size();
+}
+
 // Appends without libxml2's merging of adjacent text nodes, which would free a
 // node that a caller still holds.
 void LinkLast(xmlNodePtr parent, xmlNodePtr child)
@@ -466,7 +497,7 @@ CXmlNode CXmlAttributeMap::GetNamedItem(std::u16string_view name) const
     if (owner->type != XML_ELEMENT_NODE)
         return CXmlNode();
     for (xmlAttrPtr attribute = owner->properties; attribute; attribute = attribute->next) {
-        if (QualifiedName(reinterpret_cast<xmlNodePtr>(attribute)) == name)
+        if (HasQualifiedName(reinterpret_cast<xmlNodePtr>(attribute), name))
             return CXmlNode(m_owner.m_tree, attribute);
     }
     return CXmlNode();

@@ -222,6 +222,26 @@ TEST(XmlSelectNames, FindWhatXPathFinds)
     EXPECT_EQ(document.Node().SelectSingleNode(u"R/A/B/C").Attributes().GetNamedItem(u"i").Text(), u"6");
 }
 
+TEST(XmlAttributes, NamedByTheirWholeQualifiedName)
+{
+    CXmlDocument document;
+    ASSERT_TRUE(document.LoadXml(u"<e xmlns:x='u' x:a='1' a='2' \u00E4='3' ab='4'/>"));
+    const CXmlAttributeMap attributes = document.DocumentElement().Attributes();
+    const struct {
+        const char16_t* name;
+        const char16_t* value;
+    } cases[] = {{u"x:a", u"1"}, {u"a", u"2"}, {u"\u00E4", u"3"}, {u"ab", u"4"}, {u"x:", nullptr},
+                 {u"x:ab", nullptr}, {u"xa", nullptr}, {u"", nullptr}, {u"A", nullptr}, {u"x:a:", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        const CXmlNode found = attributes.GetNamedItem(c.name);
+        if (c.value)
+            EXPECT_EQ(found.Text(), c.value);
+        else
+            EXPECT_TRUE(found.IsNull());
+    }
+}
+
 TEST_F(XmlSelect, BadPathsThrow)
 {
     for (const char16_t* path : {u"Providers/[", u"count(Providers)", u"Provider[@Name='x'", u""}) {
