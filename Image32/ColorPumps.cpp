@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <climits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 uint8_t Clamp8(int v)
@@ -18,10 +22,6 @@ uint8_t Chroma(int v)
     return static_cast<uint8_t>(static_cast<int8_t>(std::clamp(v, -128, 127)));
 }
 
-int Signed(uint8_t b)
-{
-    return static_cast<int8_t>(b);
-}
 
 void RGBToYCC(int r, int g, int b, uint8_t* out)
 {
@@ -80,15 +80,213 @@ void CReverseRGBToYCCPump::Convert(const uint8_t* in, uint8_t* out, int pixels)
 
 void CYCCToRGBPump::Convert(const uint8_t* in, uint8_t* out, int pixels)
 {
-    for (int i = 0; i < pixels; ++i, in += 3, out += 3) {
-        const int y = in[0], cb = Signed(in[1]), cr = Signed(in[2]);
-        const int r = (256 * y + 358 * cr) >> 8;
-        const int b = (256 * y + 454 * cb) >> 8;
-        const int g = (111872 * y - 12673 * b - 33649 * r) >> 16;
-        out[0] = Clamp8(r);
-        out[1] = Clamp8(g);
-        out[2] = Clamp8(b);
+    YCCToRGB(in, out, pixels, 0x80);
+}
+
+namespace {
+
+void StoreRGB(int y, uint8_t cbByte, uint8_t crByte, uint8_t chromaFlip, uint8_t* out)
+{
+    const int cb = (cbByte ^ chromaFlip) - 128, cr = (crByte ^ chromaFlip) - 128;
+    const int r = (256 * y + 358 * cr) >> 8;
+    const int b = (256 * y + 454 * cb) >> 8;
+    const int g = (111872 * y - 12673 * b - 33649 * r) >> 16;
+    out[0] = Clamp8(r);
+    out[1] = Clamp8(g);
+    out[2] = Clamp8(b);
+}
+
+void YCCToRGBScalar(const uint8_t* in, uint8_t* out, int pixels, uint8_t chromaFlip)
+{
+    for (int i = 0; i < pixels; ++i, in += 3, out += 3)
+        StoreRGB(in[0], in[1], in[2], chromaFlip, out);
+}
+
+void YCCPlanesToRGBScalar(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int pixels,
+                          uint8_t chromaFlip)
+{
+    for (int i = 0; i < pixels; ++i, out += 3)
+        StoreRGB(y[i], cb[i], cr[i], chromaFlip, out);
+}
+
+#if defined(__x86_64__)
+
+// Shuffle masks: byte i of the result is byte at[i] of the source, or 0.
+struct CShuffles {
+    int8_t at[3][3][16]; // [channel][part]
+};
+
+// Channel c of pixels 0..15 from the part-th 16 bytes of 48 bytes of pixels.
+constexpr CShuffles Gathers()
+{
+    CShuffles m{};
+    for (int c = 0; c < 3; ++c)
+        for (int part = 0; part < 3; ++part)
+            for (int i = 0; i < 16; ++i) {
+                const int at = 3 * i + c - 16 * part;
+                m.at[c][part][i] = int8_t(at >= 0 && at < 16 ? at : -1);
+            }
+    return m;
+}
+
+// The part-th 16 bytes of 48 bytes of pixels, from channel c's 16 bytes.
+constexpr CShuffles Scatters()
+{
+    CShuffles m{};
+    for (int c = 0; c < 3; ++c)
+        for (int part = 0; part < 3; ++part)
+            for (int i = 0; i < 16; ++i) {
+                const int at = 16 * part + i;
+                m.at[c][part][i] = int8_t(at % 3 == c ? at / 3 : -1);
+            }
+    return m;
+}
+
+constexpr CShuffles kGathers = Gathers();
+constexpr CShuffles kScatters = Scatters();
+
+#define NOBJ_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+NOBJ_AVX2 __m256i Mask(const int8_t* bytes)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+// Eight pixels a lane as 16-bit y, cb, cr; r, g, b unclamped.
+NOBJ_AVX2 void Convert16(__m256i y, __m256i cb, __m256i cr, __m256i& r, __m256i& g, __m256i& b)
+{
+    // (358 cr) >> 8 is (179 cr) >> 7, and (454 cb) >> 8 is (227 cb) >> 7,
+    // whose products fit 16 bits.
+    const __m256i rc = _mm256_srai_epi16(_mm256_mullo_epi16(cr, _mm256_set1_epi16(179)), 7);
+    const __m256i bc = _mm256_srai_epi16(_mm256_mullo_epi16(cb, _mm256_set1_epi16(227)), 7);
+    r = _mm256_add_epi16(y, rc);
+    b = _mm256_add_epi16(y, bc);
+    // With r = y + rc and b = y + bc, 111872 y - 12673 b - 33649 r is
+    // 65536 y + 14 y - 12673 bc - 33649 rc.
+    const __m256i yb = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(14)) | uint32_t(uint16_t(-12673)) << 16));
+    const __m256i rr = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(-32768)) | uint32_t(uint16_t(-881)) << 16));
+    const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(y, bc), yb),
+                                         _mm256_madd_epi16(_mm256_unpacklo_epi16(rc, rc), rr));
+    const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(y, bc), yb),
+                                          _mm256_madd_epi16(_mm256_unpackhi_epi16(rc, rc), rr));
+    g = _mm256_add_epi16(y, _mm256_packs_epi32(_mm256_srai_epi32(low, 16), _mm256_srai_epi32(high, 16)));
+}
+
+struct CMasks {
+    __m256i gather[3][3];
+    __m256i scatter[3][3];
+};
+
+NOBJ_AVX2 CMasks LoadMasks()
+{
+    CMasks m;
+    for (int c = 0; c < 3; ++c)
+        for (int part = 0; part < 3; ++part) {
+            m.gather[c][part] = Mask(kGathers.at[c][part]);
+            m.scatter[c][part] = Mask(kScatters.at[c][part]);
+        }
+    return m;
+}
+
+// 32 pixels of y and of chroma as byte ^ flip, 16 in each lane, to 96 bytes
+// of R, G, B: every shuffle stays in its lane.
+NOBJ_AVX2 void StoreRGB(__m256i y, __m256i cb, __m256i cr, uint8_t* out, const CMasks& m)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i offset = _mm256_set1_epi16(128);
+    __m256i r[2], g[2], b[2];
+    Convert16(_mm256_unpacklo_epi8(y, zero), _mm256_sub_epi16(_mm256_unpacklo_epi8(cb, zero), offset),
+              _mm256_sub_epi16(_mm256_unpacklo_epi8(cr, zero), offset), r[0], g[0], b[0]);
+    Convert16(_mm256_unpackhi_epi8(y, zero), _mm256_sub_epi16(_mm256_unpackhi_epi8(cb, zero), offset),
+              _mm256_sub_epi16(_mm256_unpackhi_epi8(cr, zero), offset), r[1], g[1], b[1]);
+    const __m256i rgb[3] = {_mm256_packus_epi16(r[0], r[1]), _mm256_packus_epi16(g[0], g[1]),
+                            _mm256_packus_epi16(b[0], b[1])};
+    for (int k = 0; k < 3; ++k) {
+        const __m256i part = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(rgb[0], m.scatter[0][k]),
+                                                             _mm256_shuffle_epi8(rgb[1], m.scatter[1][k])),
+                                             _mm256_shuffle_epi8(rgb[2], m.scatter[2][k]));
+        _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(out + 48 + 16 * k), reinterpret_cast<__m128i*>(out + 16 * k),
+                             part);
     }
+}
+
+__attribute__((target("avx2"))) void YCCToRGBAvx2(const uint8_t* in, uint8_t* out, int pixels, uint8_t chromaFlip)
+{
+    const CMasks m = LoadMasks();
+    const __m256i flip = _mm256_set1_epi8(char(chromaFlip));
+    int done = 0;
+    for (; done + 32 <= pixels; done += 32, in += 96, out += 96) {
+        __m256i parts[3];
+        for (int k = 0; k < 3; ++k)
+            parts[k] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + 48 + 16 * k),
+                                           reinterpret_cast<const __m128i*>(in + 16 * k));
+        __m256i channel[3];
+        for (int c = 0; c < 3; ++c) {
+            channel[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(parts[0], m.gather[c][0]),
+                                                         _mm256_shuffle_epi8(parts[1], m.gather[c][1])),
+                                         _mm256_shuffle_epi8(parts[2], m.gather[c][2]));
+        }
+        StoreRGB(channel[0], _mm256_xor_si256(channel[1], flip), _mm256_xor_si256(channel[2], flip), out, m);
+    }
+    YCCToRGBScalar(in, out, pixels - done, chromaFlip);
+}
+
+__attribute__((target("avx2"))) void YCCPlanesToRGBAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                                        uint8_t* out, int pixels, uint8_t chromaFlip)
+{
+    const CMasks m = LoadMasks();
+    const __m256i flip = _mm256_set1_epi8(char(chromaFlip));
+    int done = 0;
+    for (; done + 32 <= pixels; done += 32, out += 96) {
+        const __m256i ys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + done));
+        const __m256i cbs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cb + done));
+        const __m256i crs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr + done));
+        StoreRGB(ys, _mm256_xor_si256(cbs, flip), _mm256_xor_si256(crs, flip), out, m);
+    }
+    YCCPlanesToRGBScalar(y + done, cb + done, cr + done, out, pixels - done, chromaFlip);
+}
+
+#undef NOBJ_AVX2
+
+#endif
+
+} // namespace
+
+namespace {
+
+bool HaveAvx2()
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+void YCCToRGB(const uint8_t* in, uint8_t* out, int pixels, uint8_t chromaFlip)
+{
+#if defined(__x86_64__)
+    if (HaveAvx2()) {
+        YCCToRGBAvx2(in, out, pixels, chromaFlip);
+        return;
+    }
+#endif
+    YCCToRGBScalar(in, out, pixels, chromaFlip);
+}
+
+void YCCPlanesToRGB(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int pixels,
+                    uint8_t chromaFlip)
+{
+#if defined(__x86_64__)
+    if (HaveAvx2()) {
+        YCCPlanesToRGBAvx2(y, cb, cr, out, pixels, chromaFlip);
+        return;
+    }
+#endif
+    YCCPlanesToRGBScalar(y, cb, cr, out, pixels, chromaFlip);
 }
 
 void CYCCToGrayPump::Convert(const uint8_t* in, uint8_t* out, int pixels)

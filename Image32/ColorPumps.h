@@ -145,3 +145,11 @@ private:
 
 // The luminance of format 12 from R, G, B: (77 R + 150 G + 29 B) >> 8.
 int RGBToLuminance(int r, int g, int b);
+
+// R, G, B of Y, Cb, Cr pixels, as CYCCToRGBPump computes them. Chroma bytes
+// are read as byte ^ chromaFlip - 128: a flip of 0x80 reads the library's
+// signed chroma, 0 the unsigned chroma of JPEG samples. out may be in.
+void YCCToRGB(const uint8_t* in, uint8_t* out, int pixels, uint8_t chromaFlip);
+// The same from three planes of samples.
+void YCCPlanesToRGB(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int pixels,
+                    uint8_t chromaFlip);

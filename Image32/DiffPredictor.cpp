@@ -14,8 +14,14 @@ namespace {
 template <int kDistance>
 void DecodeBytes(const uint8_t* in, uint8_t* out, int bytes)
 {
-    for (int k = 0; k < bytes; ++k)
-        out[k] = static_cast<uint8_t>(k < kDistance ? in[k] : in[k] + out[k - kDistance]);
+    // The running sums stay in registers rather than being read back.
+    uint8_t sum[kDistance] = {};
+    int k = 0;
+    for (; k + kDistance <= bytes; k += kDistance)
+        for (int d = 0; d < kDistance; ++d)
+            out[k + d] = sum[d] = static_cast<uint8_t>(sum[d] + in[k + d]);
+    for (int d = 0; k < bytes; ++k, ++d)
+        out[k] = static_cast<uint8_t>(sum[d] + in[k]);
 }
 
 template <int kDistance>

@@ -65,11 +65,15 @@ void CJpegFile::Create()
 CPump* CJpegFile::CreateFormatReadPump(CBaseFile* pumpStream, int firstRow, int rowCount, int format)
 {
     NOBJ_ASSERT(isReading);
+    // Colour wanted as R, G, B is converted as libjpeg puts the planes
+    // together, the chroma shift and the library's conversion in one.
+    const bool toRgb = samplesPerPixel == 3 && !rgbCoded && format == PF_RGB && !invert;
     auto* reader = new CJpegReadPump(pumpStream, firstRow, firstRow + (rowCount != 0 ? rowCount : height - firstRow),
-                                     rgbCoded);
+                                     rgbCoded, toRgb);
     auto pump = std::make_unique<CCompoundPump>();
     pump->AddPump(reader);
-    pump->AddPump(new CReadJpeg(format, samplesPerPixel, rgbCoded, width, resolution, invert));
+    if (!toRgb)
+        pump->AddPump(new CReadJpeg(format, samplesPerPixel, rgbCoded, width, resolution, invert));
     return pump.release();
 }
 
@@ -110,10 +114,11 @@ uint8_t* CJpegRowsPump::RowTarget(int row, int firstRow, int rowBytes)
     return GetOutputSpace(0, rowBytes, rowBytes) < rowBytes ? nullptr : GetOutputBuffer(0);
 }
 
-CJpegReadPump::CJpegReadPump(CBaseFile* stream, int firstRow, int endRow, bool rgbCoded)
+CJpegReadPump::CJpegReadPump(CBaseFile* stream, int firstRow, int endRow, bool rgbCoded, bool toRgb)
     : m_file(stream), m_fileName(stream->GetFileName()), m_firstRow(firstRow), m_rowsWanted(endRow),
-      m_rgbCoded(rgbCoded)
+      m_rgbCoded(rgbCoded), m_toRgb(toRgb)
 {
+    NOBJ_ASSERT(!(toRgb && rgbCoded));
     NOBJ_ASSERT(firstRow >= 0 && (endRow == 0 || endRow >= firstRow));
     outputSize[0] = (kMaxPageSide + 1) * 3;
     expansion = 4;
@@ -147,6 +152,8 @@ void CJpegReadPump::Start()
             RaiseCorruptFile(m_fileName);
         m_rowBytes = int(info.image_width) * info.num_components;
         m_decompressor->Start();
+        if (m_toRgb)
+            m_decompressor->DeliverLibraryRgb();
     });
 }
 
@@ -154,11 +161,24 @@ TPumpStepResult CJpegReadPump::Step()
 {
     if (m_rowsRead >= m_rowsWanted)
         return PSR_Complete;
-    uint8_t* row = RowTarget(m_rowsRead, m_firstRow, m_rowBytes);
-    if (!row || !m_decompressor->ReadRow(row))
+    if (m_rowsRead < m_firstRow) {
+        if (!m_decompressor->ReadRow(RowTarget(m_rowsRead, m_firstRow, m_rowBytes)))
+            return PSR_Wait;
+        ++m_rowsRead;
+        return PSR_Continue;
+    }
+    // As many rows as the output has room for, in as few calls as libjpeg allows.
+    const int64_t left = int64_t(m_rowsWanted - m_rowsRead) * m_rowBytes;
+    const int granted = GetOutputSpace(0, int(std::min<int64_t>(left, INT32_MAX / 2)), m_rowBytes);
+    const int rows = granted / m_rowBytes;
+    if (rows == 0)
         return PSR_Wait;
-    if (m_rowsRead++ >= m_firstRow)
-        CommitOutput(0, m_rowBytes);
+    uint8_t* out = GetOutputBuffer(0);
+    const int got = m_decompressor->ReadRows(out, m_rowBytes, rows);
+    if (got == 0)
+        return PSR_Wait;
+    m_rowsRead += got;
+    CommitOutput(0, got * m_rowBytes);
     return PSR_Continue;
 }
 

@@ -59,8 +59,9 @@ private:
 // before. Owns the stream.
 class CJpegReadPump : public CJpegRowsPump {
 public:
-    // endRow 0: to the last row. rgbCoded: what the header said.
-    CJpegReadPump(NObj::CBaseFile* stream, int firstRow, int endRow, bool rgbCoded);
+    // endRow 0: to the last row. rgbCoded: what the header said. toRgb: Y, Cb,
+    // Cr delivered as the library's R, G, B.
+    CJpegReadPump(NObj::CBaseFile* stream, int firstRow, int endRow, bool rgbCoded, bool toRgb = false);
     ~CJpegReadPump() override;
     void Start() override;
     TPumpStepResult Step() override;
@@ -73,6 +74,7 @@ private:
     int m_firstRow;
     int m_rowsWanted;
     bool m_rgbCoded;
+    bool m_toRgb;
     int m_rowsRead = 0;
     int m_rowBytes = 0;
     std::unique_ptr<CJpegDecompressor> m_decompressor;

@@ -1,5 +1,6 @@
 #include "JpegLibrary.h"
 
+#include "ColorPumps.h"
 #include "ImageFile.h"
 #include "ImageMessages.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include <jerror.h>
+#include <jpegint.h>
 
 using NObj::CBaseFile;
 using NObj::CUnicodeString;
@@ -344,12 +346,48 @@ void CJpegDecompressor::Start()
     Call([&] { jpeg_start_decompress(&info); });
 }
 
+namespace {
+
+// libjpeg's colour stage for YCbCr out: the planes of each row as R, G, B.
+void ConvertToLibraryRgb(j_decompress_ptr info, JSAMPIMAGE planes, JDIMENSION row, JSAMPARRAY output, int rows)
+{
+    for (int i = 0; i < rows; ++i, ++row)
+        YCCPlanesToRGB(planes[0][row], planes[1][row], planes[2][row], output[i], int(info->output_width), 0);
+}
+
+} // namespace
+
+void CJpegDecompressor::DeliverLibraryRgb()
+{
+    NOBJ_ASSERT(info.jpeg_color_space == JCS_YCbCr && info.out_color_space == JCS_YCbCr &&
+                info.output_components == 3 && info.cconvert != nullptr);
+    info.cconvert->color_convert = ConvertToLibraryRgb;
+}
+
 bool CJpegDecompressor::ReadRow(uint8_t* row)
 {
     JDIMENSION rows = 0;
     JSAMPROW target[1] = {row};
     Call([&] { rows = jpeg_read_scanlines(&info, target, 1); });
     return rows == 1;
+}
+
+int CJpegDecompressor::ReadRows(uint8_t* first, int rowBytes, int count)
+{
+    constexpr int kBatch = 32;
+    JSAMPROW rows[kBatch];
+    int done = 0;
+    while (done < count) {
+        const int n = std::min(kBatch, count - done);
+        for (int i = 0; i < n; ++i)
+            rows[i] = first + size_t(done + i) * size_t(rowBytes);
+        JDIMENSION got = 0;
+        Call([&] { got = jpeg_read_scanlines(&info, rows, JDIMENSION(n)); });
+        if (got == 0)
+            break;
+        done += int(got);
+    }
+    return done;
 }
 
 void CJpegDecompressor::Finish()

@@ -101,8 +101,14 @@ public:
     // YCbCr or RGB as the data are coded. Other spaces: false.
     bool SetRawOutput();
     void Start();
+    // After Start, for Y, Cb, Cr data read as YCbCr: rows come as the
+    // library's R, G, B, converted by libjpeg's colour stage in place of
+    // its copy of the planes.
+    void DeliverLibraryRgb();
     // One row into row; false when libjpeg gave none.
     bool ReadRow(uint8_t* row);
+    // Up to count rows of rowBytes each from first on; the rows libjpeg gave.
+    int ReadRows(uint8_t* first, int rowBytes, int count);
     // Reads to the end of the image, or drops the rest when not every row was read.
     void Finish();
 

@@ -6,6 +6,7 @@
 #include "TiffStrips.h"
 
 #include <cstdint>
+#include <vector>
 
 // The decoder state of one strip. It needs 3 bytes beyond its read position to
 // take a code, except at the end of the data, where codes may end at the last
@@ -28,22 +29,25 @@ public:
     bool GiveBack(int count);
 
 private:
-    struct CEntry {
-        int32_t prefix;
-        int32_t last;
-        int32_t length;
-        int32_t first;
-    };
     static constexpr int kClearCode = 256;
     static constexpr int kEndCode = 257;
     static constexpr int kFirstFree = 258;
     static constexpr int kTableSize = 4096;
     static constexpr int kMaxWidth = 12;
 
-    // Writes bytes [from, from + count) of the code's string.
-    void WriteString(int code, int from, int count, uint8_t* out) const;
+    // Appends the code's string to the window, copied from where it was
+    // written before.
+    void AppendString(int code);
 
-    CEntry m_table[kTableSize];
+    // The table with lengths: an entry's string is the bytes of the window
+    // from its start (the single bytes below 258 are their own strings).
+    uint32_t m_start[kTableSize];
+    uint16_t m_length[kTableSize];
+    // Every byte decoded since the strip began or the table was cleared, so
+    // that each string is written once and copied after that; m_end bytes
+    // hold data, and the last m_pendingLeft of them are not delivered yet.
+    std::vector<uint8_t> m_window;
+    uint32_t m_end = 0;
     int m_nextCode = kFirstFree;
     int m_codeWidth = 1;
     int m_bitOffset = 0;

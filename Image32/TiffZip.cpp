@@ -5,6 +5,7 @@
 #include "ERRORS.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -112,11 +113,61 @@ CZipInTiffReadPump::CZipInTiffReadPump(CTiffImage* page, int firstRow, int rowCo
     expansion = 4;
 }
 
+void CZipInTiffReadPump::Start()
+{
+    CReadUnpacked::Start();
+    m_stripRows = 0;
+}
+
+CZipInTiffReadPump::~CZipInTiffReadPump()
+{
+    libdeflate_free_decompressor(m_whole);
+}
+
+bool CZipInTiffReadPump::inflateWholeStrip()
+{
+    const int n = GetInputSize(0);
+    if (stripByteCount == kUnknownStripLength || stripByteCount == 0 || int64_t(n) < int64_t(stripByteCount))
+        return false;
+    const int rows = std::min(rowsPerStrip, page->height - firstRow);
+    const size_t bytes = size_t(rows) * size_t(rowBytes);
+    if (!m_whole && !(m_whole = libdeflate_alloc_decompressor()))
+        return false;
+    if (m_strip.size() < bytes)
+        m_strip.resize(bytes);
+    size_t made = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress(m_whole, GetInputBuffer(0), stripByteCount,
+                                                                m_strip.data(), bytes, &made);
+    if (result != LIBDEFLATE_SUCCESS || made != bytes)
+        return false;
+    m_stripRow = 0;
+    m_stripRows = rows;
+    return true;
+}
+
+TPumpStepResult CZipInTiffReadPump::deliverStripRow()
+{
+    if (!IsSkipping()) {
+        if (GetOutputSpace(0, rowBytes, rowBytes) < rowBytes)
+            return PSR_Wait;
+        std::memcpy(GetOutputBuffer(0), m_strip.data() + size_t(m_stripRow) * size_t(rowBytes), size_t(rowBytes));
+        CommitOutput(0, rowBytes);
+    }
+    if (++m_stripRow == m_stripRows)
+        m_stripRows = 0;
+    // The strip's bytes go when the reader moves on to the next strip.
+    return AdvanceInput(0, true);
+}
+
 TPumpStepResult CZipInTiffReadPump::Step()
 {
     PositionReader();
     if (rowsLeft == 0)
         return PSR_Complete;
+    if (m_stripRows > 0)
+        return deliverStripRow();
+    if (stripBytesUsed == 0 && rowFill == 0 && !m_decoder.IsActive() && inflateWholeStrip())
+        return deliverStripRow();
     // At the end of the file the stream may still hold output.
     const int n = GetInputSize(0);
     if (n == 0 && !InputEnded())

@@ -4,9 +4,11 @@
 
 #include "TiffStrips.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <vector>
 
 // One zlib stream in either direction; its memory comes from the array allocator.
 class CZipStream {
@@ -44,6 +46,8 @@ public:
                 int& delivered);
     // The strip's rows are complete: whatever its stream still holds is not needed.
     void EndStrip();
+    // A stream is under way, or a byte held for the next call.
+    bool IsActive() const { return m_stream.IsActive() || m_hasHeldByte; }
 
 private:
     CZipStream m_stream{CZipStream::zipInflate};
@@ -53,14 +57,28 @@ private:
 };
 
 // Deflate strips behind the strip reader: rows of the range in file layout.
+// A strip whose bytes are all at hand is inflated in one call of libdeflate,
+// as libtiff does; one it cannot inflate to exactly its rows goes through
+// zlib as a stream, which decides what becomes of it.
 class CZipInTiffReadPump : public CReadUnpacked {
 public:
     CZipInTiffReadPump(CTiffImage* page, int firstRow, int rowCount);
+    ~CZipInTiffReadPump() override;
+    void Start() override;
     TPumpStepResult Step() override;
     void Close() override;
 
 private:
+    // Inflates the strip starting here into m_strip; false to go by zlib.
+    bool inflateWholeStrip();
+    TPumpStepResult deliverStripRow();
+
     CZipStripDecoder m_decoder;
+    libdeflate_decompressor* m_whole = nullptr;
+    std::vector<uint8_t> m_strip;
+    // Rows of m_strip delivered, and how many it holds; 0 when empty.
+    int m_stripRow = 0;
+    int m_stripRows = 0;
 };
 
 // Deflate pages: one strip, one stream; a page of unknown height gets its

@@ -2,7 +2,10 @@
 
 #include "UnicodeString.h"
 
+#include "Unicode/Utf.h"
+
 #include <bit>
+#include <optional>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +162,11 @@ bool IsSurrogatePair(const char16_t* p, size_t units)
 
 CString FromUnicode(const char16_t* text, int length, unsigned int codePage)
 {
+    // UTF-8 of well-formed text is one table-free pass; a lone surrogate
+    // takes iconv's way, which marks it.
+    if (length > 0 && Resolve(codePage) == 65001)
+        if (const std::optional<std::string> utf8 = Unicode::Utf16ToUtf8(std::u16string_view(text, size_t(length))))
+            return CString(utf8->data(), static_cast<int>(utf8->size()));
     const char* name = IconvName(Resolve(codePage));
     std::string out;
     if (length <= 0 || !name ||

@@ -6,6 +6,7 @@
 #include "Lasting.h"
 #include "String.h"
 #include "Time.h"
+#include "alloc.h"
 
 #include <atomic>
 #include <clocale>
@@ -40,6 +41,10 @@ struct COverrides {
     CLocaleDefaults locale;
     bool hasMemory = false;
     CPhysicalMemory memory;
+    // The locale's answer, read again only when the variables it comes from change.
+    bool hasRead = false;
+    std::string readFor;
+    CLocaleDefaults read;
 };
 
 COverrides& Overrides()
@@ -202,14 +207,46 @@ CLocaleDefaults LithuanianLocaleDefaults()
     return FromTable(lithuanian);
 }
 
+namespace {
+
+// The variables the C library builds the user's locale from, as one text.
+std::string LocaleVariables()
+{
+    std::string text;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY",
+                                 "LC_MESSAGES", "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE",
+                                 "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANG", "LOCPATH"}) {
+        const char* value = std::getenv(variable);
+        text += value ? value : "\x01";
+        text += '\0';
+    }
+    return text;
+}
+
+CLocaleDefaults ReadLocaleDefaults();
+
+} // namespace
+
 CLocaleDefaults LocaleDefaults()
 {
-    {
-        COverrides& o = Overrides();
-        CCriticalSectionLock lock(&o.lock);
-        if (o.hasLocale)
-            return o.locale;
+    COverrides& o = Overrides();
+    CCriticalSectionLock lock(&o.lock);
+    if (o.hasLocale)
+        return o.locale;
+    std::string variables = LocaleVariables();
+    if (!o.hasRead || o.readFor != variables) {
+        CMemoryManagerSwitcher defaultManager(nullptr);
+        o.read = ReadLocaleDefaults();
+        o.readFor = std::move(variables);
+        o.hasRead = true;
     }
+    return o.read;
+}
+
+namespace {
+
+CLocaleDefaults ReadLocaleDefaults()
+{
     const std::string language = LocaleLanguage();
     CLocaleDefaults d = language == "lt" ? LithuanianLocaleDefaults() : EnglishLocaleDefaults();
     locale_t loc = newlocale(LC_ALL_MASK, "", nullptr);
@@ -240,6 +277,8 @@ CLocaleDefaults LocaleDefaults()
     freelocale(loc);
     return d;
 }
+
+} // namespace
 
 void SetLocaleDefaults(const CLocaleDefaults* defaults)
 {

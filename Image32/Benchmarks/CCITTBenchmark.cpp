@@ -2,6 +2,7 @@
 // coders (run-length lines) and by libtiff (1-bit rows) in the same run.
 
 #include "CCITTCoders.h"
+#include "FormPages.h"
 #include "RLELines.h"
 
 #include <benchmark/benchmark.h>
@@ -71,52 +72,12 @@ std::vector<uint8_t> OwnEncode(const CPage& page)
 
 struct CMemoryFile {
     std::vector<uint8_t> data;
-    toff_t pos = 0;
+    FormPages::CTiffMemory tiff{&data};
 };
-
-tmsize_t MemRead(thandle_t h, void* buf, tmsize_t n)
-{
-    auto* f = static_cast<CMemoryFile*>(h);
-    const tmsize_t k = std::min<tmsize_t>(n, tmsize_t(f->data.size()) - tmsize_t(f->pos));
-    if (k <= 0)
-        return 0;
-    std::memcpy(buf, f->data.data() + f->pos, k);
-    f->pos += k;
-    return k;
-}
-tmsize_t MemWrite(thandle_t h, void* buf, tmsize_t n)
-{
-    auto* f = static_cast<CMemoryFile*>(h);
-    if (f->pos + n > f->data.size())
-        f->data.resize(f->pos + n);
-    std::memcpy(f->data.data() + f->pos, buf, n);
-    f->pos += n;
-    return n;
-}
-toff_t MemSeek(thandle_t h, toff_t off, int whence)
-{
-    auto* f = static_cast<CMemoryFile*>(h);
-    f->pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? f->pos + off : f->data.size() + off;
-    return f->pos;
-}
-int MemClose(thandle_t)
-{
-    return 0;
-}
-toff_t MemSize(thandle_t h)
-{
-    return static_cast<CMemoryFile*>(h)->data.size();
-}
-int MemMap(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
-void MemUnmap(thandle_t, void*, toff_t) {}
 
 TIFF* OpenMemory(CMemoryFile& f, const char* mode)
 {
-    f.pos = 0;
-    return TIFFClientOpen("page", mode, &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
+    return FormPages::OpenTiffMemory(f.tiff, mode);
 }
 
 void SetG4Fields(TIFF* tif)

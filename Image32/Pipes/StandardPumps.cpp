@@ -138,10 +138,18 @@ TPumpStepResult CInvertPump::Step()
     const int n = GetAvailableOutputSpace(GetInputSize(0, unit), unit);
     if (n == 0)
         return PSR_Wait;
-    // Forward, byte by byte: in place the output never lies above the input.
+    // Forward, eight bytes at a time: in place the output never lies above
+    // the input, and each word is read before it is written.
     const uint8_t* in = GetInputBuffer(0);
     uint8_t* out = GetOutputBuffer(0);
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        word = ~word;
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < n; ++i)
         out[i] = static_cast<uint8_t>(~in[i]);
     ConsumeInput(0, n);
     CommitOutput(0, n);

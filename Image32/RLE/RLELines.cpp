@@ -340,13 +340,20 @@ const TRLEWord* RLELinesToBitmap(const TRLEWord* src, uint8_t* bits, int width, 
             // Clamped to the row, so that a damaged line cannot write past it.
             const int s = std::max(StrokeStart(*src), 0);
             const int e = std::min(StrokeEnd(*src), width);
-            for (int x = s; x < e;) {
-                const int bit = x & 7;
-                const int n = std::min(8 - bit, e - x);
-                const uint8_t mask = static_cast<uint8_t>((0xFF >> bit) & (0xFF << (8 - bit - n)));
-                bits[x >> 3] ^= mask;
-                x += n;
+            if (s >= e)
+                continue;
+            // The bits of the first and the last byte, and whole bytes between.
+            const int first = s >> 3, last = (e - 1) >> 3;
+            const uint8_t head = static_cast<uint8_t>(0xFF >> (s & 7));
+            const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - ((e - 1) & 7)));
+            if (first == last) {
+                bits[first] ^= static_cast<uint8_t>(head & tail);
+                continue;
             }
+            bits[first] ^= head;
+            for (int i = first + 1; i < last; ++i)
+                bits[i] ^= 0xFF;
+            bits[last] ^= tail;
         }
         ++src;
     }

@@ -109,6 +109,49 @@ TEST(ColorPumps, YCCToRGBFollowsTheFormulasOverEveryChroma)
     EXPECT_EQ(RunPump(new CYCCToRGBPump, in, true, 64, 4096).output, expected);
 }
 
+// Every chroma pair at many levels, in both chroma forms, in place, and with
+// counts that leave a tail beside the wide rounds.
+TEST(ColorPumps, YCCToRGBOfEveryChromaPairInBothForms)
+{
+    TBytes pixels(65536 * 3), expected(65536 * 3);
+    for (const uint8_t flip : {uint8_t(0x80), uint8_t(0)}) {
+        for (int y = 0; y < 256; y += 5) {
+            for (int i = 0; i < 65536; ++i) {
+                const int cb = i >> 8, cr = i & 0xFF;
+                uint8_t* p = &pixels[3 * size_t(i)];
+                p[0] = uint8_t(y), p[1] = uint8_t(cb), p[2] = uint8_t(cr);
+                const int r = (256 * y + 358 * ((cr ^ flip) - 128)) >> 8;
+                const int b = (256 * y + 454 * ((cb ^ flip) - 128)) >> 8;
+                const int g = (111872 * y - 12673 * b - 33649 * r) >> 16;
+                uint8_t* e = &expected[3 * size_t(i)];
+                e[0] = uint8_t(std::clamp(r, 0, 255)), e[1] = uint8_t(std::clamp(g, 0, 255));
+                e[2] = uint8_t(std::clamp(b, 0, 255));
+            }
+            const int count = 65536 - y % 32;
+            YCCToRGB(pixels.data(), pixels.data(), count, flip);
+            ASSERT_TRUE(std::equal(pixels.begin(), pixels.begin() + 3 * count, expected.begin()))
+                << "Y " << y << ", flip " << int(flip);
+        }
+    }
+}
+
+// From planes, as from pixels, at every count around the wide rounds.
+TEST(ColorPumps, YCCPlanesToRGBIsYCCToRGBOfThePixels)
+{
+    TBytes y(100), cb(100), cr(100), pixels;
+    for (int i = 0; i < 100; ++i) {
+        y[i] = uint8_t(i * 37), cb[i] = uint8_t(i * 101 + 7), cr[i] = uint8_t(255 - i * 53);
+        pixels.insert(pixels.end(), {y[i], cb[i], cr[i]});
+    }
+    for (const uint8_t flip : {uint8_t(0x80), uint8_t(0)})
+        for (int count : {0, 1, 31, 32, 33, 64, 100}) {
+            TBytes expected(size_t(count) * 3), planar(size_t(count) * 3);
+            YCCToRGB(pixels.data(), expected.data(), count, flip);
+            YCCPlanesToRGB(y.data(), cb.data(), cr.data(), planar.data(), count, flip);
+            EXPECT_EQ(planar, expected) << count << " " << int(flip);
+        }
+}
+
 struct BadArguments {
     const char* name;
     std::function<CPump*()> make;

@@ -106,6 +106,21 @@ TEST(JpegReading, YccFileAsRgbIsCloseToDjpeg)
         ASSERT_NEAR(decoded[i], expected[i], 3) << "byte " << i;
 }
 
+// Converted as libjpeg puts the planes together: the same bytes as the
+// library's YCC turned into R, G, B, for every row range.
+TEST(JpegReading, YccFileAsRgbIsTheLibrarysRgbOfItsYcc)
+{
+    for (const char* file : {"ycc_baseline.jpg", "ycc_progressive.jpg"}) {
+        const TBytes bytes = DataFile(file);
+        const TBytes rgb = PumpRun::RunPump(new CYCCToRGBPump, Decode(bytes, PF_YCC), true).output;
+        ASSERT_FALSE(rgb.empty()) << file;
+        EXPECT_EQ(Decode(bytes, PF_RGB), rgb) << file;
+        std::unique_ptr<CImageFile> image = Open(bytes, PF_RGB);
+        const size_t rowBytes = size_t(image->width) * 3;
+        EXPECT_EQ(Decode(bytes, PF_RGB, 3, 5), TBytes(rgb.begin() + 3 * rowBytes, rgb.begin() + 8 * rowBytes)) << file;
+    }
+}
+
 TEST(JpegReading, RgbCodedFileAsYccIsTheLibrarysYccOfItsColours)
 {
     const TBytes rgb = Decode(DataFile("rgb_coded.jpg"), PF_RGB);

@@ -146,6 +146,24 @@ TEST(LzwDeflatePages, DamagedStripsAreCorrupt)
     }
 }
 
+// A stream whose check value does not match is a corrupt page, whether its
+// strip is inflated whole (a pipe that holds it) or as a stream.
+TEST(LzwDeflatePages, ADeflateStripWithAWrongCheckValueIsCorrupt)
+{
+    const CFixtureStrips f = ReadStrips("grey8_zip.tif");
+    TBytes file = f.file;
+    const auto at = std::search(file.begin(), file.end(), f.strips[1].begin(), f.strips[1].end());
+    *(at + ptrdiff_t(f.strips[1].size()) - 1) ^= 0x5A;
+    for (int pipe : {64, 65536}) {
+        CReadPage read(file);
+        CPipeLine line;
+        line.AddPipe(pipe)->Attach(read.Chain(0, 0))->Attach(new PipeTesting::CSinkPump);
+        auto e = Caught<CCheckException>([&] { line.Run(); });
+        ASSERT_TRUE(e) << pipe;
+        EXPECT_EQ(&e->Error(), &ERR_IMG32_INVALID_IMAGE_FILE) << pipe;
+    }
+}
+
 // A strip whose last code ends in the file's last byte: the 3-byte window
 // of the decoder may not reach past the file.
 TEST(LzwDeflatePages, LzwStripAtTheEndOfTheFile)

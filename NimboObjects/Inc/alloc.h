@@ -112,6 +112,9 @@ public:
     // the caller keeps it with the block and passes it back to Free.
     void* Alloc(int size, int& actualSize);
     void Free(void* body, int actualSize);
+    // A thread keeps free bodies of its own, taken from the pools in groups;
+    // when it ends they go back.
+    void ReturnThreadBlocks();
 
     static constexpr int kPoolCount = 5;
     static constexpr int kLargestClass = 512;
@@ -119,8 +122,6 @@ public:
     CStringAllocator();
 
 private:
-    CBlockManager* poolFor(int size);
-
     CCriticalSection m_lock;
     CBlockManager m_pools[kPoolCount];
 };

@@ -254,7 +254,7 @@ void ReadPageDef(const CXmlNode& node, CPageDef& pageDef)
         parser.GetPageImage(imagePath, kind);
     } else if (layoutType == Mptd::LayoutTypeImage) {
         const CXmlNode image = Tag(layoutDef, Mptd::TiffImage);
-        imagePath = HexToTempFile(GetTagText(image), GetAttributeInt(image, Name(Mptd::TiffSize)), Mptd::TiffImage);
+        imagePath = HexTextToTempFile(image, GetAttributeInt(image, Name(Mptd::TiffSize)), Mptd::TiffImage);
     } else {
         NObj::GenerateCheck(ERR_QW_UNKNOWN_LAYOUT_TYPE);
     }

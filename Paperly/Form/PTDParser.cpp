@@ -16,9 +16,16 @@
 #include "TempFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using NObj::CPtr;
 using NObj::CRect;
@@ -202,7 +209,7 @@ CUnicodeString ItemName(const CXmlNode& item)
     }
 }
 
-int HexDigit(char16_t c)
+constexpr int HexDigit(char16_t c)
 {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
@@ -286,7 +293,7 @@ void PTDParser::GetPageImage(CUnicodeString& path, int& kind) const
     }
     if (!tiff.IsNull()) {
         const int32_t size = GetAttributeInt(tiff, u"TiffSize");
-        path = HexToTempFile(GetTagText(tiff), size, u"TiffImage");
+        path = HexTextToTempFile(tiff, size, u"TiffImage");
         kind = PTD_IMAGE_TIFF;
         return;
     }
@@ -300,7 +307,7 @@ void PTDParser::GetPageImage(CUnicodeString& path, int& kind) const
         return;
     }
     const int32_t size = GetAttributeInt(image, u"ImageSize");
-    path = HexToTempFile(GetTagText(image), size, u"Image");
+    path = HexTextToTempFile(image, size, u"Image");
     kind = imageKind;
 }
 
@@ -347,6 +354,69 @@ CUnicodeString GetPTDAttribute(const CUnicodeString& text, const CUnicodeString&
     return GetAttribute(GetTag(GetTag(document, u"PTD"), tagPath), attributeName);
 }
 
+namespace {
+
+CUnicodeString BytesToTempFile(const uint8_t* bytes, int count)
+{
+    const CUnicodeString name = NObj::TempFile::New(u"");
+    NObj::CFile file(name, NObj::ofWrite | NObj::ofCreate);
+    if (count > 0)
+        file.Write(bytes, count);
+    file.Close();
+    return name;
+}
+
+// The value of each hexadecimal digit; -1 for every other byte.
+constexpr std::array<int8_t, 256> kHexDigits = [] {
+    std::array<int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c)
+        digits[size_t(c)] = int8_t(c < 128 ? HexDigit(char16_t(c)) : -1);
+    return digits;
+}();
+
+// Decodes count bytes of ASCII hex digits; false at the first pair that is
+// not two digits.
+bool DecodeHexDigits(const char* text, uint8_t* bytes, size_t count)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen digits a round: each is its value where it is a digit of
+    // either case; any other byte fails the round, which is then decoded
+    // byte by byte to find it.
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), lower = _mm_set1_epi8(0x20);
+    const __m128i a = _mm_set1_epi8('a'), five = _mm_set1_epi8(5), ten = _mm_set1_epi8(10);
+    const __m128i bias = _mm_set1_epi8(char(0x80));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+        // Unsigned comparisons through the sign bit.
+        const __m128i digit = _mm_sub_epi8(c, zero);
+        const __m128i isDigit = _mm_cmpgt_epi8(_mm_xor_si128(_mm_add_epi8(nine, _mm_set1_epi8(1)), bias),
+                                               _mm_xor_si128(digit, bias));
+        const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, lower), a);
+        const __m128i isLetter = _mm_cmpgt_epi8(_mm_xor_si128(_mm_add_epi8(five, _mm_set1_epi8(1)), bias),
+                                                _mm_xor_si128(letter, bias));
+        if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF)
+            break;
+        const __m128i value =
+            _mm_or_si128(_mm_and_si128(isDigit, digit), _mm_and_si128(isLetter, _mm_add_epi8(letter, ten)));
+        // High digit first: each 16-bit lane holds high, low.
+        const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4),
+                                           _mm_srli_epi16(value, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(pairs, pairs));
+    }
+#endif
+    for (; i < count; ++i) {
+        const int high = kHexDigits[p[2 * i]], low = kHexDigits[p[2 * i + 1]];
+        if ((high | low) < 0)
+            return false;
+        bytes[i] = uint8_t(high << 4 | low);
+    }
+    return true;
+}
+
+} // namespace
+
 CUnicodeString HexToTempFile(const CUnicodeString& hex, int32_t size, const char16_t* tag)
 {
     const int count = hex.Length() / 2;
@@ -364,10 +434,44 @@ CUnicodeString HexToTempFile(const CUnicodeString& hex, int32_t size, const char
         }
         bytes[static_cast<std::size_t>(i)] = static_cast<uint8_t>(high * 16 + low);
     }
-    const CUnicodeString name = NObj::TempFile::New(u"");
-    NObj::CFile file(name, NObj::ofWrite | NObj::ofCreate);
-    if (count > 0)
-        file.Write(bytes.data(), count);
-    file.Close();
-    return name;
+    return BytesToTempFile(bytes.data(), count);
+}
+
+CUnicodeString HexTextToTempFile(const CXmlNode& element, int32_t size, const char16_t* tag)
+{
+    std::optional<std::string_view> text;
+    try {
+        if (!element.IsNull())
+            if (const CXmlNode first = element.FirstChild())
+                text = first.Utf8Value();
+    } catch (const Xml::CXmlException&) {
+    }
+    // Digits only, as many as the size asks, an odd last one at most beside
+    // them: UTF-8 bytes are UTF-16 units there. Any other text, and every
+    // error, goes the way of the UTF-16 text, which tells which error it is.
+    const size_t count = text ? text->size() / 2 : 0;
+    const bool plain =
+        text && size >= 0 && count == size_t(size) && (text->size() % 2 == 0 || uint8_t(text->back()) < 0x80);
+    if (plain) {
+        // In pieces through one buffer into the file, which is dropped again
+        // when a pair is no number.
+        constexpr size_t kPiece = 65536;
+        uint8_t piece[kPiece];
+        const CUnicodeString name = NObj::TempFile::New(u"");
+        bool decoded = true;
+        {
+            NObj::CFile file(name, NObj::ofWrite | NObj::ofCreate);
+            for (size_t at = 0; decoded && at < count; at += kPiece) {
+                const size_t n = std::min(kPiece, count - at);
+                decoded = DecodeHexDigits(text->data() + 2 * at, piece, n);
+                if (decoded)
+                    file.Write(piece, int(n));
+            }
+            file.Close();
+        }
+        if (decoded)
+            return name;
+        NObj::TempFile::Delete(name);
+    }
+    return HexToTempFile(GetTagText(element), size, tag);
 }

@@ -66,6 +66,10 @@ NObj::CUnicodeString GetPTDAttribute(const NObj::CUnicodeString& text, const NOb
 // the element the text comes from.
 NObj::CUnicodeString HexToTempFile(const NObj::CUnicodeString& hex, int32_t size,
                                    const char16_t* tag = u"TiffImage");
+// The same for the text of element (as GetTagText gives it), decoded straight
+// from the document's UTF-8 in one pass.
+NObj::CUnicodeString HexTextToTempFile(const Xml::CXmlNode& element, int32_t size,
+                                       const char16_t* tag = u"TiffImage");
 
 // A box from a form file becomes the field's one region; an empty one, which
 // no field may have, is the file's error (ERR_XML_INVALID_TAG_VALUE naming

@@ -4,6 +4,8 @@
 
 #include "SystemSeam.h"
 
+#include <optional>
+
 using NObj::CUnicodeString;
 using NObj::SYSTEMTIME;
 
@@ -12,13 +14,14 @@ namespace {
 struct CTokenEntry {
     const char16_t* text;
     int code;
+    int length;
 };
 
 // In the order tried at a picture position: the longest token first.
 constexpr CTokenEntry kTokens[] = {
-    {u"dddd", dtDayName}, {u"ddd", dtShortDayName}, {u"dd", dtDay2},      {u"d", dtDay},
-    {u"MMMM", dtMonthName}, {u"MMM", dtShortMonthName}, {u"MM", dtMonth2}, {u"M", dtMonth},
-    {u"yyyy", dtYear4},   {u"yy", dtYear2},           {u"y", dtYear},      {u"gg", dtEra},
+    {u"dddd", dtDayName, 4}, {u"ddd", dtShortDayName, 3}, {u"dd", dtDay2, 2},      {u"d", dtDay, 1},
+    {u"MMMM", dtMonthName, 4}, {u"MMM", dtShortMonthName, 3}, {u"MM", dtMonth2, 2}, {u"M", dtMonth, 1},
+    {u"yyyy", dtYear4, 4},   {u"yy", dtYear2, 2},           {u"y", dtYear, 1},      {u"gg", dtEra, 2},
 };
 
 bool IsLeap(int year)
@@ -34,7 +37,10 @@ int DaysInMonth(int year, int month)
 
 CUnicodeString TwoDigits(int value)
 {
-    return CUnicodeString::Sprintf(u"%02d", value);
+    if (value < 0 || value > 99)
+        return CUnicodeString::Sprintf(u"%02d", value);
+    const char16_t digits[3] = {char16_t(u'0' + value / 10), char16_t(u'0' + value % 10), 0};
+    return CUnicodeString(digits);
 }
 
 } // namespace
@@ -54,10 +60,9 @@ bool CDatePicture::Next(int& code, CUnicodeString& literal)
     if (AtEnd())
         return false;
     for (const CTokenEntry& t : kTokens) {
-        const int n = CUnicodeString(t.text).Length();
-        if (m_picture.CompareSubstr(m_pos, t.text, n) == 0) {
+        if (m_picture[m_pos] == t.text[0] && m_picture.CompareSubstr(m_pos, t.text, t.length) == 0) {
             code = t.code;
-            m_pos += n;
+            m_pos += t.length;
             return true;
         }
     }
@@ -137,14 +142,11 @@ bool FormatLocaleDate(const SYSTEMTIME& date, const CUnicodeString& picture, CUn
     text = CUnicodeString();
     if (!IsValidCalendarDate(date))
         return false;
-    CDateNames names;
-    bool haveNames = false;
+    std::optional<CDateNames> names;
     auto localeNames = [&]() -> const CDateNames& {
-        if (!haveNames) {
+        if (!names)
             names = LocaleDateNames();
-            haveNames = true;
-        }
-        return names;
+        return *names;
     };
     const int month = date.wMonth - 1;
     CDatePicture walk(picture);

@@ -14,6 +14,11 @@ namespace Xml {
 
 namespace Detail {
 
+std::u16string SystemError(const char16_t* what, const std::u16string& path, int error)
+{
+    return what + path + u"': " + FromUtf8(std::string_view(std::strerror(error)));
+}
+
 CTree::~CTree()
 {
     // Only nodes without a parent are roots of their own; the others go with them.
@@ -24,6 +29,10 @@ CTree::~CTree()
     }
     for (xmlNodePtr node : roots)
         xmlFreeNode(node);
+    for (const auto& [path, compiled] : Compiled)
+        xmlXPathFreeCompExpr(compiled);
+    if (XPath)
+        xmlXPathFreeContext(XPath);
     xmlFreeDoc(Doc);
 }
 
@@ -42,45 +51,27 @@ std::shared_ptr<CTree> EmptyTree()
     return std::make_shared<CTree>(doc);
 }
 
-std::u16string SystemError(const char16_t* what, const std::u16string& path, int error)
-{
-    return what + path + u"': " + FromUtf8(std::string_view(std::strerror(error)));
-}
 
-// Reads a whole regular file of at most limit bytes.
-bool ReadFile(const std::u16string& path, std::size_t limit, std::string& bytes, CXmlParseError& error)
+// Opens a regular file of at most limit bytes for reading; -1 with the reason.
+int OpenFile(const std::u16string& path, std::size_t limit, CXmlParseError& error)
 {
     std::string name = ToUtf8(path);
     // Not blocking: a pipe given as the path must not wait for a writer.
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error.Reason = SystemError(u"Cannot open '", path, errno);
-        return false;
+        return -1;
     }
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!ok) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         error.Reason = u"Not a file: '" + path + u"'";
     } else if (static_cast<std::uintmax_t>(info.st_size) > limit) {
-        ok = false;
         error.Reason = u"The XML input is larger than allowed.";
     } else {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (ok && done < bytes.size()) {
-            ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = false;
-                error.Reason = SystemError(u"Cannot read '", path, n < 0 ? errno : EIO);
-            } else {
-                done += static_cast<std::size_t>(n);
-            }
-        }
+        return fd;
     }
     ::close(fd);
-    return ok;
+    return -1;
 }
 
 xmlNodePtr NewDetached(CTree& tree, xmlNodePtr node)
@@ -119,10 +110,12 @@ bool CXmlDocument::Replace(std::shared_ptr<CTree> tree)
 bool CXmlDocument::Load(const std::u16string& path)
 {
     m_error = {};
-    std::string bytes;
     xmlDocPtr doc = nullptr;
-    if (ReadFile(path, m_limits.MaxInputBytes, bytes, m_error))
-        doc = ParseXml(bytes, false, m_limits, m_error);
+    const int fd = OpenFile(path, m_limits.MaxInputBytes, m_error);
+    if (fd >= 0) {
+        doc = ParseXmlFile(fd, path, m_limits, m_error);
+        ::close(fd);
+    }
     return Replace(doc ? std::make_shared<CTree>(doc) : nullptr);
 }
 

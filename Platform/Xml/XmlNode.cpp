@@ -5,6 +5,9 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace Xml {
 
 using namespace Detail;
@@ -31,6 +34,37 @@ std::u16string QualifiedName(xmlNodePtr node)
     if (node->ns && node->ns->prefix)
         name = FromUtf8(node->ns->prefix) + u":" + name;
     return name;
+}
+
+// Whether the node's qualified name is name; ASCII names are compared in
+// place, others through their UTF-16.
+bool HasQualifiedName(xmlNodePtr node, std::u16string_view name)
+{
+    std::size_t at = 0;
+    // 1: matches so far, 0: differs, -1: not ASCII.
+    auto compare = [&](const xmlChar* part) {
+        for (; *part; ++part, ++at) {
+            if (*part >= 0x80)
+                return -1;
+            if (at >= name.size() || name[at] != *part)
+                return 0;
+        }
+        return 1;
+    };
+    int result = 1;
+    if (node->ns && node->ns->prefix) {
+        result = compare(node->ns->prefix);
+        if (result == 1) {
+            if (at >= name.size() || name[at] != u':')
+                return false;
+            ++at;
+        }
+    }
+    if (result == 1)
+        result = compare(node->name);
+    if (result < 0)
+        return QualifiedName(node) == name;
+    return result == 1 && at == name.size();
 }
 
 // Appends without libxml2's merging of adjacent text nodes, which would free a
@@ -86,42 +120,148 @@ void OnXPathError(void* data, xmlErrorPtr error)
         errors->Message = FromUtf8(reinterpret_cast<const xmlChar*>(error->message));
 }
 
-std::vector<xmlNodePtr> Select(xmlDocPtr doc, xmlNodePtr context, std::u16string_view path,
-                               const std::vector<CXPathVariable>& variables)
+constexpr std::size_t kMaxCompiledPaths = 512;
+
+[[noreturn]] void ThrowBadPath(std::u16string_view path, const CXPathErrors& errors)
 {
-    std::string expression = ToUtf8(path);
-    xmlXPathContextPtr xpath = xmlXPathNewContext(doc);
-    if (!xpath)
-        Throw(EXmlError::OutOfMemory, u"Out of memory for an XPath evaluation.");
-    for (const CXPathVariable& variable : variables) {
-        std::string name, value;
+    std::u16string why = errors.Message.empty() ? u"it does not select nodes" : errors.Message;
+    while (!why.empty() && why.back() == u'\n')
+        why.pop_back();
+    Throw(EXmlError::InvalidPath, u"The XPath '" + std::u16string(path) + u"' fails: " + why);
+}
+
+// The query's variables are registered for it alone and dropped after it.
+class CQueryVariables {
+public:
+    CQueryVariables(xmlXPathContextPtr xpath, const std::vector<CXPathVariable>& variables) : m_xpath(xpath)
+    {
         try {
-            name = ToUtf8(variable.Name);
-            value = ToUtf8(variable.Value);
+            for (const CXPathVariable& variable : variables) {
+                const std::string name = ToUtf8(variable.Name);
+                const std::string value = ToUtf8(variable.Value);
+                // The context owns the value from here on.
+                xmlXPathRegisterVariable(xpath, Chars(name), xmlXPathNewString(Chars(value)));
+            }
         } catch (...) {
-            xmlXPathFreeContext(xpath);
+            xmlXPathRegisteredVariablesCleanup(xpath);
             throw;
         }
-        // The context owns the value from here on.
-        xmlXPathRegisterVariable(xpath, Chars(name), xmlXPathNewString(Chars(value)));
     }
+    ~CQueryVariables() { xmlXPathRegisteredVariablesCleanup(m_xpath); }
+    CQueryVariables(const CQueryVariables&) = delete;
+    CQueryVariables& operator=(const CQueryVariables&) = delete;
+
+private:
+    xmlXPathContextPtr m_xpath;
+};
+
+bool IsNameStart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool IsNamePart(char16_t c)
+{
+    return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+}
+
+// A path of plain element names, "A" or "A/B/C", which every reader asks
+// most: its child elements found by walking the tree, as XPath would find
+// them (in document order, names without a namespace).
+bool IsChildPath(std::u16string_view path)
+{
+    bool start = true;
+    for (char16_t c : path) {
+        if (c == u'/') {
+            if (start)
+                return false;
+            start = true;
+        } else if (start ? IsNameStart(c) : IsNamePart(c)) {
+            start = false;
+        } else {
+            return false;
+        }
+    }
+    return !start;
+}
+
+// An element child named by path's step [from, end) of plain ASCII letters.
+bool IsStep(xmlNodePtr child, std::u16string_view path, std::size_t from, std::size_t end)
+{
+    if (child->type != XML_ELEMENT_NODE || child->ns)
+        return false;
+    const xmlChar* name = child->name;
+    for (std::size_t i = from; i < end; ++i, ++name)
+        if (*name != path[i])
+            return false;
+    return *name == 0;
+}
+
+// The elements the path's steps from `from` on reach below parent, in
+// document order; with `first`, only the first of them.
+void Walk(xmlNodePtr parent, std::u16string_view path, std::size_t from, bool first, std::vector<xmlNodePtr>& found)
+{
+    const std::size_t end = std::min(path.find(u'/', from), path.size());
+    for (xmlNodePtr child = parent->children; child; child = child->next) {
+        if (!IsStep(child, path, from, end))
+            continue;
+        if (end == path.size())
+            found.push_back(child);
+        else
+            Walk(child, path, end + 1, first, found);
+        if (first && !found.empty())
+            return;
+    }
+}
+
+std::vector<xmlNodePtr> SelectChildren(xmlNodePtr context, std::u16string_view path, bool first)
+{
+    std::vector<xmlNodePtr> found;
+    Walk(context, path, 0, first, found);
+    return found;
+}
+
+std::vector<xmlNodePtr> Select(CTree& tree, xmlNodePtr context, std::u16string_view path,
+                               const std::vector<CXPathVariable>& variables, bool first = false)
+{
+    if (variables.empty() && IsChildPath(path) &&
+        (context->type == XML_ELEMENT_NODE || context->type == XML_DOCUMENT_NODE))
+        return SelectChildren(context, path, first);
+    std::string expression = ToUtf8(path);
+    std::lock_guard<std::mutex> lock(tree.XPathLock);
+    if (!tree.XPath && !(tree.XPath = xmlXPathNewContext(tree.Doc)))
+        Throw(EXmlError::OutOfMemory, u"Out of memory for an XPath evaluation.");
+    xmlXPathContextPtr xpath = tree.XPath;
+    CQueryVariables registered(xpath, variables);
     CXPathErrors errors;
     xpath->node = context;
     xpath->userData = &errors;
     xpath->error = OnXPathError;
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(Chars(expression), xpath);
-    xmlXPathFreeContext(xpath);
+
+    xmlXPathCompExprPtr compiled = nullptr;
+    if (const auto found = tree.Compiled.find(expression); found != tree.Compiled.end()) {
+        compiled = found->second;
+    } else {
+        compiled = xmlXPathCtxtCompile(xpath, Chars(expression));
+        if (!compiled)
+            ThrowBadPath(path, errors);
+        if (tree.Compiled.size() >= kMaxCompiledPaths) {
+            for (const auto& [text, old] : tree.Compiled)
+                xmlXPathFreeCompExpr(old);
+            tree.Compiled.clear();
+        }
+        tree.Compiled.emplace(std::move(expression), compiled);
+    }
+    xmlXPathObjectPtr result = xmlXPathCompiledEval(compiled, xpath);
     if (!result || result->type != XPATH_NODESET) {
         if (result)
             xmlXPathFreeObject(result);
-        std::u16string why = errors.Message.empty() ? u"it does not select nodes" : errors.Message;
-        while (!why.empty() && why.back() == u'\n')
-            why.pop_back();
-        Throw(EXmlError::InvalidPath, u"The XPath '" + std::u16string(path) + u"' fails: " + why);
+        ThrowBadPath(path, errors);
     }
     std::vector<xmlNodePtr> nodes;
     if (xmlNodeSetPtr set = result->nodesetval) {
         xmlXPathNodeSetSort(set);
+        nodes.reserve(std::size_t(set->nodeNr));
         for (int i = 0; i < set->nodeNr; ++i) {
             // Namespace nodes are not nodes of the tree.
             if (set->nodeTab[i]->type != XML_NAMESPACE_DECL)
@@ -180,6 +320,16 @@ std::optional<std::u16string> CXmlNode::Value() const
     return Text();
 }
 
+std::optional<std::string_view> CXmlNode::Utf8Value() const
+{
+    RequireNotNull();
+    xmlNodePtr node = Raw(m_node);
+    if (!HasValue(node->type) || node->type == XML_ATTRIBUTE_NODE)
+        return std::nullopt;
+    const char* content = reinterpret_cast<const char*>(node->content);
+    return content ? std::string_view(content) : std::string_view();
+}
+
 void CXmlNode::SetValue(std::u16string_view value)
 {
     RequireNotNull();
@@ -196,7 +346,15 @@ void CXmlNode::SetValue(std::u16string_view value)
 std::u16string CXmlNode::Text() const
 {
     RequireNotNull();
-    xmlChar* text = xmlNodeGetContent(Raw(m_node));
+    xmlNodePtr node = Raw(m_node);
+    // The usual cases read in place: a node that holds its text, and an
+    // attribute or element whose one child is a text.
+    if (HasValue(node->type) && node->type != XML_ATTRIBUTE_NODE)
+        return FromUtf8(node->content);
+    if ((node->type == XML_ATTRIBUTE_NODE || node->type == XML_ELEMENT_NODE) && node->children &&
+        !node->children->next && node->children->type == XML_TEXT_NODE)
+        return FromUtf8(node->children->content);
+    xmlChar* text = xmlNodeGetContent(node);
     std::u16string result = FromUtf8(text);
     xmlFree(text);
     return result;
@@ -252,7 +410,7 @@ CXmlAttributeMap CXmlNode::Attributes() const
 CXmlNode CXmlNode::SelectSingleNode(std::u16string_view path, const std::vector<CXPathVariable>& variables) const
 {
     RequireNotNull();
-    std::vector<xmlNodePtr> nodes = Select(m_tree->Doc, Raw(m_node), path, variables);
+    std::vector<xmlNodePtr> nodes = Select(*m_tree, Raw(m_node), path, variables, true);
     return nodes.empty() ? CXmlNode() : CXmlNode(m_tree, nodes.front());
 }
 
@@ -260,7 +418,7 @@ CXmlNodeList CXmlNode::SelectNodes(std::u16string_view path, const std::vector<C
 {
     RequireNotNull();
     std::vector<CXmlNode> nodes;
-    for (xmlNodePtr node : Select(m_tree->Doc, Raw(m_node), path, variables))
+    for (xmlNodePtr node : Select(*m_tree, Raw(m_node), path, variables))
         nodes.push_back(CXmlNode(m_tree, node));
     return CXmlNodeList(std::move(nodes));
 }
@@ -339,7 +497,7 @@ CXmlNode CXmlAttributeMap::GetNamedItem(std::u16string_view name) const
     if (owner->type != XML_ELEMENT_NODE)
         return CXmlNode();
     for (xmlAttrPtr attribute = owner->properties; attribute; attribute = attribute->next) {
-        if (QualifiedName(reinterpret_cast<xmlNodePtr>(attribute)) == name)
+        if (HasQualifiedName(reinterpret_cast<xmlNodePtr>(attribute), name))
             return CXmlNode(m_owner.m_tree, attribute);
     }
     return CXmlNode();

@@ -8,8 +8,14 @@
 #include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace Xml::Detail {
 
@@ -128,21 +134,17 @@ void DropBlankText(xmlNodePtr parent)
 
 } // namespace
 
-xmlDocPtr ParseXml(std::string_view data, bool textInput, const CXmlLimits& limits, CXmlParseError& error)
+namespace {
+
+void InitialiseOnce()
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
+}
 
-    error = {};
-    if (data.size() > limits.MaxInputBytes || data.size() > static_cast<std::size_t>(INT_MAX)) {
-        error.Reason = u"The XML input is larger than allowed.";
-        return nullptr;
-    }
-    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(data.data(), static_cast<int>(data.size()));
-    if (!parser) {
-        error.Reason = u"The XML input cannot be read.";
-        return nullptr;
-    }
+// Parses what the parser reads with the hooks and limits, and frees it.
+xmlDocPtr Parse(xmlParserCtxtPtr parser, bool textInput, const CXmlLimits& limits, CXmlParseError& error)
+{
     CParseState state{&limits, 0, &error};
     parser->_private = &state;
 
@@ -184,6 +186,89 @@ xmlDocPtr ParseXml(std::string_view data, bool textInput, const CXmlLimits& limi
     if (textInput || !doc->encoding) {
         xmlFree(const_cast<xmlChar*>(doc->encoding));
         doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+    }
+    return doc;
+}
+
+// A file read in large blocks, handed to the parser in the small pieces it
+// asks for, never beyond its limit.
+struct CFileInput {
+    int Fd;
+    std::size_t Left;
+    const std::u16string& Path;
+    std::u16string Failure;
+    std::vector<char> Block = std::vector<char>(256 * 1024);
+    std::size_t At = 0;
+    std::size_t End = 0;
+};
+
+int ReadInput(void* context, char* buffer, int length)
+{
+    auto* input = static_cast<CFileInput*>(context);
+    if (input->At == input->End) {
+        ssize_t n;
+        do
+            n = ::read(input->Fd, input->Block.data(), input->Block.size());
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            input->Failure = SystemError(u"Cannot read '", input->Path, errno);
+            return -1;
+        }
+        if (static_cast<std::size_t>(n) > input->Left) {
+            input->Failure = u"The XML input is larger than allowed.";
+            return -1;
+        }
+        input->Left -= static_cast<std::size_t>(n);
+        input->At = 0;
+        input->End = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min(input->End - input->At, static_cast<std::size_t>(length));
+    std::memcpy(buffer, input->Block.data() + input->At, n);
+    input->At += n;
+    return static_cast<int>(n);
+}
+
+int CloseInput(void*)
+{
+    return 0;
+}
+
+} // namespace
+
+xmlDocPtr ParseXml(std::string_view data, bool textInput, const CXmlLimits& limits, CXmlParseError& error)
+{
+    InitialiseOnce();
+    error = {};
+    if (data.size() > limits.MaxInputBytes || data.size() > static_cast<std::size_t>(INT_MAX)) {
+        error.Reason = u"The XML input is larger than allowed.";
+        return nullptr;
+    }
+    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(data.data(), static_cast<int>(data.size()));
+    if (!parser) {
+        error.Reason = u"The XML input cannot be read.";
+        return nullptr;
+    }
+    return Parse(parser, textInput, limits, error);
+}
+
+xmlDocPtr ParseXmlFile(int fd, const std::u16string& path, const CXmlLimits& limits, CXmlParseError& error)
+{
+    InitialiseOnce();
+    error = {};
+    CFileInput input{fd, limits.MaxInputBytes, path, {}};
+    xmlParserCtxtPtr parser =
+        xmlCreateIOParserCtxt(nullptr, nullptr, ReadInput, CloseInput, &input, XML_CHAR_ENCODING_NONE);
+    if (!parser) {
+        error.Reason = u"The XML input cannot be read.";
+        return nullptr;
+    }
+    xmlDocPtr doc = Parse(parser, false, limits, error);
+    if (!input.Failure.empty()) {
+        if (doc)
+            xmlFreeDoc(doc);
+        error = {};
+        error.Reason = input.Failure;
+        return nullptr;
     }
     return doc;
 }

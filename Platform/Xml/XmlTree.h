@@ -5,9 +5,12 @@
 #include "XmlDocument.h"
 
 #include <libxml/tree.h>
+#include <libxml/xpath.h>
 
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Xml::Detail {
@@ -24,6 +27,12 @@ struct CTree {
 
     xmlDocPtr Doc;
     std::unordered_set<xmlNodePtr> Detached;
+
+    // One XPath context for every query of the document, and the paths
+    // compiled once; under the lock, as nodes of one document may be shared.
+    std::mutex XPathLock;
+    xmlXPathContextPtr XPath = nullptr;
+    std::unordered_map<std::string, xmlXPathCompExprPtr> Compiled;
 };
 
 [[noreturn]] void Throw(EXmlError code, std::u16string text);
@@ -41,6 +50,11 @@ inline const xmlChar* Chars(const std::string& text) { return reinterpret_cast<c
 // Text input is UTF-8 whatever its declaration says.
 xmlDocPtr ParseXml(std::string_view data, bool textInput,
                    const CXmlLimits& limits, CXmlParseError& error);
+// The same from an open file, read as the parser goes, so that the bytes are
+// never held whole; at most the limit's bytes are read.
+xmlDocPtr ParseXmlFile(int fd, const std::u16string& path, const CXmlLimits& limits, CXmlParseError& error);
+// what + path + "': " and the system's text of the error.
+std::u16string SystemError(const char16_t* what, const std::u16string& path, int error);
 
 // Markup of a node without XML declaration, UTF-8.
 std::string SerializeNode(xmlNodePtr node);

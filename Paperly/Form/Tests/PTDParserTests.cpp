@@ -404,6 +404,46 @@ INSTANTIATE_TEST_SUITE_P(
         CImageErrorCase{"no byte count", u"<TiffImage>00</TiffImage>", &ERR_XML_CANT_FIND_ATTRIBUTE, u"TiffSize",
                         u""}));
 
+// Texts long enough to be decoded sixteen digits at a time.
+std::u16string Digits(int bytes, std::u16string at = u"", int where = 0)
+{
+    std::u16string text;
+    for (int i = 0; i < bytes; ++i)
+        text += i % 2 ? u"aB" : u"3f";
+    return text.replace(size_t(where), at.size(), at);
+}
+
+std::string DigitBytes(int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += i % 2 ? '\xab' : '\x3f';
+    return out;
+}
+
+std::u16string Tiff(int size, const std::u16string& text)
+{
+    return u"<TiffImage TiffSize=\"" + NObj::Testing::Text(NObj::UnicodeStr(size)) + u"\">" + text + u"</TiffImage>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongText, PTDImages,
+    ::testing::Values(CImageCase{"many rounds and a tail", Tiff(77, Digits(77)), PTD_IMAGE_TIFF, DigitBytes(77)},
+                      CImageCase{"odd length", Tiff(64, Digits(64) + u"9"), PTD_IMAGE_TIFF, DigitBytes(64)},
+                      // Counted in UTF-16 units: the two bytes of UTF-8 are one character, the odd last one.
+                      CImageCase{"a letter of two bytes at the end", Tiff(40, Digits(40) + u"\u00E9"), PTD_IMAGE_TIFF,
+                                 DigitBytes(40)}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LongText, PTDImageErrors,
+    ::testing::Values(
+        CImageErrorCase{"no number inside a round", Tiff(40, Digits(40, u"g", 37)), &ERR_XML_INVALID_TAG_VALUE,
+                        u"TiffImage", u"3g"},
+        CImageErrorCase{"no number in the tail", Tiff(40, Digits(40, u" ", 79)), &ERR_XML_INVALID_TAG_VALUE,
+                        u"TiffImage", u"a "},
+        CImageErrorCase{"a letter of two bytes", Tiff(40, Digits(40, u"\u00E9", 20)), &ERR_XML_INVALID_TAG_VALUE,
+                        u"TiffImage", u"\u00E9f"}));
+
 TEST_F(PTDReading, TextThatIsNoAcceptableXmlIsRefused)
 {
     const std::u16string refused[] = {

@@ -6,6 +6,7 @@
 #include "Messages.h"
 
 #include <cstdio>
+#include <memory>
 #include <jpeglib.h>
 
 using NObj::CArray;
@@ -147,7 +148,7 @@ std::vector<uint8_t> EncodeTiff(const CPicture& p)
     return w.bytes;
 }
 
-CPicture DecodeTiff(const std::vector<uint8_t>& b)
+CPicture DecodeTiff(std::vector<uint8_t> b)
 {
     if (b.size() < 8 || b[0] != 'I' || b[1] != 'I' || Get(b, 2, 2) != 42)
         NObj::GenerateCheck(ERR_DOUBLE_NOT_TIFF);
@@ -206,7 +207,15 @@ CPicture DecodeTiff(const std::vector<uint8_t>& b)
     for (size_t s = 0; s < offsets.size(); ++s) {
         if (size_t(offsets[s]) + sizes[s] > b.size())
             NObj::GenerateCheck(ERR_DOUBLE_NOT_TIFF);
-        p.pixels.insert(p.pixels.end(), b.begin() + offsets[s], b.begin() + offsets[s] + sizes[s]);
+    }
+    if (offsets.size() == 1) {
+        // One strip: the file's own bytes become the pixels.
+        b.erase(b.begin(), b.begin() + offsets[0]);
+        b.resize(sizes[0]);
+        p.pixels = std::move(b);
+    } else {
+        for (size_t s = 0; s < offsets.size(); ++s)
+            p.pixels.insert(p.pixels.end(), b.begin() + offsets[s], b.begin() + offsets[s] + sizes[s]);
     }
     p.pixels.resize(size_t(p.RowBytes()) * p.height, 0);
     // White is zero in our pictures.
@@ -359,20 +368,21 @@ private:
 
 class CImageImpl : public IImage {
 public:
-    CImageImpl(CPicture picture, int index) : m_picture(std::move(picture)), m_index(index) {}
+    // Images share the document's picture as it was when they were taken.
+    CImageImpl(std::shared_ptr<const CPicture> picture, int index) : m_picture(std::move(picture)), m_index(index) {}
 
-    int GetWidth() const override { return m_picture.width; }
-    int GetHeight() const override { return m_picture.height; }
-    int GetResolution() const override { return m_picture.resolution; }
-    TColorClass GetColorClass() const override { return m_picture.colorClass; }
-    TImageFileType GetFileType() const override { return m_picture.fileType; }
+    int GetWidth() const override { return m_picture->width; }
+    int GetHeight() const override { return m_picture->height; }
+    int GetResolution() const override { return m_picture->resolution; }
+    TColorClass GetColorClass() const override { return m_picture->colorClass; }
+    TImageFileType GetFileType() const override { return m_picture->fileType; }
     void Save(const CArray<CImageSaveRequest>& requests) override
     {
         for (const CImageSaveRequest& request : requests) {
             if (request.fileType == iftTiffCCITTFax4)
-                WriteWholeFile(request.fileName, EncodeTiff(m_picture));
+                WriteWholeFile(request.fileName, EncodeTiff(*m_picture));
             else if (request.fileType == iftJpeg)
-                WriteWholeFile(request.fileName, EncodeJpeg(m_picture));
+                WriteWholeFile(request.fileName, EncodeJpeg(*m_picture));
             else
                 NObj::GenerateCheck(ERR_DOUBLE_SAVE_TYPE);
             SaveLog().push_back({request.fileName, request.fileType, m_index});
@@ -387,13 +397,13 @@ public:
     void ReadRegion(IRegion*, ITransferCallback*, int, int, TColor) override { Unsupported(); }
 
 private:
-    CPicture m_picture;
+    std::shared_ptr<const CPicture> m_picture;
     int m_index;
 };
 
 class CImageDocumentImpl : public IImageDocument {
 public:
-    explicit CImageDocumentImpl(CPicture picture) : m_primary(std::move(picture)) {}
+    explicit CImageDocumentImpl(CPicture picture) : m_primary(std::make_shared<const CPicture>(std::move(picture))) {}
 
     void SetUndoStack(IUndoStack* stack) override { m_undo = stack; }
     IUndoStack* GetUndoStack() const override { return m_undo; }
@@ -404,14 +414,21 @@ public:
     void GetTransformation(int* flags, int* rotation) const override { *flags = 0; *rotation = 0; }
     bool IsSkewReliable() const override { return true; }
     rational GetSkew() const override { return rational(0); }
-    CPtr<IImage> GetImage() const override { return CPtr<IImage>(new CImageImpl(m_primary.ToBlackWhite(), 0)); }
+    CPtr<IImage> GetImage() const override
+    {
+        const auto image =
+            m_primary->colorClass == ccBlackWhite ? m_primary : std::make_shared<const CPicture>(m_primary->ToBlackWhite());
+        return CPtr<IImage>(new CImageImpl(image, 0));
+    }
     CPtr<IImage> GetPrimaryImage() const override { return CPtr<IImage>(new CImageImpl(m_primary, 1)); }
     CPtr<IImage> GetReducedImage() const override { return nullptr; }
     void SetResolution(int dpi) override
     {
         NOBJ_ASSERT(dpi > 0);
-        if (dpi != m_primary.resolution) {
-            m_primary.resolution = dpi;
+        if (dpi != m_primary->resolution) {
+            CPicture changed = *m_primary;
+            changed.resolution = dpi;
+            m_primary = std::make_shared<const CPicture>(std::move(changed));
             m_modified = true;
         }
     }
@@ -421,7 +438,7 @@ public:
         auto* own = dynamic_cast<CImageModificationImpl*>(modification);
         NOBJ_ASSERT(own != nullptr);
         const rational scale = own->Scale();
-        m_primary = m_primary.Scaled(scale.Numerator(), scale.Denominator());
+        m_primary = std::make_shared<const CPicture>(m_primary->Scaled(scale.Numerator(), scale.Denominator()));
         m_modified = true;
     }
     void Save() override { Unsupported(); }
@@ -449,7 +466,7 @@ public:
     bool GetHorizontalSkewShifts(CArray<int>&) override { return false; }
 
 private:
-    CPicture m_primary;
+    std::shared_ptr<const CPicture> m_primary;
     bool m_modified = false;
     CPtr<IUndoStack> m_undo;
 };
@@ -469,9 +486,18 @@ public:
     void GetSaveFormat(int, CUnicodeString&, CUnicodeString&, int&) const override { Unsupported(); }
     CPtr<IImageDocument> OpenDocument(const CUnicodeString& path) override
     {
-        const std::vector<uint8_t> bytes = ReadWholeFile(path);
+        // As a library does, the first bytes tell whether the rest is worth reading.
+        {
+            NObj::CFile file(path, NObj::ofRead | NObj::ofShareRead);
+            uint8_t start[8] = {};
+            const int n = file.Read(start, 8);
+            const bool jpeg = n >= 2 && start[0] == 0xFF && start[1] == 0xD8;
+            if (!jpeg && (n < 8 || start[0] != 'I' || start[1] != 'I' || start[2] != 42 || start[3] != 0))
+                NObj::GenerateCheck(ERR_DOUBLE_NOT_TIFF);
+        }
+        std::vector<uint8_t> bytes = ReadWholeFile(path);
         const bool jpeg = bytes.size() > 1 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-        return CPtr<IImageDocument>(new CImageDocumentImpl(jpeg ? DecodeJpeg(bytes) : DecodeTiff(bytes)));
+        return CPtr<IImageDocument>(new CImageDocumentImpl(jpeg ? DecodeJpeg(bytes) : DecodeTiff(std::move(bytes))));
     }
     void PrepareImageFiles(const CUnicodeString&, int, const CUnicodeString&, IPrepareImageMode*,
                            IPrepareImageCallback*, int) override

@@ -32,7 +32,7 @@ struct CPicture {
 std::vector<uint8_t> EncodeTiff(const CPicture& picture);
 // Reads what EncodeTiff writes (any strip layout); a check exception for
 // anything else.
-CPicture DecodeTiff(const std::vector<uint8_t>& bytes);
+CPicture DecodeTiff(std::vector<uint8_t> bytes);
 std::vector<uint8_t> EncodeJpeg(const CPicture& picture);
 // Grey or colour; a check exception when the bytes are no JPEG.
 CPicture DecodeJpeg(const std::vector<uint8_t>& bytes);

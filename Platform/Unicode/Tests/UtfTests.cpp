@@ -37,3 +37,17 @@ TEST(Utf, BrokenUtf8BecomesReplacementCharacters)
     }
     EXPECT_EQ(Utf8ToUtf16Strict("\xC4\x85"), u"\u0105");
 }
+
+// Runs of ASCII of every length around other sequences, so that the word-wide
+// path meets them at every offset.
+TEST(Utf, AsciiRunsOfEveryLengthAroundOtherSequences)
+{
+    for (std::size_t n = 0; n < 20; ++n) {
+        const std::string run(n, 'q');
+        const std::u16string wide(n, u'q');
+        const std::string in = run + "\xC3\xA9" + run + "\xFF" + run + "\xF0\x9F\x98\x80" + run;
+        const std::u16string out = wide + u"\u00E9" + wide + u"\uFFFD" + wide + u"\U0001F600" + wide;
+        EXPECT_EQ(Utf8ToUtf16(in), out) << n;
+        EXPECT_EQ(Utf16ToUtf8Lenient(out), run + "\xC3\xA9" + run + "\xEF\xBF\xBD" + run + "\xF0\x9F\x98\x80" + run);
+    }
+}

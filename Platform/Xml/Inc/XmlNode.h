@@ -55,6 +55,10 @@ public:
     // The value of a text, CDATA, comment, processing instruction or attribute;
     // none for elements, documents and document types.
     std::optional<std::u16string> Value() const;
+    // The value of a text, CDATA, comment or processing-instruction node as
+    // the document holds it, in UTF-8, valid while the node is unchanged;
+    // none for other nodes. For reading large values without converting them.
+    std::optional<std::string_view> Utf8Value() const;
     // Replaces the value; only for the node kinds that have one.
     void SetValue(std::u16string_view value);
     // All text below the node, in document order.

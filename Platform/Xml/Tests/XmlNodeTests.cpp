@@ -51,6 +51,19 @@ TEST_F(XmlNodeRead, KindNameAndValueOfEveryNode)
     EXPECT_EQ(m_document.Node().Value(), std::nullopt);
 }
 
+// The value as the document holds it: the same text in UTF-8, for the kinds
+// of node that carry one in themselves.
+TEST_F(XmlNodeRead, Utf8ValueIsTheValueAsStored)
+{
+    CXmlNodeList children = m_item.ChildNodes();
+    EXPECT_EQ(children.Item(0).Utf8Value(), "note");
+    EXPECT_EQ(children.Item(1).Utf8Value(), std::nullopt);
+    EXPECT_EQ(children.Item(3).FirstChild().Utf8Value(), "<raw>");
+    EXPECT_EQ(m_item.SelectSingleNode(u"Name").FirstChild().Utf8Value(), "K\xC4\x85 ");
+    EXPECT_EQ(m_document.Node().Utf8Value(), std::nullopt);
+    EXPECT_EQ(m_item.Attributes().Item(0).Utf8Value(), std::nullopt);
+}
+
 TEST_F(XmlNodeRead, TextJoinsDescendantsValueIsFirstChildOnly)
 {
     CXmlNode name = m_item.SelectSingleNode(u"Name");
@@ -181,6 +194,51 @@ TEST_F(XmlSelect, NamesFromFilesGoInAsVariables)
         ADD_FAILURE() << "no exception";
     } catch (const CXmlException& e) {
         EXPECT_EQ(e.Code(), EXmlError::InvalidPath);
+    }
+}
+
+// Paths of plain names find what XPath finds: "./" in front makes XPath
+// evaluate them.
+TEST(XmlSelectNames, FindWhatXPathFinds)
+{
+    CXmlDocument document;
+    ASSERT_TRUE(document.LoadXml(u"<R><A i='1'><B i='2'/><C i='2c'/></A><A i='3'/><A i='4'><B i='5'><C i='6'/></B><B i='7'/>"
+                                 u"</A><x:A xmlns:x='u' i='8'><B i='9'/></x:A><A xmlns='u' i='10'><B i='11'/></A>"
+                                 u"<A-b.c_1 i='12'/></R>"));
+    const CXmlNode root = document.DocumentElement();
+    auto ids = [](const CXmlNodeList& nodes) {
+        std::u16string text;
+        for (const CXmlNode& node : nodes)
+            text += node.Attributes().GetNamedItem(u"i").Text() + u",";
+        return text;
+    };
+    for (const char16_t* path : {u"A", u"A/B", u"A/B/C", u"A/C", u"B", u"Missing", u"A/Missing", u"A-b.c_1"}) {
+        SCOPED_TRACE(Utf8(path));
+        const std::u16string xpath = u"./" + std::u16string(path);
+        EXPECT_EQ(ids(root.SelectNodes(path)), ids(root.SelectNodes(xpath)));
+        EXPECT_EQ(root.SelectSingleNode(path), root.SelectSingleNode(xpath));
+    }
+    EXPECT_EQ(ids(document.Node().SelectNodes(u"R/A/B")), u"2,5,7,");
+    EXPECT_EQ(document.Node().SelectSingleNode(u"R/A/B/C").Attributes().GetNamedItem(u"i").Text(), u"6");
+}
+
+TEST(XmlAttributes, NamedByTheirWholeQualifiedName)
+{
+    CXmlDocument document;
+    ASSERT_TRUE(document.LoadXml(u"<e xmlns:x='u' x:a='1' a='2' \u00E4='3' ab='4'/>"));
+    const CXmlAttributeMap attributes = document.DocumentElement().Attributes();
+    const struct {
+        const char16_t* name;
+        const char16_t* value;
+    } cases[] = {{u"x:a", u"1"}, {u"a", u"2"}, {u"\u00E4", u"3"}, {u"ab", u"4"}, {u"x:", nullptr},
+                 {u"x:ab", nullptr}, {u"xa", nullptr}, {u"", nullptr}, {u"A", nullptr}, {u"x:a:", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        const CXmlNode found = attributes.GetNamedItem(c.name);
+        if (c.value)
+            EXPECT_EQ(found.Text(), c.value);
+        else
+            EXPECT_TRUE(found.IsNull());
     }
 }
 
