@@ -85,6 +85,10 @@ public:
     // The error list refilled, and in batch mode written to the log.
     void RefreshErrorList();
 
+    // The filled data as the data file holds them: the qwdata XML with its
+    // declaration.
+    NObj::CUnicodeString GetDataText() const { return m_form.QWDataFileText(); }
+
     // ---- data; false when the reader failed (the failure was reported)
     bool ImportData(const NObj::CUnicodeString& path);
     bool TransferData(const NObj::CUnicodeString& path);

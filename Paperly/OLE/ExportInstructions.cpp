@@ -3,6 +3,7 @@
 #include "VBScriptRunner.h"
 
 #include "FormFile.h"
+#include "SpreadsheetExport.h"
 
 #include "Exceptions.h"
 
@@ -68,6 +69,11 @@ CExportInstructions::CExportInstructions()
     DefineReadOnly(u"DeleteAll", 71, [] {
         Instructions().DeleteAll();
         return CVariant(int32_t(1));
+    });
+    // The export works on a copy: the list stays as it is.
+    DefineReadOnly(u"RunExport", 72, [] {
+        const NObj::CArray<CXlsExpInstruction> instructions = Instructions();
+        return CVariant(int32_t(RunSpreadsheetExport(instructions, ExportWorkbookPath(*CurrentForm()))));
     });
     DefineMethod(u"Add", 73, 4, Add);
     DefineMethod(u"Delete", 74, 1, [](TArgs args) {
