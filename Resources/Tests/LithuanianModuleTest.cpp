@@ -185,7 +185,7 @@ protected:
 TEST_F(LithuanianModule, IdsArePositionsInItsOwnSortedTable)
 {
     const std::vector<std::u16string> names = lithuanian->Names();
-    ASSERT_EQ(names.size(), 588u);
+    ASSERT_EQ(names.size(), 604u);
     EXPECT_EQ(lithuanian->getMessageSystemVersion(), 200);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
@@ -195,7 +195,7 @@ TEST_F(LithuanianModule, IdsArePositionsInItsOwnSortedTable)
     }
     EXPECT_EQ(lithuanian->getResourceID(u"CURRENT_LANGUAGE_NAME"), 4096);
     EXPECT_EQ(lithuanian->getResourceID(u"current_language_name"), 0);
-    EXPECT_EQ(lithuanian->getMessageName(588), nullptr);
+    EXPECT_EQ(lithuanian->getMessageName(604), nullptr);
 
     // Shared names past the first differences sit elsewhere than in English.
     for (const char16_t* name : { u"ERR_QW_UNPUBLISHED_FORM", u"MSG_QW_SAVE_QWDATA_ON_CLOSE", u"QW_MSG_START_SESSION" })
@@ -227,7 +227,7 @@ TEST_F(LithuanianModule, NameSetDiffersFromTheEnglishOne)
     int shared = 0;
     for (const std::u16string& name : lithuanian->Names())
         shared += englishNames.count(name) ? 1 : 0;
-    EXPECT_EQ(shared, 585 - 20);
+    EXPECT_EQ(shared, 601 - 20);
 }
 
 TEST_F(LithuanianModule, CurrentLanguageNameResolvesInBoth)

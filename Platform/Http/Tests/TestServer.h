@@ -123,6 +123,27 @@ inline std::string JsonText(const std::string& s)
     return out + "\"";
 }
 
+// Base64 in lines of 76 characters, as services wrap it.
+inline std::string Base64Lines(const std::string& bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t a = static_cast<unsigned char>(bytes[i]);
+        const uint32_t b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const uint32_t c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        const uint32_t group = a << 16 | b << 8 | c;
+        text += alphabet[group >> 18];
+        text += alphabet[(group >> 12) & 63];
+        text += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
+    }
+    std::string lines;
+    for (size_t at = 0; at < text.size(); at += 76)
+        lines += text.substr(at, 76) + "\r\n";
+    return lines;
+}
+
 class CTestServer {
 public:
     // tls: the name stem of a certificate and key in the data folder

@@ -36,27 +36,6 @@ std::string Response(const std::map<std::string, std::string>& elements, const s
     return xml + "</response>";
 }
 
-// Base64 in lines of 76 characters, as services wrap it.
-std::string Base64Lines(const std::string& bytes)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const uint32_t a = static_cast<unsigned char>(bytes[i]);
-        const uint32_t b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        const uint32_t c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-        const uint32_t group = a << 16 | b << 8 | c;
-        text += alphabet[group >> 18];
-        text += alphabet[(group >> 12) & 63];
-        text += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';
-        text += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
-    }
-    std::string lines;
-    for (size_t at = 0; at < text.size(); at += 76)
-        lines += text.substr(at, 76) + "\r\n";
-    return lines;
-}
-
 // Every byte value, several times over.
 std::string Payload(size_t size)
 {
