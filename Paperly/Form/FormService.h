@@ -1,8 +1,8 @@
 #pragma once
 // What the update check needs of the form service: a request that asks
 // whether a newer definition of a form exists, and the dialog that downloads
-// it. The application shell and its dialogs fill these in; until they exist
-// no service is reached.
+// it. Start-up installs the service over HTTP (HttpFormService.h); without
+// one no service is reached.
 
 #include "String.h"
 #include "Time.h"

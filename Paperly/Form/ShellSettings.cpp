@@ -78,20 +78,6 @@ struct CUpdateSet {
     CCacheSetup<double> nextNotify;
 };
 
-// The four numbers of a version text; ERR_CANT_CONVERT_PRODUCT_CODE names
-// the whole text when one is not a number.
-void SplitVersion(const CUnicodeString& text, int (&parts)[4])
-{
-    int from = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int dot = i < 3 ? text.CharPos(u'.', from) : -1;
-        const CUnicodeString part = dot < 0 ? (i < 3 ? CUnicodeString() : text.Mid(from)) : text.Mid(from, dot - from);
-        if (!part.Value(parts[i], 10))
-            NObj::GenerateCheck(ERR_CANT_CONVERT_PRODUCT_CODE, text.Ptr());
-        from = dot + 1;
-    }
-}
-
 bool IsAccessibleDir(const CUnicodeString& path)
 {
     return !path.IsEmpty() && NObj::FileSystem::AccessDir(path);
@@ -115,6 +101,18 @@ void KeepDirOr(CUnicodeString& path, const CUnicodeString& fallback)
 }
 
 } // namespace
+
+void SplitVersion(const CUnicodeString& text, int (&parts)[4])
+{
+    int from = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int dot = i < 3 ? text.CharPos(u'.', from) : -1;
+        const CUnicodeString part = dot < 0 ? (i < 3 ? CUnicodeString() : text.Mid(from)) : text.Mid(from, dot - from);
+        if (!part.Value(parts[i], 10))
+            NObj::GenerateCheck(ERR_CANT_CONVERT_PRODUCT_CODE, text.Ptr());
+        from = dot + 1;
+    }
+}
 
 CUnicodeString GetUserDataFolder()
 {

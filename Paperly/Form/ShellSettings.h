@@ -36,6 +36,10 @@ public:
     virtual NObj::CUnicodeString DataFolder() = 0;
 };
 
+// The four numbers of a version text ("6.5.1.190"); ERR_CANT_CONVERT_PRODUCT_CODE
+// names the whole text when one is not a number.
+void SplitVersion(const NObj::CUnicodeString& text, int (&parts)[4]);
+
 // The per-user data folder: the foundation's application-data folder
 // followed by "Quorvel/PaperlyBrisk/". Never relative to the current folder.
 NObj::CUnicodeString GetUserDataFolder();

@@ -2,6 +2,7 @@
 
 #include "AppWindows.h"
 #include "DocumentCore.h"
+#include "HttpUpdateRequest.h"
 #include "ShellSettings.h"
 
 #include "ERRORS.h"
@@ -62,10 +63,13 @@ CPaperlyApp::CPaperlyApp()
     SetBatchCommand(bcNone);
     SetExceptionReporter(&ReportToApplication);
     SetLogWriter(&WriteToApplicationLog);
+    m_previousFormService = SetFormService(&m_formService);
 }
 
 CPaperlyApp::~CPaperlyApp()
 {
+    m_updateRequest.reset();
+    SetFormService(m_previousFormService);
     SetLogWriter(nullptr);
     SetExceptionReporter(nullptr);
 }
@@ -190,6 +194,8 @@ bool CPaperlyApp::InitApplicationInstance()
 
 void CPaperlyApp::ExitApplicationInstance()
 {
+    // Its worker ends before the library does.
+    m_updateRequest.reset();
     m_document.reset();
     if (m_signing.IsCreated())
         m_signing.Release();
@@ -215,8 +221,15 @@ void CPaperlyApp::DestroyMainWindow()
 
 void CPaperlyApp::StartUpdateCheck()
 {
-    // The request for a newer program is made here once the HTTP transport
-    // exists; until then there is nothing to ask.
+    if (m_updateRequest)
+        return;
+    try {
+        m_updateRequest = std::make_unique<CHttpUpdateRequest>();
+        m_updateRequest->CheckForUpdate(false);
+    } catch (NObj::CException* e) {
+        ReportException(e);
+        e->Delete();
+    }
 }
 
 bool CPaperlyApp::InitSigningComponent()

@@ -5,6 +5,7 @@
 
 #include "AppServices.h"
 #include "AppWindows.h"
+#include "HttpFormService.h"
 #include "LogFile.h"
 #include "NimboApp.h"
 #include "SigningComponent.h"
@@ -16,6 +17,7 @@
 #include <memory>
 
 class CDocumentCore;
+class CHttpUpdateRequest;
 class CMainFrame;
 class CDocTemplate;
 class CPaperlyView;
@@ -86,6 +88,8 @@ public:
 
     // ---- services
     bool InitSigningComponent();
+    // The request of the last update check; none before start-up made one.
+    CHttpUpdateRequest* GetUpdateRequest() { return m_updateRequest.get(); }
     CDSCDllWraper& GetSigningComponent() { return m_signing; }
     // Set while the application's own commands scan a page.
     int m_scanActive = 0;
@@ -100,7 +104,8 @@ private:
     // The main window's side; none in batch check and print, which never
     // ask for a window.
     IAppWindows* windows() const { return m_withoutWindows ? nullptr : GetAppWindows(); }
-    // Step 17's request for a newer program.
+    // Step 17's request for a newer program, on the schedule of the shell
+    // settings; nothing of it can end start-up.
     void StartUpdateCheck();
     // Batch check and print: the document loads, then the work; the
     // exit code says how far it came.
@@ -117,6 +122,9 @@ private:
     NObj::CUnicodeString m_batchFormPath;
     NObj::CUnicodeString m_batchDataPath;
     CDSCDllWraper m_signing;
+    CHttpFormService m_formService;
+    IFormService* m_previousFormService = nullptr;
+    std::unique_ptr<CHttpUpdateRequest> m_updateRequest;
     bool m_withoutWindows = false;
     // The one document while there is no window side, from the first open on.
     std::unique_ptr<CDocumentCore> m_document;
