@@ -66,8 +66,12 @@ void FileDialog::SetPanel(QWidget* panel)
     m_panel = panel;
     panel->setParent(this);
     panel->setFixedSize(panel->size());
-    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
-        grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft | Qt::AlignTop);
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (!grid)
+        return;
+    grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft | Qt::AlignTop);
+    // Taller by the panel, so that the list keeps its room.
+    resize(width(), height() + panel->height() + grid->verticalSpacing());
 }
 
 int FileDialog::FilterIndex() const

@@ -77,7 +77,7 @@ protected:
 
 TEST_F(EnglishModule, MessageTableHasItsNamesInOrder)
 {
-    ASSERT_EQ(numberOfMessages(), 597);
+    ASSERT_EQ(numberOfMessages(), 608);
     EXPECT_EQ(getResourceID(u"CURRENT_LANGUAGE_NAME"), 4096);
     EXPECT_EQ(std::u16string(getMessageName(596)), u"QW_MSG_START_SESSION");
     EXPECT_EQ(getMessageSystemVersion(), 200);

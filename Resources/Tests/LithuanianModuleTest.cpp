@@ -185,7 +185,7 @@ protected:
 TEST_F(LithuanianModule, IdsArePositionsInItsOwnSortedTable)
 {
     const std::vector<std::u16string> names = lithuanian->Names();
-    ASSERT_EQ(names.size(), 600u);
+    ASSERT_EQ(names.size(), 611u);
     EXPECT_EQ(lithuanian->getMessageSystemVersion(), 200);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
