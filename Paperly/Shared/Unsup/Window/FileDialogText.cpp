@@ -41,6 +41,10 @@ void SetFolderDialogTexts(QFileDialog& dialog)
 {
     dialog.setLabelText(QFileDialog::LookIn, Text(MSG_FILEDLG_LOOK_IN));
     dialog.setLabelText(QFileDialog::FileName, Text(MSG_FOLDERDLG_FOLDER));
+    // A folder has no type to choose.
+    for (const char* name : {"fileTypeLabel", "fileTypeCombo"})
+        if (auto* widget = dialog.findChild<QWidget*>(QLatin1String(name)))
+            widget->hide();
     dialog.setLabelText(QFileDialog::Accept, Text(MSG_BUTTON_OK));
     dialog.setLabelText(QFileDialog::Reject, Text(MSG_BUTTON_CANCEL));
 }

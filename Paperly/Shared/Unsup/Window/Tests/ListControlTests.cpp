@@ -82,7 +82,7 @@ TEST_F(Lists, TheListBoxShowsItsStringsAndMovesRowsWithTheirData)
         EXPECT_EQ(Unsup::ToQt(box.strings[3]), QString::fromUtf16(u"Kėdainiai"));
         EXPECT_EQ(Wnd::CurSel(list), 3);
         EXPECT_EQ(DataOf(list), (std::vector<std::intptr_t>{101, 100, 103, 102}));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         // The selected row in the selection colours, the others on the background.
         const QImage rows = list->viewport()->grab().toImage();
         const QRect third = list->visualItemRect(list->item(3));
