@@ -79,7 +79,7 @@ TEST_F(EnglishModule, MessageTableHasItsNamesInOrder)
 {
     ASSERT_EQ(numberOfMessages(), 608);
     EXPECT_EQ(getResourceID(u"CURRENT_LANGUAGE_NAME"), 4096);
-    EXPECT_EQ(std::u16string(getMessageName(596)), u"QW_MSG_START_SESSION");
+    EXPECT_EQ(std::u16string(getMessageName(607)), u"QW_MSG_START_SESSION");
     EXPECT_EQ(getMessageSystemVersion(), 200);
     for (int i = 0; i < numberOfMessages(); ++i) {
         if (i > 0) {
@@ -108,7 +108,7 @@ TEST_F(EnglishModule, UnknownNamesAndIndexesGiveNothing)
     EXPECT_EQ(getResourceID(u"\uFFFF"), 0);
     EXPECT_EQ(getResourceID(nullptr), 0);
     EXPECT_EQ(getMessageName(-1), nullptr);
-    EXPECT_EQ(getMessageName(597), nullptr);
+    EXPECT_EQ(getMessageName(608), nullptr);
 }
 
 TEST_F(EnglishModule, MessageTextsAreExact)

@@ -195,7 +195,7 @@ TEST_F(LithuanianModule, IdsArePositionsInItsOwnSortedTable)
     }
     EXPECT_EQ(lithuanian->getResourceID(u"CURRENT_LANGUAGE_NAME"), 4096);
     EXPECT_EQ(lithuanian->getResourceID(u"current_language_name"), 0);
-    EXPECT_EQ(lithuanian->getMessageName(600), nullptr);
+    EXPECT_EQ(lithuanian->getMessageName(611), nullptr);
 
     // Shared names past the first differences sit elsewhere than in English.
     for (const char16_t* name : { u"ERR_QW_UNPUBLISHED_FORM", u"MSG_QW_SAVE_QWDATA_ON_CLOSE", u"QW_MSG_START_SESSION" })
@@ -227,7 +227,7 @@ TEST_F(LithuanianModule, NameSetDiffersFromTheEnglishOne)
     int shared = 0;
     for (const std::u16string& name : lithuanian->Names())
         shared += englishNames.count(name) ? 1 : 0;
-    EXPECT_EQ(shared, 597 - 20);
+    EXPECT_EQ(shared, 608 - 20);
 }
 
 TEST_F(LithuanianModule, CurrentLanguageNameResolvesInBoth)
