@@ -270,7 +270,8 @@ uint32_t CUnicodeRichEdit::GetStyle() const
 
 CRect CUnicodeRichEdit::GetWindowRect() const
 {
-    return FromQ(Window()->geometry());
+    const Wnd::RichEdit* window = Window();
+    return FromQ(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
 }
 
 CRect CUnicodeRichEdit::GetClientRect() const

@@ -99,7 +99,7 @@ public:
     Wnd::RichEdit* GetSafeHwnd() const { return m_window; }
     int GetDlgCtrlID() const;
     uint32_t GetStyle() const;
-    // In the parent's coordinates, and the client area from (0, 0).
+    // The window with its frame in screen coordinates, and the client area from (0, 0).
     NObj::CRect GetWindowRect() const;
     NObj::CRect GetClientRect() const;
     // Both corners in screen coordinates, left and right swapped for a

@@ -164,6 +164,9 @@ TEST_F(RichEdits, TypedLinesComeBackWithCrLfAndEveryBreakCountsOnceInPositions)
     ASSERT_TRUE(edit.Create(WS_EX_CLIENTEDGE, WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(0, 0, 200, 80), &parent, 7));
     Show(parent);
     EXPECT_TRUE(edit.GetSafeHwnd()->isVisible());
+    const QPoint corner = parent.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(edit.GetWindowRect(), CRect(corner.x(), corner.y(), corner.x() + 200, corner.y() + 80));
+    EXPECT_EQ(edit.GetStyle() & (ES_MULTILINE | WS_VISIBLE | ES_READONLY), ES_MULTILINE | WS_VISIBLE);
     edit.SetFocus();
     QTest::keyClicks(edit.GetSafeHwnd(), "ab");
     QTest::keyClick(edit.GetSafeHwnd(), Qt::Key_Return);
