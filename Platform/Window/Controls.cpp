@@ -1,6 +1,7 @@
 #include "Wnd/Controls.h"
 
 #include "Wnd/Application.h"
+#include "Wnd/RichEdit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -39,16 +40,6 @@ QString WithoutAccessKey(const QString& text)
         plain += text[i];
     }
     return plain;
-}
-
-QString ToCrLf(QString text)
-{
-    return text.replace(u'\n', QStringLiteral("\r\n"));
-}
-
-QString FromCrLf(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
 }
 
 bool Released(const QObject* control)

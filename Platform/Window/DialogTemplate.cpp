@@ -1,6 +1,7 @@
 #include "Wnd/DialogTemplate.h"
 
 #include "Wnd/Controls.h"
+#include "Wnd/RichEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,17 +93,9 @@ QWidget* MakeControl(QWidget& host, const DialogControl& control, unsigned style
         return edit;
     }
     if (kind == u"RichEdit20A") {
-        auto* edit = new QTextEdit(&host);
-        edit->setAcceptRichText(false);
-        edit->setTabChangesFocus(true);
+        auto* edit = new RichEdit(&host, !OneLine(control, style));
         edit->setReadOnly(style & csReadOnly);
-        if (OneLine(control, style)) {
-            edit->setLineWrapMode(QTextEdit::NoWrap);
-            edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            edit->document()->setDocumentMargin(2);
-        }
-        edit->setPlainText(control.text);
+        edit->SetText(control.text);
         return edit;
     }
     if (kind == u"COMBOBOX") {
@@ -155,6 +148,8 @@ QWidget* MakeControl(QWidget& host, const DialogControl& control, unsigned style
             tree->setItemsExpandable(false);
             tree->setAllColumnsShowFocus(true);
             tree->setColumnCount(0);
+            tree->setEditTriggers(style & csEditLabels ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                                       : QAbstractItemView::NoEditTriggers);
         } else {
             tree->setHeaderHidden(true);
         }

@@ -1,10 +1,13 @@
 #include "Wnd/FileDialog.h"
 
+#include "Wnd/Application.h"
 #include "Wnd/MessageBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QUrl>
 
 #include <utility>
@@ -44,6 +47,80 @@ bool AskSaveFile(QWidget* parent, const FileDialogRequest& request, QString& pat
 bool AskOpenFile(QWidget* parent, const FileDialogRequest& request, QString& path)
 {
     return Ask(parent, request, path, false);
+}
+
+FileDialog::FileDialog(QWidget* parent) : QFileDialog(parent)
+{
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setOption(QFileDialog::DontConfirmOverwrite, true);
+    connect(this, &QFileDialog::filterSelected, this, [this] {
+        if (onTypeChange)
+            Protect([this] { onTypeChange(FilterIndex()); });
+    });
+}
+
+void FileDialog::SetPanel(QWidget* panel)
+{
+    if (!panel || m_panel)
+        return;
+    m_panel = panel;
+    panel->setParent(this);
+    panel->setFixedSize(panel->size());
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (!grid)
+        return;
+    grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft | Qt::AlignTop);
+    // Taller by the panel, so that the list keeps its room.
+    resize(width(), height() + panel->height() + grid->verticalSpacing());
+}
+
+int FileDialog::FilterIndex() const
+{
+    return static_cast<int>(nameFilters().indexOf(selectedNameFilter()));
+}
+
+void FileDialog::SelectFilterIndex(int index)
+{
+    const QStringList filters = nameFilters();
+    if (index >= 0 && index < filters.size())
+        selectNameFilter(filters[index]);
+}
+
+void FileDialog::accept()
+{
+    const QStringList paths = selectedFiles();
+    // Nothing named, or a folder to enter: the dialog's own way.
+    if (paths.isEmpty() || (fileMode() != Directory && paths.size() == 1 && QFileInfo(paths.front()).isDir())) {
+        QFileDialog::accept();
+        return;
+    }
+    bool accepted = !onAccept;
+    if (onAccept)
+        Protect([&] { accepted = onAccept(paths); });
+    if (accepted && isVisible())
+        QFileDialog::accept();
+}
+
+void FileDialog::showEvent(QShowEvent* event)
+{
+    QFileDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (onShown)
+        Protect([this] { onShown(); });
+}
+
+TemplatePanel::TemplatePanel(QWidget* parent) : QWidget(parent), ControlHost(static_cast<QWidget&>(*this))
+{
+}
+
+bool TemplatePanel::Build()
+{
+    if (!BuildControls())
+        return false;
+    resize(TemplateBuilder(Template()).ClientSize());
+    return true;
 }
 
 bool OpenWithDesktop(const QString& pathOrUrl)

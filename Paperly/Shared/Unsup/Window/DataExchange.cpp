@@ -1,5 +1,6 @@
 #include "DataExchange.h"
 
+#include "UnicodeRichEdit.h"
 #include "WindowAdapters.h"
 
 #include "ERRORS.h"
@@ -16,6 +17,7 @@
 
 NObj::CMessage MSG_INT_OUT_OF_RANGE(u"MSG_INT_OUT_OF_RANGE", 2);
 NObj::CMessage MSG_VBSCRIPT_FUNCTION_COLUMN(u"MSG_VBSCRIPT_FUNCTION_COLUMN", 0);
+NObj::CMessage MSG_STRING_INCORRECT_LENGTH(u"MSG_STRING_INCORRECT_LENGTH", 2);
 
 namespace {
 
@@ -165,6 +167,24 @@ void DDX_UnicodeText(CDataExchangeExt& dx, int id, NObj::CUnicodeString& value, 
             dx.Fail();
     } else
         Wnd::SetWindowText(control, ToQt(value));
+}
+
+void DDX_RichEditTextLength(CDataExchangeExt& dx, int id, NObj::CUnicodeString& value, int minLength, int maxLength)
+{
+    const int mode = Mode(dx);
+    CUnicodeRichEdit* edit = CUnicodeRichEdit::FromHandle(dx.PrepareCtrl(id, true));
+    NOBJ_ASSERT(edit);
+    if (mode == CDataExchangeExt::modeRead) {
+        value = edit->GetText();
+    } else if (mode == CDataExchangeExt::modeValidate) {
+        const int length = edit->GetText().Length();
+        if (length < minLength || length > maxLength) {
+            NObj::MessageBoxW(MSG_STRING_INCORRECT_LENGTH.SubstParam(NObj::UnicodeStr(minLength), NObj::UnicodeStr(maxLength)).Ptr(), 0);
+            dx.Fail();
+        }
+    } else {
+        edit->SetText(value);
+    }
 }
 
 void DDX_IntInRange(CDataExchangeExt& dx, int id, int& value, int min, int max)

@@ -18,6 +18,7 @@ class QListWidget;
 
 extern NObj::CMessage MSG_INT_OUT_OF_RANGE;
 extern NObj::CMessage MSG_VBSCRIPT_FUNCTION_COLUMN;
+extern NObj::CMessage MSG_STRING_INCORRECT_LENGTH;
 
 // Refuses a text with a message of its own; false fails the pass.
 using TCheckFunction = bool (*)(const NObj::CUnicodeString& text);
@@ -40,6 +41,10 @@ struct CCheckListLabelRecord : CCheckListRecord {
 };
 
 void DDX_UnicodeText(CDataExchangeExt& dx, int id, NObj::CUnicodeString& value, TCheckFunction check = nullptr);
+// The text of a rich edit of ours (CUnicodeRichEdit; another control is an
+// internal error), refused with MSG_STRING_INCORRECT_LENGTH when its length
+// with CR LF line ends lies outside [minLength, maxLength].
+void DDX_RichEditTextLength(CDataExchangeExt& dx, int id, NObj::CUnicodeString& value, int minLength, int maxLength);
 // Refuses a text that is not a decimal number in [min, max] with MSG_INT_OUT_OF_RANGE.
 void DDX_IntInRange(CDataExchangeExt& dx, int id, int& value, int min, int max);
 void DDX_IntInRange(CDataExchangeExt& dx, int id, int& value, int min, int max, const NObj::CUnicodeString& message);

@@ -102,16 +102,8 @@ void CDialogExt::RefreshAfterMessage()
 {
     // The handler may have destroyed the window; an UpdateControls that
     // changes a control comes back here and must not run again.
-    if (!HasWindow() || m_inUpdate)
-        return;
-    m_inUpdate = 1;
-    try {
-        UpdateControls();
-    } catch (...) {
-        m_inUpdate = 0;
-        throw;
-    }
-    m_inUpdate = 0;
+    if (HasWindow())
+        RunGuardedUpdate(m_inUpdate, [this] { UpdateControls(); });
 }
 
 bool CDialogExt::OnCommand(int id, int code, QWidget* control)

@@ -26,6 +26,9 @@
 
 #include <QPointer>
 
+// What DoModal answers for OK and Cancel.
+enum : int { IDOK = 1, IDCANCEL = 2 };
+
 class CDataExchangeExt {
 public:
     enum TMode : int { modeRead = 0, modeValidate = 1, modeWrite = 2 };
@@ -59,6 +62,10 @@ template <class F>
 bool ExchangePasses(QWidget* dialog, bool save, F exchange);
 template <class F>
 bool ValidatePass(QWidget* dialog, F exchange);
+// Runs update unless the guard is set, with the guard set meanwhile: an
+// update that changes a control is not run again inside itself.
+template <class F>
+void RunGuardedUpdate(int& inUpdate, F update);
 
 class CDialogExt : public Wnd::Dialog {
 public:
@@ -161,6 +168,21 @@ bool RunExchange(QWidget* dialog, int mode, F exchange)
         return false;
     }
     return true;
+}
+
+template <class F>
+void RunGuardedUpdate(int& inUpdate, F update)
+{
+    if (inUpdate)
+        return;
+    inUpdate = 1;
+    try {
+        update();
+    } catch (...) {
+        inUpdate = 0;
+        throw;
+    }
+    inUpdate = 0;
 }
 
 template <class F>

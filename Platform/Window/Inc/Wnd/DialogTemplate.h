@@ -20,7 +20,7 @@
 //   AUTORADIOBUTTON           QRadioButton; a run of them is one exclusive group
 //   GROUPBOX                  QGroupBox behind the controls, not their parent
 //   ICON                      QLabel with the icon group the text names
-//   RichEdit20A               QTextEdit taking plain text; 14 units or less: one line
+//   RichEdit20A               RichEdit (RichEdit.h); 14 units or less: one line
 //   SysListView32 SysTreeView32  QTreeWidget (a list with a header, a tree without)
 //   msctls_progress32         QProgressBar
 //   msctls_updown32           UpDown, bound to the control before it
@@ -69,6 +69,7 @@ enum ControlStyle : unsigned {
     csReadOnly = 0x10,   // edits
     csNumber = 0x20,     // EDITTEXT: digits only
     csPassword = 0x40,   // EDITTEXT
+    csEditLabels = 0x80, // SysListView32: labels edited in place (of the items the dialog makes editable)
 };
 using ControlStyles = std::map<int, unsigned>;
 
