@@ -56,7 +56,7 @@ const std::filesystem::path& Files()
             File("garbage.pdf", "", "", Break("garbage")) + "," + File("cut.pdf", BasePage(), "", Break("cut-in-xref")) +
             "," + File("gap.pdf", BasePage() + "," + Object(4, "(far)"), "", "", R"("gap": 5368709120)") + "]";
         EXPECT_TRUE(MakePdfFiles(f, descriptions));
-        EXPECT_TRUE(Run("qpdf --object-streams=generate '" + (f / "small.pdf").string() + "' '" +
+        EXPECT_TRUE(RunCommand("qpdf --object-streams=generate '" + (f / "small.pdf").string() + "' '" +
                         (f / "xrefstream.pdf").string() + "'"));
         return f;
     }();

@@ -4,6 +4,8 @@
 
 #include "PDFTestSupport.h"
 
+#include "PDFTextExtractor.h"
+
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -85,6 +87,14 @@ inline std::string File(const std::string& name, const std::string& objects, con
     if (!more.empty())
         json += ", " + more;
     return json + "}";
+}
+
+// The own reader over the file, its cross-reference chain read.
+inline NObj::CPtr<CPDFTextExtractor> OpenedDocument(const std::filesystem::path& path)
+{
+    NObj::CPtr<CPDFTextExtractor> extractor = new CPDFTextExtractor;
+    extractor->LoadDocument(Path(path));
+    return extractor;
 }
 
 } // namespace PDFTesting

@@ -75,7 +75,7 @@ inline bool MakePdfFiles(const std::filesystem::path& folder, const std::string&
     return std::system(command.c_str()) == 0;
 }
 
-inline bool Run(const std::string& command)
+inline bool RunCommand(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -96,7 +96,7 @@ inline std::string CommandOutput(const std::string& command)
 
 inline bool QpdfAccepts(const std::filesystem::path& file)
 {
-    return Run("qpdf --check '" + file.string() + "'");
+    return RunCommand("qpdf --check '" + file.string() + "'");
 }
 
 // Runs body in a child process limited to 512 MiB of address space (not

@@ -36,11 +36,9 @@ const std::filesystem::path& Files()
     return folder;
 }
 
-CPDFTextExtractor* Opened(const char* name)
+NObj::CPtr<CPDFTextExtractor> Opened(const char* name)
 {
-    auto* extractor = new CPDFTextExtractor;
-    extractor->LoadDocument(Path(Files() / name));
-    return extractor;
+    return OpenedDocument(Files() / name);
 }
 
 struct CValueCase {

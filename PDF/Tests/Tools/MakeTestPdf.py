@@ -19,12 +19,32 @@ FOLDER/<out>. A description (every key but "out" may be left out):
                 that offsets beyond 32 bits can be tried
 
 An object is {"num": n, "body": text} for "n 0 obj text endobj", {"num": n,
-"raw": text} for exactly the text given, or a
-stream {"num": n, "dict": entries, "data": text | "hex": digits |
-"repeat": [text, count], "filters": [filter names], "level": zlib level,
-"length": "direct" | "none" | {"ref": m}}: the data are encoded through the
-filters (the first named is undone first, as a reader applies them) and
+"raw": text} for exactly the text given, or a stream {"num": n, "dict":
+entries, "filters": [filter names], "level": zlib level, "length":
+"direct" | "none" | {"ref": m}} with its data from one of
+
+    "data": text, "hex": digits, "repeat": [text, count], "file": path,
+    "random": [seed, length],
+    "zlib_zeros": n       a zlib stream that inflates to n zero bytes
+    "show": text          a page content showing the text's lines with
+                          two-byte codes (see TEXT CODES)
+    "cmap_for": text      the ToUnicode CMap of those codes, its entries
+                          written as "style" says: "lines" (one a line),
+                          "packed" (four a line) or "ranges" (runs as
+                          bfrange entries)
+
+The data are encoded through the filters (the first named is undone first,
+as a reader applies them), except the last "pre_encoded" ones, which the
+data already carry; "truncate": f then keeps the first fraction f of them.
 "/Length" and "/Filter" go before the entries.
+
+{"num": n, "type0_font": m} writes a Type0 font with Identity-H encoding as
+objects n, n + 1 (its CID font) and n + 2 (its descriptor), with the
+ToUnicode CMap m and no font program.
+
+TEXT CODES: the text is cut into units, each a string of "ligatures" where
+one begins and otherwise one character; line breaks only end lines. The
+distinct units get the codes 1, 2, 3, ... in the order they first appear.
 
 Classic cross-reference sections only; qpdf turns a file into its
 cross-reference-stream form.
@@ -123,13 +143,148 @@ ENCODERS = {
 }
 
 
+def zlib_zeros(count):
+    """A zlib stream of count zero bytes, made of one compressed block
+    repeated: each block starts afresh after a full flush."""
+    block = 1 << 20
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    chunk = compressor.compress(bytes(block)) + compressor.flush(zlib.Z_FULL_FLUSH)
+    tail_compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    rest = count % block
+    tail = tail_compressor.compress(bytes(rest)) + tail_compressor.flush(zlib.Z_FINISH)
+    # Adler-32 of zeros: the low sum stays 1, the high sum counts the bytes.
+    adler = (count % 65521) << 16 | 1
+    return b"\x78\xda" + chunk * (count // block) + tail + adler.to_bytes(4, "big")
+
+
+def text_units(text, ligatures):
+    units = []
+    i = 0
+    while i < len(text):
+        if text[i] == "\n":
+            units.append("\n")
+            i += 1
+            continue
+        for ligature in ligatures:
+            if text.startswith(ligature, i):
+                units.append(ligature)
+                i += len(ligature)
+                break
+        else:
+            units.append(text[i])
+            i += 1
+    return units
+
+
+def text_codes(text, ligatures):
+    codes = {}
+    for unit in text_units(text, ligatures):
+        if unit != "\n" and unit not in codes:
+            codes[unit] = len(codes) + 1
+    return codes
+
+
+def show_content(text, ligatures):
+    codes = text_codes(text, ligatures)
+    lines = [[]]
+    for unit in text_units(text, ligatures):
+        if unit == "\n":
+            lines.append([])
+        else:
+            lines[-1].append(codes[unit])
+    out = ["BT", "/F1 12 Tf"]
+    for index, line in enumerate(lines):
+        out.append("72 %d Td" % (720 if index == 0 else -16))
+        out.append("<" + "".join("%04X" % code for code in line) + "> Tj")
+    out.append("ET")
+    return "\n".join(out).encode("latin-1")
+
+
+def utf16(text):
+    return text.encode("utf-16-be").hex().upper()
+
+
+def utf16_units(text):
+    data = text.encode("utf-16-be")
+    return [int.from_bytes(data[i:i + 2], "big") for i in range(0, len(data), 2)]
+
+
+def cmap_entries(codes, style):
+    """bfchar entries (code, text) and bfrange entries (low, high, text)."""
+    items = sorted((code, unit) for unit, code in codes.items())
+    chars, ranges = [], []
+    i = 0
+    while i < len(items):
+        j = i
+        if style == "ranges":
+            # A run: consecutive codes whose UTF-16 texts differ only in a
+            # last unit that counts up with them.
+            while j + 1 < len(items) and items[j + 1][0] == items[j][0] + 1:
+                here, there = utf16_units(items[j][1]), utf16_units(items[j + 1][1])
+                if len(here) != len(there) or here[:-1] != there[:-1] or there[-1] != here[-1] + 1:
+                    break
+                j += 1
+        if j > i:
+            ranges.append((items[i][0], items[j][0], items[i][1]))
+        else:
+            chars.append(items[i])
+        i = j + 1
+    return chars, ranges
+
+
+def tounicode(text, ligatures, style):
+    chars, ranges = cmap_entries(text_codes(text, ligatures), style)
+    per_line = 4 if style == "packed" else 1
+    out = ["/CIDInit /ProcSet findresource begin", "12 dict begin", "begincmap",
+           "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def",
+           "/CMapName /Adobe-Identity-UCS def", "/CMapType 2 def",
+           "1 begincodespacerange", "<0000> <FFFF>", "endcodespacerange"]
+    for kind, entries, write in (
+            ("bfchar", chars, lambda e: "<%04X> <%s>" % (e[0], utf16(e[1]))),
+            ("bfrange", ranges, lambda e: "<%04X> <%04X> <%s>" % (e[0], e[1], utf16(e[2])))):
+        for start in range(0, len(entries), 100):
+            section = entries[start:start + 100]
+            out.append("%d begin%s" % (len(section), kind))
+            for k in range(0, len(section), per_line):
+                out.append(" ".join(write(e) for e in section[k:k + per_line]))
+            out.append("end" + kind)
+    out += ["endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end"]
+    return "\n".join(out).encode("latin-1")
+
+
 def stream_data(obj):
+    ligatures = obj.get("ligatures", [])
     if "hex" in obj:
         return bytes.fromhex(obj["hex"])
     if "repeat" in obj:
         text, count = obj["repeat"]
         return text.encode("latin-1") * count
+    if "file" in obj:
+        with open(obj["file"], "rb") as f:
+            return f.read()
+    if "random" in obj:
+        seed, length = obj["random"]
+        return random.Random(seed).randbytes(length)
+    if "zlib_zeros" in obj:
+        return zlib_zeros(obj["zlib_zeros"])
+    if "show" in obj:
+        return show_content(obj["show"], ligatures)
+    if "cmap_for" in obj:
+        return tounicode(obj["cmap_for"], ligatures, obj.get("style", "lines"))
     return obj.get("data", "").encode("latin-1")
+
+
+def type0_font(num, cmap):
+    name = "/PaperlyTestFont"
+    return [
+        {"num": num, "body": "<< /Type /Font /Subtype /Type0 /BaseFont %s /Encoding /Identity-H "
+                             "/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (name, num + 1, cmap)},
+        {"num": num + 1, "body": "<< /Type /Font /Subtype /CIDFontType2 /BaseFont %s /CIDSystemInfo "
+                                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                                 "/FontDescriptor %d 0 R /CIDToGIDMap /Identity /DW 600 >>" % (name, num + 2)},
+        {"num": num + 2, "body": "<< /Type /FontDescriptor /FontName %s /Flags 4 /FontBBox [0 -200 1000 800] "
+                                 "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>" % name},
+    ]
 
 
 def object_bytes(obj):
@@ -141,9 +296,11 @@ def object_bytes(obj):
         return head + obj["body"].encode("latin-1") + b"\nendobj\n"
     data = stream_data(obj)
     filters = obj.get("filters", [])
-    for name in reversed(filters):
+    for name in reversed(filters[:len(filters) - obj.get("pre_encoded", 0)]):
         if name in ENCODERS:
             data = ENCODERS[name](data, obj.get("level", 6))
+    if "truncate" in obj:
+        data = data[:int(len(data) * obj["truncate"])]
     entries = []
     length = obj.get("length", "direct")
     if length == "direct":
@@ -189,8 +346,13 @@ class Writer:
         self.xrefs = []
 
     def write_objects(self, objects):
+        self.written = []
+        expanded = []
         for obj in objects:
+            expanded += type0_font(obj["num"], obj["type0_font"]) if "type0_font" in obj else [obj]
+        for obj in expanded:
             self.offsets[obj["num"]] = self.position()
+            self.written.append(obj["num"])
             self.out += object_bytes(obj)
 
     def position(self):
@@ -241,7 +403,7 @@ class Writer:
         xref = self.write_section(entries, size, first_count)
         for index, update in enumerate(updates):
             self.write_objects(update.get("objects", []))
-            entries = {obj["num"]: (self.entry_offset(obj["num"]), 0, b"n") for obj in update.get("objects", [])}
+            entries = {n: (self.entry_offset(n), 0, b"n") for n in self.written}
             for n in update.get("free", []):
                 entries[n] = (0, 1, b"f")
             size = max([size] + [n + 1 for n in entries])
