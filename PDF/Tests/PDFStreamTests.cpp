@@ -271,6 +271,8 @@ TEST(StreamData, DecodersHoldTheirOutputToTheLimit)
         lzw += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
 
     CPDFByteBuffer target;
+    // Room reserved once, so that the decoders' growth moves nothing.
+    target.SetBufferSize(kMaxDecodedSize + 4096);
     target.SetSize(kMaxDecodedSize - 1);
     const CPDFByteBuffer ascii85 = Buffer("9jqo^~>");
     const CPDFByteBuffer lzwBytes = Buffer(lzw);
