@@ -14,6 +14,7 @@
 #include "BinaryAttributes.h"
 #include "Geometry.h"
 #include "ImageFileTypes.h"
+#include "MemoryImage.h"
 #include "Object.h"
 #include "PointerArray.h"
 #include "UnicodeString.h"
@@ -71,14 +72,6 @@ class ITransferCallback {
 public:
     virtual ~ITransferCallback() = default;
     virtual void Transfer(const void* data, int count) = 0;
-};
-
-// Hands out an image's bytes block by block; a count of 0 ends them. A block
-// stays valid until the next call.
-class IMemoryImageCallback {
-public:
-    virtual ~IMemoryImageCallback() = default;
-    virtual void GetNextData(const void*& data, int& count) = 0;
 };
 
 // ------------------------------------------------------------ records

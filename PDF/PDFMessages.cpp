@@ -1,0 +1,22 @@
+#include "PDFMessages.h"
+
+const NObj::CError ERR_PDF_INVALID_PDF_FILE(u"ERR_PDF_INVALID_PDF_FILE", 1,
+                                            u"The file %0 is not a valid PDF file, or it is damaged.");
+const NObj::CError ERR_PDF_UNKNOWN_ERROR(u"ERR_PDF_UNKNOWN_ERROR", 1,
+                                         u"An unknown error occurred while reading the PDF file %0.");
+const NObj::CError ERR_PDF_ENCRYPTED(u"ERR_PDF_ENCRYPTED", 1,
+                                     u"The PDF file %0 is protected by a password.");
+const NObj::CError ERR_PDF_OPERATION_NOT_PERMITTED(u"ERR_PDF_OPERATION_NOT_PERMITTED", 1,
+                                                   u"The PDF file %0 does not permit this operation.");
+const NObj::CError ERR_PDF_INVALID_GSDLL_VERSION(u"ERR_PDF_INVALID_GSDLL_VERSION", 1,
+                                                 u"The Ghostscript library %0 is missing or too old.");
+
+void ThrowInvalidPDFFile(const NObj::CUnicodeString& path)
+{
+    throw new NObj::CCheckException(ERR_PDF_INVALID_PDF_FILE, path, NObj::CUnicodeString(), NObj::CUnicodeString());
+}
+
+void ThrowPDFStructureError(const char16_t* file, long line)
+{
+    throw new NObj::CInternalError(NObj::ieAssert, file, line, 0);
+}

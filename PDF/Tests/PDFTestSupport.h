@@ -1,0 +1,160 @@
+#pragma once
+// Helpers of the PDF library's tests: byte buffers from text, the test-PDF
+// generator and qpdf, and runs in a child process with bounded memory and time.
+
+#include "PDFMessages.h"
+#include "PDFScanners.h"
+
+#include "Reports.h"
+#include "SanitizerBuild.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace PDFTesting {
+
+inline CPDFByteBuffer Buffer(const std::string& text)
+{
+    CPDFByteBuffer buffer;
+    AppendData(buffer, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+    return buffer;
+}
+
+inline std::string Text(const CPDFByteBuffer& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer.Data()), static_cast<size_t>(buffer.Size()));
+}
+
+inline std::string Text(const NObj::CString& text)
+{
+    return std::string(text.Ptr(), static_cast<size_t>(text.Length()));
+}
+
+inline NObj::CUnicodeString Path(const std::filesystem::path& path)
+{
+    return NObj::CUnicodeString(path.c_str(), 65001);
+}
+
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& data)
+{
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// A folder of the test program's own.
+inline std::filesystem::path Folder(const std::string& name)
+{
+    const std::filesystem::path folder = NObj::Testing::TestFolder() / name;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Writes the files of a JSON list of descriptions (see the generator's
+// header) into the folder; false when the generator fails.
+inline bool MakePdfFiles(const std::filesystem::path& folder, const std::string& descriptions)
+{
+    const std::filesystem::path list = folder / "descriptions.json";
+    WriteFile(list, descriptions);
+    const std::string command = "/usr/bin/python3 '" PDF_TEST_TOOLS_DIR "/MakeTestPdf.py' '" + list.string() +
+                                "' '" + folder.string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+inline bool RunCommand(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What the command writes to its standard output.
+inline std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char block[4096];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, pipe)) > 0)
+            output.append(block, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+inline bool QpdfAccepts(const std::filesystem::path& file)
+{
+    return RunCommand("qpdf --check '" + file.string() + "'");
+}
+
+// Runs body in a child process limited to 512 MiB of address space (not
+// under the address sanitizer, whose shadow memory needs more) and 10
+// seconds; body's result is the exit code, -1 when the child was killed.
+inline int InLimitedChild(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    return NObj::Testing::InChild([&] {
+        if (!NOBJ_TEST_SANITIZED) {
+            const rlimit memory{512ul << 20, 512ul << 20};
+            setrlimit(RLIMIT_AS, &memory);
+        }
+        alarm(10);
+        return body();
+    });
+}
+
+// How an operation on file data ended, as a child's exit code.
+enum TOutcome {
+    kCompleted = 0,
+    kInvalidPdfFile = 1,
+    kInternalError = 2,
+    kOtherException = 3,
+};
+
+inline int Outcome(const std::function<void()>& operation)
+{
+    try {
+        operation();
+        return kCompleted;
+    } catch (NObj::CCheckException* e) {
+        const bool invalid = &e->Error() == &ERR_PDF_INVALID_PDF_FILE;
+        e->Delete();
+        return invalid ? kInvalidPdfFile : kOtherException;
+    } catch (NObj::CInternalError* e) {
+        e->Delete();
+        return kInternalError;
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return kOtherException;
+    }
+}
+
+inline const char* OutcomeName(int outcome)
+{
+    switch (outcome) {
+    case kCompleted:
+        return "completed";
+    case kInvalidPdfFile:
+        return "ERR_PDF_INVALID_PDF_FILE";
+    case kInternalError:
+        return "internal error";
+    case kOtherException:
+        return "another exception";
+    default:
+        return "killed or out of bounds";
+    }
+}
+
+} // namespace PDFTesting
