@@ -42,6 +42,11 @@ private:
     std::filesystem::path m_path;
 };
 
+inline NimboObjects::CStringExt S(const std::string& text)
+{
+    return NimboObjects::CStringExt(text.c_str());
+}
+
 std::string Contents(const std::string& path);
 void Put(const std::string& path, const std::string& bytes);
 

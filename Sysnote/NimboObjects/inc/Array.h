@@ -50,14 +50,14 @@ public:
         m_count += n;
         return m_items + position;
     }
-    void InsertAt(int position, const T& value)
+    void Insert(int position, const T& value)
     {
         T copy(value); // value may lie in this array
         new (InsertAt(position, 1)) T(std::move(copy));
     }
     int Add(const T& value)
     {
-        InsertAt(m_count, value);
+        Insert(m_count, value);
         return m_count - 1;
     }
     // Destroys n elements from the last to the first and closes the gap.

@@ -5,6 +5,8 @@
 
 #include "StringExt.h"
 
+#include <cstdint>
+
 namespace NimboObjects {
 
 // When the switch is 0, or the thread is building or destroying its static
@@ -30,6 +32,22 @@ void ResetStopModes();
 // raises the breakpoint signal in any case.
 void ApplyStopMode(int mode);
 
+// The program instance: the program file's module unless set.
+void SetExeInstance(HINSTANCE instance);
+HINSTANCE GetExeInstance();
+
+// The platform tests answer the NT line, version 5.1.
+struct COsVersion {
+    std::uint32_t major = 5;
+    std::uint32_t minor = 1;
+    std::uint32_t build = 2600;
+    std::uint32_t platformId = 2; // VER_PLATFORM_WIN32_NT
+};
+COsVersion GetVersionEx();
+bool IsWindows9x();
+bool IsWindowsNT();
+bool IsWindows2000();
+
 // Copies of library settings that Initialize reads and the memory managers use.
 bool GetBreakOnMemoryException();
 void SetBreakOnMemoryException(bool on);
@@ -41,7 +59,8 @@ void SetSystemMemoryBlockOffset(int offset);
 // The value of the library key, read each time; a missing or unreadable
 // value gives the default.
 CStringExt ReadLibrarySetting(const char* name, const char* fallback);
-// "true", "on", "yes", "1" and "false", "off", "no", "0", any case.
+// "true", "on", "yes" and "1", in any case, are true, every other text
+// false; a missing or empty value gives the default.
 bool ReadLibraryBool(const char* name, bool fallback);
 // Hexadecimal.
 int ReadLibraryInt(const char* name, int fallback);

@@ -8,6 +8,9 @@
 
 namespace NimboObjects {
 
+template <class T>
+class CArray;
+
 class CMessage {
 public:
     CMessage(const char* name, int parameterCount);
@@ -69,6 +72,18 @@ void CMessage::ForEach(Visit visit)
 int MessageID(const CMessage& message);
 // The text of a message, or the fallback when no module defines it.
 CStringExt GetMessageTextOr(const CMessage& message, const char* fallback);
+
+// The window layer's message box (through the window library's report
+// hook) with the message's text and its identifier as the help context.
+int MessageBox(const CMessage& message, unsigned int flags);
+int MessageBox(const char16_t* text, unsigned int flags);
+
+// The texts (that is, the names) of the messages no resource module
+// defines, and the names the modules define that no message carries.
+void CollectUndefinedMessages(CArray<CStringExt>& texts);
+void CollectUnusedMessageNames(CArray<CStringExt>& names);
+// Both lists in an 8-bit text file, the second after a line of stars.
+void WriteMessageReport(const CStringExt& fileName);
 
 // The library's own messages.
 extern const CError ERR_ALLOC;

@@ -3,6 +3,7 @@
 // NimboObjects/Inc/ModuleData.h); the program itself is one when it exports them.
 #pragma once
 
+#include "Array.h"
 #include "StringExt.h"
 
 #include <string_view>
@@ -21,6 +22,8 @@ void RemoveResourceModule(HINSTANCE module);
 HINSTANCE FindResourceHandle(unsigned int id, unsigned int type);
 // The last listed module whose message table knows the name.
 bool FindMessageResource(const char* name, HINSTANCE& module, int& id);
+// Every name of every listed module's message table.
+void ListResourceMessageNames(CArray<CStringExt>& names);
 // A numbered string of a module, whole; false when it has none.
 bool ModuleString(HINSTANCE module, unsigned int id, std::u16string_view& text);
 

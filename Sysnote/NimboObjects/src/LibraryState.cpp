@@ -124,6 +124,40 @@ void ApplyStopMode(int mode)
         std::raise(SIGTRAP);
 }
 
+namespace {
+constinit std::atomic<HINSTANCE> g_exeInstance{nullptr};
+}
+
+void SetExeInstance(HINSTANCE instance)
+{
+    g_exeInstance.store(instance);
+}
+
+HINSTANCE GetExeInstance()
+{
+    return g_exeInstance.load();
+}
+
+COsVersion GetVersionEx()
+{
+    return COsVersion();
+}
+
+bool IsWindows9x()
+{
+    return GetVersionEx().platformId == 1;
+}
+
+bool IsWindowsNT()
+{
+    return GetVersionEx().platformId == 2;
+}
+
+bool IsWindows2000()
+{
+    return IsWindowsNT() && GetVersionEx().major > 4;
+}
+
 bool GetBreakOnMemoryException()
 {
     return g_breakOnMemoryException.load();
@@ -171,13 +205,12 @@ bool ReadLibraryBool(const char* name, bool fallback)
 {
     CStringExt text = ReadLibrarySetting(name, "");
     text.Trim();
+    if (text.IsEmpty())
+        return fallback;
     for (const char* word : {"true", "on", "yes", "1"})
         if (text.CompareNoCase(word) == 0)
             return true;
-    for (const char* word : {"false", "off", "no", "0"})
-        if (text.CompareNoCase(word) == 0)
-            return false;
-    return fallback;
+    return false;
 }
 
 int ReadLibraryInt(const char* name, int fallback)

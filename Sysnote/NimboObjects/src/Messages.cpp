@@ -2,9 +2,14 @@
 
 #include "Messages.h"
 
+#include "Array.h"
+#include "FileExt.h"
 #include "ResourceModules.h"
 #include "alloc.h"
 
+#include "MfcCore/Exceptions.h"
+
+#include <cstring>
 #include <mutex>
 
 namespace NimboObjects {
@@ -124,6 +129,56 @@ CStringExt GetMessageTextOr(const CMessage& message, const char* fallback)
 {
     CStringExt text;
     return LoadMessageText(message.Name(), text) ? text : CStringExt(fallback);
+}
+
+int MessageBox(const CMessage& message, unsigned int flags)
+{
+    return Mfc::GetReportHook()(message.GetTextCopy().View(), flags, static_cast<unsigned int>(MessageID(message)));
+}
+
+int MessageBox(const char16_t* text, unsigned int flags)
+{
+    CMemoryManagerSwitcher byDefault(nullptr);
+    return Mfc::GetReportHook()(CStringExt(text).View(), flags, 0);
+}
+
+void CollectUndefinedMessages(CArray<CStringExt>& texts)
+{
+    texts.DeleteAll();
+    CMessage::ForEach([&](const CMessage& m) {
+        if (MessageID(m) == 0)
+            texts.Add(m.GetTextCopy());
+    });
+}
+
+void CollectUnusedMessageNames(CArray<CStringExt>& names)
+{
+    ListResourceMessageNames(names);
+    CMessage::ForEach([&](const CMessage& m) {
+        for (int i = 0; i < names.GetSize(); ++i)
+            if (names[i] == m.Name()) {
+                names.DeleteAt(i);
+                break;
+            }
+    });
+}
+
+void WriteMessageReport(const CStringExt& fileName)
+{
+    CArray<CStringExt> undefined;
+    CArray<CStringExt> unused;
+    CollectUndefinedMessages(undefined);
+    CollectUnusedMessageNames(unused);
+    CFileExt file(fileName, Mfc::CFile::modeCreate | Mfc::CFile::modeWrite | Mfc::CFile::shareDenyNone);
+    for (const CStringExt& text : undefined)
+        file.Write((text + "\r\n").Ptr(), static_cast<unsigned int>(text.GetLength() + 2));
+    if (unused.GetSize() > 0) {
+        const char* line = "********** Unused messages ********\r\n";
+        file.Write(line, static_cast<unsigned int>(std::strlen(line)));
+        for (const CStringExt& name : unused)
+            file.Write((name + "\r\n").Ptr(), static_cast<unsigned int>(name.GetLength() + 2));
+    }
+    file.Close();
 }
 
 const CError ERR_ALLOC("ERR_ALLOC", 0);

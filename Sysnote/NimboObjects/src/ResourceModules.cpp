@@ -120,4 +120,18 @@ bool FindMessageResource(const char* name, HINSTANCE& module, int& id)
     return false;
 }
 
+void ListResourceMessageNames(CArray<CStringExt>& names)
+{
+    names.DeleteAll();
+    for (HINSTANCE module : Snapshot()) {
+        auto count = reinterpret_cast<NObjNumberOfMessagesFn>(dlsym(module, "NumberOfMessages"));
+        auto name = reinterpret_cast<NObjGetMessageNameFn>(dlsym(module, "GetMessageName"));
+        if (!count || !name)
+            continue;
+        for (int i = 0, n = count(); i < n; ++i)
+            if (const char16_t* text = name(i))
+                names.Add(CStringExt(text));
+    }
+}
+
 } // namespace NimboObjects
