@@ -9,6 +9,19 @@ namespace SysnoteTests {
 
 namespace {
 
+std::filesystem::path g_root;
+pid_t g_owner = 0;
+
+// Also at the exit of a death test's child, which runs no tear-down; a
+// forked child leaves its parent's folder alone.
+void RemoveRoot()
+{
+    if (getpid() == g_owner && !g_root.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_root, ignored);
+    }
+}
+
 // Every test runs against a registry and a temporary folder of its own
 // process, never the user's.
 class CEnvironment : public ::testing::Environment {
@@ -18,12 +31,15 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "sysnote-tests-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
+        g_root = m_root;
+        g_owner = getpid();
+        std::atexit(RemoveRoot);
         std::filesystem::create_directories(m_root / "registry");
         setenv("PAPERLY_REGISTRY", (m_root / "registry").c_str(), 1);
         // Texts are UTF-8 unless a test says otherwise, whatever the locale.
         setenv("PAPERLY_ANSI_CODEPAGE", "65001", 1);
     }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
+    void TearDown() override { RemoveRoot(); }
 
 private:
     std::filesystem::path m_root;
