@@ -12,6 +12,8 @@
 #include "NativePath.h"
 #include "String.h"
 
+#include "Folders/Folders.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -84,20 +86,6 @@ bool StatPath(const U& path, struct stat& st, bool follow = true)
 {
     const std::string native = NativePath(path);
     return (follow ? stat(native.c_str(), &st) : lstat(native.c_str(), &st)) == 0;
-}
-
-U Home()
-{
-    const char* home = std::getenv("HOME");
-    return FromNative(home && *home ? home : "/");
-}
-
-U FromEnvironment(const char* variable, const char16_t* underHome)
-{
-    const char* value = std::getenv(variable);
-    if (value && *value == '/')
-        return FromNative(value);
-    return underHome ? JoinPath(Home(), U(underHome)) : U();
 }
 
 // Target checks shared by Copy and Move: the folder of a new file must
@@ -249,81 +237,22 @@ U GetEXEDir()
 
 U GetSpecialFolder(TSpecialFolder folder)
 {
-    struct CFolder {
-        const char16_t* name;
-        const char* variable; // environment override
-        const char16_t* underHome;
-    };
-    // Folders that have no counterpart here have neither.
-    static const CFolder folders[] = {
-        {u"ADMINTOOLS", nullptr, nullptr},       {u"ALTSTARTUP", nullptr, nullptr},
-        {u"APPDATA", "XDG_CONFIG_HOME", u".config"}, {u"BITBUCKET", nullptr, nullptr},
-        {u"COMMON_ADMINTOOLS", nullptr, nullptr}, {u"COMMON_ALTSTARTUP", nullptr, nullptr},
-        {u"COMMON_APPDATA", "PAPERLY_COMMON_APPDATA", nullptr}, {u"COMMON_DESKTOPDIRECTORY", nullptr, nullptr},
-        {u"COMMON_DOCUMENTS", nullptr, nullptr}, {u"COMMON_FAVORITES", nullptr, nullptr},
-        {u"COMMON_PROGRAMS", nullptr, nullptr}, {u"COMMON_STARTMENU", nullptr, nullptr},
-        {u"COMMON_STARTUP", nullptr, nullptr},   {u"COMMON_TEMPLATES", nullptr, nullptr},
-        {u"CONTROLS", nullptr, nullptr},         {u"COOKIES", nullptr, nullptr},
-        {u"DESKTOP", "XDG_DESKTOP_DIR", u"Desktop"}, {u"DESKTOPDIRECTORY", "XDG_DESKTOP_DIR", u"Desktop"},
-        {u"DRIVES", nullptr, nullptr},           {u"FAVORITES", nullptr, nullptr},
-        {u"FONTS", nullptr, u".local/share/fonts"}, {u"HISTORY", nullptr, nullptr},
-        {u"INTERNET", nullptr, nullptr},         {u"INTERNET_CACHE", "XDG_CACHE_HOME", u".cache"},
-        {u"LOCAL_APPDATA", "XDG_DATA_HOME", u".local/share"}, {nullptr, nullptr, nullptr},
-        {u"MYPICTURES", "XDG_PICTURES_DIR", u"Pictures"}, {u"NETHOOD", nullptr, nullptr},
-        {u"NETWORK", nullptr, nullptr},          {u"PERSONAL", "XDG_DOCUMENTS_DIR", u"Documents"},
-        {u"PRINTERS", nullptr, nullptr},         {u"PRINTHOOD", nullptr, nullptr},
-        {u"PROFILE", "HOME", u""},               {u"PROGRAM_FILES", nullptr, nullptr},
-        {u"PROGRAM_FILES_COMMON", nullptr, nullptr}, {u"PROGRAMS", nullptr, nullptr},
-        {u"RECENT", nullptr, nullptr},           {u"SENDTO", nullptr, nullptr},
-        {u"STARTMENU", nullptr, nullptr},        {u"STARTUP", nullptr, nullptr},
-        {u"SYSTEM", nullptr, nullptr},           {u"TEMPLATES", "XDG_TEMPLATES_DIR", u"Templates"},
-        {u"WINDOWS", nullptr, nullptr},
-    };
-    constexpr int count = static_cast<int>(sizeof folders / sizeof folders[0]);
     const int index = static_cast<int>(folder);
-    if (!NOBJ_ASSERT(index >= 0 && index < count && folders[index].name))
+    const std::string_view name = Folders::KindName(index);
+    if (!NOBJ_ASSERT(!name.empty()))
         return U();
-    const CFolder& f = folders[index];
-    if (folder == sfCommonAppData) {
-        // The machine-wide data: the first of the system's data folders.
-        U path = FromEnvironment(f.variable, nullptr);
-        if (path.IsEmpty()) {
-            const char* dirs = std::getenv("XDG_DATA_DIRS");
-            std::string first = dirs && *dirs == '/' ? std::string(dirs).substr(0, std::string(dirs).find(':'))
-                                                     : std::string("/usr/local/share");
-            path = FromNative(first.c_str());
-        }
-        return path;
-    }
-    if (!f.variable && !f.underHome)
-        ThrowFileException(CFileException::fileNotFound, U(f.name));
-    U path = FromEnvironment(f.variable ? f.variable : "", f.underHome);
-    NormalizePath(path);
-    return path;
+    const std::string path = Folders::SpecialFolder(index);
+    if (path.empty())
+        ThrowFileException(CFileException::fileNotFound, FromNative(std::string(name).c_str()));
+    return FromNative(path.c_str());
 }
 
 U GetPrivateUserDir()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st {};
-    if (runtime && *runtime == '/' && lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == geteuid() && (st.st_mode & 077) == 0)
-        return FromNative(runtime);
-    U cache = FromEnvironment("XDG_CACHE_HOME", u".cache");
-    U dir = JoinPath(JoinPath(cache, U(u"Quorvel")), U(u"private"));
-    const std::string native = NativePath(dir);
-    if (!AccessDir(cache))
-        MakeDir(cache);
-    if (!AccessDir(GetDrivePath(dir)))
-        MakeDir(GetDrivePath(dir));
-    if (mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
-        ThrowFileExceptionFromErrno(errno, dir);
-    // Only a folder of ours that nobody else may enter will do.
-    if (lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        ThrowFileException(CFileException::accessDenied, dir);
-    if ((st.st_mode & 077) != 0 && chmod(native.c_str(), 0700) != 0)
-        ThrowFileExceptionFromErrno(errno, dir);
-    return dir;
+    const Folders::CFolder dir = Folders::PrivateUserFolder();
+    if (dir.error != 0)
+        ThrowFileExceptionFromErrno(dir.error, FromNative(dir.path.c_str()));
+    return FromNative(dir.path.c_str());
 }
 
 U SpellPathAsOnDisk(const U& path)
