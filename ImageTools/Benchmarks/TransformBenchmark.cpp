@@ -10,11 +10,14 @@
 // beside them for information. Deskew: the growing skew correction at 1
 // degree of the black-and-white page (run-length lines) and of the RGB
 // page, against Leptonica's two shears at the same angle on 1-bit and
-// 32-bit PIX.
+// 32-bit PIX. Preparation: the synthetic A4 colour page as a JPEG file
+// prepared with the default prepare-image mode, memory intermediates (no
+// peer: a figure to follow over time).
 
 #include "ImageTools.h"
 #include "PumpBuilders.h"
 #include "SkewBuilders.h"
+#include "SystemImageCreator.h"
 #include "TransformPages.h"
 
 #include "MemorySource.h"
@@ -293,6 +296,37 @@ void BM_DeskewOurs(benchmark::State& state)
     state.counters["height"] = h;
 }
 
+// The RGB page as a JPEG file in memory, made once.
+CFileObject* JpegPage()
+{
+    static const NObj::CPtr<CFileObject> file = [] {
+        NObj::CPtr<CFileObject> f = CreateMemoryFileObject();
+        std::unique_ptr<CImageFile> writer(CreateImageFileForWriting(f, PF_RGB, IFF_JPEG, IC_JPEG, kWidth, kHeight,
+                                                                     CImageResolution(300, 300), 8, 3));
+        std::unique_ptr<CPipeLine> line = CreatePipeLine(false);
+        AddPipe(*line)->Attach(new CMemorySource(Pages().rgb))->Attach(writer->CreateWritePump());
+        RunPipeLineToCompletion(*line);
+        return f;
+    }();
+    return file;
+}
+
+void BM_PrepareJpegPage(benchmark::State& state)
+{
+    const NObj::CPtr<CPrepareImageMode> mode(new CPrepareImageMode);
+    const CPreparationParameters parameters = MakePreparationParameters(*mode, iftJpegColor);
+    int pages = 0;
+    for (auto _ : state) {
+        std::unique_ptr<CImageFile> page(OpenImageFileForReading(JpegPage(), 0, false));
+        NObj::CPtr<CFileObject> output = CreateMemoryFileObject();
+        const CSystemImageReport report =
+            CreateSystemImageFromPage(*page, page->resolution, output, parameters, nullptr, nullptr, true);
+        benchmark::DoNotOptimize(report.params.skew);
+        pages = report.colourPage ? 2 : 1;
+    }
+    state.counters["pages"] = pages;
+}
+
 void Register()
 {
     const auto configure = [](benchmark::internal::Benchmark* b) {
@@ -309,6 +343,7 @@ void Register()
         configure(benchmark::RegisterBenchmark(("Deskew/" + page + "/Ours").c_str(), BM_DeskewOurs)->Arg(colour));
     }
     RegisterLeptonica(configure);
+    configure(benchmark::RegisterBenchmark("Prepare/A4ColourJpeg/DefaultMode", BM_PrepareJpegPage));
 }
 
 } // namespace

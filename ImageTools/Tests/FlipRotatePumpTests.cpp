@@ -95,13 +95,7 @@ public:
 // Intermediate files live in the scratch folder's TMPDIR.
 class FlipRotatePumps : public NObj::Testing::CScratchFolder {
 protected:
-    std::vector<std::string> TemporaryFiles() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(Path("tmp")))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
+    std::vector<std::string> TemporaryFiles() const { return FilesIn(Path("tmp")); }
 
     // The pump's result on the picture, checked against the reference. Small
     // strips: a run-length limit of 64 bytes, or memory for about three

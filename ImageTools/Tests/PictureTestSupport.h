@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -157,6 +159,15 @@ inline CPicture PictureOfLines(const TBytes& lines, int width, int height)
             for (int x = StrokeStart(*w); x < StrokeEnd(*w) && x < width; ++x)
                 p.bytes[static_cast<std::size_t>(y) * width + x] = 1;
     return p;
+}
+
+// The names of the files in a folder: intermediate files left behind.
+inline std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
 }
 
 inline int SamplesOf(int format)
