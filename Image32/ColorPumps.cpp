@@ -16,19 +16,13 @@ uint8_t Clamp8(int v)
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
-// A signed chroma value stored as its byte.
-uint8_t Chroma(int v)
+void StoreYCC(int r, int g, int b, uint8_t* out)
 {
-    return static_cast<uint8_t>(static_cast<int8_t>(std::clamp(v, -128, 127)));
-}
-
-
-void RGBToYCC(int r, int g, int b, uint8_t* out)
-{
-    const int y = RGBToLuminance(r, g, b);
+    int y, cb, cr;
+    ::RGBToYCC(r, g, b, y, cb, cr);
     out[0] = static_cast<uint8_t>(y);
-    out[1] = Chroma((1155 * (b - y)) >> 11);
-    out[2] = Chroma((1465 * (r - y)) >> 11);
+    out[1] = static_cast<uint8_t>(static_cast<int8_t>(cb));
+    out[2] = static_cast<uint8_t>(static_cast<int8_t>(cr));
 }
 
 } // namespace
@@ -36,6 +30,23 @@ void RGBToYCC(int r, int g, int b, uint8_t* out)
 int RGBToLuminance(int r, int g, int b)
 {
     return (77 * r + 150 * g + 29 * b) >> 8;
+}
+
+void RGBToYCC(int r, int g, int b, int& y, int& cb, int& cr)
+{
+    y = RGBToLuminance(r, g, b);
+    cb = std::clamp((1155 * (b - y)) >> 11, -128, 127);
+    cr = std::clamp((1465 * (r - y)) >> 11, -128, 127);
+}
+
+void YCCToRGB(int y, int cb, int cr, uint8_t* rgb)
+{
+    const int r = (256 * y + 358 * cr) >> 8;
+    const int b = (256 * y + 454 * cb) >> 8;
+    const int g = (111872 * y - 12673 * b - 33649 * r) >> 16;
+    rgb[0] = Clamp8(r);
+    rgb[1] = Clamp8(g);
+    rgb[2] = Clamp8(b);
 }
 
 // ---- CPixelPump ------------------------------------------------------------
@@ -69,13 +80,13 @@ TPumpStepResult CPixelPump::Step()
 void CRGBToYCCPump::Convert(const uint8_t* in, uint8_t* out, int pixels)
 {
     for (int i = 0; i < pixels; ++i, in += 3, out += 3)
-        RGBToYCC(in[0], in[1], in[2], out);
+        StoreYCC(in[0], in[1], in[2], out);
 }
 
 void CReverseRGBToYCCPump::Convert(const uint8_t* in, uint8_t* out, int pixels)
 {
     for (int i = 0; i < pixels; ++i, in += 3, out += 3)
-        RGBToYCC(in[2], in[1], in[0], out);
+        StoreYCC(in[2], in[1], in[0], out);
 }
 
 void CYCCToRGBPump::Convert(const uint8_t* in, uint8_t* out, int pixels)
@@ -87,13 +98,7 @@ namespace {
 
 void StoreRGB(int y, uint8_t cbByte, uint8_t crByte, uint8_t chromaFlip, uint8_t* out)
 {
-    const int cb = (cbByte ^ chromaFlip) - 128, cr = (crByte ^ chromaFlip) - 128;
-    const int r = (256 * y + 358 * cr) >> 8;
-    const int b = (256 * y + 454 * cb) >> 8;
-    const int g = (111872 * y - 12673 * b - 33649 * r) >> 16;
-    out[0] = Clamp8(r);
-    out[1] = Clamp8(g);
-    out[2] = Clamp8(b);
+    ::YCCToRGB(y, (cbByte ^ chromaFlip) - 128, (crByte ^ chromaFlip) - 128, out);
 }
 
 void YCCToRGBScalar(const uint8_t* in, uint8_t* out, int pixels, uint8_t chromaFlip)

@@ -145,6 +145,10 @@ private:
 
 // The luminance of format 12 from R, G, B: (77 R + 150 G + 29 B) >> 8.
 int RGBToLuminance(int r, int g, int b);
+// Y, Cb and Cr of format 12, the chroma clamped to -128..127.
+void RGBToYCC(int r, int g, int b, int& y, int& cb, int& cr);
+// R, G, B of a luminance and signed chroma, each clamped to 0..255.
+void YCCToRGB(int y, int cb, int cr, uint8_t* rgb);
 
 // R, G, B of Y, Cb, Cr pixels, as CYCCToRGBPump computes them. Chroma bytes
 // are read as byte ^ chromaFlip - 128: a flip of 0x80 reads the library's

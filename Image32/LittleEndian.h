@@ -18,3 +18,9 @@ inline void PutLE16(uint8_t* p, uint16_t v)
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
+
+inline void PutLE32(uint8_t* p, uint32_t v)
+{
+    PutLE16(p, uint16_t(v));
+    PutLE16(p + 2, uint16_t(v >> 16));
+}

@@ -240,6 +240,7 @@ void CRLEHorizontalCorrector::PrepareRun()
     m_shift = m_runs[m_run].shift;
     const int start = std::max(0, -m_shift), end = m_outWidth - m_shift;
     m_window[0] = start < end ? MakeStroke(start, end) : kRLETerminator;
+    m_clips = start > 0 || end < width;
 }
 
 TRLEWord* CRLEHorizontalCorrector::TransformLines(const TRLEWord* src, TRLEWord* dst, int count)
@@ -248,6 +249,12 @@ TRLEWord* CRLEHorizontalCorrector::TransformLines(const TRLEWord* src, TRLEWord*
         if (m_line == m_runs[m_run].end && m_run + 1 < m_runs.size()) {
             ++m_run;
             PrepareRun();
+        }
+        if (!m_clips) {
+            const TRLEWord* next = AfterRLELine(src);
+            dst = ShiftRLELines(src, dst, m_shift, 1);
+            src = next;
+            continue;
         }
         IntersectRLELines(src, m_window, m_scratch.data());
         src = AfterRLELine(src);

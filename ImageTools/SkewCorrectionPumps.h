@@ -15,6 +15,12 @@
 #include <cstdint>
 #include <vector>
 
+// A position of a ring of `size` places reached from below 2 x size.
+inline std::size_t Wrapped(std::size_t position, std::size_t size)
+{
+    return position >= size ? position - size : position;
+}
+
 // Lines of outWidth pixels: each input line moved by its run's shift and
 // clipped, the rest filled.
 class CColorHorizontalCorrector : public CPump {
@@ -49,7 +55,8 @@ public:
     TPumpStepResult Step() override;
 
 private:
-    uint8_t* Queued(int shift) { return m_queue[(m_head + shift) % m_queue.size()].data(); }
+    // Shifts are 0 .. spread, so the ring needs no division.
+    uint8_t* Queued(int shift) { return m_queue[Wrapped(m_head + shift, m_queue.size())].data(); }
     void Advance();
 
     int m_lineSize;
@@ -80,6 +87,8 @@ private:
     int m_shift = 0;
     std::vector<TRLEWord> m_scratch;
     TRLEWord m_window[2] = {kRLETerminator, kRLETerminator};
+    // The window cuts strokes off: false when every line fits as it is.
+    bool m_clips = true;
     int m_outWidth;
 };
 
@@ -100,7 +109,7 @@ private:
         int first = 0;
         int end = 0;
     };
-    CLineBuffer& Queued(int shift) { return m_queue[(m_head + shift) % m_queue.size()]; }
+    CLineBuffer& Queued(int shift) { return m_queue[Wrapped(m_head + shift, m_queue.size())]; }
     void Reset(CLineBuffer& line) const;
     void Place(int shift, int start, int end);
     void Distribute(const TRLEWord* line);

@@ -4,6 +4,7 @@
 
 #include "ImageHeap.h"
 #include "Pixwell.h"
+#include "PrivateTags.h"
 
 #include <cstdint>
 
@@ -11,20 +12,8 @@ class CImageFile;
 
 class CSourceImageInfo : public ISourceImageInfo, public CAllocatedOnImageHeap {
 public:
-    // A fraction n/d is x (or y) numerator over denominator.
-    struct CRecord {
-        int32_t version = 700;
-        int32_t size = 88;
-        int32_t firstResolution[4] = {0, 1, 0, 1};
-        int32_t secondResolution[4] = {0, 1, 0, 1};
-        int32_t fileType = 0;
-        // Zero-terminated, in the system code page.
-        char text[36] = {};
-        int32_t number = -1;
-        // 0x1: the two resolutions differ; 0x2: a page of a PDF document.
-        int32_t flags = 0;
-    };
-    static constexpr int kRecordBytes = 88;
+    using CRecord = CSourceImageRecord;
+    static constexpr int kRecordBytes = CSourceImageRecord::kBytes;
 
     CSourceImageInfo() = default;
 
@@ -41,12 +30,6 @@ public:
     int GetSourceFileType() const override;
     NObj::CUnicodeString GetSourceText() const override;
     int GetSourceNumber() const override;
-
-    // The record in the byte layout of the tag, and back. Decode is false
-    // for bytes the tag would not hold: an unknown version or size, or a
-    // fraction that is no fraction.
-    static void Encode(const CRecord& record, uint8_t* bytes);
-    static bool Decode(const uint8_t* bytes, int byteCount, CRecord& record);
 
 private:
     CRecord m_record;

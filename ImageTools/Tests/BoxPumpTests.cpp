@@ -24,20 +24,6 @@ using Rgn::CRegion;
 
 namespace {
 
-CRegion Region(std::initializer_list<CRect> rects)
-{
-    CRegion r;
-    r.SetRects(std::vector<CRect>(rects));
-    return r;
-}
-
-NObj::CArray<uint8_t> Background(int format)
-{
-    NObj::CArray<uint8_t> pixel;
-    GetBackgroundPixel(format, pixel);
-    return pixel;
-}
-
 NObj::CArray<uint32_t> Colours(std::initializer_list<uint32_t> values)
 {
     NObj::CArray<uint32_t> a;

@@ -3,6 +3,7 @@
 #include "ExpandPumps.h"
 #include "PixelFormats.h"
 
+#include "PictureTestSupport.h"
 #include "PumpRun.h"
 
 #include "PipeLine.h"
@@ -14,6 +15,7 @@
 #include <random>
 
 using namespace PumpRun;
+using PictureTesting::Background;
 using NObj::CInternalError;
 using PipeTesting::Caught;
 
@@ -24,14 +26,6 @@ NObj::CArray<uint8_t> Pixel(std::initializer_list<int> bytes)
     NObj::CArray<uint8_t> pixel;
     for (int b : bytes)
         pixel.Add(static_cast<uint8_t>(b));
-    return pixel;
-}
-
-// The fill the builders pass: the format's background pixel.
-NObj::CArray<uint8_t> Background(int format)
-{
-    NObj::CArray<uint8_t> pixel;
-    GetBackgroundPixel(format, pixel);
     return pixel;
 }
 

@@ -30,27 +30,13 @@ using NObj::Testing::Caught;
 
 namespace {
 
-enum TOp { opFlipH, opFlipV, opRight, opLeft, opDown };
+using TOp = TTurn;
+constexpr TOp opFlipH = turnFlipH, opFlipV = turnFlipV, opRight = turnRight, opLeft = turnLeft, opDown = turnDown;
 const char* const kOpNames[] = {"FlipH", "FlipV", "Right", "Left", "Down"};
 
-// By hand: the first result line of a right turn is the left column read
-// upwards, of a left turn the right column read downwards.
 CPicture Reference(TOp op, const CPicture& p)
 {
-    const int w = p.width, h = p.height;
-    switch (op) {
-    case opFlipH:
-        return Make(w, h, p.samples, [&](int x, int y) { return p.At(w - 1 - x, y); });
-    case opFlipV:
-        return Make(w, h, p.samples, [&](int x, int y) { return p.At(x, h - 1 - y); });
-    case opRight:
-        return Make(h, w, p.samples, [&](int x, int y) { return p.At(y, h - 1 - x); });
-    case opLeft:
-        return Make(h, w, p.samples, [&](int x, int y) { return p.At(w - 1 - y, x); });
-    case opDown:
-        return Reference(opFlipV, Reference(opFlipH, p));
-    }
-    return p;
+    return Turned(op, p);
 }
 
 // The pump under test for the op, format and size.
@@ -109,13 +95,7 @@ public:
 // Intermediate files live in the scratch folder's TMPDIR.
 class FlipRotatePumps : public NObj::Testing::CScratchFolder {
 protected:
-    std::vector<std::string> TemporaryFiles() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(Path("tmp")))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
+    std::vector<std::string> TemporaryFiles() const { return FilesIn(Path("tmp")); }
 
     // The pump's result on the picture, checked against the reference. Small
     // strips: a run-length limit of 64 bytes, or memory for about three

@@ -3,12 +3,18 @@
 // random, turned into run-length lines through the landed pumps and back,
 // and run through chains of pumps.
 
+#include "PixelFormats.h"
 #include "PumpRun.h"
 
 #include "PipeLine.h"
+#include "Region.h"
 #include "RLEPumps.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -36,6 +42,43 @@ CPicture Make(int width, int height, int samples, F source)
             const uint8_t* s = source(x, y);
             p.bytes.insert(p.bytes.end(), s, s + samples);
         }
+    return p;
+}
+
+inline Rgn::CRegion Region(std::initializer_list<NObj::CRect> rects)
+{
+    Rgn::CRegion r;
+    r.SetRects(std::vector<NObj::CRect>(rects));
+    return r;
+}
+
+// White in the byte formats.
+inline NObj::CArray<uint8_t> Background(int format)
+{
+    NObj::CArray<uint8_t> pixel;
+    GetBackgroundPixel(format, pixel);
+    return pixel;
+}
+
+enum TTurn { turnFlipH, turnFlipV, turnRight, turnLeft, turnDown };
+
+// By hand: the first result line of a right turn is the left column read
+// upwards, of a left turn the right column read downwards.
+inline CPicture Turned(TTurn turn, const CPicture& p)
+{
+    const int w = p.width, h = p.height;
+    switch (turn) {
+    case turnFlipH:
+        return Make(w, h, p.samples, [&](int x, int y) { return p.At(w - 1 - x, y); });
+    case turnFlipV:
+        return Make(w, h, p.samples, [&](int x, int y) { return p.At(x, h - 1 - y); });
+    case turnRight:
+        return Make(h, w, p.samples, [&](int x, int y) { return p.At(y, h - 1 - x); });
+    case turnLeft:
+        return Make(h, w, p.samples, [&](int x, int y) { return p.At(w - 1 - y, x); });
+    case turnDown:
+        return Turned(turnFlipV, Turned(turnFlipH, p));
+    }
     return p;
 }
 
@@ -116,6 +159,34 @@ inline CPicture PictureOfLines(const TBytes& lines, int width, int height)
             for (int x = StrokeStart(*w); x < StrokeEnd(*w) && x < width; ++x)
                 p.bytes[static_cast<std::size_t>(y) * width + x] = 1;
     return p;
+}
+
+// The names of the files in a folder: intermediate files left behind.
+inline std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+inline int SamplesOf(int format)
+{
+    return format == 11 || format == 12 ? 3 : 1;
+}
+
+// A picture through pumps, in the stream form of each format: run-length
+// pictures as lines, checked to be valid lines of the output's size.
+inline CPicture RunPicture(const std::vector<CPump*>& pumps, int from, int to, const CPicture& in, int width,
+                           int height, int pipeSize = 0x80000, int chunk = 13, bool chained = false)
+{
+    const CRun r = RunChain(pumps, from == 1 ? RunLengthLines(in) : in.bytes, pipeSize, chunk, chained);
+    EXPECT_EQ(r.result, CPipeLine::rrFinished);
+    if (to != 1)
+        return CPicture{width, height, SamplesOf(to), r.output};
+    EXPECT_TRUE(CheckRLEImage(reinterpret_cast<const TRLEWord*>(r.output.data()), width, height,
+                              static_cast<long long>(r.output.size() / 4)));
+    return PictureOfLines(r.output, width, height);
 }
 
 } // namespace PictureTesting

@@ -118,13 +118,7 @@ CPicture Shear(const CPicture& p, int format, bool vertical, int outSize, const 
         pump = vertical ? static_cast<CPump*>(new CColorSkewVerticalCorrector(p.width, p.height, outSize, format, runs))
                         : new CColorSkewHorizontalCorrector(p.width, outSize, format, runs);
     const int w = vertical ? p.width : outSize, h = vertical ? outSize : p.height;
-    const CRun r = RunChain({pump}, format == 1 ? RunLengthLines(p) : p.bytes, pipe, chunk, chained);
-    EXPECT_EQ(r.result, CPipeLine::rrFinished);
-    if (format != 1)
-        return CPicture{w, h, p.samples, r.output};
-    EXPECT_TRUE(CheckRLEImage(reinterpret_cast<const TRLEWord*>(r.output.data()), w, h,
-                              static_cast<long long>(r.output.size() / 4)));
-    return PictureOfLines(r.output, w, h);
+    return RunPicture({pump}, format, format, p, w, h, pipe, chunk, chained);
 }
 
 const uint8_t* FillOf(int format)

@@ -239,7 +239,7 @@ CPtr<CFileObject> PageWithTag(int tagType, const TBytes& tag)
 TBytes RecordBytes(const CSourceImageInfo::CRecord& record, int length = CSourceImageInfo::kRecordBytes)
 {
     TBytes bytes(CSourceImageInfo::kRecordBytes);
-    CSourceImageInfo::Encode(record, bytes.data());
+    record.Encode(bytes.data());
     bytes.resize(static_cast<std::size_t>(length));
     return bytes;
 }

@@ -1,0 +1,760 @@
+#include "ZoomPumps.h"
+
+#include "ColorPumps.h"
+
+#include "ERRORS.h"
+#include "rational.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+constexpr int kMaxScaleWidth = 32766;
+
+bool IsScaleFormat(int format)
+{
+    return format == 1 || format == 9 || format == 11 || format == 12;
+}
+
+// floor(a x b / c) and ceiling(a x b / c) of non-negative a, b and positive c.
+int64_t FloorOf(int64_t a, int64_t b, int64_t c)
+{
+    return static_cast<int64_t>(static_cast<__int128>(a) * b / c);
+}
+
+int64_t CeilOf(int64_t a, int64_t b, int64_t c)
+{
+    return static_cast<int64_t>((static_cast<__int128>(a) * b + c - 1) / c);
+}
+
+int ScaledLength(int length, int num, int den)
+{
+    return (NObj::rational(length) * NObj::rational(num, den)).Ceil();
+}
+
+// Exact floor(s / n) of the sums of a block of n pixels, 0 <= s < 256 n:
+// by a multiplication for blocks below 4096 pixels, else through a
+// reciprocal, whose quotient is off by at most one either way.
+class CDivider {
+public:
+    void Set(int64_t n)
+    {
+        m_n = n;
+        m_small = n < 4096;
+        m_multiplier = ((uint64_t(1) << 32) + static_cast<uint64_t>(n) - 1) / static_cast<uint64_t>(n);
+        m_inverse = 1.0 / static_cast<double>(n);
+    }
+    int64_t Floor(int64_t s) const
+    {
+        if (m_small)
+            return static_cast<int64_t>((static_cast<uint64_t>(s) * m_multiplier) >> 32);
+        int64_t q = static_cast<int64_t>(static_cast<double>(s) * m_inverse);
+        if (q * m_n > s)
+            --q;
+        else if ((q + 1) * m_n <= s)
+            ++q;
+        return q;
+    }
+    // Truncated towards zero.
+    int64_t Quotient(int64_t s) const { return s < 0 ? -Floor(-s) : Floor(s); }
+
+private:
+    int64_t m_n = 1;
+    bool m_small = true;
+    uint64_t m_multiplier = uint64_t(1) << 32;
+    double m_inverse = 1;
+};
+
+int Signed(uint8_t b)
+{
+    return static_cast<int8_t>(b);
+}
+
+uint8_t Byte(int64_t v)
+{
+    return static_cast<uint8_t>(v);
+}
+
+// A reduced pixel of a block of n pixels whose brightness sums to s.
+bool IsBlackBlock(int64_t s, int64_t n)
+{
+    return BlackShareThreshold.d * (s / 255) < (BlackShareThreshold.d - BlackShareThreshold.c) * n;
+}
+
+// An enlarged pixel of brightness a.
+bool IsBlackPixel(int a)
+{
+    return BlackShareThreshold.d * a < (BlackShareThreshold.d - BlackShareThreshold.c) * 255;
+}
+
+} // namespace
+
+int GetReducedLength(int length, int num, int den)
+{
+    if (!NOBJ_ASSERT(num > 0 && num <= den))
+        return length;
+    return ScaledLength(length, num, den);
+}
+
+int GetEnlargedLength(int length, int num, int den)
+{
+    if (!NOBJ_ASSERT(den > 0 && num >= den))
+        return length;
+    return ScaledLength(length, num, den);
+}
+
+// ---- CScalePump ------------------------------------------------------------
+
+CScalePump::CScalePump(int inFormat, int outFormat, int width, int xnum, int xden, int ynum, int yden)
+    : m_inFormat(inFormat), m_outFormat(outFormat), m_width(width), m_xnum(xnum), m_xden(xden), m_ynum(ynum),
+      m_yden(yden)
+{
+    if (!NOBJ_ASSERT(IsScaleFormat(inFormat)) || !NOBJ_ASSERT(IsScaleFormat(outFormat)))
+        m_inFormat = m_outFormat = 9;
+    if (!NOBJ_ASSERT(width >= 1 && width <= kMaxScaleWidth))
+        m_width = 1;
+    if (!NOBJ_ASSERT(xnum > 0 && xden > 0 && ynum > 0 && yden > 0))
+        m_xnum = m_xden = m_ynum = m_yden = 1;
+    const int64_t gx = std::gcd(m_xnum, m_xden), gy = std::gcd(m_ynum, m_yden);
+    m_xnum /= gx;
+    m_xden /= gx;
+    m_ynum /= gy;
+    m_yden /= gy;
+    const int64_t outWidth = CeilOf(m_width, m_xnum, m_xden);
+    if (!NOBJ_ASSERT(outWidth <= (m_outFormat == 1 ? kMaxScaleWidth : INT_MAX / 4)))
+        m_xnum = m_xden = 1;
+    m_outWidth = static_cast<int>(CeilOf(m_width, m_xnum, m_xden));
+    m_space = m_inFormat == 11 && m_outFormat == 11 ? 11 : 12;
+
+    inputSize[0] = m_inFormat == 1 ? 4 : m_width * InputSamples();
+    inputAlignment[0] = m_inFormat == 1 ? 4 : 1;
+    outputSize[0] = MaxOutputLineBytes();
+    outputAlignment[0] = m_outFormat == 1 ? 4 : 1;
+}
+
+TPumpStepResult CScalePump::Step()
+{
+    while (m_reading ? Read() : Write()) {
+    }
+    return PSR_Wait;
+}
+
+bool CScalePump::InputEnded()
+{
+    const CPump* writer = GetInputSourcePump(0);
+    return writer && writer->IsComplete();
+}
+
+int CScalePump::MaxOutputLineBytes() const
+{
+    return m_outFormat == 1 ? RLELineBytes(m_outWidth) : m_outWidth * OutputSamples();
+}
+
+TRLEWord* CScalePump::PutStrokes(const uint8_t* black, int width, TRLEWord* out)
+{
+    int x = 0;
+    while (x < width) {
+        if (!black[x]) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < width && black[x])
+            ++x;
+        *out++ = MakeStroke(start, x);
+    }
+    *out++ = kRLETerminator;
+    return out;
+}
+
+// ---- CStretchPump ----------------------------------------------------------
+
+CStretchPump::CStretchPump(int inFormat, int outFormat, int width, int xnum, int xden, int ynum, int yden)
+    : CScalePump(inFormat, outFormat, width, xnum, xden, ynum, yden)
+{
+    NOBJ_ASSERT(xnum > 0 && xnum <= xden && ynum > 0 && ynum <= yden);
+    NOBJ_ASSERT(xnum != xden || ynum != yden);
+    m_channels = m_inFormat >= 11 && m_outFormat >= 11 ? 3 : 1;
+}
+
+void CStretchPump::Start()
+{
+    m_lineCounter = 0;
+    m_outRow = 0;
+    for (int c = 0; c < 3; ++c)
+        m_sums[c].assign(static_cast<std::size_t>(m_width) + 1, 0);
+    m_bounds.clear();
+    for (int64_t j = 0;; ++j) {
+        const int64_t b = FloorOf(j, m_xden, m_xnum);
+        if (b >= m_width)
+            break;
+        m_bounds.push_back(static_cast<int32_t>(b));
+    }
+    m_bounds.push_back(m_width);
+    NOBJ_ASSERT(static_cast<int>(m_bounds.size()) == m_outWidth + 1);
+    const int64_t narrow = m_xden / m_xnum;
+    m_kinds.resize(static_cast<std::size_t>(m_outWidth));
+    for (int j = 0; j < m_outWidth; ++j)
+        m_kinds[static_cast<std::size_t>(j)] =
+            j == m_outWidth - 1 ? 2 : static_cast<uint8_t>(m_bounds[j + 1] - m_bounds[j] - narrow);
+    for (auto& blocks : m_blocks)
+        blocks.assign(static_cast<std::size_t>(m_outWidth), 0);
+    m_running.assign(static_cast<std::size_t>(m_width) + 1, 0);
+    m_black.assign(static_cast<std::size_t>(m_outWidth), 0);
+    m_blockEnd = FloorOf(1, m_yden, m_ynum);
+    m_rows = 0;
+    m_empty = true;
+    m_reading = true;
+}
+
+void CStretchPump::Close()
+{
+    for (auto& sums : m_sums)
+        std::vector<int32_t>().swap(sums);
+    for (auto& blocks : m_blocks)
+        std::vector<int64_t>().swap(blocks);
+    std::vector<int64_t>().swap(m_running);
+    std::vector<uint8_t>().swap(m_black);
+}
+
+void CStretchPump::Clear()
+{
+    // Run-length differences are cleared as they are summed.
+    for (int c = 0; c < m_channels && m_inFormat != 1; ++c)
+        std::fill(m_sums[c].begin(), m_sums[c].end(), 0);
+    m_rows = 0;
+    m_empty = true;
+}
+
+bool CStretchPump::Read()
+{
+    if (m_inFormat == 1) {
+        if (ReadRunLengthWords())
+            return true;
+    } else {
+        const int lineBytes = inputSize[0];
+        const int64_t available = GetInputSize(0) / lineBytes;
+        if (available > 0) {
+            const int lines = static_cast<int>(std::min<int64_t>(available, m_blockEnd - m_lineCounter));
+            AddByteLines(GetInputBuffer(0), lines);
+            ConsumeInput(0, lines * lineBytes);
+            m_lineCounter += lines;
+            m_rows += lines;
+            m_empty = false;
+            if (m_lineCounter == m_blockEnd)
+                m_reading = false;
+            return true;
+        }
+    }
+    // A last, partial block is written too.
+    if (m_empty || !InputEnded())
+        return false;
+    m_reading = false;
+    return true;
+}
+
+bool CStretchPump::ReadRunLengthWords()
+{
+    const int words = GetInputSize(0) / 4;
+    if (words == 0)
+        return false;
+    const TRLEWord* in = reinterpret_cast<const TRLEWord*>(GetInputBuffer(0));
+    int32_t* sums = m_sums[0].data();
+    int used = 0;
+    while (used < words) {
+        const TRLEWord w = in[used++];
+        m_empty = false;
+        if (w != kRLETerminator) {
+            // Clipped to the line, so that a damaged stroke stays in the accumulator.
+            const int start = std::clamp(StrokeStart(w), 0, m_width);
+            const int end = std::clamp(StrokeEnd(w), 0, m_width);
+            if (start < end) {
+                sums[start] -= 255;
+                sums[end] += 255;
+            }
+            continue;
+        }
+        sums[0] += 255;
+        sums[m_width] -= 255;
+        ++m_lineCounter;
+        ++m_rows;
+        if (m_lineCounter == m_blockEnd) {
+            m_reading = false;
+            break;
+        }
+    }
+    ConsumeInput(0, used * 4);
+    return true;
+}
+
+namespace {
+
+void AddGreyLine(int32_t* __restrict sums, const uint8_t* __restrict in, int width)
+{
+    for (int x = 0; x < width; ++x)
+        sums[x] += 255 - in[x];
+}
+
+void AddRGBLine(int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b, const uint8_t* __restrict in,
+                int width)
+{
+    for (int x = 0; x < width; ++x) {
+        r[x] += in[3 * x];
+        g[x] += in[3 * x + 1];
+        b[x] += in[3 * x + 2];
+    }
+}
+
+void AddLuminanceLine(int32_t* __restrict sums, const uint8_t* __restrict in, int width)
+{
+    for (int x = 0; x < width; ++x)
+        sums[x] += RGBToLuminance(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+}
+
+void AddRGBAsYCCLine(int32_t* __restrict l, int32_t* __restrict b, int32_t* __restrict r, const uint8_t* __restrict in,
+                     int width)
+{
+    for (int x = 0; x < width; ++x) {
+        int y, cb, cr;
+        RGBToYCC(in[3 * x], in[3 * x + 1], in[3 * x + 2], y, cb, cr);
+        l[x] += y;
+        b[x] += cb;
+        r[x] += cr;
+    }
+}
+
+void AddYLine(int32_t* __restrict sums, const uint8_t* __restrict in, int width)
+{
+    for (int x = 0; x < width; ++x)
+        sums[x] += in[3 * x];
+}
+
+void AddYCCLine(int32_t* __restrict l, int32_t* __restrict b, int32_t* __restrict r, const uint8_t* __restrict in,
+                int width)
+{
+    for (int x = 0; x < width; ++x) {
+        l[x] += in[3 * x];
+        b[x] += static_cast<int8_t>(in[3 * x + 1]);
+        r[x] += static_cast<int8_t>(in[3 * x + 2]);
+    }
+}
+
+// The sums of every block of columns: blocks of `width` columns but for a
+// shorter last one, or any blocks through running sums.
+template <int width>
+void SumEvenBlocks(const int32_t* __restrict sums, int columns, int blocks, int64_t* __restrict out)
+{
+    for (int j = 0; j + 1 < blocks; ++j, sums += width) {
+        int64_t a = 0;
+        for (int x = 0; x < width; ++x)
+            a += sums[x];
+        out[j] = a;
+    }
+    int64_t a = 0;
+    for (int x = (blocks - 1) * width; x < columns; ++x)
+        a += sums[x - (blocks - 1) * width];
+    out[blocks - 1] = a;
+}
+
+// The same from run-length differences, whose running sum is the brightness
+// of a column: a block [a, b) sums to (b - a) p + the sum of d[t] (b - t),
+// p the running sum before it, so only the blocks form a chain. The
+// differences are cleared on the way.
+template <int width>
+void SumEvenDifferenceBlocks(int32_t* __restrict differences, int columns, int blocks, int64_t* __restrict out)
+{
+    int64_t before = 0;
+    int32_t* d = differences;
+    for (int j = 0; j + 1 < blocks; ++j, d += width) {
+        int64_t sum = 0, weighted = 0;
+        for (int x = 0; x < width; ++x) {
+            sum += d[x];
+            weighted += static_cast<int64_t>(d[x]) * (width - x);
+            d[x] = 0;
+        }
+        out[j] = before * width + weighted;
+        before += sum;
+    }
+    const int last = columns - (blocks - 1) * width;
+    int64_t weighted = 0;
+    for (int x = 0; x < last; ++x) {
+        weighted += static_cast<int64_t>(d[x]) * (last - x);
+        d[x] = 0;
+    }
+    out[blocks - 1] = before * last + weighted;
+    differences[columns] = 0;
+}
+
+void SumDifferenceBlocks(int32_t* __restrict differences, const int32_t* __restrict bounds, int blocks, int columns,
+                         int64_t evenWidth, int64_t* __restrict out)
+{
+    switch (evenWidth) {
+    case 2:
+        return SumEvenDifferenceBlocks<2>(differences, columns, blocks, out);
+    case 4:
+        return SumEvenDifferenceBlocks<4>(differences, columns, blocks, out);
+    }
+    int64_t before = 0;
+    for (int j = 0; j < blocks; ++j) {
+        const int start = bounds[j], end = bounds[j + 1];
+        int64_t sum = 0, weighted = 0;
+        for (int x = start; x < end; ++x) {
+            sum += differences[x];
+            weighted += static_cast<int64_t>(differences[x]) * (end - x);
+            differences[x] = 0;
+        }
+        out[j] = before * (end - start) + weighted;
+        before += sum;
+    }
+    differences[columns] = 0;
+}
+
+void SumBlocks(const int32_t* __restrict sums, const int32_t* __restrict bounds, int blocks, int columns,
+               int64_t evenWidth, int64_t* __restrict running, int64_t* __restrict out)
+{
+    switch (evenWidth) {
+    case 2:
+        return SumEvenBlocks<2>(sums, columns, blocks, out);
+    case 3:
+        return SumEvenBlocks<3>(sums, columns, blocks, out);
+    case 4:
+        return SumEvenBlocks<4>(sums, columns, blocks, out);
+    }
+    running[0] = 0;
+    for (int x = 0; x < columns; ++x)
+        running[x + 1] = running[x] + sums[x];
+    for (int j = 0; j < blocks; ++j)
+        out[j] = running[bounds[j + 1]] - running[bounds[j]];
+}
+
+} // namespace
+
+void CStretchPump::AddByteLines(const uint8_t* in, int lines)
+{
+    const int w = m_width;
+    int32_t* s0 = m_sums[0].data();
+    int32_t* s1 = m_sums[1].data();
+    int32_t* s2 = m_sums[2].data();
+    const int lineBytes = w * InputSamples();
+    for (int y = 0; y < lines; ++y, in += lineBytes) {
+        if (m_inFormat == 9)
+            AddGreyLine(s0, in, w);
+        else if (m_inFormat == 12)
+            m_channels == 1 ? AddYLine(s0, in, w) : AddYCCLine(s0, s1, s2, in, w);
+        else if (m_space == 11)
+            AddRGBLine(s0, s1, s2, in, w);
+        else
+            m_channels == 1 ? AddLuminanceLine(s0, in, w) : AddRGBAsYCCLine(s0, s1, s2, in, w);
+    }
+}
+
+bool CStretchPump::Write()
+{
+    if (m_empty) {
+        m_reading = true;
+        return false;
+    }
+    const int room = MaxOutputLineBytes();
+    if (GetOutputSpace(0, room) < room)
+        return false;
+    uint8_t* out = GetOutputBuffer(0);
+    const int ow = m_outWidth;
+    // Blocks of one width when the factor is 1 / k.
+    const int64_t even = m_xnum == 1 ? m_xden : 0;
+    if (m_inFormat == 1)
+        SumDifferenceBlocks(m_sums[0].data(), m_bounds.data(), ow, m_width, even, m_blocks[0].data());
+    else
+        for (int c = 0; c < m_channels; ++c)
+            SumBlocks(m_sums[c].data(), m_bounds.data(), ow, m_width, even, m_running.data(), m_blocks[c].data());
+    const int64_t* a = m_blocks[0].data();
+    const int64_t* b = m_blocks[1].data();
+    const int64_t* c = m_blocks[2].data();
+    // Columns are floor(xden / xnum) or one more wide; the last may be narrower.
+    const int64_t narrow = m_xden / m_xnum;
+    CDivider dividers[3];
+    dividers[0].Set(narrow * m_rows);
+    dividers[1].Set((narrow + 1) * m_rows);
+    dividers[2].Set((m_bounds[ow] - m_bounds[ow - 1]) * m_rows);
+    const uint8_t* kinds = m_kinds.data();
+    int bytes = ow * OutputSamples();
+    switch (m_outFormat) {
+    case 1: {
+        for (int j = 0; j < ow; ++j)
+            m_black[static_cast<std::size_t>(j)] = IsBlackBlock(a[j], (m_bounds[j + 1] - m_bounds[j]) * m_rows);
+        TRLEWord* words = reinterpret_cast<TRLEWord*>(out);
+        bytes = static_cast<int>(4 * (PutStrokes(m_black.data(), ow, words) - words));
+        break;
+    }
+    case 9:
+        for (int j = 0; j < ow; ++j)
+            out[j] = Byte(255 - dividers[kinds[j]].Floor(a[j]));
+        break;
+    default:
+        for (int j = 0; j < ow; ++j, out += 3) {
+            const CDivider& d = dividers[kinds[j]];
+            if (m_space == 11) {
+                out[0] = Byte(d.Floor(a[j]));
+                out[1] = Byte(d.Floor(b[j]));
+                out[2] = Byte(d.Floor(c[j]));
+                continue;
+            }
+            const int64_t y = d.Floor(a[j]);
+            const int64_t cb = m_channels == 3 ? d.Quotient(b[j]) : 0, cr = m_channels == 3 ? d.Quotient(c[j]) : 0;
+            if (m_outFormat == 12) {
+                out[0] = Byte(y);
+                out[1] = Byte(cb);
+                out[2] = Byte(cr);
+            } else {
+                YCCToRGB(static_cast<uint8_t>(y), static_cast<int>(cb), static_cast<int>(cr), out);
+            }
+        }
+    }
+    CommitOutput(0, bytes);
+    Clear();
+    ++m_outRow;
+    m_blockEnd = FloorOf(m_outRow + 1, m_yden, m_ynum);
+    m_reading = true;
+    return true;
+}
+
+// ---- CZoomPump -------------------------------------------------------------
+
+CZoomPump::CZoomPump(int inFormat, int outFormat, int width, int xnum, int xden, int ynum, int yden)
+    : CScalePump(inFormat, outFormat, width, xnum, xden, ynum, yden)
+{
+    NOBJ_ASSERT(xnum >= xden && ynum >= yden);
+    NOBJ_ASSERT(xnum != xden || ynum != yden);
+    // Output bytes of one input byte: run-length lines count 8 pixels a
+    // word byte, grey 3 pixels a byte, colour 1.
+    const auto share = [](int format) { return format == 1 ? 8 : format == 9 ? 3 : 1; };
+    const int64_t num = share(m_inFormat) * m_xnum * m_ynum, den = share(m_outFormat) * m_xden * m_yden;
+    if (num > den)
+        expansion = static_cast<int>(std::min<int64_t>(CeilOf(num, 1, den), INT_MAX));
+}
+
+void CZoomPump::Start()
+{
+    m_lineCounter = 0;
+    m_sourceLines = 0;
+    m_blockEnd = 0;
+    m_reading = true;
+    m_cached = false;
+    m_starts.resize(static_cast<std::size_t>(m_width) + 1);
+    for (int i = 0; i <= m_width; ++i)
+        m_starts[static_cast<std::size_t>(i)] = static_cast<int32_t>(CeilOf(i, m_xnum, m_xden));
+    m_sourceOf.resize(static_cast<std::size_t>(m_outWidth));
+    for (int i = 0; i < m_width; ++i)
+        for (int x = m_starts[static_cast<std::size_t>(i)]; x < m_starts[static_cast<std::size_t>(i) + 1]; ++x)
+            m_sourceOf[static_cast<std::size_t>(x)] = i;
+    m_lineWords.clear();
+    m_pixels.assign(static_cast<std::size_t>(m_width) * OutputSamples(), 0);
+    m_black.assign(static_cast<std::size_t>(m_width), 0);
+    m_strokes.clear();
+    m_cache.assign(static_cast<std::size_t>(MaxOutputLineBytes()), 0);
+}
+
+void CZoomPump::Close()
+{
+    std::vector<uint8_t>().swap(m_cache);
+    std::vector<uint8_t>().swap(m_pixels);
+    std::vector<TRLEWord>().swap(m_lineWords);
+}
+
+bool CZoomPump::Read()
+{
+    if (m_inFormat == 1) {
+        const int words = GetInputSize(0) / 4;
+        if (words == 0)
+            return false;
+        const TRLEWord* in = reinterpret_cast<const TRLEWord*>(GetInputBuffer(0));
+        const TRLEWord* end = std::find(in, in + words, kRLETerminator);
+        const bool complete = end != in + words;
+        const int used = static_cast<int>(end - in) + complete;
+        if (complete && m_lineWords.empty()) {
+            TakeRunLengthLine(in);
+        } else {
+            m_lineWords.insert(m_lineWords.end(), in, in + used);
+            if (complete) {
+                TakeRunLengthLine(m_lineWords.data());
+                m_lineWords.clear();
+            }
+        }
+        ConsumeInput(0, used * 4);
+        if (!complete)
+            return true;
+    } else {
+        const int lineBytes = inputSize[0];
+        if (GetInputSize(0) < lineBytes)
+            return false;
+        TakeByteLine(GetInputBuffer(0));
+        ConsumeInput(0, lineBytes);
+    }
+    // Source line k fills the output rows up to ceiling((k + 1) x ynum / yden) - 1.
+    ++m_sourceLines;
+    m_blockEnd = CeilOf(m_sourceLines, m_ynum, m_yden);
+    m_cached = false;
+    m_reading = false;
+    return true;
+}
+
+void CZoomPump::TakeByteLine(const uint8_t* in)
+{
+    const int w = m_width;
+    if (m_inFormat == m_outFormat) {
+        std::memcpy(m_pixels.data(), in, static_cast<std::size_t>(w) * OutputSamples());
+        return;
+    }
+    // The brightness (or Y) of every source pixel, and its chroma where the
+    // output has colour.
+    const auto brightness = [this](const uint8_t* p) {
+        return m_inFormat == 9 ? 255 - p[0] : m_inFormat == 12 ? p[0] : RGBToLuminance(p[0], p[1], p[2]);
+    };
+    const int samples = InputSamples();
+    uint8_t* out = m_pixels.data();
+    for (int i = 0; i < w; ++i, in += samples) {
+        switch (m_outFormat) {
+        case 1:
+            m_black[static_cast<std::size_t>(i)] = IsBlackPixel(brightness(in));
+            break;
+        case 9:
+            out[i] = static_cast<uint8_t>(255 - brightness(in));
+            break;
+        case 11:
+            // From grey or YCC: through Y, Cb, Cr.
+            if (m_inFormat == 9)
+                YCCToRGB(255 - in[0], 0, 0, out + 3 * i);
+            else
+                YCCToRGB(in[0], Signed(in[1]), Signed(in[2]), out + 3 * i);
+            break;
+        case 12: {
+            uint8_t* p = out + 3 * i;
+            if (m_inFormat == 9) {
+                p[0] = static_cast<uint8_t>(255 - in[0]);
+                p[1] = p[2] = 0;
+            } else {
+                int l, cb, cr;
+                RGBToYCC(in[0], in[1], in[2], l, cb, cr);
+                p[0] = static_cast<uint8_t>(l);
+                p[1] = static_cast<uint8_t>(cb);
+                p[2] = static_cast<uint8_t>(cr);
+            }
+        }
+        }
+    }
+    if (m_outFormat == 1) {
+        m_strokes.resize(static_cast<std::size_t>(w) / 2 + 2);
+        TRLEWord* end = PutStrokes(m_black.data(), w, m_strokes.data());
+        m_strokes.resize(static_cast<std::size_t>(end - m_strokes.data()));
+        for (TRLEWord& s : m_strokes)
+            if (s != kRLETerminator)
+                s = MakeStroke(m_starts[StrokeStart(s)], m_starts[StrokeEnd(s)]);
+    }
+}
+
+void CZoomPump::TakeRunLengthLine(const TRLEWord* words)
+{
+    const int w = m_width;
+    if (m_outFormat == 1) {
+        const TRLEWord* end = words;
+        while (*end != kRLETerminator)
+            ++end;
+        m_strokes.resize(static_cast<std::size_t>(end - words) + 1);
+        TRLEWord* out = m_strokes.data();
+        const int32_t* starts = m_starts.data();
+        for (; words != end; ++words) {
+            // Clipped to the line, so that a damaged stroke stays in the buffers.
+            const int start = std::clamp(StrokeStart(*words), 0, w), stop = std::clamp(StrokeEnd(*words), 0, w);
+            if (start < stop)
+                *out++ = MakeStroke(starts[start], starts[stop]);
+        }
+        *out++ = kRLETerminator;
+        m_strokes.resize(static_cast<std::size_t>(out - m_strokes.data()));
+        return;
+    }
+    // White and black in the output format.
+    uint8_t white[3], black[3];
+    switch (m_outFormat) {
+    case 9:
+        white[0] = 0;
+        black[0] = 255;
+        break;
+    case 11:
+        YCCToRGB(255, 0, 0, white);
+        YCCToRGB(0, 0, 0, black);
+        break;
+    default:
+        white[0] = 255;
+        black[0] = white[1] = white[2] = black[1] = black[2] = 0;
+    }
+    const int samples = OutputSamples();
+    uint8_t* out = m_pixels.data();
+    const auto fill = [&](int from, int to, const uint8_t* pixel) {
+        if (samples == 1) {
+            std::memset(out + from, pixel[0], static_cast<std::size_t>(to - from));
+            return;
+        }
+        for (int i = from; i < to; ++i)
+            std::memcpy(out + 3 * i, pixel, 3);
+    };
+    int x = 0;
+    for (; *words != kRLETerminator; ++words) {
+        const int start = std::clamp(StrokeStart(*words), x, w), end = std::clamp(StrokeEnd(*words), start, w);
+        fill(x, start, white);
+        fill(start, end, black);
+        x = end;
+    }
+    fill(x, w, white);
+}
+
+void CZoomPump::BuildLine(uint8_t* out)
+{
+    const int32_t* source = m_sourceOf.data();
+    const uint8_t* pixels = m_pixels.data();
+    if (m_outFormat == 9) {
+        for (int x = 0; x < m_outWidth; ++x)
+            out[x] = pixels[source[x]];
+        return;
+    }
+    for (int x = 0; x < m_outWidth; ++x, out += 3) {
+        const uint8_t* p = pixels + 3 * source[x];
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
+    }
+}
+
+bool CZoomPump::Write()
+{
+    const int64_t rows = m_blockEnd - m_lineCounter;
+    if (rows > 0) {
+        const int lineBytes =
+            m_outFormat == 1 ? static_cast<int>(4 * m_strokes.size()) : m_outWidth * OutputSamples();
+        const int64_t want = std::min<int64_t>(rows, std::max(1, (INT_MAX / 2) / lineBytes)) * lineBytes;
+        const int lines = GetOutputSpace(0, static_cast<int>(want)) / lineBytes;
+        if (lines == 0)
+            return false;
+        uint8_t* out = GetOutputBuffer(0);
+        // The block's other rows are copies of its first.
+        if (m_outFormat == 1)
+            std::memcpy(out, m_strokes.data(), static_cast<std::size_t>(lineBytes));
+        else if (m_cached)
+            std::memcpy(out, m_cache.data(), static_cast<std::size_t>(lineBytes));
+        else
+            BuildLine(out);
+        for (int i = 1; i < lines; ++i)
+            std::memcpy(out + static_cast<std::size_t>(i) * lineBytes, out, static_cast<std::size_t>(lineBytes));
+        if (lines < rows && m_outFormat != 1 && !m_cached) {
+            std::memcpy(m_cache.data(), out, static_cast<std::size_t>(lineBytes));
+            m_cached = true;
+        }
+        CommitOutput(0, lines * lineBytes);
+        m_lineCounter += lines;
+        if (lines < rows)
+            return true;
+    }
+    m_reading = true;
+    return true;
+}
