@@ -55,6 +55,10 @@ TCheck CheckContainer(std::string_view container, const std::string& trustFile, 
     if (!cms)
         return TCheck::notSigned;
     CStore store(X509_STORE_new());
+    if (!IsFileOrMissing(trustFile)) {
+        reason = trustFile + " is not a regular file";
+        return TCheck::fails;
+    }
     if (!store || !(trustFile.empty() ? X509_STORE_set_default_paths(store.get())
                                       : X509_STORE_load_file(store.get(), trustFile.c_str()))) {
         reason = LibraryReason("the trusted certificates cannot be read");

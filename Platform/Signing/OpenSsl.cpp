@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 
 #include <climits>
+#include <filesystem>
 
 namespace Signing {
 
@@ -25,6 +26,13 @@ std::string ReadAll(BIO* bio)
         bytes.append(piece, size_t(n));
     }
     return bytes;
+}
+
+bool IsFileOrMissing(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
 }
 
 std::string LibraryReason(const std::string& fallback)

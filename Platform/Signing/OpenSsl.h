@@ -37,6 +37,10 @@ CBio ReadingBio(std::string_view bytes);
 // Everything a BIO holds or yields.
 std::string ReadAll(BIO* bio);
 
+// False for a path that names something other than a regular file, which
+// the library would wait on or misread; true when it names nothing.
+bool IsFileOrMissing(const std::string& path);
+
 // The library's reasons queued on this thread, joined, and the queue emptied;
 // fallback when it holds none.
 std::string LibraryReason(const std::string& fallback);

@@ -36,6 +36,11 @@ public:
 
 bool ReadFile(const std::string& path, CWipedBytes& content, std::string& reason)
 {
+    // A pipe or device in its place would hold the caller.
+    if (!IsFileOrMissing(path)) {
+        reason = path + " is not a regular file";
+        return false;
+    }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         reason = "cannot open " + path + ": " + std::strerror(errno);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -65,6 +67,8 @@ protected:
     {
         folder = std::filesystem::temp_directory_path() / ("paperly-signing-" + std::to_string(getpid()));
         keys = new CSigningKeys(folder);
+        // Nobody writes to it: whoever opens it to read would wait for ever.
+        ASSERT_EQ(mkfifo(keys->File("pipe").c_str(), 0600), 0);
     }
     static void TearDownTestSuite()
     {
@@ -191,6 +195,7 @@ TEST_F(Signing, VerdictsOnChangedForeignAndPlainInput)
         // The system's authorities do not know the test's.
         {"system's store", container, "", PAPERLY_SIGNING_E_FAIL, data},
         {"trust file missing", container, "missing.pem", PAPERLY_SIGNING_E_FAIL, data},
+        {"trust file a pipe", container, "pipe", PAPERLY_SIGNING_E_FAIL, data},
         {"plain qwdata", data, "ca.pem", PAPERLY_SIGNING_S_FALSE, ""},
         {"nothing", "", "ca.pem", PAPERLY_SIGNING_S_FALSE, ""},
         {"MIME without a signature", "MIME-Version: 1.0\nContent-Type: text/plain\n\nhello\n", "ca.pem",
@@ -227,6 +232,8 @@ TEST_F(Signing, SignerFilesWithTheirPasswordsAskedAtEachUse)
         {"PKCS#12, no password", keys->File("signer.p12"), std::nullopt, PAPERLY_SIGNING_E_FAIL, 1,
          "no password was given"},
         {"missing file", keys->File("missing.p12"), kPassword, PAPERLY_SIGNING_E_FAIL, 0, "No such file or directory"},
+        {"a pipe", keys->File("pipe"), kPassword, PAPERLY_SIGNING_E_FAIL, 0, "is not a regular file"},
+        {"a folder", folder.string(), kPassword, PAPERLY_SIGNING_E_FAIL, 0, "is not a regular file"},
         {"certificate only", keys->File("signer.pem"), kPassword, PAPERLY_SIGNING_E_FAIL, 0, "no private key"},
         {"not set", "", kPassword, PAPERLY_SIGNING_E_NO_SIGNER, 0, "no signer file is set"},
     };
