@@ -155,7 +155,7 @@ TEST_F(Signing, ContainersVerifyWithOpensslAndGiveTheDataBackWhole)
         {"empty", ""},
         {"only line ends", "\n\r\n\r\r\n\n"},
         {"a final line end", "a\r\nb\n"},
-        {"a line longer than a piece", std::string(5000, 'x') + "\n" + std::string(1023, 'y') + "\n"},
+        {"a line longer than one read", std::string(5000, 'x') + "\n" + std::string(1023, 'y') + "\n"},
         {"lines like boundaries", "--\n------\n--x--\n"},
     };
     for (const auto& c : cases) {
