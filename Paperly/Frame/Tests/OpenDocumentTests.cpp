@@ -5,13 +5,15 @@
 #include "DocumentCore.h"
 #include "DocumentRules.h"
 #include "FormFiles.h"
-#include "SigningComponent.h"
+#include "SigningSetup.h"
 
 #include "FormBlockBase.h"
 #include "QWDataParser.h"
 
 #include "FileSystem.h"
 #include "String.h"
+
+#include <cstring>
 
 #include <zlib.h>
 
@@ -24,32 +26,14 @@ namespace {
 const std::string kId = "{11111111-2222-3333-4444-555555555555}";
 const std::string kOldId = "{00000000-0000-0000-0000-000000000001}";
 
-// Containers begin with "signed"; each gives the same content and verdict.
-class CSigningDouble : public ISigningComponent {
-public:
-    static inline std::string content;
-    static inline int verdict = 1;
-    bool SetLanguage(const CString&) override { return true; }
-    bool Sign(const CString&, CString&) override { return false; }
-    bool Verify(const CString& container, CString& document, int& answer) override
-    {
-        if (std::string(container.Ptr()).rfind("signed", 0) != 0)
-            return false;
-        document = CString(content.c_str());
-        answer = verdict;
-        return true;
-    }
-    bool SendToServer(const CString&, const CString&) override { return false; }
-    bool ViewSignInfo(const CString&) override { return false; }
+// The signature state the views were last given.
+struct CSignatureViews : IDocumentViews {
+    int state = -1;
+    void SetSignatureState(int value) override { state = value; }
 };
 
 class Opening : public CApplicationTest {
 protected:
-    void TearDown() override
-    {
-        SetSigningFactory(nullptr);
-        CApplicationTest::TearDown();
-    }
     // A file written into the scratch folder; its full path.
     CUnicodeString Write(const std::string& name, const std::string& text)
     {
@@ -145,30 +129,49 @@ TEST_F(Opening, OlderDataAreTransferredToTheNewForm)
 
 TEST_F(Opening, SignedDataComeFromTheirContentAndOldOnesAreRefused)
 {
-    Write("forms/new.mptd", FormText(kId, "2024-06-01", {{kOldId, "2020-01-01"}}));
-    SetSigningFactory([] { return std::make_unique<CSigningDouble>(); });
-
-    CSigningDouble::content = DataText(kId, "", {{"City", "Šiauliai"}});
-    CSigningDouble::verdict = 2;
-    const CUnicodeString same = Write("forms/signed.qwdata", "signed container");
-    CDocumentCore* document = app->OpenDocumentFile(same);
+    const CUnicodeString form = Write("forms/A.mptd", FormText(kId, "2024-06-01", {{kOldId, "2020-01-01"}}));
+    CSigningSetup signing(Path("keys"), env);
+    ASSERT_TRUE(app->InitSigningComponent());
+    const auto signedFile = [&](const std::string& name, const std::string& data) {
+        CString container;
+        EXPECT_TRUE(app->GetSigningComponent().Sign(CString(data.c_str()), container));
+        return Write(name, std::string(container.Ptr(), size_t(container.Length())));
+    };
+    CDocumentCore* document = app->OpenDocumentFile(form);
     ASSERT_TRUE(document);
+    CSignatureViews views;
+    document->SetViews(&views);
+
+    const CUnicodeString same = signedFile("forms/B.qwdata", DataText(kId, "", {{"City", "Šiauliai"}}));
+    ASSERT_EQ(app->OpenDocumentFile(same), document);
     EXPECT_EQ(FieldText(document, u"City"), u"Šiauliai");
     EXPECT_TRUE(document->IsSignedData());
-    EXPECT_EQ(Text(document->GetTitleText()), u"signed.qwdata(Read-Only) - new.mptd");
+    EXPECT_EQ(views.state, 1);
+    EXPECT_EQ(Text(document->GetTitleText()), u"B.qwdata(Read-Only) - A.mptd");
     EXPECT_EQ(Text(document->GetFormFile().GetDataFilePath()), Text(same));
     EXPECT_EQ(SignedContentFiles(), 0u);
 
-    CSigningDouble::content = DataText(kOldId, "", {{"City", "Alytus"}});
-    const CUnicodeString old = Write("forms/signed-old.qwdata", "signed container too");
+    // A changed byte: still loaded from the content, with the failed state.
+    std::string changed = ReadBytes("forms/B.qwdata");
+    changed.replace(changed.find("Šiauliai"), std::strlen("Šiauliai"), "Šiauliaj");
+    const CUnicodeString broken = Write("forms/changed.qwdata", changed);
+    bool loaded = false;
+    EXPECT_TRUE(app->LoadDataFile(broken, loaded));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(FieldText(document, u"City"), u"Šiauliaj");
+    EXPECT_EQ(views.state, 2);
+
+    const CUnicodeString old = signedFile("forms/signed-old.qwdata", DataText(kOldId, "", {{"City", "Alytus"}}));
     EXPECT_EQ(app->OpenDocumentFile(old), nullptr);
     EXPECT_EQ(handler.texts.back(), u"The data conforms to old form version. Signed data can not be loaded.");
     EXPECT_EQ(SignedContentFiles(), 0u);
-    bool loaded = true;
+    loaded = true;
     EXPECT_FALSE(app->LoadDataFile(old, loaded));
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(app->GetDocument()->IsSignedData());
+    EXPECT_EQ(views.state, 0);
     EXPECT_EQ(SignedContentFiles(), 0u);
+    document->SetViews(nullptr);
 }
 
 TEST_F(Opening, AFolderOrAMissingPathChangesNothing)
