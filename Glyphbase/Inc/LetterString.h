@@ -6,11 +6,19 @@
 // negative count, a position out of range) is an internal error with the
 // source "LETSTR"; the string then keeps its body.
 
+#include "String.h"
+#include "UnicodeString.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 class CLetterSet;
+
+namespace NObj {
+class CArchive;
+class CTextStream;
+}
 
 class CLetterStringBody {
 public:
@@ -69,6 +77,10 @@ public:
     CLetterString(const short* letters);
     // count codes; the length is the number of codes before the first 0.
     CLetterString(const short* letters, int count);
+    // The letters of a letter-name text (NObj::ValueExt); a text that does
+    // not parse is an internal error.
+    explicit CLetterString(const char* names);
+    explicit CLetterString(const NObj::CString& names);
     ~CLetterString();
 
     CLetterString& operator=(const CLetterString& other);
@@ -152,3 +164,25 @@ private:
 
     CLetterStringBody* m_body;
 };
+
+// The length (one byte up to 254, else the byte 255 and 32 bits), then the
+// letters as 16-bit little-endian codes. Reading a length the archive does
+// not hold, or a letter that is no valid letter, raises ERR_BAD_ARCHIVE.
+NObj::CArchive& operator<<(NObj::CArchive& ar, const CLetterString& s);
+NObj::CArchive& operator>>(NObj::CArchive& ar, CLetterString& s);
+// Writes the string's letter-name text.
+NObj::CTextStream& operator<<(NObj::CTextStream& stream, const CLetterString& s);
+
+namespace NObj {
+
+// The names of the letters, one blank between them.
+CString Str(const CLetterString& s);
+CUnicodeString UnicodeStr(const CLetterString& s);
+// As for letter sets, without "@All"; the string holds the letters before
+// a token that names none.
+bool ValueExt(const char* text, CLetterString& s, int& errorStart, int& errorEnd);
+bool ValueExt(const char16_t* text, CLetterString& s, int& errorStart, int& errorEnd);
+bool Value(const char* text, CLetterString& s);
+bool Value(const char16_t* text, CLetterString& s);
+
+} // namespace NObj
