@@ -24,6 +24,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import casing  # noqa: E402
 import codepages  # noqa: E402
 import datafile  # noqa: E402
 import displaynames  # noqa: E402
@@ -34,7 +35,7 @@ import lettersets  # noqa: E402
 import scripts  # noqa: E402
 import ucd  # noqa: E402
 
-FAMILIES = [displaynames, letters, scripts, codepages, lettersets, languages]
+FAMILIES = [displaynames, letters, scripts, codepages, lettersets, languages, casing]
 
 
 class Context:

@@ -34,6 +34,24 @@ enum : unsigned long {
     LP_RightToLeft = 1,
 };
 
+// Where a letter stands in a word: no word letter before it, none after it.
+enum : unsigned long {
+    PF_NoLetterBefore = 1,
+    PF_NoLetterAfter = 2,
+};
+
+// Case and letter conversion: the case in bits 0 and 1 (3 is no case), the
+// accents a language may leave out, ligatures (and where the language says
+// so umlauts) as their letters, and the language's own default formatting.
+enum : unsigned long {
+    CLF_KeepCase = 0,
+    CLF_Upper = 1,
+    CLF_Lower = 2,
+    CLF_NoOptionalAccents = 4,
+    CLF_SplitLigatures = 8,
+    CLF_UseDefaultFormatting = 0x80000000,
+};
+
 // The case of a letter.
 enum LetterCase {
     LC_NoCase = 0,
@@ -210,6 +228,26 @@ public:
     // Where the system's locales and code pages come from; null gives the
     // process's own back. The system pages found so far are forgotten.
     static void SetSystemLocale(ISystemLocale* locale);
+
+    // Case and letter conversion by language and by the position flags of
+    // the letter in its word (0 to 3). A letter outside 0 to 7699, a
+    // language outside the table or an empty slot, or a position above 3
+    // gives the letter itself, or the empty sequence where the result is a
+    // sequence; flags whose case bits are 3 give the empty sequence.
+    static unsigned long GetPositionFlags(short before, short after);
+    static short LinguisticLowerCase(short letter, short language, unsigned long position);
+    static short LinguisticUpperCase(short letter, short language, unsigned long position);
+    static short LinguisticTitleCase(short letter, short language, unsigned long position);
+    // The letters are equal, or one is the other's upper or lower case.
+    static bool LinguisticCaseDifferenceOnly(short a, short b, short language, unsigned long position);
+    // The 0-ended letters a letter becomes under the conversion flags.
+    static const short* ConvertLetter(unsigned long flags, short letter, short language, unsigned long position);
+    // The letter, then the letters written as it when accents are left out
+    // (flags 0 to 3; others give the empty sequence).
+    static const short* GetLettersWithOptionalAccents(short letter, short language, unsigned long flags);
+    // The flags CLF_UseDefaultFormatting adds; a language not valid is an
+    // internal error.
+    static unsigned long GetDefaultFormatting(short language);
 
     // Letter sets built while the library loads.
     static CLetterSet ValidLetters; // every valid letter

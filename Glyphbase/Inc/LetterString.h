@@ -81,6 +81,12 @@ public:
     // not parse is an internal error.
     explicit CLetterString(const char* names);
     explicit CLetterString(const NObj::CString& names);
+    // The letters of 8-bit text in a code page; a character without a
+    // letter becomes "UNKNOWN".
+    CLetterString(const char* text, int codePage);
+    // One letter per unit of 0-ended UTF-16 text; a unit without a letter
+    // (a surrogate among them) becomes replacement, or "UNKNOWN" for 0.
+    CLetterString(const char16_t* text, short replacement);
     ~CLetterString();
 
     CLetterString& operator=(const CLetterString& other);
@@ -137,6 +143,25 @@ public:
     int Strcspn(const CLetterSet& set, int start) const;
     int CommonPref(const short* letters) const;
     int CommonPref(const CLetterString& other) const;
+
+    // Case by language, each letter by its place in the word: flags holds
+    // PF_NoLetterBefore when the letters begin a word, PF_NoLetterAfter when
+    // they end one (a one-letter array takes flags as its position).
+    static void LinguisticUpperCase(short* letters, short language, unsigned long flags);
+    static void LinguisticLowerCase(short* letters, short language, unsigned long flags);
+    void LinguisticUpperCase(short language, unsigned long flags);
+    void LinguisticLowerCase(short language, unsigned long flags);
+    // The letters' sequences under the conversion options (Glyphbase::ConvertLetter).
+    CLetterString ConvertString(unsigned long options, short language, unsigned long flags) const;
+
+    // One UTF-16 unit per letter; a letter without one is an internal error.
+    NObj::CUnicodeString GetUnicodeText() const;
+    // Each letter as its nearest character of the code page.
+    NObj::CString GetText(int codePage) const;
+    // A letter the code page lacks becomes defaultChar (0: the page's own).
+    NObj::CString GetTextUsingDefaultChar(int codePage, char defaultChar) const;
+    // The empty text unless the code page has every letter.
+    NObj::CString GetPreciseText(int codePage) const;
 
     // 0-ended letter arrays; none checks for null.
     static int StrLen(const short* s);

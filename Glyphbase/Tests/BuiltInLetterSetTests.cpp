@@ -11,11 +11,6 @@ using namespace GlyphbaseTesting;
 
 namespace {
 
-short Language(const char* name)
-{
-    return Glyphbase::GetLanguageId(name);
-}
-
 CLetterSet Parsed(const char16_t* text)
 {
     CLetterSet set;

@@ -5,10 +5,6 @@
 #include "GlyphbaseTestSupport.h"
 #include "SystemLocale.h"
 
-#include <cstdlib>
-#include <optional>
-#include <string>
-
 using namespace GlyphbaseTesting;
 
 namespace {
@@ -37,37 +33,6 @@ public:
     CSystemSwitch(const CSystemSwitch&) = delete;
     CSystemSwitch& operator=(const CSystemSwitch&) = delete;
 };
-
-// Sets environment variables for its lifetime.
-class CEnvironment {
-public:
-    void Set(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~CEnvironment()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
-short Language(const char* name)
-{
-    return Glyphbase::GetLanguageId(name);
-}
 
 int Page(const char* name)
 {

@@ -4,13 +4,16 @@
 
 #include "GlyphbaseTestSupport.h"
 
+#include "LetterSet.h"
 #include "LibraryMessages.h"
+#include "MessageHandlers.h"
 #include "NimboObjects.h"
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <string>
+
+using namespace GlyphbaseTesting;
 
 namespace {
 
@@ -23,10 +26,12 @@ NObj::CUnicodeString CopyPath(const char* name)
 class CLoadedCopy {
 public:
     explicit CLoadedCopy(const char* name) : m_module(NObj::LoadModule(CopyPath(name).Ptr())) {}
-    ~CLoadedCopy()
+    ~CLoadedCopy() { Unload(); }
+    void Unload()
     {
         if (m_module)
             dlclose(m_module);
+        m_module = nullptr;
     }
     CLoadedCopy(const CLoadedCopy&) = delete;
     CLoadedCopy& operator=(const CLoadedCopy&) = delete;
@@ -41,42 +46,48 @@ private:
     NObj::TModuleHandle m_module;
 };
 
-// The locale of the environment for the lifetime of the object.
-class CMessagesLocale {
-public:
-    explicit CMessagesLocale(const char* locale)
-    {
-        if (const char* old = std::getenv("LC_ALL"))
-            m_old = old;
-        setenv("LC_ALL", locale, 1);
-    }
-    ~CMessagesLocale()
-    {
-        if (m_old.empty())
-            unsetenv("LC_ALL");
-        else
-            setenv("LC_ALL", m_old.c_str(), 1);
-    }
-    CMessagesLocale(const CMessagesLocale&) = delete;
-    CMessagesLocale& operator=(const CMessagesLocale&) = delete;
+TEST(LibraryModule, RegistersWhileLoadedAndFindsItsDerivedRecordsWithoutInitialisation)
+{
+    const int before = NObj::RegisteredModuleCount();
+    CLoadedCopy copy("GlyphbaseProbe.so");
+    EXPECT_EQ(NObj::RegisteredModuleCount(), before + 1);
+    auto letters = copy.Function<int(int)>("GlyphbaseProbeCodePageLetters");
+    ASSERT_NE(letters, nullptr);
+    EXPECT_EQ(letters(1), Glyphbase::GetLetterSetFromCodePage(1).LettersCount());
+    EXPECT_EQ(letters(1), 255);
+    copy.Unload();
+    EXPECT_EQ(NObj::RegisteredModuleCount(), before);
+}
 
-private:
-    std::string m_old;
-};
+TEST(LibraryModule, AUnparsedLetterTextRefusesTheLoad)
+{
+    NObj::Testing::CRecordingHandler handler;
+    NObj::CMessageHandlerSwitcher switcher(&handler, true, true);
+    const int before = NObj::RegisteredModuleCount();
+    auto e = NObj::Testing::Caught<NObj::CCheckException>([] { CLoadedCopy copy("GlyphbaseUnparsedText.so"); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(&e->Error(), &NObj::ERR_CANT_LOAD_DLL);
+    EXPECT_EQ(NObj::RegisteredModuleCount(), before);
+    // The internal error of the text was shown while the library loaded.
+    ASSERT_EQ(handler.texts.size(), 1u);
+    EXPECT_NE(handler.texts[0].find(u"LETSET"), std::u16string::npos);
+}
 
 TEST(LibraryModule, DerivesItsCodePageRecordsOnceForTheUserOfTheMoment)
 {
     for (auto [locale, cyrillic] : {std::pair{"ru_RU.UTF-8", 59}, std::pair{"en_US.UTF-8", 12}}) {
-        const CMessagesLocale user(locale);
+        CEnvironment user;
+        user.Set("LC_ALL", locale);
         const CLoadedCopy copy("GlyphbaseProbe.so");
         auto nearest = copy.Function<int(int)>("GlyphbaseProbeNearestLanguage");
         ASSERT_NE(nearest, nullptr);
         EXPECT_EQ(nearest(2), cyrillic) << locale;
         EXPECT_EQ(nearest(1), 1) << locale;
         // Built once: another user later changes nothing.
-        const CMessagesLocale later("lt_LT.UTF-8");
+        CEnvironment later;
+        later.Set("LC_ALL", "lt_LT.UTF-8");
         EXPECT_EQ(nearest(2), cyrillic) << locale;
-        EXPECT_EQ(nearest(4), std::string(locale) == "lt_LT.UTF-8" ? 77 : 73) << locale;
+        EXPECT_EQ(nearest(4), 73) << locale; // Estonian, the first Baltic language
     }
 }
 
