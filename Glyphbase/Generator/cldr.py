@@ -1,5 +1,5 @@
 """Readers of Debian's CLDR data (unicode-cldr-core): the main exemplar
-characters of a locale."""
+characters of a locale, and its names of languages and territories."""
 
 import os
 import xml.etree.ElementTree as ElementTree
@@ -66,3 +66,15 @@ def exemplars(folder, locale):
             return unicode_set(element.text or "[]")
     return None
 
+
+def display_names(folder, locale):
+    """{"languages": {code: name}, "territories": {code: name}} of a locale:
+    the plain form of each, not its short, variant or menu forms."""
+    tree = ElementTree.parse(main_file(folder, locale))
+    names = {}
+    for kind, tag in (("languages", "language"), ("territories", "territory")):
+        names[kind] = {}
+        for element in tree.iter(tag):
+            if "alt" not in element.attrib and element.text:
+                names[kind].setdefault(element.attrib["type"], element.text)
+    return names
