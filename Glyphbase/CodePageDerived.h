@@ -1,6 +1,6 @@
 #pragma once
-// The record derived for every code-page slot: the letters of a single-byte
-// page's characters (and, with the language table, its nearest language).
+// The record derived for every code-page slot: the nearest language of a
+// Windows page and the letters of a single-byte page's characters.
 // Built once, by the library's start-up function or by the first call that
 // needs it, whichever comes first.
 

@@ -53,6 +53,9 @@ std::once_flag g_derivedBuilt;
 void buildDerived()
 {
     CodePageDerivedInfo.SetSize(kSlotCount);
+    for (int page = 0; page < kSlotCount; ++page)
+        if (namedPage(page) && Glyphbase::IsCodePageOfType(page, CPT_Windows))
+            CodePageDerivedInfo[page].nearestLanguage = Glyphbase::GetNearestLanguageFromCodePages(page, 0);
     for (int page = 0; page < kSlotCount; ++page) {
         if (!Glyphbase::IsValidCodePage(page))
             continue;
@@ -164,4 +167,14 @@ const CLetterSet& Glyphbase::GetLetterSetFromCodePage(int page)
         return empty;
     BuildCodePageDerivedInfo();
     return CodePageDerivedInfo[page].letters;
+}
+
+short Glyphbase::GetNearestLanguageFromCodePage(int page)
+{
+    if (!GLYPHBASE_CHECK(namedPage(page) && IsCodePageOfType(page, CPT_Windows), kTablesSource))
+        return 0;
+    BuildCodePageDerivedInfo();
+    const short language = CodePageDerivedInfo[page].nearestLanguage;
+    GLYPHBASE_CHECK(IsValidLanguageId(language), kTablesSource);
+    return language;
 }

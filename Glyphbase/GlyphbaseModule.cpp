@@ -3,5 +3,13 @@
 #include "CodePageDerived.h"
 #include "ModuleStart.h"
 
+namespace {
+
+void shutDown()
+{
+}
+
+} // namespace
+
 // Start-up builds the derived code-page records; shut-down has nothing to do.
-NOBJ_MODULE_CALLBACKS(GlyphbaseTables::BuildCodePageDerivedInfo, nullptr);
+NOBJ_MODULE_CALLBACKS(GlyphbaseTables::BuildCodePageDerivedInfo, shutDown);

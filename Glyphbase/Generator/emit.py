@@ -62,6 +62,28 @@ class StringPool:
         return "const char %s[] =\n%s;\n" % (name, byte_string(bytes(self.data)))
 
 
+def text_literal(data, per_line=100):
+    """A string literal of 8-bit text: printable ASCII as it is (quote and
+    backslash escaped), other bytes as hexadecimal escapes (the literal is split after an escape that a hexadecimal
+    digit follows), split over lines."""
+    pieces, line = [], ""
+    for i, b in enumerate(data):
+        if b in b'"\\':
+            line += "\\" + chr(b)
+        elif 32 <= b < 127:
+            line += chr(b)
+        else:
+            line += "\\x%02x" % b
+            if i + 1 < len(data) and chr(data[i + 1]) in "0123456789abcdefABCDEF":
+                line += '" "'
+        if len(line) >= per_line:
+            pieces.append(line)
+            line = ""
+    if line or not pieces:
+        pieces.append(line)
+    return "\n".join('    "%s"' % p for p in pieces)
+
+
 def c_string(text):
     """A C++ string literal of ASCII text (names of tables and scripts)."""
     out = []

@@ -9,13 +9,16 @@ import re
 
 
 class Character:
-    __slots__ = ("name", "category", "bidi", "decomposition")
+    __slots__ = ("name", "category", "bidi", "decomposition", "upper", "lower")
 
-    def __init__(self, name, category, bidi, decomposition):
+    def __init__(self, name, category, bidi, decomposition, upper=None, lower=None):
         self.name = name
         self.category = category
         self.bidi = bidi
         self.decomposition = decomposition
+        # The simple case mappings, None where the character has none.
+        self.upper = upper
+        self.lower = lower
 
 
 class UnicodeDatabase:
@@ -40,7 +43,9 @@ class UnicodeDatabase:
                     code = int(fields[0], 16)
                     if code > 0xFFFF:
                         break
-                    c = Character(fields[1], fields[2], fields[4], fields[5])
+                    c = Character(fields[1], fields[2], fields[4], fields[5],
+                                  int(fields[12], 16) if fields[12] else None,
+                                  int(fields[13], 16) if fields[13] else None)
                     if fields[1].endswith(", First>"):
                         first = code
                         continue

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class CLetterSet;
+class ISystemLocale;
 
 // The kinds of code pages; a page may be of several.
 enum CodePageType {
@@ -27,6 +28,29 @@ enum CodePageType {
 // UTF-32 text: one element per code point, then an element 0 that belongs
 // to the array.
 using CUtf32Array = NObj::CFastArray<uint32_t, 1>;
+
+// Properties of a language.
+enum : unsigned long {
+    LP_RightToLeft = 1,
+};
+
+// Where a letter stands in a word: no word letter before it, none after it.
+enum : unsigned long {
+    PF_NoLetterBefore = 1,
+    PF_NoLetterAfter = 2,
+};
+
+// Case and letter conversion: the case in bits 0 and 1 (3 is no case), the
+// accents a language may leave out, ligatures (and where the language says
+// so umlauts) as their letters, and the language's own default formatting.
+enum : unsigned long {
+    CLF_KeepCase = 0,
+    CLF_Upper = 1,
+    CLF_Lower = 2,
+    CLF_NoOptionalAccents = 4,
+    CLF_SplitLigatures = 8,
+    CLF_UseDefaultFormatting = 0x80000000,
+};
 
 // The case of a letter.
 enum LetterCase {
@@ -117,6 +141,8 @@ public:
     // The letters of the characters that the bytes 1 to 255 of a
     // single-byte page decode to.
     static const CLetterSet& GetLetterSetFromCodePage(int page);
+    // Windows pages only: the language that fits the page best.
+    static short GetNearestLanguageFromCodePage(int page);
     // The page of letter names ("Cyrillic").
     static int LettersNamesCodePage;
 
@@ -161,6 +187,76 @@ public:
     static int Utf32ToUtf16(const CUtf32Array& in, NObj::CUnicodeString& out);
     static void ChangeUTF16ByteOrder(NObj::CUnicodeString& s);
     static void ChangeUTF32ByteOrder(CUtf32Array& a);
+
+    // Languages: 296 slots, 293 of them named. A name may also be an alias
+    // ("English", "German").
+    static bool IsValidLanguageId(short language);
+    static bool IsValidLanguageName(const char* name);
+    static short GetLanguageId(const char* name);
+    static const char* GetLanguageName(short language);
+    // The display name in the interface language.
+    static NObj::CUnicodeString GetExternalLanguageName(short language);
+    static short GetPrimaryLanguage(short language);
+    // The Windows locale identifier, 0xFFFFFFFF for none.
+    static unsigned long GetLCIDFromLanguage(short language);
+    static unsigned long GetLanguageProperties(short language);
+    static const CLetterSet& GetLanguageAlphabet(short language);
+    static const CLetterSet& GetLanguagePrefixes(short language);
+    static const CLetterSet& GetLanguageSuffixes(short language);
+    static const CLetterSet& GetLanguageInterwordPunctuators(short language);
+    static const CLetterSet& GetLanguageIgnorableLetters(short language);
+    static const CLetterSet& GetLanguageDigits(short language);
+    static const CLetterSet& GetLanguageDigitsPrefixes(short language);
+    static const CLetterSet& GetLanguageDigitsSuffixes(short language);
+    static const CLetterSet& GetLanguageDigitsSeparators(short language);
+    // The language's page of that type when it is a valid single-byte page, else 0.
+    static int GetCodePageFromLanguage(short language, CodePageType type);
+    // The language's page of that type as stored, 0 for none.
+    static int GetMultibyteCodePageFromLanguage(short language, CodePageType type);
+    // The language of exactly that locale, 0 when none.
+    static short GetLanguageFromLCID(unsigned long lcid);
+    // The best language for a locale, never 0.
+    static short GetNearestLanguageFromLCID(unsigned long lcid);
+    // The best language for a Windows and an MS-DOS page (0: any), never 0.
+    static short GetNearestLanguageFromCodePages(int windowsPage, int msdosPage);
+    static short GetSystemDefaultLanguage();
+    static short GetUserDefaultLanguage();
+    static short GetThreadLanguage();
+    // The system's page of a type: single-byte pages, or any.
+    static int GetSystemCodePage(CodePageType type);
+    static int GetSystemMultibyteCodePage(CodePageType type);
+    // Where the system's locales and code pages come from; null gives the
+    // process's own back. The system pages found so far are forgotten.
+    static void SetSystemLocale(ISystemLocale* locale);
+
+    // Case and letter conversion by language and by the position flags of
+    // the letter in its word (0 to 3). A letter outside 0 to 7699, a
+    // language outside the table or an empty slot, or a position above 3
+    // gives the letter itself, or the empty sequence where the result is a
+    // sequence; flags whose case bits are 3 give the empty sequence.
+    static unsigned long GetPositionFlags(short before, short after);
+    static short LinguisticLowerCase(short letter, short language, unsigned long position);
+    static short LinguisticUpperCase(short letter, short language, unsigned long position);
+    static short LinguisticTitleCase(short letter, short language, unsigned long position);
+    // The letters are equal, or one is the other's upper or lower case.
+    static bool LinguisticCaseDifferenceOnly(short a, short b, short language, unsigned long position);
+    // The 0-ended letters a letter becomes under the conversion flags.
+    static const short* ConvertLetter(unsigned long flags, short letter, short language, unsigned long position);
+    // The letter, then the letters written as it when accents are left out
+    // (flags 0 to 3; others give the empty sequence).
+    static const short* GetLettersWithOptionalAccents(short letter, short language, unsigned long flags);
+    // The flags CLF_UseDefaultFormatting adds; a language not valid is an
+    // internal error.
+    static unsigned long GetDefaultFormatting(short language);
+
+    // Letter sets built while the library loads.
+    static CLetterSet ValidLetters; // every valid letter
+    static CLetterSet DigitLetters; // "0" to "9"
+    static const CLetterSet LinguisticCapitalLetters;
+    static const CLetterSet LinguisticSmallLetters;
+    static const CLetterSet LinguisticTitleLetters; // none
+    // The letters that make up words: a neighbour that is none ends a word.
+    static const CLetterSet LinguisticLetters;
 
 private:
     static const int version;

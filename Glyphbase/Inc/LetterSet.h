@@ -7,9 +7,13 @@
 // raise an internal error for any other; the rest take any code 0 to 8191
 // unchecked. A code outside that range changes nothing and is never a member.
 
+#include "String.h"
+#include "UnicodeString.h"
+
 #include <cstdint>
 
 namespace NObj {
+class CArchive;
 class CCharSet;
 }
 
@@ -21,6 +25,9 @@ public:
     // The letters of the characters in a single-byte code page (validated
     // as by Add; characters without a letter are left out).
     CLetterSet(const NObj::CCharSet& chars, int codePage);
+    // The letters of a letter-name text (NObj::ValueExt); a text that does
+    // not parse is an internal error.
+    explicit CLetterSet(const char* names);
 
     // Validating: the first invalid letter raises; the ones before it stay.
     void Add(short letter);
@@ -61,6 +68,9 @@ public:
     short FindFirstElement() const;
     short FindNextElement(short after) const;
 
+    // Writes when the archive is storing, reads when it is loading.
+    void Serialize(NObj::CArchive& ar);
+
     static constexpr int kWords = 256;
     static constexpr int kCodes = kWords * 32;
 
@@ -73,3 +83,25 @@ private:
 };
 
 static_assert(sizeof(CLetterSet) == 1024);
+
+// The set's members in increasing order, then 0: 16-bit little-endian codes.
+// Reading a code that is no valid letter raises ERR_BAD_ARCHIVE.
+NObj::CArchive& operator<<(NObj::CArchive& ar, const CLetterSet& set);
+NObj::CArchive& operator>>(NObj::CArchive& ar, CLetterSet& set);
+
+namespace NObj {
+
+// Letter-name texts: the names of the members in increasing order, one
+// blank between them; "@ALL" for the set of every valid letter.
+CString Str(const CLetterSet& set);
+CUnicodeString UnicodeStr(const CLetterSet& set);
+// Names separated by white space, "@All" in any case for every valid
+// letter. False at the first token that names no letter, with its offsets
+// (characters or units from the start); the set keeps the letters before
+// it. A null text is an internal error.
+bool ValueExt(const char* text, CLetterSet& set, int& errorStart, int& errorEnd);
+bool ValueExt(const char16_t* text, CLetterSet& set, int& errorStart, int& errorEnd);
+bool Value(const char* text, CLetterSet& set);
+bool Value(const char16_t* text, CLetterSet& set);
+
+} // namespace NObj

@@ -6,11 +6,19 @@
 // negative count, a position out of range) is an internal error with the
 // source "LETSTR"; the string then keeps its body.
 
+#include "String.h"
+#include "UnicodeString.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 class CLetterSet;
+
+namespace NObj {
+class CArchive;
+class CTextStream;
+}
 
 class CLetterStringBody {
 public:
@@ -69,6 +77,16 @@ public:
     CLetterString(const short* letters);
     // count codes; the length is the number of codes before the first 0.
     CLetterString(const short* letters, int count);
+    // The letters of a letter-name text (NObj::ValueExt); a text that does
+    // not parse is an internal error.
+    explicit CLetterString(const char* names);
+    explicit CLetterString(const NObj::CString& names);
+    // The letters of 8-bit text in a code page; a character without a
+    // letter becomes "UNKNOWN".
+    CLetterString(const char* text, int codePage);
+    // One letter per unit of 0-ended UTF-16 text; a unit without a letter
+    // (a surrogate among them) becomes replacement, or "UNKNOWN" for 0.
+    CLetterString(const char16_t* text, short replacement);
     ~CLetterString();
 
     CLetterString& operator=(const CLetterString& other);
@@ -126,6 +144,25 @@ public:
     int CommonPref(const short* letters) const;
     int CommonPref(const CLetterString& other) const;
 
+    // Case by language, each letter by its place in the word: flags holds
+    // PF_NoLetterBefore when the letters begin a word, PF_NoLetterAfter when
+    // they end one (a one-letter array takes flags as its position).
+    static void LinguisticUpperCase(short* letters, short language, unsigned long flags);
+    static void LinguisticLowerCase(short* letters, short language, unsigned long flags);
+    void LinguisticUpperCase(short language, unsigned long flags);
+    void LinguisticLowerCase(short language, unsigned long flags);
+    // The letters' sequences under the conversion options (Glyphbase::ConvertLetter).
+    CLetterString ConvertString(unsigned long options, short language, unsigned long flags) const;
+
+    // One UTF-16 unit per letter; a letter without one is an internal error.
+    NObj::CUnicodeString GetUnicodeText() const;
+    // Each letter as its nearest character of the code page.
+    NObj::CString GetText(int codePage) const;
+    // A letter the code page lacks becomes defaultChar (0: the page's own).
+    NObj::CString GetTextUsingDefaultChar(int codePage, char defaultChar) const;
+    // The empty text unless the code page has every letter.
+    NObj::CString GetPreciseText(int codePage) const;
+
     // 0-ended letter arrays; none checks for null.
     static int StrLen(const short* s);
     static const short* StrChr(const short* s, short letter);
@@ -152,3 +189,25 @@ private:
 
     CLetterStringBody* m_body;
 };
+
+// The length (one byte up to 254, else the byte 255 and 32 bits), then the
+// letters as 16-bit little-endian codes. Reading a length the archive does
+// not hold, or a letter that is no valid letter, raises ERR_BAD_ARCHIVE.
+NObj::CArchive& operator<<(NObj::CArchive& ar, const CLetterString& s);
+NObj::CArchive& operator>>(NObj::CArchive& ar, CLetterString& s);
+// Writes the string's letter-name text.
+NObj::CTextStream& operator<<(NObj::CTextStream& stream, const CLetterString& s);
+
+namespace NObj {
+
+// The names of the letters, one blank between them.
+CString Str(const CLetterString& s);
+CUnicodeString UnicodeStr(const CLetterString& s);
+// As for letter sets, without "@All"; the string holds the letters before
+// a token that names none.
+bool ValueExt(const char* text, CLetterString& s, int& errorStart, int& errorEnd);
+bool ValueExt(const char16_t* text, CLetterString& s, int& errorStart, int& errorEnd);
+bool Value(const char* text, CLetterString& s);
+bool Value(const char16_t* text, CLetterString& s);
+
+} // namespace NObj

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace GlyphbaseTesting {
 
@@ -36,9 +40,40 @@ inline void PrintTo(const CNamedCheck& c, std::ostream* os)
 // The fixture of such a table; each test program names its own after it.
 class NamedChecks : public ::testing::TestWithParam<CNamedCheck> {};
 
+// Sets environment variables for its lifetime.
+class CEnvironment {
+public:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~CEnvironment()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
 inline short L(const char* name)
 {
     return Glyphbase::GetLetter(name);
+}
+
+inline short Language(const char* name)
+{
+    return Glyphbase::GetLanguageId(name);
 }
 
 } // namespace GlyphbaseTesting
