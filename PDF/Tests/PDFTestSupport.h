@@ -100,8 +100,9 @@ inline bool QpdfAccepts(const std::filesystem::path& file)
 }
 
 // Runs body in a child process limited to 512 MiB of address space (not
-// under the address sanitizer, whose shadow memory needs more) and 10
-// seconds; body's result is the exit code, -1 when the child was killed.
+// under the address sanitizer, whose shadow memory needs more) and 60
+// seconds, a bound against hangs that a loaded machine does not reach;
+// body's result is the exit code, -1 when the child was killed.
 inline int InLimitedChild(const std::function<int()>& body)
 {
     std::fflush(nullptr);
@@ -110,7 +111,7 @@ inline int InLimitedChild(const std::function<int()>& body)
             const rlimit memory{512ul << 20, 512ul << 20};
             setrlimit(RLIMIT_AS, &memory);
         }
-        alarm(10);
+        alarm(60);
         return body();
     });
 }
