@@ -2,6 +2,7 @@
 // same libjpeg, so the same pixels), damaged and unsupported files, and
 // written files read by djpeg.
 
+#include "FormatTestSupport.h"
 #include "JpegTestSupport.h"
 #include "PumpRun.h"
 
@@ -221,24 +222,45 @@ TEST(JpegReading, TruncatedFileDecodesToItsEndAndSaysSo)
     }
 }
 
+// A baseline file with its frame header changed to another precision or
+// another process: libjpeg refuses it before decoding anything.
+TBytes WithFrame(uint8_t marker, uint8_t precision)
+{
+    TBytes bytes = DataFile("grey_baseline.jpg");
+    const size_t frame = Segments(bytes).scanData; // to find the frame in front of it
+    for (size_t at = 2; at + 4 < frame; at += 2 + size_t(bytes[at + 2] << 8 | bytes[at + 3]))
+        if (bytes[at] == 0xFF && bytes[at + 1] == 0xC0) {
+            bytes[at + 1] = marker;
+            bytes[at + 4] = precision;
+        }
+    return bytes;
+}
+
 TEST(JpegReading, DamagedAndUnsupportedFiles)
 {
     struct Case {
         const char* name;
         TBytes bytes;
         const NObj::CError* error;
+        std::u16string kind;
     } cases[] = {
-        {"Cmyk", DataFile("cmyk.jpg"), &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
-        {"OnlyTheStartMarker", {0xFF, 0xD8}, &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"GarbageAfterTheStartMarker", {0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8}, &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"OneByte", {0xFF}, &ERR_IMG32_UNRECOGNIZED_IMAGE_FORMAT},
+        {"Cmyk", DataFile("cmyk.jpg"), &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, Kind(MSG_IMG32_FEATURE_CMYK)},
+        {"TwelveBits", WithFrame(0xC1, 12), &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE,
+         Kind(MSG_IMG32_FEATURE_JPEG_PRECISION, 12)},
+        {"Lossless", WithFrame(0xC3, 8), &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, Kind(MSG_IMG32_FEATURE_JPEG_PROCESS)},
+        {"Hierarchical", WithFrame(0xC5, 8), &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, Kind(MSG_IMG32_FEATURE_JPEG_PROCESS)},
+        {"OnlyTheStartMarker", {0xFF, 0xD8}, &ERR_IMG32_INVALID_IMAGE_FILE, {}},
+        {"GarbageAfterTheStartMarker", {0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8}, &ERR_IMG32_INVALID_IMAGE_FILE, {}},
+        {"NoPrecision", WithFrame(0xC0, 0), &ERR_IMG32_INVALID_IMAGE_FILE, {}},
+        {"OneByte", {0xFF}, &ERR_IMG32_UNRECOGNIZED_IMAGE_FORMAT, {}},
     };
     CCapturedJpegMessages quiet;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto e = Caught<CCheckException>([&] { Open(c.bytes); });
-        ASSERT_TRUE(e);
-        EXPECT_EQ(&e->Error(), c.error);
+        const CRefusal refusal = RefusalOf(MemoryFile(c.bytes));
+        EXPECT_FALSE(refusal.otherException);
+        EXPECT_EQ(refusal.error, c.error);
+        EXPECT_EQ(refusal.kind, c.kind);
     }
 }
 
