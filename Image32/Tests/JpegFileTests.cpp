@@ -2,6 +2,7 @@
 // same libjpeg, so the same pixels), damaged and unsupported files, and
 // written files read by djpeg.
 
+#include "ChildDecode.h"
 #include "FormatTestSupport.h"
 #include "JpegTestSupport.h"
 #include "PumpRun.h"
@@ -12,17 +13,12 @@
 #include "JpegLibrary.h"
 
 #include "Exceptions.h"
-#include "NimboObjects.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace ImageTesting;
 using NObj::CCheckException;
@@ -318,94 +314,13 @@ const TBytes& LargeProgressive()
     return bytes;
 }
 
-// Consumes the lines, keeping only their hash.
-class CHashPump : public CPump {
-public:
-    CHashPump() { inputAlignment[0] = 0; }
-    TPumpStepResult Step() override
-    {
-        const int n = GetInputSize(0, 0);
-        const uint8_t* in = GetInputBuffer(0);
-        for (int i = 0; i < n; ++i)
-            hash = (hash ^ in[i]) * 1099511628211ull;
-        bytes += uint64_t(n);
-        ConsumeInput(0, n);
-        return PSR_Wait;
-    }
-    uint64_t hash = 14695981039346656037ull;
-    uint64_t bytes = 0;
-};
-
-struct CDecodeOutcome {
-    enum { decoded, refusedForMemory, otherError } result = otherError;
-    uint64_t hash = 0;
-    uint64_t bytes = 0;
-    long growthKB = 0;
-    int filesLeft = -1;
-};
-
-long StatusKB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(line.find(':') + 1));
-    return 0;
-}
-
-// Decodes the file as RGB in a child process whose registry and temporary
-// folder are its own, under the memory limit of the setting (0: unset).
+// Decodes the file under the memory limit of the setting (0: unset).
 CDecodeOutcome DecodeInChild(const TBytes& file, int limitMB)
 {
-    int channel[2];
-    EXPECT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        CDecodeOutcome outcome;
-        const std::filesystem::path home = TempFolder() / ("child-" + std::to_string(getpid()));
-        std::filesystem::create_directories(home / "tmp");
-        setenv("PAPERLY_REGISTRY", (home / "registry").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("TMPDIR", (home / "tmp").c_str(), 1);
-        try {
-            if (NObj::Initialize(u"Software\\Quorvel\\Paperly\\2.5", u"Software\\Quorvel\\Paperly\\2.5")) {
-                if (limitMB)
-                    SetJpegMemoryLimitMB(limitMB);
-                std::unique_ptr<CImageFile> image = Open(file, PF_RGB);
-                auto* sink = new CHashPump;
-                CPipeLine line;
-                line.AddPipe(65536)->Attach(image->CreateReadPump(0, 0))->Attach(sink);
-                // The peak from here on.
-                std::ofstream("/proc/self/clear_refs") << "5";
-                const long start = StatusKB("VmRSS");
-                try {
-                    if (line.Run() == CPipeLine::rrFinished)
-                        outcome.result = CDecodeOutcome::decoded;
-                } catch (CCheckException* e) {
-                    if (&e->Error() == &ERR_IMG32_JPEG_MEMORY_LIMIT &&
-                        NObj::Testing::Text(e->GetMessageText()).find(u"needs more than") != std::u16string::npos)
-                        outcome.result = CDecodeOutcome::refusedForMemory;
-                    e->Delete();
-                }
-                outcome.growthKB = StatusKB("VmHWM") - start;
-                outcome.hash = sink->hash;
-                outcome.bytes = sink->bytes;
-            }
-        } catch (...) {
-        }
-        outcome.filesLeft = int(std::distance(std::filesystem::directory_iterator(home / "tmp"), {}));
-        ssize_t written = write(channel[1], &outcome, sizeof outcome);
-        _exit(written == ssize_t(sizeof outcome) ? 0 : 1);
-    }
-    close(channel[1]);
-    CDecodeOutcome outcome;
-    EXPECT_EQ(read(channel[0], &outcome, sizeof outcome), ssize_t(sizeof outcome));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return outcome;
+    return ImageTesting::DecodeInChild(file, [limitMB] {
+        if (limitMB)
+            SetJpegMemoryLimitMB(limitMB);
+    });
 }
 
 TEST(JpegMemory, AFileNeedingMoreThanTheLimitIsRefusedInBoundedMemory)
