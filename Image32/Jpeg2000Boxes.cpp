@@ -109,7 +109,9 @@ CJ2KSize ReadJ2KSize(CJP2BoxReader& in)
     if (s.x1 <= s.x0 || s.y1 <= s.y0 || s.tileWidth == 0 || s.tileHeight == 0 || s.tileX0 > s.x0 ||
         s.tileY0 > s.y0 || uint64_t(s.tileX0) + s.tileWidth <= s.x0 || uint64_t(s.tileY0) + s.tileHeight <= s.y0)
         in.Invalid();
-    if (s.Tiles() > kMaxTiles)
+    const int64_t across = CeilDiv(int64_t(s.x1) - s.tileX0, s.tileWidth);
+    const int64_t down = CeilDiv(int64_t(s.y1) - s.tileY0, s.tileHeight);
+    if (across > kMaxTiles || down > kMaxTiles || across * down > kMaxTiles)
         in.Invalid();
     s.components.resize(size_t(components));
     for (CJ2KSize::CComponent& c : s.components) {

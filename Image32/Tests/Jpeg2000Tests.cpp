@@ -312,13 +312,15 @@ TEST(Jp2Read, OtherBoxesBeforeTheCodestreamAreSkipped)
 
 // ------------------------------------------------------------- memory
 
-// A code stream whose size marker promises an image of side × side in one
-// tile; its packets hold what they held.
-TBytes Outgrown(TBytes codestream, uint32_t side)
+// A code stream whose size marker promises an image of side × side in tiles
+// of tile × tile (0: one tile); its packets hold what they held.
+TBytes Outgrown(TBytes codestream, uint32_t side, uint32_t tile = 0)
 {
-    for (int field : {0, 1, 4, 5}) // Xsiz, Ysiz, XTsiz, YTsiz
+    const uint32_t values[] = {side, side, tile ? tile : side, tile ? tile : side};
+    const int fields[] = {0, 1, 4, 5}; // Xsiz, Ysiz, XTsiz, YTsiz
+    for (int f = 0; f < 4; ++f)
         for (int i = 0; i < 4; ++i)
-            codestream[size_t(8 + 4 * field + i)] = uint8_t(side >> (8 * (3 - i)));
+            codestream[size_t(8 + 4 * fields[f] + i)] = uint8_t(values[f] >> (8 * (3 - i)));
     return codestream;
 }
 
@@ -334,10 +336,18 @@ TEST(Jp2Memory, CodeStreamsLargerThanTheirHeaderOrTheLimitAreRefusedWhenOpened)
     const TBytes huge = Outgrown(codestream, 30000);
     outgrown.insert(outgrown.end(), huge.begin(), huge.end());
 
-    for (const TBytes* file : {static_cast<const TBytes*>(&outgrown), &huge}) {
-        const CDecodeOutcome refused = DecodeInChild(*file, [] {});
+    // More tiles than a code stream can number, each with its records.
+    const TBytes tiny = Outgrown(codestream, 30000, 16);
+    const struct {
+        const TBytes* file;
+        const NObj::CError* error;
+    } cases[] = {{&outgrown, &ERR_IMG32_INVALID_IMAGE_FILE},
+                 {&huge, &ERR_IMG32_JPEG_MEMORY_LIMIT},
+                 {&tiny, &ERR_IMG32_INVALID_IMAGE_FILE}};
+    for (const auto& c : cases) {
+        const CDecodeOutcome refused = DecodeInChild(*c.file, [] {});
         EXPECT_TRUE(refused.refusedWhenOpened);
-        EXPECT_EQ(refused.error, file == &huge ? &ERR_IMG32_JPEG_MEMORY_LIMIT : &ERR_IMG32_INVALID_IMAGE_FILE);
+        EXPECT_EQ(refused.error, c.error);
         EXPECT_LT(refused.growthKB, 16 * 1024);
     }
 
