@@ -251,6 +251,9 @@ const NObj::CMessage* CBmpHeader::unreadKind() const
         return &MSG_IMG32_FEATURE_OS2_BITMAP;
     if (IsValid() && (biCompression == 1 || biCompression == 2))
         return &MSG_IMG32_FEATURE_BITMAP_RUN_LENGTH;
+    // A whole JPEG or PNG file as the pixels, of no bit count of its own.
+    if (biCompression == 4 || biCompression == 5)
+        return &MSG_IMG32_FEATURE_BITMAP_EMBEDDED;
     return nullptr;
 }
 

@@ -45,6 +45,7 @@ FEATURE(MSG_IMG32_FEATURE_JPEG_PRECISION, 1, u"%0-bit JPEG data");
 FEATURE(MSG_IMG32_FEATURE_JPEG_PROCESS, 0, u"lossless and hierarchical JPEG");
 FEATURE(MSG_IMG32_FEATURE_OS2_BITMAP, 0, u"OS/2 bitmaps");
 FEATURE(MSG_IMG32_FEATURE_BITMAP_RUN_LENGTH, 0, u"run-length coded bitmaps");
+FEATURE(MSG_IMG32_FEATURE_BITMAP_EMBEDDED, 0, u"bitmaps holding JPEG or PNG data");
 #undef FEATURE
 
 CUnicodeString FeatureText(const CMessage& feature, int number)

@@ -47,6 +47,7 @@ extern const NObj::CMessage MSG_IMG32_FEATURE_JPEG_PRECISION;
 extern const NObj::CMessage MSG_IMG32_FEATURE_JPEG_PROCESS;
 extern const NObj::CMessage MSG_IMG32_FEATURE_OS2_BITMAP;
 extern const NObj::CMessage MSG_IMG32_FEATURE_BITMAP_RUN_LENGTH;
+extern const NObj::CMessage MSG_IMG32_FEATURE_BITMAP_EMBEDDED;
 
 // The text of a kind, with its number where the text has one.
 NObj::CUnicodeString FeatureText(const NObj::CMessage& feature, int number = 0);

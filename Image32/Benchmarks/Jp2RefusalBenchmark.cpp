@@ -59,14 +59,15 @@ size_t Find(const TBytes& bytes, std::initializer_list<uint8_t> pattern)
     return size_t(std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end()) - bytes.begin());
 }
 
-// 8 x 6 grey whose code stream's size marker says side x side in one tile:
-// its packets do not fill that, so OpenJPEG fails as soon as it decodes.
-TBytes Outgrown(uint32_t side)
+// 8 x 6 grey whose code stream's size marker says side x side in tiles of
+// tile x tile (0: one tile): its packets do not fill that, so OpenJPEG fails
+// as soon as it decodes.
+TBytes Outgrown(uint32_t side, uint32_t tile = 0)
 {
     TBytes bytes = Written(8, 6);
     const size_t siz = Find(bytes, {0xFF, 0x51});
     Put(bytes, siz + 6, {side, side});
-    Put(bytes, siz + 22, {side, side});
+    Put(bytes, siz + 22, {tile ? tile : side, tile ? tile : side});
     return bytes;
 }
 
@@ -200,6 +201,14 @@ void OpenJpegHeader30000(benchmark::State& state)
     OpenJpeg(state, bare, false);
 }
 
+// 30000 x 30000 in tiles of 16 x 16: 3.5 million tiles, more than a code
+// stream can number, each of which OpenJPEG would give its records.
+void OursManyTiles30000(benchmark::State& state)
+{
+    static const TBytes bare = Codestream(Outgrown(30000, 16));
+    OurRefusal(state, bare);
+}
+
 void OursUnderDeclared6000(benchmark::State& state)
 {
     OurRefusal(state, Medium());
@@ -216,6 +225,7 @@ void OpenJpegDecode6000(benchmark::State& state)
 BENCHMARK(OursOutgrown30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursBareCodestream30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenJpegHeader30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursManyTiles30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursUnderDeclared6000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenJpegDecode6000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -247,6 +247,11 @@ const DamageCase kDamageCases[] = {
     {"Os2RunLength24",
      [] { return With([](CBmpSpec& s) { s.bits = 24; s.colors = 0; s.headerSize = 64; s.compression = 4; }); },
      &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, &MSG_IMG32_FEATURE_OS2_BITMAP},
+    // The pixels a JPEG or PNG file, the bit count 0.
+    {"EmbeddedJpeg", [] { return With([](CBmpSpec& s) { s.bits = 0; s.colors = 0; s.compression = 4; }); },
+     &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, &MSG_IMG32_FEATURE_BITMAP_EMBEDDED},
+    {"EmbeddedPng", [] { return With([](CBmpSpec& s) { s.bits = 0; s.colors = 0; s.compression = 5; }); },
+     &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, &MSG_IMG32_FEATURE_BITMAP_EMBEDDED},
     {"BitFieldsOfEightBits", [] { return With([](CBmpSpec& s) { s.compression = 3; }); }, &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
 };
 

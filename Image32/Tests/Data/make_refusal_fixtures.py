@@ -49,6 +49,25 @@ def jp2(folder, name, components, colour_space):
     stream.unlink()
 
 
+def handmade_tiff(path, entries, pixels):
+    """A little-endian TIFF of one uncompressed strip: ImageWidth, ImageLength,
+    the strip's offset and byte count, and the given (tag, type, values)."""
+    entries = sorted([(256, 3, [W]), (257, 3, [H]), (278, 3, [H]), (273, 4, [8]), (279, 4, [len(pixels)])] + entries)
+    ifd = 8 + len(pixels) + len(pixels) % 2
+    extra = ifd + 2 + 12 * len(entries) + 4
+    directory, values = struct.pack("<H", len(entries)), b""
+    for tag, kind, items in entries:
+        data = b"".join(struct.pack("<H" if kind == 3 else "<I", v) for v in items)
+        if len(data) <= 4:
+            field = data.ljust(4, b"\0")
+        else:
+            field = struct.pack("<I", extra + len(values))
+            values += data
+        directory += struct.pack("<HHI", tag, kind, len(items)) + field
+    path.write_bytes(b"II*\0" + struct.pack("<I", ifd) + pixels.ljust(ifd - 8, b"\0") + directory +
+                     struct.pack("<I", 0) + values)
+
+
 def os2_bitmap(path):
     """OS/2 1.x: a 12-byte core header with 16-bit sizes, 3-byte palette entries."""
     stride = (W + 3) // 4 * 4
@@ -83,6 +102,17 @@ def main(folder):
     picture("LAB").save(folder / "lab.tif")
     picture("F").save(folder / "float.tif")
     picture("I").save(folder / "signed.tif")
+    # Half floats, which PIL does not write: a ramp from 0 to 1.
+    halves = b"".join(struct.pack("<e", (x + y) / (W + H)) for y in range(H) for x in range(W))
+    handmade_tiff(folder / "half_float.tif", [(258, 3, [16]), (262, 3, [1]), (339, 3, [3])], halves)
+    # Palettes of 1 and 2 bits, beyond TIFF's 4 and 8.
+    for bits in (1, 2):
+        colours = 1 << bits
+        ramp = [i * 0xFFFF // (colours - 1) for i in range(colours)]
+        row = (W * bits + 7) // 8
+        indices = bytes((x * 37 + y * 11) & 0xFF for y in range(H) for x in range(row))
+        handmade_tiff(folder / ("palette%d.tif" % bits), [(258, 3, [bits]), (262, 3, [3]),
+                                                          (320, 3, ramp + ramp[::-1] + ramp)], indices)
     os2_bitmap(folder / "os2.bmp")
     jp2(folder, "cmyk.jp2", 4, 12)
     jp2(folder, "lab.jp2", 3, 14)
