@@ -240,12 +240,39 @@ int CBmpHeader::Stride() const
     return int(StrideOf(biWidth, biBitCount));
 }
 
+const NObj::CMessage* CBmpHeader::unreadKind() const
+{
+    const bool shape = bfType == 0x4D42 && bfOffBits != 0 && biWidth > 0 && biHeight != 0 &&
+                       biHeight != INT32_MIN && biPlanes == 1;
+    if (!shape)
+        return nullptr;
+    // OS/2 2.x's full header is Windows' with codings of its own: 3 Huffman, 4 run-length.
+    if (biSize == 64 && (biCompression == 3 || biCompression == 4) && !HasMaskPixels())
+        return &MSG_IMG32_FEATURE_OS2_BITMAP;
+    if (IsValid() && (biCompression == 1 || biCompression == 2))
+        return &MSG_IMG32_FEATURE_BITMAP_RUN_LENGTH;
+    // A whole JPEG or PNG file as the pixels, of no bit count of its own.
+    if (biCompression == 4 || biCompression == 5)
+        return &MSG_IMG32_FEATURE_BITMAP_EMBEDDED;
+    return nullptr;
+}
+
 CBmpHeader::TReadResult CBmpHeader::Read(CBaseFile* stream)
 {
     uint8_t bytes[kFileHeaderSize + kInfoHeaderSize];
     const int64_t fileLength = stream->GetLength();
+    unsupportedFeature = nullptr;
     stream->Seek(0, CBaseFile::begin);
-    if (stream->Read(bytes, sizeof bytes) != int(sizeof bytes))
+    const int got = stream->Read(bytes, sizeof bytes);
+    if (got < kFileHeaderSize + 4)
+        return rrInvalid;
+    // OS/2's headers of 12 to 36 bytes: other fields, 3-byte palette entries.
+    const uint32_t headerSize = GetLE32(bytes + kFileHeaderSize);
+    if (headerSize >= 12 && headerSize < uint32_t(kInfoHeaderSize)) {
+        unsupportedFeature = &MSG_IMG32_FEATURE_OS2_BITMAP;
+        return rrUnsupported;
+    }
+    if (got != int(sizeof bytes))
         return rrInvalid;
     bfType = GetLE16(bytes);
     bfSize = GetLE32(bytes + 2);
@@ -253,7 +280,11 @@ CBmpHeader::TReadResult CBmpHeader::Read(CBaseFile* stream)
     bfReserved2 = GetLE16(bytes + 8);
     bfOffBits = GetLE32(bytes + 10);
     static_cast<CBitmapInfoHeader&>(*this) = CBitmapInfoHeader::Parse(bytes + kFileHeaderSize);
-    if (!IsValid() || biSize < uint32_t(kInfoHeaderSize))
+    if (biSize < uint32_t(kInfoHeaderSize))
+        return rrInvalid;
+    if ((unsupportedFeature = unreadKind()))
+        return rrUnsupported;
+    if (!IsValid())
         return rrInvalid;
     if (!IsSupported())
         return rrUnsupported;
@@ -378,6 +409,8 @@ void CBmpFile::ReadFirstPage()
         NObj::GenerateCheck(ERR_IMG32_INVALID_IMAGE_FILE, name.Ptr());
         break;
     case CBmpHeader::rrUnsupported:
+        if (header.unsupportedFeature)
+            RaiseUnsupportedFeature(name, *header.unsupportedFeature);
         NObj::GenerateCheck(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, name.Ptr());
         break;
     case CBmpHeader::rrOk:

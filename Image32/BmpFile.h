@@ -5,6 +5,7 @@
 
 #include "BitmapTools.h"
 #include "ImageFile.h"
+#include "Messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,9 @@ public:
     CBmpHeader& operator=(const CBmpHeader&) = default;
 
     enum TReadResult { rrOk, rrInvalid, rrUnsupported };
-    // The file header, info header and palette or masks of a BMP file.
+    // The file header, info header and palette or masks of a BMP file. A
+    // valid file of a kind not read is rrUnsupported with unsupportedFeature
+    // naming the kind where it is known.
     TReadResult Read(NObj::CBaseFile* stream);
     // The header of a packed DIB: an info header, masks or palette and the
     // pixels in one block of size bytes. The resolution stands in when the
@@ -64,7 +67,12 @@ public:
     uint32_t greenMask = 0;
     uint32_t blueMask = 0;
 
+    const NObj::CMessage* unsupportedFeature = nullptr;
+
 private:
+    // The kind of a well-formed header that is not read, null when it is read
+    // or not well-formed.
+    const NObj::CMessage* unreadKind() const;
     void setDefaultMasks();
     // Red, green and blue, 32 bits each.
     void setMasks(const uint8_t* bytes);

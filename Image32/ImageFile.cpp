@@ -37,6 +37,14 @@ const rational& CentimetresPerInch()
     return value;
 }
 
+int MemoryLimitMB(NObj::CCacheSetup<int>& (*setting)(), int defaultMB)
+{
+    if (!NObj::IsLibraryInitialized())
+        return defaultMB;
+    const int megabytes = setting().Get();
+    return megabytes > 0 ? megabytes : defaultMB;
+}
+
 int NaturalPixelFormat(int colorClass)
 {
     switch (colorClass) {

@@ -8,6 +8,7 @@
 #include "Pump.h"
 
 #include "File.h"
+#include "Setup.h"
 #include "rational.h"
 
 #include <climits>
@@ -89,6 +90,11 @@ CImageFile* CreateImageFileForWriting(CFileObject* file, int pixelFormat, int fo
 CImageFile* CreateImageFileForAppend(CFileObject* file, int pixelFormat, int formatCode, int compression, int width,
                                      int height, const CImageResolution& resolution, int bitsPerSample,
                                      int samplesPerPixel);
+
+// A codec's memory limit in megabytes from its setting: the default before
+// the library is initialised (the application's key is not known yet) and
+// where the setting is not positive.
+int MemoryLimitMB(NObj::CCacheSetup<int>& (*setting)(), int defaultMB);
 
 // The natural pixel format of a colour class: run-length lines, 8-bit grey, YCC.
 int NaturalPixelFormat(int colorClass);

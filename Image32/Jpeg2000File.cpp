@@ -4,6 +4,8 @@
 
 #include "Exceptions.h"
 #include "ERRORS.h"
+#include "NimboObjects.h"
+#include "Setup.h"
 #include "ThreadData.h"
 
 #include <openjpeg.h>
@@ -20,88 +22,31 @@ using NObj::rational;
 
 namespace {
 
-constexpr uint32_t BoxType(const char (&name)[5])
-{
-    return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8 |
-           uint32_t(uint8_t(name[3]));
-}
-
-constexpr uint32_t kSignatureBox = BoxType("jP  ");
+constexpr uint32_t kSignatureBox = JP2BoxType("jP  ");
 constexpr uint32_t kSignature = 0x0D0A870A;
-constexpr uint32_t kFileTypeBox = BoxType("ftyp");
-constexpr uint32_t kBrand = BoxType("jp2 ");
-constexpr uint32_t kHeaderBox = BoxType("jp2h");
-constexpr uint32_t kImageHeaderBox = BoxType("ihdr");
-constexpr uint32_t kColourBox = BoxType("colr");
-constexpr uint32_t kResolutionBox = BoxType("res ");
-constexpr uint32_t kCaptureResolutionBox = BoxType("resc");
-constexpr uint32_t kDisplayResolutionBox = BoxType("resd");
-constexpr uint32_t kCodestreamBox = BoxType("jp2c");
+constexpr uint32_t kFileTypeBox = JP2BoxType("ftyp");
+constexpr uint32_t kBrand = JP2BoxType("jp2 ");
+constexpr uint32_t kHeaderBox = JP2BoxType("jp2h");
+constexpr uint32_t kImageHeaderBox = JP2BoxType("ihdr");
+constexpr uint32_t kColourBox = JP2BoxType("colr");
+constexpr uint32_t kResolutionBox = JP2BoxType("res ");
+constexpr uint32_t kCaptureResolutionBox = JP2BoxType("resc");
+constexpr uint32_t kDisplayResolutionBox = JP2BoxType("resd");
+constexpr uint32_t kCodestreamBox = JP2BoxType("jp2c");
 constexpr uint16_t kStartOfCodestream = 0xFF4F;
-constexpr uint16_t kImageAndTileSize = 0xFF51;
+constexpr int kDefaultMemoryLimitMB = 1024;
 
-// GenerateCheck returns when the failure was only shown: a reader must not
-// go on with what it has.
-[[noreturn]] void Refuse(const NObj::CError& error, const CUnicodeString& fileName)
+NObj::CCacheSetup<int>& MemoryLimitSetting()
 {
-    NObj::GenerateCheck(error, fileName.Ptr());
-    NObj::ThrowFileException(NObj::CFileException::generic, fileName);
+    static NObj::CCacheSetup<int> setting(u"Image\\Jpeg2000", u"MemoryLimit", kDefaultMemoryLimitMB,
+                                          NObj::stUserApplication);
+    return setting;
 }
 
-// Big-endian values read from a stream; a short read is the end-of-file
-// exception with the file name.
-class CBoxReader {
-public:
-    explicit CBoxReader(CBaseFile& stream) : m_stream(stream), m_name(stream.GetFileName()) {}
-
-    uint64_t Read(int bytes)
-    {
-        uint8_t b[8];
-        if (m_stream.Read(b, bytes) < bytes)
-            NObj::ThrowFileException(NObj::CFileException::endOfFile, m_name);
-        uint64_t value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = value << 8 | b[i];
-        return value;
-    }
-    uint8_t U8() { return uint8_t(Read(1)); }
-    uint16_t U16() { return uint16_t(Read(2)); }
-    uint32_t U32() { return uint32_t(Read(4)); }
-
-    int64_t Position() const { return m_stream.GetPosition(); }
-    int64_t Length() const { return m_stream.GetLength(); }
-    void MoveTo(int64_t position) { m_stream.Seek(int(position), CBaseFile::begin); }
-    void Skip(int bytes) { m_stream.Seek(bytes, CBaseFile::current); }
-
-    [[noreturn]] void Invalid() const { Refuse(ERR_IMG32_INVALID_IMAGE_FILE, m_name); }
-
-    // The next box within [position, limit): its type and where its content
-    // starts and ends. A length of 0 runs to the limit, 1 has a 64-bit length.
-    void NextBox(int64_t limit, uint32_t& type, int64_t& contentStart, int64_t& end)
-    {
-        const int64_t start = Position();
-        if (limit < start + 8)
-            Invalid();
-        uint64_t length = U32();
-        type = U32();
-        contentStart = start + 8;
-        if (length == 1) {
-            if (limit < start + 16)
-                Invalid();
-            length = Read(8);
-            contentStart = start + 16;
-        } else if (length == 0) {
-            length = uint64_t(limit - start);
-        }
-        if (length < uint64_t(contentStart - start) || length > uint64_t(limit - start))
-            Invalid();
-        end = start + int64_t(length);
-    }
-
-private:
-    CBaseFile& m_stream;
-    CUnicodeString m_name;
-};
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return (a + b - 1) / b;
+}
 
 rational PowerOfTen(int exponent)
 {
@@ -112,7 +57,7 @@ rational PowerOfTen(int exponent)
 }
 
 // The resolution super-box: each axis from the later of its boxes.
-void ReadResolution(CBoxReader& in, int64_t end, CImageResolution& resolution)
+void ReadResolution(CJP2BoxReader& in, int64_t end, CImageResolution& resolution)
 {
     for (int boxes = 0; boxes < 2 && in.Position() < end; ++boxes) {
         uint32_t type;
@@ -166,7 +111,7 @@ struct CJP2Context {
     {
         if (pending)
             std::rethrow_exception(std::exchange(pending, nullptr));
-        Refuse(error, fileName);
+        RefuseJP2(error, fileName);
     }
 
     ~CJP2Context()
@@ -278,7 +223,9 @@ void SetHandlers(opj_codec_t* codec, CJP2Context& context)
     opj_set_info_handler(codec, nullptr, nullptr);
 }
 
-TJP2Image Decode(CBaseFile& file, int64_t start, int64_t length)
+// The whole code stream, once its header has been found to promise the
+// image that was checked when the file was opened.
+TJP2Image Decode(CBaseFile& file, int64_t start, int64_t length, const CJ2KSize& expected)
 {
     CJP2Context context;
     context.stream = &file;
@@ -295,18 +242,29 @@ TJP2Image Decode(CBaseFile& file, int64_t start, int64_t length)
     opj_image_t* raw = nullptr;
     bool ok = opj_setup_decoder(codec.get(), &parameters) && opj_read_header(stream.get(), codec.get(), &raw);
     TJP2Image image(raw);
+    // A file changed since it was opened.
+    if (ok && (image->x0 != expected.x0 || image->y0 != expected.y0 || image->x1 != expected.x1 ||
+               image->y1 != expected.y1 || image->numcomps != expected.components.size()))
+        ok = false;
     ok = ok && opj_decode(codec.get(), stream.get(), image.get()) && opj_end_decompress(codec.get(), stream.get());
     if (!ok)
         context.Fail(ERR_IMG32_INVALID_IMAGE_FILE);
     return image;
 }
 
-int UsedComponents(const opj_image& image)
+} // namespace
+
+// ------------------------------------------------------------- settings
+
+int Jp2MemoryLimitMB()
 {
-    return image.numcomps < 3 ? 1 : 3;
+    return MemoryLimitMB(MemoryLimitSetting, kDefaultMemoryLimitMB);
 }
 
-} // namespace
+void SetJp2MemoryLimitMB(int megabytes)
+{
+    MemoryLimitSetting().Set(megabytes);
+}
 
 // ------------------------------------------------------------- resolution
 
@@ -347,12 +305,36 @@ rational JP2DpiOf(const CJP2Density& density)
 
 void CJP2File::ReadFirstPage()
 {
+    const CUnicodeString name = GetFileName();
     stream->Seek(0, CBaseFile::begin);
-    CBoxReader in(*stream);
-    if (in.U16() == kStartOfCodestream)
-        readCodestreamHeader();
-    else
-        readBoxes();
+    CJP2BoxReader in(*stream);
+    CJP2ColourBoxes boxes;
+    const bool bare = in.U16() == kStartOfCodestream;
+    if (bare) {
+        codestreamOffset = 0;
+        codestreamLength = stream->GetLength();
+    } else {
+        readBoxes(boxes);
+    }
+    in.MoveTo(codestreamOffset);
+    codestream = ReadJ2KSize(in);
+    // OpenJPEG decodes what the code stream promises before anything could
+    // be compared: a code stream larger than its header is refused here.
+    if (!bare && (codestream.Width() != width || codestream.Height() != height ||
+                  int64_t(codestream.components.size()) != samplesPerPixel))
+        in.Invalid();
+    if (codestream.Width() > kMaxPageSide || codestream.Height() > kMaxPageSide)
+        RefuseJP2(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, name);
+    width = int(codestream.Width());
+    height = int(codestream.Height());
+    colour = ResolveJP2Colour(boxes, codestream, name);
+    samplesPerPixel = int(colour.channels.size());
+    bitsPerSample = 8;
+    const int limitMB = Jp2MemoryLimitMB();
+    if (J2KDecodingBytes(codestream) > int64_t(limitMB) * 1024 * 1024) {
+        NObj::GenerateCheck(ERR_IMG32_JPEG_MEMORY_LIMIT, name, NObj::UnicodeStr(limitMB));
+        RefuseJP2(ERR_IMG32_JPEG_MEMORY_LIMIT, name);
+    }
     formatCode = IFF_JP2;
     compression = IC_JPEG2000;
     colorClass = samplesPerPixel < 3 ? ccGrey : ccColor;
@@ -360,30 +342,9 @@ void CJP2File::ReadFirstPage()
         resolution = DefaultResolution();
 }
 
-void CJP2File::readCodestreamHeader()
+void CJP2File::readBoxes(CJP2ColourBoxes& boxes)
 {
-    CBoxReader in(*stream);
-    codestreamOffset = 0;
-    codestreamLength = stream->GetLength();
-    if (in.U16() != kImageAndTileSize)
-        in.Invalid();
-    in.Skip(4);
-    const uint32_t xsiz = in.U32(), ysiz = in.U32(), xosiz = in.U32(), yosiz = in.U32();
-    in.Skip(16);
-    const uint16_t components = in.U16();
-    const uint8_t ssiz = in.U8();
-    if (xsiz <= xosiz || ysiz <= yosiz || components == 0)
-        in.Invalid();
-    // Larger than a page can be is the base's unsupported error.
-    width = int(std::min<uint32_t>(xsiz - xosiz, INT32_MAX));
-    height = int(std::min<uint32_t>(ysiz - yosiz, INT32_MAX));
-    samplesPerPixel = components;
-    bitsPerSample = (ssiz & 0x7F) + 1;
-}
-
-void CJP2File::readBoxes()
-{
-    CBoxReader in(*stream);
+    CJP2BoxReader in(*stream);
     in.MoveTo(0);
     const int64_t length = in.Length();
     if (in.U32() != 12 || in.U32() != kSignatureBox || in.U32() != kSignature)
@@ -401,7 +362,10 @@ void CJP2File::readBoxes()
         if (type == kCodestreamBox)
             break;
         if (type == kHeaderBox) {
+            if (haveHeader)
+                in.Invalid();
             haveHeader = true;
+            bool haveImageHeader = false;
             while (in.Position() < end) {
                 uint32_t inner;
                 int64_t innerStart, innerEnd;
@@ -409,18 +373,21 @@ void CJP2File::readBoxes()
                 if (inner == kImageHeaderBox) {
                     if (innerEnd - innerStart != 14)
                         in.Invalid();
+                    haveImageHeader = true;
                     height = int(std::min<uint32_t>(in.U32(), INT32_MAX));
                     width = int(std::min<uint32_t>(in.U32(), INT32_MAX));
                     samplesPerPixel = in.U16();
                     bitsPerSample = (in.U8() & 0x7F) + 1;
                 } else if (inner == kResolutionBox) {
                     ReadResolution(in, innerEnd, resolution);
-                } else if (inner != BoxType("bpcc") && inner != BoxType("cdef") && inner != BoxType("cmap") &&
-                           inner != kColourBox && inner != BoxType("pclr")) {
+                } else if (!ReadJP2ColourBox(in, inner, innerStart, innerEnd, boxes) &&
+                           inner != JP2BoxType("bpcc")) {
                     in.Invalid();
                 }
                 in.MoveTo(innerEnd);
             }
+            if (!haveImageHeader)
+                in.Invalid();
         }
         in.MoveTo(end);
     }
@@ -468,20 +435,17 @@ CPump* CJP2File::CreateFormatReadPump(CBaseFile* pumpStream, int firstRow, int r
     std::unique_ptr<CBaseFile> owned(pumpStream);
     NOBJ_ASSERT(isReading);
     const CUnicodeString name = owned->GetFileName();
-    TJP2Image image = Decode(*owned, codestreamOffset, codestreamLength);
+    TJP2Image image = Decode(*owned, codestreamOffset, codestreamLength, codestream);
     owned.reset();
-    if (int64_t(image->x1) - image->x0 != width || int64_t(image->y1) - image->y0 != height)
-        Refuse(ERR_IMG32_INVALID_IMAGE_FILE, name);
-    if (!JP2ImageSupported(*image))
-        Refuse(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, name);
+    if (!JP2ImageSupported(*image, colour))
+        RefuseJP2(ERR_IMG32_INVALID_IMAGE_FILE, name);
     auto pump = std::make_unique<CCompoundPump>();
-    auto* reader = new CJP2ReadPump(std::move(image), firstRow, rowCount);
-    pump->AddPump(reader);
+    pump->AddPump(new CJP2ReadPump(std::move(image), colour, firstRow, rowCount));
     // Grey samples are brightness, the library's grey darkness.
-    if (reader->Samples() == 1)
+    if (colour.channels.size() == 1)
         AddPixelConversion(*pump, PF_Gray8, format, width, resolution, !invert);
     else
-        AddPixelConversion(*pump, PF_RGB, format, width, resolution, invert);
+        AddPixelConversion(*pump, colour.ycc ? PF_YCC : PF_RGB, format, width, resolution, invert);
     return pump.release();
 }
 
@@ -507,59 +471,78 @@ void CJP2ImageDeleter::operator()(opj_image* image) const
     opj_image_destroy(image);
 }
 
-bool JP2ImageSupported(const opj_image& image)
+bool JP2ImageSupported(const opj_image& image, const CJP2Colour& colour)
 {
-    if (image.numcomps == 0 || image.comps == nullptr)
+    if (image.comps == nullptr || image.x1 <= image.x0 || image.y1 <= image.y0 || colour.channels.empty())
         return false;
-    const int used = UsedComponents(image);
-    if (int(image.numcomps) < used)
-        return false;
-    int64_t h = 1, v = 1;
-    for (int i = 0; i < used; ++i) {
-        const opj_image_comp_t& c = image.comps[i];
-        if (c.prec != 8 || c.data == nullptr || c.dx == 0 || c.dy == 0 || c.dx > 255 || c.dy > 255)
+    for (const CJP2Channel& channel : colour.channels) {
+        if (channel.component < 0 || OPJ_UINT32(channel.component) >= image.numcomps)
             return false;
-        h = std::lcm(h, int64_t(c.dx));
-        v = std::lcm(v, int64_t(c.dy));
-    }
-    const int64_t width = int64_t(image.x1) - image.x0, height = int64_t(image.y1) - image.y0;
-    const int64_t roundedWidth = (width + h - 1) / h * h, roundedHeight = (height + v - 1) / v * v;
-    for (int i = 0; i < used; ++i) {
-        const opj_image_comp_t& c = image.comps[i];
-        if (int64_t(c.w) * c.dx != roundedWidth || int64_t(c.h) * c.dy != roundedHeight)
+        const opj_image_comp_t& c = image.comps[channel.component];
+        if (c.data == nullptr || c.dx == 0 || c.dy == 0 || (channel.paletteColumn < 0 && c.prec != 8))
+            return false;
+        // The grid points k × dx inside the image.
+        if (c.x0 != CeilDiv(image.x0, c.dx) || c.y0 != CeilDiv(image.y0, c.dy) ||
+            c.w != CeilDiv(image.x1, c.dx) - c.x0 || c.h != CeilDiv(image.y1, c.dy) - c.y0 || c.w == 0 || c.h == 0)
             return false;
     }
     return true;
 }
 
-CJP2ReadPump::CJP2ReadPump(TJP2Image image, int firstRow, int rowCount)
-    : m_image(std::move(image)), m_firstRow(firstRow)
+CJP2ReadPump::CJP2ReadPump(TJP2Image image, const CJP2Colour& colour, int firstRow, int rowCount)
+    : m_image(std::move(image)), m_colour(colour), m_firstRow(firstRow)
 {
-    NOBJ_ASSERT(m_image != nullptr && JP2ImageSupported(*m_image));
+    NOBJ_ASSERT(m_image != nullptr && JP2ImageSupported(*m_image, colour));
     NOBJ_ASSERT(firstRow >= 0 && rowCount >= 0);
-    m_samples = UsedComponents(*m_image);
+    m_samples = int(colour.channels.size());
     m_width = int(m_image->x1 - m_image->x0);
     const int height = int(m_image->y1 - m_image->y0);
     m_lastRow = rowCount == 0 ? height : firstRow + rowCount;
     NOBJ_ASSERT(firstRow <= m_lastRow && m_lastRow <= height);
     m_currentRow = firstRow;
+    for (const CJP2Channel& channel : colour.channels) {
+        const opj_image_comp_t& c = m_image->comps[channel.component];
+        std::vector<int>& columns = m_columns.emplace_back(size_t(m_width));
+        for (int i = 0; i < m_width; ++i)
+            columns[size_t(i)] = std::max<int>(int((m_image->x0 + OPJ_UINT32(i)) / c.dx) - int(c.x0), 0);
+    }
     outputSize[0] = m_samples * m_width;
     outputAlignment[0] = 0;
+}
+
+const int32_t* CJP2ReadPump::componentRow(const opj_image_comp& c, int row) const
+{
+    const int k = std::max<int>(int((m_image->y0 + OPJ_UINT32(row)) / c.dy) - int(c.y0), 0);
+    return c.data + size_t(k) * c.w;
 }
 
 TPumpStepResult CJP2ReadPump::Step()
 {
     const int rowBytes = m_samples * m_width;
+    const int entries = m_colour.paletteEntries;
     while (m_currentRow < m_lastRow) {
         if (GetOutputSpace(0, rowBytes, 1) < rowBytes)
             return PSR_Wait;
         uint8_t* out = GetOutputBuffer(0);
         for (int j = 0; j < m_samples; ++j) {
-            const opj_image_comp_t& c = m_image->comps[j];
-            const OPJ_INT32* row = c.data + size_t(m_currentRow / int(c.dy)) * c.w;
+            const CJP2Channel& channel = m_colour.channels[size_t(j)];
+            const opj_image_comp_t& c = m_image->comps[channel.component];
+            const OPJ_INT32* row = componentRow(c, m_currentRow);
+            const int* columns = m_columns[size_t(j)].data();
+            if (channel.paletteColumn >= 0) {
+                // An index beyond the palette takes its nearest entry.
+                const uint8_t* column = m_colour.palette.data() + channel.paletteColumn;
+                for (int i = 0; i < m_width; ++i) {
+                    const int index = std::clamp<int>(row[columns[i]], 0, entries - 1);
+                    out[size_t(i) * m_samples + j] = column[size_t(index) * m_colour.paletteColumns];
+                }
+                continue;
+            }
             const int shift = c.sgnd ? 128 : 0;
+            // The library's chroma is signed.
+            const uint8_t flip = m_colour.ycc && j > 0 ? 0x80 : 0;
             for (int i = 0; i < m_width; ++i)
-                out[size_t(i) * m_samples + j] = uint8_t(row[i / int(c.dx)] + shift);
+                out[size_t(i) * m_samples + j] = uint8_t(row[columns[i]] + shift) ^ flip;
         }
         CommitOutput(0, rowBytes);
         ++m_currentRow;

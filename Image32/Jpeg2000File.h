@@ -3,6 +3,7 @@
 // boxes are ours; the code stream is decoded and encoded by OpenJPEG.
 
 #include "ImageFile.h"
+#include "Jpeg2000Boxes.h"
 
 #include "MemoryFile.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 struct opj_image;
+struct opj_image_comp;
 
 class CJP2File : public CImageFile {
 public:
@@ -25,11 +27,23 @@ public:
     // Qualities 1..100 of grey and colour images.
     int32_t greyRate = 55;
     int32_t colourRate = 45;
+    // What the code stream's size marker says, and which of its samples make
+    // the pixels.
+    CJ2KSize codestream;
+    CJP2Colour colour;
 
 private:
-    void readCodestreamHeader();
-    void readBoxes();
+    // The JP2 boxes up to the code stream; the image header's size and
+    // component count in width, height and samplesPerPixel.
+    void readBoxes(CJP2ColourBoxes& boxes);
 };
+
+// The memory one JPEG 2000 image may take to be decoded, in megabytes: the
+// setting "MemoryLimit" of the section "Image\Jpeg2000", 1024 unless set.
+// OpenJPEG decodes the whole code stream at once, so a file that promises
+// more is refused with ERR_IMG32_JPEG_MEMORY_LIMIT before decoding.
+int Jp2MemoryLimitMB();
+void SetJp2MemoryLimitMB(int megabytes);
 
 // Deletes an OpenJPEG image.
 struct CJP2ImageDeleter {
@@ -38,11 +52,14 @@ struct CJP2ImageDeleter {
 using TJP2Image = std::unique_ptr<opj_image, CJP2ImageDeleter>;
 
 // Rows firstRow .. firstRow + rowCount - 1 (0: to the bottom) of a decoded
-// image of 8-bit components: one as grey, else the first three interleaved.
-// Subsampled components are replicated, signed ones shifted by 128.
+// image: the colour's channels interleaved, through the palette where they
+// index one; Y, Cb, Cr with the library's signed chroma. A subsampled
+// component's sample covers the pixels from its grid point to the next one's
+// (pixels before the first sample take the first); signed samples are
+// shifted by 128.
 class CJP2ReadPump : public CPump {
 public:
-    CJP2ReadPump(TJP2Image image, int firstRow, int rowCount);
+    CJP2ReadPump(TJP2Image image, const CJP2Colour& colour, int firstRow, int rowCount);
     void Start() override { m_currentRow = m_firstRow; }
     TPumpStepResult Step() override;
     void Close() override;
@@ -50,12 +67,18 @@ public:
     int Samples() const { return m_samples; }
 
 private:
+    // The component row of an image row, within the component.
+    const int32_t* componentRow(const opj_image_comp& component, int row) const;
+
     TJP2Image m_image;
+    CJP2Colour m_colour;
     int m_samples;
     int m_width;
     int m_lastRow;
     int m_firstRow;
     int m_currentRow = 0;
+    // For each channel, the component column of every pixel.
+    std::vector<std::vector<int>> m_columns;
 };
 
 // Collects rows of 1 (grey brightness) or 3 (R, G, B) components and encodes
@@ -81,8 +104,9 @@ private:
 
 // The image is coded to this fraction of its raw size.
 double JP2Rate(int quality);
-// Whether the components read are 8-bit and cover the whole image.
-bool JP2ImageSupported(const opj_image& image);
+// Whether the decoded image has the colour's components, 8-bit where they
+// are not palette indices, each on the grid the code stream's size gives.
+bool JP2ImageSupported(const opj_image& image, const CJP2Colour& colour);
 
 // One axis of a resolution box: numerator, denominator and exponent of a
 // density in points per metre.

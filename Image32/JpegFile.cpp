@@ -23,6 +23,8 @@ void CheckSupported(const jpeg_decompress_struct& info, const CUnicodeString& fi
     const bool grey = info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE;
     const bool colour =
         info.num_components == 3 && (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB);
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+        RaiseUnsupportedFeature(fileName, MSG_IMG32_FEATURE_CMYK);
     if (!grey && !colour)
         NObj::GenerateCheck(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, fileName.Ptr());
 }

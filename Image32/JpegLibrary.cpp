@@ -23,8 +23,6 @@ using NObj::rational;
 const NObj::CError ERR_IMG32_INVALID_JPEG_FILE__PRIVATE_ERROR(u"ERR_IMG32_INVALID_JPEG_FILE__PRIVATE_ERROR", 0,
                                                              u"Invalid JPEG format. \r\nThis is a private error.");
 
-const NObj::CError ERR_IMG32_JPEG_MEMORY_LIMIT(u"ERR_IMG32_JPEG_MEMORY_LIMIT", 2,
-                                             u"The image file %0 needs more than %1 MB of memory to be decoded.");
 
 namespace {
 
@@ -184,11 +182,7 @@ void TermDestination(j_compress_ptr info)
 
 int JpegMemoryLimitMB()
 {
-    // Before initialisation the application's key is not known.
-    if (!NObj::IsLibraryInitialized())
-        return kDefaultMemoryLimitMB;
-    const int megabytes = MemoryLimitSetting().Get();
-    return megabytes > 0 ? megabytes : kDefaultMemoryLimitMB;
+    return MemoryLimitMB(MemoryLimitSetting, kDefaultMemoryLimitMB);
 }
 
 void SetJpegMemoryLimitMB(int megabytes)
@@ -284,6 +278,12 @@ void CJpegSession::RaiseFailure()
     // What libjpeg would have spilled to a backing store.
     if (m_error.pub.msg_code == JERR_NO_BACKING_STORE || m_error.pub.msg_code == JERR_OUT_OF_MEMORY)
         NObj::GenerateCheck(ERR_IMG32_JPEG_MEMORY_LIMIT, m_fileName, NObj::UnicodeStr(m_memoryLimitMB));
+    // Valid JPEG of kinds an 8-bit libjpeg does not decode; 12 bits is the
+    // other precision of the DCT processes.
+    if (m_error.pub.msg_code == JERR_BAD_PRECISION && m_error.pub.msg_parm.i[0] == 12)
+        RaiseUnsupportedFeature(m_fileName, MSG_IMG32_FEATURE_JPEG_PRECISION, m_error.pub.msg_parm.i[0]);
+    if (m_error.pub.msg_code == JERR_SOF_UNSUPPORTED)
+        RaiseUnsupportedFeature(m_fileName, MSG_IMG32_FEATURE_JPEG_PROCESS);
     NObj::GenerateCheck(ERR_IMG32_INVALID_JPEG_FILE__PRIVATE_ERROR);
     // Where checks are shown instead of thrown the call still has to end.
     throw new NObj::CCheckException(ERR_IMG32_INVALID_JPEG_FILE__PRIVATE_ERROR, u"", u"", u"");

@@ -5,6 +5,7 @@
 // longjmp, and only after it has returned are they raised as exceptions, so
 // that no exception ever crosses its frames.
 
+#include "ImageMessages.h"
 #include "ImageResolution.h"
 
 #include "Exceptions.h"
@@ -20,10 +21,6 @@
 
 // "Invalid JPEG format.": the error exit's exception, no parameters.
 extern const NObj::CError ERR_IMG32_INVALID_JPEG_FILE__PRIVATE_ERROR;
-
-// "The image file %0 needs more than %1 MB of memory to be decoded.": a file
-// whose decoding needs more memory than one image may take.
-extern const NObj::CError ERR_IMG32_JPEG_MEMORY_LIMIT;
 
 // The memory libjpeg may take for one image, in megabytes: the setting
 // "MemoryLimit" of the section "Image\Jpeg", 512 unless set, read once the

@@ -8,6 +8,7 @@
 #include "ObjectErrors.h"
 
 #include <algorithm>
+#include <climits>
 
 using NObj::CBaseFile;
 using NObj::rational;
@@ -43,6 +44,7 @@ void CTiffImage::ReadDirectory()
 
     readEntries();
     readMarks();
+    readSampleFormat();
     readSize();
     readResolution();
     readLayout();
@@ -79,21 +81,36 @@ void CTiffImage::readMarks()
         Unsupported();
     t4Options = int32_t(integerOr(TAG_T4Options, 0));
     if (t4Options & 2)
-        Unsupported();
+        Unsupported(MSG_IMG32_FEATURE_FAX_UNCOMPRESSED);
     if (integerOr(TAG_T6Options, 0) != 0)
-        Unsupported();
-    switch (integerOr(TAG_Predictor, 1)) {
-    case 1:
-        hasPredictor = false;
-        break;
-    case 2:
-        hasPredictor = true;
-        break;
-    default:
-        Unsupported();
-    }
+        Unsupported(MSG_IMG32_FEATURE_FAX_UNCOMPRESSED);
+    const uint32_t predictor = integerOr(TAG_Predictor, 1);
+    if (predictor != 1 && predictor != 2)
+        Unsupported(MSG_IMG32_FEATURE_PREDICTOR, int(std::min<uint32_t>(predictor, INT_MAX)));
+    hasPredictor = predictor == 2;
     if (Entry(TAG_TileWidth) || Entry(TAG_TileOffsets))
-        Unsupported();
+        Unsupported(MSG_IMG32_FEATURE_TILED_PAGES);
+}
+
+// Only unsigned integers are read: float, signed or complex samples read as
+// unsigned would be garbage.
+void CTiffImage::readSampleFormat()
+{
+    const CTiffEntry* e = Entry(TAG_SampleFormat);
+    if (!e)
+        return;
+    for (uint32_t format : e->GetIntegers(*this)) {
+        switch (format) {
+        case 1:
+            continue;
+        case 2:
+            Unsupported(MSG_IMG32_FEATURE_SIGNED_SAMPLES);
+        case 3:
+            Unsupported(MSG_IMG32_FEATURE_FLOAT_SAMPLES);
+        default:
+            Unsupported(MSG_IMG32_FEATURE_SAMPLE_FORMAT, int(std::min<uint32_t>(format, INT_MAX)));
+        }
+    }
 }
 
 void CTiffImage::readSize()
@@ -116,11 +133,24 @@ void CTiffImage::readSize()
         compression = TC_Deflate;
     if (!((compression >= TC_None && compression <= TC_Deflate) || compression == TC_Lossless ||
           compression == TC_PackBits))
-        Unsupported();
+        Unsupported(MSG_IMG32_FEATURE_COMPRESSION, compression);
     photometric = int32_t(integerOr(TAG_Photometric, TP_WhiteIsZero));
-    if (photometric != TP_WhiteIsZero && photometric != TP_BlackIsZero && photometric != TP_RGB &&
-        photometric != TP_Palette && photometric != TP_YCbCr)
-        Unsupported();
+    switch (photometric) {
+    case TP_WhiteIsZero:
+    case TP_BlackIsZero:
+    case TP_RGB:
+    case TP_Palette:
+    case TP_YCbCr:
+        break;
+    case TP_Separated:
+        Unsupported(MSG_IMG32_FEATURE_CMYK);
+    case TP_CIELab:
+    case TP_ICCLab:
+    case TP_ITULab:
+        Unsupported(MSG_IMG32_FEATURE_CIELAB);
+    default:
+        Unsupported(MSG_IMG32_FEATURE_PHOTOMETRIC, photometric);
+    }
     // Unsigned: the TIFF default 2^32 - 1 means one strip.
     const uint32_t rows = integerOr(TAG_RowsPerStrip, uint32_t(height));
     if (rows == 0)
@@ -160,6 +190,14 @@ void CTiffImage::readResolution()
     default:
         Unsupported();
     }
+}
+
+void CTiffImage::unsupportedBits(uint32_t bits) const
+{
+    // Samples of no size, or larger than any sample format, are damage.
+    if (bits == 0 || bits > 64)
+        Corrupt();
+    Unsupported(MSG_IMG32_FEATURE_SAMPLE_BITS, int(bits));
 }
 
 void CTiffImage::readJpegPositions()
@@ -218,22 +256,31 @@ void CTiffImage::readLayout()
         if (!e)
             Unsupported();
         const std::vector<uint32_t> bits = e->GetIntegers(*this);
-        if (bits.size() != size_t(samplesPerPixel) || std::adjacent_find(bits.begin(), bits.end(), std::not_equal_to<>()) != bits.end() ||
-            (bits[0] != 8 && bits[0] != 16))
+        if (bits.size() != size_t(samplesPerPixel))
             Unsupported();
+        if (std::adjacent_find(bits.begin(), bits.end(), std::not_equal_to<>()) != bits.end())
+            Unsupported(MSG_IMG32_FEATURE_MIXED_SAMPLE_BITS);
+        if (bits[0] != 8 && bits[0] != 16)
+            unsupportedBits(bits[0]);
         return int32_t(bits[0]);
+    };
+    // Samples beyond those of the colour space, such as an alpha channel.
+    auto onlySamples = [this](uint32_t samples, uint32_t wanted) {
+        if (samples > wanted)
+            Unsupported(MSG_IMG32_FEATURE_EXTRA_SAMPLES);
+        if (samples != wanted)
+            Unsupported();
     };
     const uint32_t planar = integerOr(TAG_PlanarConfiguration, 1);
 
     switch (photometric) {
     case TP_WhiteIsZero:
     case TP_BlackIsZero: {
-        if (integerOr(TAG_SamplesPerPixel, 1) != 1)
-            Unsupported();
+        onlySamples(integerOr(TAG_SamplesPerPixel, 1), 1);
         const CTiffEntry* e = Entry(TAG_BitsPerSample);
         const uint32_t bits = e ? e->GetIntegers(*this)[0] : 1;
         if (!((bits >= 1 && bits <= 8) || bits == 16))
-            Corrupt();
+            unsupportedBits(bits);
         bitsPerSample = int32_t(bits);
         readJpegPositions();
         if (compression == TC_Lossless)
@@ -241,33 +288,37 @@ void CTiffImage::readLayout()
         break;
     }
     case TP_RGB:
-        samplesPerPixel = int32_t(integerOr(TAG_SamplesPerPixel, 3));
-        if (samplesPerPixel != 3)
-            Unsupported();
+        onlySamples(integerOr(TAG_SamplesPerPixel, 3), 3);
+        samplesPerPixel = 3;
         bitsPerSample = colourBits();
         readJpegPositions();
         break;
     case TP_Palette: {
-        if (integerOr(TAG_SamplesPerPixel, 1) != 1)
-            Unsupported();
+        onlySamples(integerOr(TAG_SamplesPerPixel, 1), 1);
+        if (compression == TC_Deflate)
+            Unsupported(MSG_IMG32_FEATURE_PALETTE_DEFLATE);
         if (compression != TC_None && compression != TC_LZW && compression != TC_PackBits)
             Corrupt();
         const CTiffEntry* e = Entry(TAG_BitsPerSample);
         const uint32_t bits = e ? e->GetIntegers(*this)[0] : 1;
+        // TIFF's palettes have 4 or 8 bits; 1 and 2 are a common extension.
+        if (bits == 1 || bits == 2)
+            Unsupported(MSG_IMG32_FEATURE_PALETTE_BITS, int(bits));
         if (bits != 4 && bits != 8)
             Corrupt();
         bitsPerSample = int32_t(bits);
         readPalette();
         break;
     }
-    case TP_YCbCr:
-        samplesPerPixel = int32_t(integerOr(TAG_SamplesPerPixel, 1));
-        if (samplesPerPixel != 1 && samplesPerPixel != 3)
-            Unsupported();
+    case TP_YCbCr: {
+        const uint32_t samples = integerOr(TAG_SamplesPerPixel, 1);
+        if (samples != 1)
+            onlySamples(samples, 3);
+        samplesPerPixel = int32_t(samples);
         // Foreign YCbCr strips are subsampled; only the JPEG and own lossless
         // codings deliver whole pixels.
         if (!IsJpeg(compression) && compression != TC_Lossless)
-            Unsupported();
+            Unsupported(MSG_IMG32_FEATURE_YCBCR_WITHOUT_JPEG);
         bitsPerSample = colourBits();
         readJpegPositions();
         if (compression == TC_Deflate && bitsPerSample == 16)
@@ -282,8 +333,13 @@ void CTiffImage::readLayout()
         }
         break;
     }
+    }
     if (samplesPerPixel > 1 && planar == 2 && !isPlanarSeparate)
-        Unsupported();
+        Unsupported(MSG_IMG32_FEATURE_SEPARATE_PLANES);
+    // The predictor is undone on 4- and 8-bit grey and 8-bit colour only.
+    if (hasPredictor && bitsPerSample == 16 && (photometric == TP_WhiteIsZero || photometric == TP_BlackIsZero ||
+                                                photometric == TP_RGB))
+        Unsupported(MSG_IMG32_FEATURE_PREDICTOR_BITS, 16);
     const bool ccitt = compression >= TC_CCITTHuffman && compression <= TC_CCITTFax4;
     if (ccitt && (bitsPerSample != 1 || GetColorClass() != ccBlackWhite))
         Corrupt();

@@ -83,6 +83,11 @@ void CTiffImage::Unsupported() const
     NObj::RaiseObjectError(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, FileName());
 }
 
+void CTiffImage::Unsupported(const NObj::CMessage& feature, int number) const
+{
+    RaiseUnsupportedFeature(FileName(), feature, number);
+}
+
 // ---- entries ---------------------------------------------------------------
 
 int CTiffImage::FindEntry(uint16_t tag) const

@@ -8,6 +8,7 @@
 #include "TiffEntry.h"
 
 #include "File.h"
+#include "Messages.h"
 #include "UnicodeString.h"
 #include "rational.h"
 
@@ -47,6 +48,7 @@ enum TTiffTag : uint16_t {
     TAG_JpegInterchangeFormat = 513,
     TAG_JpegInterchangeFormatLength = 514,
     TAG_JpegRestartInterval = 515,
+    TAG_SampleFormat = 339,
     TAG_YCbCrSubSampling = 530,
     TAG_LosslessTables = 32768,
 };
@@ -72,7 +74,11 @@ enum TTiffPhotometric : int32_t {
     TP_BlackIsZero = 1,
     TP_RGB = 2,
     TP_Palette = 3,
+    TP_Separated = 5,
     TP_YCbCr = 6,
+    TP_CIELab = 8,
+    TP_ICCLab = 9,
+    TP_ITULab = 10,
 };
 
 // A strip of unknown length.
@@ -126,6 +132,8 @@ public:
     // ERR_IMG32_INVALID_IMAGE_FILE and ERR_IMG32_UNSUPPORTED_IMAGE_FILE with the file name.
     [[noreturn]] void Corrupt() const;
     [[noreturn]] void Unsupported() const;
+    // ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE naming the kind of page.
+    [[noreturn]] void Unsupported(const NObj::CMessage& feature, int number = 0) const;
 
     // Numbers in the file's byte order. From the stream a short read is
     // ERR_IMG32_INVALID_IMAGE_FILE; from memory the cursor advances.
@@ -184,9 +192,12 @@ public:
 private:
     void readEntries();
     void readMarks();
+    void readSampleFormat();
     void readSize();
     void readResolution();
     void readLayout();
+    // Refuses samples of a size no page of this photometric has.
+    [[noreturn]] void unsupportedBits(uint32_t bits) const;
     void readJpegPositions();
     void readLosslessTables(int count);
     void readPalette();

@@ -1,6 +1,5 @@
 #include "TiffJpeg.h"
 
-#include "ColorPumps.h"
 #include "ImageMessages.h"
 #include "JpegLibrary.h"
 
@@ -13,18 +12,6 @@ using NObj::CBaseFile;
 namespace {
 
 constexpr int kRowsPerJpegStrip = 64;
-
-// The library's own RGB to YCC conversion and the chroma shift, used on
-// whole rows.
-class CRowRGBToYCC : public CRGBToYCCPump {
-public:
-    using CRGBToYCCPump::Convert;
-};
-
-class CRowChromaShift : public CJpegToYCCPump {
-public:
-    using CJpegToYCCPump::Convert;
-};
 
 } // namespace
 
@@ -176,22 +163,17 @@ void CTiffJpegReadPump::CheckHeader()
     // Sizes that disagree with the tags are damaged data.
     if (info.num_components != m_page.samplesPerPixel || int(info.image_width) != m_page.width)
         RaiseCorrupt();
-    m_convertRgb = false;
     if (m_page.samplesPerPixel == 1) {
         if (info.jpeg_color_space != JCS_GRAYSCALE)
             RaiseCorrupt();
         info.out_color_space = JCS_GRAYSCALE;
         return;
     }
-    if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB)
-        RaiseCorrupt();
-    // libjpeg turns YCbCr into RGB, but not the other way.
-    if (m_page.photometric == 2) {
-        info.out_color_space = JCS_RGB;
-    } else {
-        info.out_color_space = info.jpeg_color_space;
-        m_convertRgb = info.jpeg_color_space == JCS_RGB;
-    }
+    // The tag says what the three components are, whatever markers the strips
+    // carry or lack (without an Adobe marker libjpeg takes RGB for YCbCr);
+    // both come as they are coded.
+    info.jpeg_color_space = m_page.photometric == TP_RGB ? JCS_RGB : JCS_YCbCr;
+    info.out_color_space = info.jpeg_color_space;
 }
 
 void CTiffJpegReadPump::Start()
@@ -223,10 +205,6 @@ TPumpStepResult CTiffJpegReadPump::Step()
     const jpeg_decompress_struct& info = m_decompressor->info;
     if (info.output_scanline >= info.output_height || !m_decompressor->ReadRow(row))
         RaiseCorrupt();
-    if (m_convertRgb) {
-        CRowRGBToYCC().Convert(row, row, m_page.width);
-        CRowChromaShift().Convert(row, row, m_page.width);
-    }
     if (m_rowsRead++ >= m_firstRow)
         CommitOutput(0, m_rowBytes);
     return m_rowsRead < m_lastRow ? PSR_Continue : PSR_Complete;

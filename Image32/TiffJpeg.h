@@ -60,8 +60,8 @@ protected:
 
 // Rows firstRow .. firstRow + rowCount - 1 of a JPEG page (rowCount 0: to
 // the last row): grey as the JPEG samples, R, G, B for photometric 2, and
-// JPEG YCbCr (unsigned chroma) for photometric 6, whatever the strips are
-// coded in. Owns the stream.
+// JPEG YCbCr (unsigned chroma) for photometric 6, as the strips are coded:
+// the tag, not the strips' markers, says which. Owns the stream.
 class CTiffJpegReadPump : public CJpegRowsPump {
 public:
     ~CTiffJpegReadPump() override;
@@ -90,8 +90,6 @@ protected:
     int m_rowsRead = 0;
     int m_firstStrip = 0;
     int m_rowBytes;
-    // Strips coded R, G, B in a YCbCr page are converted row by row.
-    bool m_convertRgb = false;
     std::unique_ptr<CJpegDecompressor> m_decompressor;
 };
 

@@ -2,6 +2,8 @@
 // through the library's TIFF read chain and through libtiff's
 // TIFFReadScanline, the same files in the same run.
 
+#include "PatternSource.h"
+
 #include "FileObject.h"
 #include "ImageFile.h"
 #include "PipeLine.h"
@@ -11,7 +13,6 @@
 #include <tiffio.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,33 +23,6 @@ namespace {
 constexpr int kWidth = 2480;
 constexpr int kHeight = 3508;
 
-// Lines of a pattern with runs and noise, one pixel format.
-class CPatternSource : public CPump {
-public:
-    explicit CPatternSource(int lineBytes) : m_line(size_t(lineBytes))
-    {
-        for (size_t i = 0; i < m_line.size(); ++i)
-            m_line[i] = uint8_t((i / 40) % 2 ? 0 : i * 131);
-        outputSize[0] = lineBytes;
-    }
-    TPumpStepResult Step() override
-    {
-        while (m_rows < kHeight) {
-            const int n = int(m_line.size());
-            if (GetOutputSpace(0, n) < n)
-                return PSR_Wait;
-            std::memcpy(GetOutputBuffer(0), m_line.data(), m_line.size());
-            CommitOutput(0, n);
-            ++m_rows;
-        }
-        return PSR_Complete;
-    }
-
-private:
-    std::vector<uint8_t> m_line;
-    int m_rows = 0;
-};
-
 std::string MakePage(const char* name, int pixelFormat, int bits)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
@@ -56,7 +30,7 @@ std::string MakePage(const char* name, int pixelFormat, int bits)
     std::unique_ptr<CImageFile> image(CreateImageFileForWriting(file, pixelFormat, IFF_TIFF, IC_None, kWidth, kHeight,
                                                                 DefaultResolution(), bits, 1));
     CPipeLine line;
-    line.AddPipe(65536)->Attach(new CPatternSource(int(LineBytes(bits, kWidth))))->Attach(image->CreateWritePump());
+    line.AddPipe(65536)->Attach(new CPatternSource(int(LineBytes(bits, kWidth)), kHeight))->Attach(image->CreateWritePump());
     line.Run();
     return path.string();
 }

@@ -194,6 +194,7 @@ struct DamageCase {
     const char* name;
     std::function<TBytes()> make;
     const CError* error;
+    const NObj::CMessage* kind = nullptr;
 };
 
 class BmpDamage : public ::testing::TestWithParam<DamageCase> {};
@@ -201,10 +202,10 @@ class BmpDamage : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(BmpDamage, IsRefusedWithTheRightError)
 {
     const DamageCase& c = GetParam();
-    CPtr<CFileObject> file = MemoryFile(c.make());
-    auto e = Caught<CCheckException>([&] { delete OpenImageFileForReading(file, 0, false); });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(&e->Error(), c.error);
+    const CRefusal refusal = RefusalOf(MemoryFile(c.make()));
+    EXPECT_FALSE(refusal.otherException);
+    EXPECT_EQ(refusal.error, c.error);
+    EXPECT_EQ(refusal.kind, c.kind ? Kind(*c.kind) : std::u16string());
 }
 
 TBytes With(std::function<void(CBmpSpec&)> change)
@@ -228,7 +229,7 @@ const DamageCase kDamageCases[] = {
     {"PixelOffsetBeyondTheFile", [] { return With([](CBmpSpec& s) { s.offBits = 1u << 30; }); }, &ERR_IMG32_INVALID_IMAGE_FILE},
     {"HugeColourCount", [] { return Patched(With([](CBmpSpec&) {}), 46, 0x7FFFFFFF); }, &ERR_IMG32_INVALID_IMAGE_FILE},
     {"HeaderSizeBeyondTheFile", [] { return Patched(With([](CBmpSpec&) {}), 14, 0x7FFFFFF0); }, &ERR_IMG32_INVALID_IMAGE_FILE},
-    {"HeaderShorterThan40", [] { return Patched(With([](CBmpSpec&) {}), 14, 12); }, &ERR_IMG32_INVALID_IMAGE_FILE},
+    {"HeaderShorterThan12", [] { return Patched(With([](CBmpSpec&) {}), 14, 8); }, &ERR_IMG32_INVALID_IMAGE_FILE},
     {"TwoBitsPerPixel", [] { return With([](CBmpSpec& s) { s.bits = 2; s.colors = 4; }); }, &ERR_IMG32_INVALID_IMAGE_FILE},
     {"NoWidth", [] { return With([](CBmpSpec& s) { s.width = 0; }); }, &ERR_IMG32_INVALID_IMAGE_FILE},
     {"OverlappingMasks",
@@ -236,7 +237,21 @@ const DamageCase kDamageCases[] = {
      &ERR_IMG32_INVALID_IMAGE_FILE},
     {"MissingMasks", [] { TBytes b = With([](CBmpSpec& s) { s.bits = 16; s.colors = 0; s.compression = 3; s.offBits = 54; s.height = 0 + 1; s.width = 1; }); b.resize(58); return b; },
      &ERR_IMG32_INVALID_IMAGE_FILE},
-    {"RunLengthCompression", [] { return With([](CBmpSpec& s) { s.compression = 1; }); }, &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
+    {"RunLengthCompression", [] { return With([](CBmpSpec& s) { s.compression = 1; }); },
+     &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, &MSG_IMG32_FEATURE_BITMAP_RUN_LENGTH},
+    // OS/2's headers: 12 bytes (1.x), 16 to 64 (2.x) with its own codings.
+    {"Os2Header", [] { return Patched(With([](CBmpSpec&) {}), 14, 12); }, &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE,
+     &MSG_IMG32_FEATURE_OS2_BITMAP},
+    {"Os2ShortHeader", [] { return Patched(With([](CBmpSpec&) {}), 14, 16); }, &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE,
+     &MSG_IMG32_FEATURE_OS2_BITMAP},
+    {"Os2RunLength24",
+     [] { return With([](CBmpSpec& s) { s.bits = 24; s.colors = 0; s.headerSize = 64; s.compression = 4; }); },
+     &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, &MSG_IMG32_FEATURE_OS2_BITMAP},
+    // The pixels a JPEG or PNG file, the bit count 0.
+    {"EmbeddedJpeg", [] { return With([](CBmpSpec& s) { s.bits = 0; s.colors = 0; s.compression = 4; }); },
+     &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, &MSG_IMG32_FEATURE_BITMAP_EMBEDDED},
+    {"EmbeddedPng", [] { return With([](CBmpSpec& s) { s.bits = 0; s.colors = 0; s.compression = 5; }); },
+     &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, &MSG_IMG32_FEATURE_BITMAP_EMBEDDED},
     {"BitFieldsOfEightBits", [] { return With([](CBmpSpec& s) { s.compression = 3; }); }, &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
 };
 

@@ -7,6 +7,10 @@
 
 #include "FileObject.h"
 #include "ImageFile.h"
+#include "ImageMessages.h"
+
+#include "Exceptions.h"
+#include "Reports.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,42 @@ inline TBytes DecodeWithPil(const std::filesystem::path& path, const std::string
                                "    im = Image.frombytes('L', im.size, bytes(v >> 8 for v in im.getdata()))\n"
                                "sys.stdout.buffer.write(im.convert(sys.argv[2]).tobytes())\n";
     return CommandOutput("/usr/bin/python3 -c \"" + script + "\" '" + path.string() + "' " + mode);
+}
+
+// What opening a file and reading every page of it raised: the check error
+// with the kind it names (the "not supported" error's %1), or another
+// exception.
+struct CRefusal {
+    const NObj::CError* error = nullptr;
+    std::u16string kind;
+    bool otherException = false;
+};
+
+inline CRefusal RefusalOf(const NObj::CPtr<CFileObject>& file)
+{
+    CRefusal refusal;
+    try {
+        std::unique_ptr<CImageFile> image(OpenImageFileForReading(file, 0, false));
+        while (image) {
+            RunToBytes(image->CreateReadPump(0, 0));
+            image.reset(image->OpenNextPage(0, false));
+        }
+    } catch (NObj::CCheckException* e) {
+        refusal.error = &e->Error();
+        if (refusal.error == &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE)
+            refusal.kind = NObj::Testing::Text(e->Param(1));
+        e->Delete();
+    } catch (NObj::CException* e) {
+        refusal.otherException = true;
+        e->Delete();
+    }
+    return refusal;
+}
+
+// The "not supported" kind as the error names it.
+inline std::u16string Kind(const NObj::CMessage& feature, int number = 0)
+{
+    return NObj::Testing::Text(FeatureText(feature, number));
 }
 
 } // namespace ImageTesting

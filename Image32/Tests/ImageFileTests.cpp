@@ -1,6 +1,7 @@
-// The image file base: format detection, opening limits, and the line check
-// of every read pump.
+// The image file base: format detection, opening limits, the line check of
+// every read pump, and what files of each format are refused with.
 
+#include "FormatTestSupport.h"
 #include "ImageTestSupport.h"
 
 #include "ImageFile.h"
@@ -225,6 +226,69 @@ TEST(ReadPump, PartOfThePageExpectsItsOwnLineCount)
     std::unique_ptr<CImageFile> image(OpenImageFileForReading(file, 2, false));
     EXPECT_EQ(RunToBytes(image->CreateReadPump(10, 5)).size(), 10u);
     EXPECT_EQ(RunToBytes(image->CreateReadPump(0, 0)).size(), 200u);
+}
+
+// ------------------------------------------------------------- refusals
+
+// Files made by the formats' own tools: valid ones of kinds the readers do
+// not read, each read back by its own library, are "not supported" and name
+// their kind; damaged ones, which their libraries refuse too, are corrupt.
+TEST(ImageFileRefusals, NotSupportedForValidKindsNotReadAndCorruptForDamage)
+{
+    if (!HavePythonPil() || std::system("command -v tiffcp >/dev/null && command -v opj_compress >/dev/null") != 0)
+        GTEST_SKIP() << "python3-pil, libtiff-tools or libopenjp2-tools is missing";
+    const std::filesystem::path folder = TempFolder() / "refusals";
+    const std::string script = (std::filesystem::path(TEST_DATA_DIR) / "make_refusal_fixtures.py").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + folder.string() + "'").c_str()), 0);
+
+    enum TPeer { ptNone, ptTiffinfo, ptPil, ptOpenJpeg };
+    struct CCase {
+        const char* file;
+        const CError* error;
+        std::u16string kind;
+        TPeer peer; // the library that reads the file, or refuses it when damaged
+    };
+    const CError* notRead = &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE;
+    const CError* corrupt = &ERR_IMG32_INVALID_IMAGE_FILE;
+    const CCase cases[] = {
+        {"tiled.tif", notRead, Kind(MSG_IMG32_FEATURE_TILED_PAGES), ptTiffinfo},
+        {"planar.tif", notRead, Kind(MSG_IMG32_FEATURE_SEPARATE_PLANES), ptTiffinfo},
+        {"rgba.tif", notRead, Kind(MSG_IMG32_FEATURE_EXTRA_SAMPLES), ptTiffinfo},
+        {"cmyk.tif", notRead, Kind(MSG_IMG32_FEATURE_CMYK), ptTiffinfo},
+        {"lab.tif", notRead, Kind(MSG_IMG32_FEATURE_CIELAB), ptTiffinfo},
+        {"float.tif", notRead, Kind(MSG_IMG32_FEATURE_FLOAT_SAMPLES), ptTiffinfo},
+        {"half_float.tif", notRead, Kind(MSG_IMG32_FEATURE_FLOAT_SAMPLES), ptTiffinfo},
+        {"signed.tif", notRead, Kind(MSG_IMG32_FEATURE_SIGNED_SAMPLES), ptTiffinfo},
+        {"predictor16.tif", notRead, Kind(MSG_IMG32_FEATURE_PREDICTOR_BITS, 16), ptTiffinfo},
+        {"palette_zip.tif", notRead, Kind(MSG_IMG32_FEATURE_PALETTE_DEFLATE), ptTiffinfo},
+        {"palette1.tif", notRead, Kind(MSG_IMG32_FEATURE_PALETTE_BITS, 1), ptTiffinfo},
+        {"palette2.tif", notRead, Kind(MSG_IMG32_FEATURE_PALETTE_BITS, 2), ptTiffinfo},
+        {"os2.bmp", notRead, Kind(MSG_IMG32_FEATURE_OS2_BITMAP), ptPil},
+        {"cmyk.jp2", notRead, Kind(MSG_IMG32_FEATURE_CMYK), ptOpenJpeg},
+        {"lab.jp2", notRead, Kind(MSG_IMG32_FEATURE_CIELAB), ptOpenJpeg},
+        {"esrgb.jp2", notRead, Kind(MSG_IMG32_FEATURE_COLOUR_SPACE, 20), ptOpenJpeg},
+        {"strip_past_the_end.tif", corrupt, {}, ptTiffinfo},
+        {"crc.png", corrupt, {}, ptPil},
+        {"cut.bmp", corrupt, {}, ptPil},
+        {"outgrown.jp2", corrupt, {}, ptNone},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (folder / c.file).string();
+        const char* peers[] = {nullptr, "tiffinfo -D '%s' >/dev/null 2>&1",
+                               "/usr/bin/python3 -c \"import sys; from PIL import Image; Image.open(sys.argv[1]).load()\" "
+                               "'%s' >/dev/null 2>&1",
+                               "opj_decompress -quiet -i '%s' -o '%s.png' >/dev/null 2>&1"};
+        if (const char* peer = peers[c.peer]) {
+            char command[1024];
+            std::snprintf(command, sizeof command, peer, path.c_str(), path.c_str());
+            EXPECT_EQ(std::system(command) == 0, c.error == notRead) << command;
+        }
+        const CRefusal refusal = RefusalOf(CreateDiskFileObject(Unicode(folder / c.file)));
+        EXPECT_FALSE(refusal.otherException);
+        EXPECT_EQ(refusal.error, c.error);
+        EXPECT_EQ(refusal.kind, c.kind);
+    }
 }
 
 } // namespace

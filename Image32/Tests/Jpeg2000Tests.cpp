@@ -2,6 +2,7 @@
 // our own JP2 files byte by byte and through opj_decompress, the resolution
 // box, other boxes before the code stream, and files we refuse.
 
+#include "ChildDecode.h"
 #include "FormatTestSupport.h"
 #include "ImageTestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -85,6 +87,48 @@ const FixtureCase kFixtures[] = {
 INSTANTIATE_TEST_SUITE_P(Files, Jp2Fixture, ::testing::ValuesIn(kFixtures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+bool HaveOpjTools()
+{
+    return std::system("command -v opj_decompress >/dev/null 2>&1") == 0;
+}
+
+// ------------------------------------------------------------- colours
+
+// Files whose JP2 header gives their colours (sYCC with subsampled chroma, a
+// palette, channel definitions), a bare code stream of subsampled chroma,
+// and one whose subsampled component starts at an odd origin, from
+// Data/make_jp2_colour_fixtures.py beside the pixels opj_decompress decodes.
+// sYCC reaches R, G, B through the library's own conversion.
+TEST(Jp2Colours, PixelsMatchOpjDecompress)
+{
+    if (!HaveOpjTools() || !HavePythonPil())
+        GTEST_SKIP() << "libopenjp2-tools or python3-pil is missing";
+    const std::filesystem::path folder = TempFolder() / "jp2colours";
+    const std::string script = (kData / "make_jp2_colour_fixtures.py").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + folder.string() + "' 2>/dev/null").c_str()), 0);
+    std::ifstream manifest(folder / "manifest.txt");
+    std::string name, tolerance;
+    int width, height, files = 0;
+    while (manifest >> name >> width >> height >> tolerance) {
+        SCOPED_TRACE(name);
+        ++files;
+        std::unique_ptr<CJP2File> jp2 = OpenJp2(CreateDiskFileObject(Unicode(folder / name)), PF_RGB);
+        ASSERT_TRUE(jp2);
+        EXPECT_EQ(jp2->width, width);
+        EXPECT_EQ(jp2->height, height);
+        EXPECT_EQ(jp2->colorClass, ccColor);
+        const TBytes ours = RunToBytes(jp2->CreateReadPump(0, 0));
+        const TBytes theirs = ReadBytes(folder / (std::filesystem::path(name).stem().string() + ".rgb"));
+        ASSERT_EQ(ours.size(), theirs.size());
+        const int allowed = tolerance == "exact" ? 0 : std::stoi(tolerance);
+        int worst = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, std::abs(int(ours[i]) - int(theirs[i])));
+        EXPECT_LE(worst, allowed);
+    }
+    EXPECT_EQ(files, 6);
+}
+
 // ------------------------------------------------------------- writing
 
 // A smooth picture with some detail, as scans are.
@@ -150,11 +194,6 @@ TBytes OpjDecompress(const std::filesystem::path& path, bool colour)
         ++field;
     }
     return pos + 1 <= pnm.size() ? TBytes(pnm.begin() + long(pos) + 1, pnm.end()) : TBytes();
-}
-
-bool HaveOpjTools()
-{
-    return std::system("command -v opj_decompress >/dev/null 2>&1") == 0;
 }
 
 TEST(Jp2Write, BoxesAreLaidOutByteForByte)
@@ -271,6 +310,59 @@ TEST(Jp2Read, OtherBoxesBeforeTheCodestreamAreSkipped)
     EXPECT_EQ(RunToBytes(jp2->CreateReadPump(0, 0)), expected);
 }
 
+// ------------------------------------------------------------- memory
+
+// A code stream whose size marker promises an image of side × side in tiles
+// of tile × tile (0: one tile); its packets hold what they held.
+TBytes Outgrown(TBytes codestream, uint32_t side, uint32_t tile = 0)
+{
+    const uint32_t values[] = {side, side, tile ? tile : side, tile ? tile : side};
+    const int fields[] = {0, 1, 4, 5}; // Xsiz, Ysiz, XTsiz, YTsiz
+    for (int f = 0; f < 4; ++f)
+        for (int i = 0; i < 4; ++i)
+            codestream[size_t(8 + 4 * fields[f] + i)] = uint8_t(values[f] >> (8 * (3 - i)));
+    return codestream;
+}
+
+// OpenJPEG decodes what a code stream promises before it could be compared
+// with anything: 30000 x 30000 behind a header of 8 x 6 would take some
+// 4 GB. The size marker is checked when the file is opened, against the
+// header and against the memory setting.
+TEST(Jp2Memory, CodeStreamsLargerThanTheirHeaderOrTheLimitAreRefusedWhenOpened)
+{
+    const TBytes own = OwnFile();
+    const TBytes codestream(own.begin() + long(kCodestreamBox) + 8, own.end());
+    TBytes outgrown(own.begin(), own.begin() + long(kCodestreamBox) + 8);
+    const TBytes huge = Outgrown(codestream, 30000);
+    outgrown.insert(outgrown.end(), huge.begin(), huge.end());
+
+    // More tiles than a code stream can number, each with its records.
+    const TBytes tiny = Outgrown(codestream, 30000, 16);
+    const struct {
+        const TBytes* file;
+        const NObj::CError* error;
+    } cases[] = {{&outgrown, &ERR_IMG32_INVALID_IMAGE_FILE},
+                 {&huge, &ERR_IMG32_JPEG_MEMORY_LIMIT},
+                 {&tiny, &ERR_IMG32_INVALID_IMAGE_FILE}};
+    for (const auto& c : cases) {
+        const CDecodeOutcome refused = DecodeInChild(*c.file, [] {});
+        EXPECT_TRUE(refused.refusedWhenOpened);
+        EXPECT_EQ(refused.error, c.error);
+        EXPECT_LT(refused.growthKB, 16 * 1024);
+    }
+
+    // 600 x 400 grey needs about 1.2 MB.
+    const auto path = TempFolder() / "limit.jp2";
+    WriteJp2(path, PF_Gray8, 600, 400, 1, Picture(600, 400, 1));
+    const TBytes page = ReadBytes(path);
+    const CDecodeOutcome tight = DecodeInChild(page, [] { SetJp2MemoryLimitMB(1); });
+    EXPECT_EQ(tight.result, CDecodeOutcome::refusedForMemory);
+    EXPECT_TRUE(tight.refusedWhenOpened);
+    const CDecodeOutcome roomy = DecodeInChild(page, [] {});
+    EXPECT_EQ(roomy.result, CDecodeOutcome::decoded);
+    EXPECT_EQ(roomy.bytes, 600u * 400u * 3u);
+}
+
 struct DensityCase {
     const char* name;
     TBytes content; // vertical num, den, horizontal num, den, exponents
@@ -313,14 +405,11 @@ TEST(Jp2Read, DensitiesRoundTrip)
 
 // ------------------------------------------------------------- refused
 
-TEST(Jp2Read, SixteenBitImagesAreUnsupported)
+TEST(Jp2Read, SixteenBitImagesAreUnsupportedWhenOpened)
 {
-    std::unique_ptr<CJP2File> jp2 = OpenJp2(CreateDiskFileObject(Unicode(kData / "grey16.jp2")));
-    ASSERT_TRUE(jp2);
-    EXPECT_EQ(jp2->bitsPerSample, 16);
-    auto e = Caught<CCheckException>([&] { delete jp2->CreateReadPump(0, 0); });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(&e->Error(), &ERR_IMG32_UNSUPPORTED_IMAGE_FILE);
+    const CRefusal refusal = RefusalOf(CreateDiskFileObject(Unicode(kData / "grey16.jp2")));
+    EXPECT_EQ(refusal.error, &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE);
+    EXPECT_EQ(refusal.kind, Kind(MSG_IMG32_FEATURE_SAMPLE_BITS, 16));
 }
 
 TEST(Jp2Read, ShortFilesAreNoImages)

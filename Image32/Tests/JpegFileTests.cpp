@@ -2,6 +2,8 @@
 // same libjpeg, so the same pixels), damaged and unsupported files, and
 // written files read by djpeg.
 
+#include "ChildDecode.h"
+#include "FormatTestSupport.h"
 #include "JpegTestSupport.h"
 #include "PumpRun.h"
 
@@ -11,17 +13,12 @@
 #include "JpegLibrary.h"
 
 #include "Exceptions.h"
-#include "NimboObjects.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace ImageTesting;
 using NObj::CCheckException;
@@ -221,24 +218,45 @@ TEST(JpegReading, TruncatedFileDecodesToItsEndAndSaysSo)
     }
 }
 
+// A baseline file with its frame header changed to another precision or
+// another process: libjpeg refuses it before decoding anything.
+TBytes WithFrame(uint8_t marker, uint8_t precision)
+{
+    TBytes bytes = DataFile("grey_baseline.jpg");
+    const size_t frame = Segments(bytes).scanData; // to find the frame in front of it
+    for (size_t at = 2; at + 4 < frame; at += 2 + size_t(bytes[at + 2] << 8 | bytes[at + 3]))
+        if (bytes[at] == 0xFF && bytes[at + 1] == 0xC0) {
+            bytes[at + 1] = marker;
+            bytes[at + 4] = precision;
+        }
+    return bytes;
+}
+
 TEST(JpegReading, DamagedAndUnsupportedFiles)
 {
     struct Case {
         const char* name;
         TBytes bytes;
         const NObj::CError* error;
+        std::u16string kind;
     } cases[] = {
-        {"Cmyk", DataFile("cmyk.jpg"), &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
-        {"OnlyTheStartMarker", {0xFF, 0xD8}, &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"GarbageAfterTheStartMarker", {0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8}, &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"OneByte", {0xFF}, &ERR_IMG32_UNRECOGNIZED_IMAGE_FORMAT},
+        {"Cmyk", DataFile("cmyk.jpg"), &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, Kind(MSG_IMG32_FEATURE_CMYK)},
+        {"TwelveBits", WithFrame(0xC1, 12), &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE,
+         Kind(MSG_IMG32_FEATURE_JPEG_PRECISION, 12)},
+        {"Lossless", WithFrame(0xC3, 8), &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, Kind(MSG_IMG32_FEATURE_JPEG_PROCESS)},
+        {"Hierarchical", WithFrame(0xC5, 8), &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE, Kind(MSG_IMG32_FEATURE_JPEG_PROCESS)},
+        {"OnlyTheStartMarker", {0xFF, 0xD8}, &ERR_IMG32_INVALID_IMAGE_FILE, {}},
+        {"GarbageAfterTheStartMarker", {0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8}, &ERR_IMG32_INVALID_IMAGE_FILE, {}},
+        {"NoPrecision", WithFrame(0xC0, 0), &ERR_IMG32_INVALID_IMAGE_FILE, {}},
+        {"OneByte", {0xFF}, &ERR_IMG32_UNRECOGNIZED_IMAGE_FORMAT, {}},
     };
     CCapturedJpegMessages quiet;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto e = Caught<CCheckException>([&] { Open(c.bytes); });
-        ASSERT_TRUE(e);
-        EXPECT_EQ(&e->Error(), c.error);
+        const CRefusal refusal = RefusalOf(MemoryFile(c.bytes));
+        EXPECT_FALSE(refusal.otherException);
+        EXPECT_EQ(refusal.error, c.error);
+        EXPECT_EQ(refusal.kind, c.kind);
     }
 }
 
@@ -296,94 +314,13 @@ const TBytes& LargeProgressive()
     return bytes;
 }
 
-// Consumes the lines, keeping only their hash.
-class CHashPump : public CPump {
-public:
-    CHashPump() { inputAlignment[0] = 0; }
-    TPumpStepResult Step() override
-    {
-        const int n = GetInputSize(0, 0);
-        const uint8_t* in = GetInputBuffer(0);
-        for (int i = 0; i < n; ++i)
-            hash = (hash ^ in[i]) * 1099511628211ull;
-        bytes += uint64_t(n);
-        ConsumeInput(0, n);
-        return PSR_Wait;
-    }
-    uint64_t hash = 14695981039346656037ull;
-    uint64_t bytes = 0;
-};
-
-struct CDecodeOutcome {
-    enum { decoded, refusedForMemory, otherError } result = otherError;
-    uint64_t hash = 0;
-    uint64_t bytes = 0;
-    long growthKB = 0;
-    int filesLeft = -1;
-};
-
-long StatusKB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(line.find(':') + 1));
-    return 0;
-}
-
-// Decodes the file as RGB in a child process whose registry and temporary
-// folder are its own, under the memory limit of the setting (0: unset).
+// Decodes the file under the memory limit of the setting (0: unset).
 CDecodeOutcome DecodeInChild(const TBytes& file, int limitMB)
 {
-    int channel[2];
-    EXPECT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        CDecodeOutcome outcome;
-        const std::filesystem::path home = TempFolder() / ("child-" + std::to_string(getpid()));
-        std::filesystem::create_directories(home / "tmp");
-        setenv("PAPERLY_REGISTRY", (home / "registry").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("TMPDIR", (home / "tmp").c_str(), 1);
-        try {
-            if (NObj::Initialize(u"Software\\Quorvel\\Paperly\\2.5", u"Software\\Quorvel\\Paperly\\2.5")) {
-                if (limitMB)
-                    SetJpegMemoryLimitMB(limitMB);
-                std::unique_ptr<CImageFile> image = Open(file, PF_RGB);
-                auto* sink = new CHashPump;
-                CPipeLine line;
-                line.AddPipe(65536)->Attach(image->CreateReadPump(0, 0))->Attach(sink);
-                // The peak from here on.
-                std::ofstream("/proc/self/clear_refs") << "5";
-                const long start = StatusKB("VmRSS");
-                try {
-                    if (line.Run() == CPipeLine::rrFinished)
-                        outcome.result = CDecodeOutcome::decoded;
-                } catch (CCheckException* e) {
-                    if (&e->Error() == &ERR_IMG32_JPEG_MEMORY_LIMIT &&
-                        NObj::Testing::Text(e->GetMessageText()).find(u"needs more than") != std::u16string::npos)
-                        outcome.result = CDecodeOutcome::refusedForMemory;
-                    e->Delete();
-                }
-                outcome.growthKB = StatusKB("VmHWM") - start;
-                outcome.hash = sink->hash;
-                outcome.bytes = sink->bytes;
-            }
-        } catch (...) {
-        }
-        outcome.filesLeft = int(std::distance(std::filesystem::directory_iterator(home / "tmp"), {}));
-        ssize_t written = write(channel[1], &outcome, sizeof outcome);
-        _exit(written == ssize_t(sizeof outcome) ? 0 : 1);
-    }
-    close(channel[1]);
-    CDecodeOutcome outcome;
-    EXPECT_EQ(read(channel[0], &outcome, sizeof outcome), ssize_t(sizeof outcome));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return outcome;
+    return ImageTesting::DecodeInChild(file, [limitMB] {
+        if (limitMB)
+            SetJpegMemoryLimitMB(limitMB);
+    });
 }
 
 TEST(JpegMemory, AFileNeedingMoreThanTheLimitIsRefusedInBoundedMemory)

@@ -122,15 +122,36 @@ TEST(TiffJpegReading, ARowRangeStartsAtItsStrip)
     }
 }
 
-TEST(TiffJpegReading, RgbCodedStripsOfAYCbCrPageAreConverted)
+// libtiff's RGB strips carry no Adobe marker, only components named 'R',
+// 'G', 'B'; numbered 1, 2, 3, as other writers number them, libjpeg would
+// take them for YCbCr. The Photometric tag decides, as in libtiff.
+TEST(TiffJpegReading, RgbPagesAreRgbWhateverTheirStripsSay)
+{
+    if (Shell("command -v tiffcp >/dev/null") != 0)
+        GTEST_SKIP() << "libtiff-tools is missing";
+    for (const char* name : {"libtiff_jpeg_rgb.tif", "libtiff_jpeg_rgb_numbered.tif"}) {
+        SCOPED_TRACE(name);
+        const auto plain = TempFolder() / (std::string(name) + "_plain.tif");
+        ASSERT_EQ(Shell("tiffcp -c none '" + (kData / name).string() + "' '" + plain.string() + "'"), 0);
+        const CFixtureDirectory libtiff = ReadFixtureDirectory(ReadBytes(plain));
+        TBytes expected;
+        for (const TBytes& strip : libtiff.strips)
+            expected.insert(expected.end(), strip.begin(), strip.end());
+        std::unique_ptr<CImageFile> image(OpenImageFileForReading(MemoryFile(DataFile(name)), PF_RGB, false));
+        EXPECT_EQ(RunToBytes(image->CreateReadPump(0, 0)), expected);
+    }
+}
+
+// The tag names the strips' colour space: under a YCbCr tag RGB strips come
+// as they are coded, as libtiff delivers them.
+TEST(TiffJpegReading, TheStripsComeAsCodedUnderEitherTag)
 {
     const TBytes bytes = DataFile("libtiff_jpeg_rgb.tif");
     const CPageInMemory read = ReadTiffPage(bytes);
     CTiffImage& page = *read.page;
     const TBytes rgb = ReadPage(7, page, bytes);
     page.photometric = 6;
-    const TBytes ycc = ReadPage(7, page, bytes, 0, 0, new CJpegToYCCPump);
-    EXPECT_EQ(ycc, PumpRun::RunPump(new CRGBToYCCPump, rgb, true).output);
+    EXPECT_EQ(ReadPage(7, page, bytes), rgb);
 }
 
 TEST(TiffJpegReading, StripsThatDisagreeWithTheTagsAreCorrupt)

@@ -2,7 +2,7 @@
 // them, own pages accepted and decoded by libtiff, multi-page files, private
 // tags, directory details and damaged files.
 
-#include "ImageTestSupport.h"
+#include "FormatTestSupport.h"
 
 #include "ImageMessages.h"
 #include "TiffFile.h"
@@ -425,68 +425,84 @@ TEST(TiffDirectory, DetailsOfTheParameters)
 }
 
 // Every damaged or foreign file ends in a check error, never an internal
-// error or a crash.
+// error or a crash: "corrupt" for damage, "not supported" naming the kind
+// for valid pages the reader does not read.
 TEST(TiffDirectory, DamagedAndUnsupportedFiles)
 {
     struct CCase {
         const char* name;
         TBytes bytes;
         const NObj::CError* error;
+        std::u16string kind;
     };
     TBytes oneEntry = MakeTiff({});
     oneEntry[20] = 1;
     TBytes badMagic = MakeTiff({});
     badMagic[2] = 43;
+    const auto colorMap = [](int bits) { return std::vector<uint32_t>(size_t(3) << bits, 0x8000); };
+    const auto palette = [&](uint32_t bits, uint32_t compression) {
+        return MakeTiff({{262, 3, {3}}, {258, 3, {bits}}, {259, 3, {compression}}, {320, 3, colorMap(int(bits))}});
+    };
+    const NObj::CError* corrupt = &ERR_IMG32_INVALID_IMAGE_FILE;
+    const NObj::CError* unsupported = &ERR_IMG32_UNSUPPORTED_IMAGE_FILE;
+    const NObj::CError* notRead = &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE;
     const CCase cases[] = {
-        {"ChainToItself", MakeTiff({}, false, 20), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"ChainBeyondTheFile", MakeTiff({}, false, 100000), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"OneEntryDirectory", oneEntry, &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"NoStripOffsets", MakeTiff({{273, 4, {}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"MiscountedStripOffsets", MakeTiff({{273, 4, {8, 12}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"MiscountedByteCounts", MakeTiff({{279, 4, {4, 4}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"StripPastTheEnd", MakeTiff({{279, 4, {12}}, {273, 4, {50000}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"HugeCount", MakeTiff({{273, 4, {8, 0x40000000}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"ZeroWidth", MakeTiff({{256, 3, {0}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"NoHeight", MakeTiff({{257, 3, {}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"WidthAsText", MakeTiff({{256, 4, {4, 5}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"GroupFourGrey", MakeTiff({{259, 3, {4}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"PaletteOfThreeBits", MakeTiff({{262, 3, {3}}, {258, 3, {3}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"PaletteWithoutColorMap", MakeTiff({{262, 3, {3}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"GreyOfTwelveBits", MakeTiff({{258, 3, {12}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"BadMagic", badMagic, &ERR_IMG32_UNRECOGNIZED_IMAGE_FORMAT},
-        {"ZeroRowsPerStrip", MakeTiff({{278, 3, {0}}}), &ERR_IMG32_INVALID_IMAGE_FILE},
-        {"Tiled", MakeTiff({{322, 3, {16}}, {323, 3, {16}}}), &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
-        {"UncompressedYCbCr", MakeTiff({{262, 3, {6}}, {277, 3, {3}}, {258, 3, {8, 8, 8}}}),
-         &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
-        {"Width32512", MakeTiff({{256, 4, {32512}}}), &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
-        {"UnknownCompression", MakeTiff({{259, 3, {34712}}}), &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
-        {"UncompressedMode", MakeTiff({{292, 4, {2}}}), &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
-        {"GreyAndAlpha", MakeTiff({{277, 3, {2}}, {258, 3, {8, 8}}}), &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
-        {"PlanarRgb", MakeTiff({{262, 3, {2}}, {277, 3, {3}}, {258, 3, {8, 8, 8}}, {284, 3, {2}}}),
-         &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
-        {"SixteenBitRgbOfMixedDepths", MakeTiff({{262, 3, {2}}, {277, 3, {3}}, {258, 3, {16, 8, 8}}}),
-         &ERR_IMG32_UNSUPPORTED_IMAGE_FILE},
+        {"ChainToItself", MakeTiff({}, false, 20), corrupt, {}},
+        {"ChainBeyondTheFile", MakeTiff({}, false, 100000), corrupt, {}},
+        {"OneEntryDirectory", oneEntry, corrupt, {}},
+        {"NoStripOffsets", MakeTiff({{273, 4, {}}}), corrupt, {}},
+        {"MiscountedStripOffsets", MakeTiff({{273, 4, {8, 12}}}), corrupt, {}},
+        {"MiscountedByteCounts", MakeTiff({{279, 4, {4, 4}}}), corrupt, {}},
+        {"StripPastTheEnd", MakeTiff({{279, 4, {12}}, {273, 4, {50000}}}), corrupt, {}},
+        {"HugeCount", MakeTiff({{273, 4, {8, 0x40000000}}}), corrupt, {}},
+        {"ZeroWidth", MakeTiff({{256, 3, {0}}}), corrupt, {}},
+        {"NoHeight", MakeTiff({{257, 3, {}}}), corrupt, {}},
+        {"WidthAsText", MakeTiff({{256, 4, {4, 5}}}), corrupt, {}},
+        {"GroupFourGrey", MakeTiff({{259, 3, {4}}}), corrupt, {}},
+        {"PaletteOfThreeBits", MakeTiff({{262, 3, {3}}, {258, 3, {3}}}), corrupt, {}},
+        {"PaletteWithoutColorMap", MakeTiff({{262, 3, {3}}}), corrupt, {}},
+        {"ZeroBitGrey", MakeTiff({{258, 3, {0}}}), corrupt, {}},
+        {"PaletteInGroupFour", palette(8, 4), corrupt, {}},
+        {"BadMagic", badMagic, &ERR_IMG32_UNRECOGNIZED_IMAGE_FORMAT, {}},
+        {"ZeroRowsPerStrip", MakeTiff({{278, 3, {0}}}), corrupt, {}},
+        {"Width32512", MakeTiff({{256, 4, {32512}}}), unsupported, {}},
+        {"UnknownResolutionUnit", MakeTiff({{296, 3, {7}}}), unsupported, {}},
+        {"Tiled", MakeTiff({{322, 3, {16}}, {323, 3, {16}}}), notRead, Kind(MSG_IMG32_FEATURE_TILED_PAGES)},
+        {"UncompressedYCbCr", MakeTiff({{262, 3, {6}}, {277, 3, {3}}, {258, 3, {8, 8, 8}}}), notRead,
+         Kind(MSG_IMG32_FEATURE_YCBCR_WITHOUT_JPEG)},
+        {"UnknownCompression", MakeTiff({{259, 3, {34712}}}), notRead, Kind(MSG_IMG32_FEATURE_COMPRESSION, 34712)},
+        {"UncompressedMode", MakeTiff({{292, 4, {2}}}), notRead, Kind(MSG_IMG32_FEATURE_FAX_UNCOMPRESSED)},
+        {"GreyAndAlpha", MakeTiff({{277, 3, {2}}, {258, 3, {8, 8}}}), notRead, Kind(MSG_IMG32_FEATURE_EXTRA_SAMPLES)},
+        {"RgbAndAlpha", MakeTiff({{262, 3, {2}}, {277, 3, {4}}, {258, 3, {8, 8, 8, 8}}, {338, 3, {2}}}), notRead,
+         Kind(MSG_IMG32_FEATURE_EXTRA_SAMPLES)},
+        {"PlanarRgb", MakeTiff({{262, 3, {2}}, {277, 3, {3}}, {258, 3, {8, 8, 8}}, {284, 3, {2}}}), notRead,
+         Kind(MSG_IMG32_FEATURE_SEPARATE_PLANES)},
+        {"SixteenBitRgbOfMixedDepths", MakeTiff({{262, 3, {2}}, {277, 3, {3}}, {258, 3, {16, 8, 8}}}), notRead,
+         Kind(MSG_IMG32_FEATURE_MIXED_SAMPLE_BITS)},
+        {"GreyOfTwelveBits", MakeTiff({{258, 3, {12}}}), notRead, Kind(MSG_IMG32_FEATURE_SAMPLE_BITS, 12)},
+        {"HalfFloats", MakeTiff({{258, 3, {16}}, {339, 3, {3}}}), notRead, Kind(MSG_IMG32_FEATURE_FLOAT_SAMPLES)},
+        {"SignedBytes", MakeTiff({{339, 3, {2}}}), notRead, Kind(MSG_IMG32_FEATURE_SIGNED_SAMPLES)},
+        {"ComplexSamples", MakeTiff({{339, 3, {5}}}), notRead, Kind(MSG_IMG32_FEATURE_SAMPLE_FORMAT, 5)},
+        {"Cmyk", MakeTiff({{262, 3, {5}}, {277, 3, {4}}, {258, 3, {8, 8, 8, 8}}}), notRead,
+         Kind(MSG_IMG32_FEATURE_CMYK)},
+        {"CieLab", MakeTiff({{262, 3, {8}}, {277, 3, {3}}, {258, 3, {8, 8, 8}}}), notRead,
+         Kind(MSG_IMG32_FEATURE_CIELAB)},
+        {"TransparencyMask", MakeTiff({{262, 3, {4}}, {258, 3, {1}}}), notRead,
+         Kind(MSG_IMG32_FEATURE_PHOTOMETRIC, 4)},
+        {"OneBitPalette", palette(1, 1), notRead, Kind(MSG_IMG32_FEATURE_PALETTE_BITS, 1)},
+        {"TwoBitPalette", palette(2, 32773), notRead, Kind(MSG_IMG32_FEATURE_PALETTE_BITS, 2)},
+        {"DeflatePalette", palette(8, 8), notRead, Kind(MSG_IMG32_FEATURE_PALETTE_DEFLATE)},
+        {"PredictorOfSixteenBits", MakeTiff({{258, 3, {16}}, {259, 3, {5}}, {317, 3, {2}}}), notRead,
+         Kind(MSG_IMG32_FEATURE_PREDICTOR_BITS, 16)},
+        {"FloatingPointPredictor", MakeTiff({{259, 3, {8}}, {317, 3, {3}}}), notRead,
+         Kind(MSG_IMG32_FEATURE_PREDICTOR, 3)},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CPtr<CFileObject> file = MemoryFile(c.bytes);
-        const NObj::CError* raised = nullptr;
-        bool otherException = false;
-        try {
-            std::unique_ptr<CImageFile> image(OpenImageFileForReading(file, 0, false));
-            while (image) {
-                ReadPixels(*image);
-                image.reset(image->OpenNextPage(0, false));
-            }
-        } catch (CCheckException* e) {
-            raised = &e->Error();
-            e->Delete();
-        } catch (NObj::CException* e) {
-            otherException = true;
-            e->Delete();
-        }
-        EXPECT_FALSE(otherException);
-        EXPECT_EQ(raised, c.error);
+        const CRefusal refusal = RefusalOf(MemoryFile(c.bytes));
+        EXPECT_FALSE(refusal.otherException);
+        EXPECT_EQ(refusal.error, c.error);
+        EXPECT_EQ(refusal.kind, c.kind);
     }
 }
 
