@@ -63,11 +63,12 @@ CDateFieldEdit::CDateFieldEdit(IBlock* block, const CRect& rect, QWidget* parent
     Field();
     setObjectName(QString::number(id));
     setCalendarPopup(true);
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     // Every date the calendar knows; the field's own limits are its check.
     setDateRange(QDate(1601, 1, 1), QDate(9999, 12, 31));
+    // Every property set, so that the editor's own font does not reach the calendar.
     m_calendarFont = font();
+    m_calendarFont.setResolveMask(QFont::AllPropertiesResolved);
     calendarWidget()->setFont(m_calendarFont);
     QObject::connect(this, &QDateEdit::dateChanged, this, [this] {
         if (!m_showing)

@@ -182,25 +182,36 @@ int FindListItem(const CStrings& items, const CUnicodeString& text)
 CUnicodeString GetDateEditFormat(const CUnicodeString& picture)
 {
     CUnicodeString format;
+    // Neighbouring literals are quoted as one: two quotes in a row would
+    // read as an apostrophe.
+    CUnicodeString pending;
+    auto flush = [&] {
+        if (pending.IsEmpty())
+            return;
+        pending.ReplaceAll(u"'", u"''");
+        format += u"'" + pending + u"'";
+        pending = CUnicodeString();
+    };
     CUnicodeString literal;
     CDatePicture walk(picture);
     int code = 0;
     while (walk.Next(code, literal)) {
         switch (code) {
         case dtLiteral:
-            // Quoted, so that no letter of it reads as a section.
-            literal.ReplaceAll(u"'", u"''");
-            format += u"'" + literal + u"'";
-            break;
-        case dtYear:
-            format += u"yy";
+            pending += literal;
             break;
         case dtEra:
             break;
+        case dtYear:
+            flush();
+            format += u"yy";
+            break;
         default:
+            flush();
             format += GetDateFormatToken(code);
             break;
         }
     }
+    flush();
     return format;
 }

@@ -11,6 +11,7 @@
 
 #include "Wnd/Application.h"
 #include "Wnd/RichEdit.h"
+#include "Wnd/SystemMetrics.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -85,6 +86,12 @@ CTextFieldEdit* CTextFieldEdit::FromHandle(const QWidget* window)
 void CTextFieldEdit::SetBackColor(uint32_t colour)
 {
     SetBackgroundColor(false, colour);
+    // The text is placed by the margins around it: they take the colour too.
+    Wnd::RichEdit* window = GetSafeHwnd();
+    QPalette p = window->palette();
+    p.setColor(QPalette::Window, Wnd::ColorFromRef(colour));
+    window->setPalette(p);
+    window->setAutoFillBackground(true);
 }
 
 void CTextFieldEdit::SetScale(int num, int den)
