@@ -524,6 +524,25 @@ TEST_F(ListEdit, TheChangeHandlerRunsAfterAcceptedChangesOnly)
     delete edit;
 }
 
+TEST_F(ListEdit, TheEditCommandsAskTheTypedText)
+{
+    CFormTextBlock* field = ListField(LIST_USE, {u"a"});
+    CListFieldEdit* edit = Open(field);
+    EXPECT_FALSE(edit->CanSelectAll());
+    EXPECT_FALSE(edit->CanUndo());
+    QTest::keyClicks(edit->lineEdit(), "ab");
+    EXPECT_TRUE(edit->CanUndo());
+    EXPECT_FALSE(edit->CanRedo());
+    EXPECT_TRUE(edit->CanSelectAll());
+    edit->lineEdit()->selectAll();
+    EXPECT_FALSE(edit->CanSelectAll());
+    QApplication::clipboard()->setText("x");
+    EXPECT_TRUE(edit->CanPaste());
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(edit->CanPaste());
+    delete edit;
+}
+
 TEST_F(ListEdit, AModeWithoutAListIsAnInternalError)
 {
     CFormTextBlock* field = ListField(LIST_DONT_USE, {u"a"});
@@ -669,10 +688,12 @@ TEST_F(CheckmarkEdit, TheSymbolLiesInsideTheEdges)
         EXPECT_TRUE(QRect(1, 1, 14, 14).contains(ink)) << symbol;
         delete edit;
     }
-    // Too small for a symbol: nothing inside the edge, and no failure.
+    // Too small for a symbol: the edge alone, checked or not.
     CCheckmarkFieldEdit* tiny = Open(field, CRect(10, 10, 12, 12));
-    const QImage image = tiny->grab().toImage();
-    EXPECT_EQ(image.size(), QSize(2, 2));
+    const QImage checked = tiny->grab().toImage();
+    field->SetChecked(0);
+    EXPECT_EQ(checked.size(), QSize(2, 2));
+    EXPECT_EQ(tiny->grab().toImage(), checked);
     delete tiny;
 }
 
