@@ -15,6 +15,7 @@
 #include "Wnd/SystemMetrics.h"
 
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QPainter>
 
 using NObj::CRect;
@@ -72,6 +73,11 @@ CDateFieldEdit::CDateFieldEdit(IBlock* block, const CRect& rect, QWidget* parent
     calendarWidget()->setFont(m_calendarFont);
     QObject::connect(this, &QDateEdit::dateChanged, this, [this] {
         if (!m_showing)
+            Wnd::Protect([this] { OnDateTimeChange(); });
+    });
+    // Today, shown for a field without a date, is taken by picking it.
+    QObject::connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] {
+        if (!IsValidDate(Field()->GetDate()))
             Wnd::Protect([this] { OnDateTimeChange(); });
     });
     show();
@@ -154,6 +160,15 @@ void CDateFieldEdit::paintEvent(QPaintEvent* event)
         painter.fillRect(rect(), Wnd::ColorFromRef(m_backColor));
     }
     QDateEdit::paintEvent(event);
+}
+
+void CDateFieldEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Enter takes the date shown, today for a field without one.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !IsValidDate(Field()->GetDate()))
+        Wnd::Protect([this] { OnDateTimeChange(); });
+    QDateEdit::keyPressEvent(event);
 }
 
 bool CDateFieldEdit::focusNextPrevChild(bool next)

@@ -7,7 +7,8 @@
 //
 // A stored date that cannot be shown (no valid calendar date, or none at
 // all) shows today in the editor without writing it: the field changes only
-// when the user changes the date.
+// when the user changes the date, picks it in the calendar or takes it with
+// Enter.
 
 #include "FieldEdit.h"
 
@@ -45,6 +46,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

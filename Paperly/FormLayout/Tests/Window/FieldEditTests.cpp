@@ -657,6 +657,25 @@ TEST_F(DateEdit, ADateThatCannotBeShownShowsTodayAndStaysInTheField)
         EXPECT_EQ(field->GetDate().wMonth, 12);
         delete edit;
     }
+    // Today is taken by a pick of it or by Enter, not by leaving.
+    const struct {
+        const char* what;
+        std::function<void(CDateFieldEdit*)> take;
+        bool taken;
+    } ways[] = {
+        {"pick", [](CDateFieldEdit* edit) { emit edit->calendarWidget()->clicked(QDate(2024, 12, 3)); }, true},
+        {"Enter", [](CDateFieldEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); }, true},
+        {"Tab", [](CDateFieldEdit* edit) { QTest::keyClick(edit, Qt::Key_Tab); }, false},
+    };
+    for (const auto& w : ways) {
+        CFormDateBlock* field = DateField(u"dd.MM.yyyy");
+        CDateFieldEdit* edit = Open(field);
+        w.take(edit);
+        EXPECT_EQ(Text(field->GetText()).empty(), !w.taken) << w.what;
+        if (w.taken)
+            EXPECT_EQ(field->GetDate().wDay, 3) << w.what;
+        delete edit;
+    }
     NObj::SystemSeam::SetClock(nullptr);
 }
 
