@@ -431,6 +431,7 @@ TEST_F(ListEdit, TypingReachesTheFieldAtOnceWithTheListClosed)
     EXPECT_EQ(Text(field->GetText()), u"K");
     QTest::keyClicks(edit->lineEdit(), "l");
     EXPECT_EQ(Text(field->GetText()), u"Kl");
+    SaveShot(edit->grab().toImage(), "ListFieldEditTyped");
     delete edit;
 }
 
@@ -623,6 +624,9 @@ TEST_F(DateEdit, TheScaleSetsTheDateFontNotTheCalendars)
     edit->Refresh();
     EXPECT_EQ(edit->GetFontsMade(), made + 1);
     EXPECT_NEAR(QFontInfo(edit->font()).pixelSize(), 2 * height, 1);
+    edit->resize(360, 60);
+    SaveShot(edit->grab().toImage(), "DateFieldEditDouble");
+    SaveShot(edit->calendarWidget()->grab().toImage(), "DateFieldEditCalendar");
     EXPECT_EQ(edit->calendarWidget()->font().toString(), calendar.toString());
     EXPECT_EQ(QFontInfo(edit->calendarWidget()->font()).pixelSize(), QFontInfo(calendar).pixelSize());
     edit->SetScale(1, 1);
