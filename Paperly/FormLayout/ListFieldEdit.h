@@ -46,6 +46,8 @@ public:
     // and the open list's columns.
     const CStrings& GetItems() const { return m_items; }
     const CListColumns& GetColumns() const { return m_columns; }
+    // The text the closed box shows.
+    const NObj::CUnicodeString& GetShownText() const { return m_text; }
     // The box less the window edges.
     const NObj::CRect& GetBox() const { return m_box; }
 

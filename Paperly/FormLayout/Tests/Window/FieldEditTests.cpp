@@ -348,7 +348,9 @@ protected:
     }
     static std::u16string Shown(CListFieldEdit* edit)
     {
-        return edit->lineEdit() ? Text(Unsup::FromQt(edit->lineEdit()->text())) : Text(Unsup::FromQt(edit->currentText()));
+        if (edit->lineEdit())
+            EXPECT_EQ(Text(Unsup::FromQt(edit->lineEdit()->text())), Text(edit->GetShownText()));
+        return Text(edit->GetShownText());
     }
 
     ShellTesting::CScopedEnvironment environment;
@@ -380,6 +382,10 @@ TEST_F(ListEdit, CodesAndDescriptionsShowInTwoColumnsAndAPickStoresTheCode)
     const QRect ink = InkBox(closed.copy(3, 3, 60, closed.height() - 6), Wnd::ColorFromRef(kEditBack).rgb());
     EXPECT_FALSE(ink.isEmpty());
     EXPECT_LT(ink.width(), metrics.horizontalAdvance("37") * 3);
+    // Shown again, at another zoom, the code still selects its item.
+    edit->SetScale(2, 1);
+    EXPECT_EQ(Shown(edit), u"37");
+    EXPECT_EQ(edit->currentIndex(), 1);
     delete edit;
 }
 
