@@ -1,5 +1,7 @@
 #include "FormatExchange.h"
 
+#include "FieldEditRules.h"
+
 #include "UnicodeListBox.h"
 #include "UnicodeRichEdit.h"
 #include "WindowAdapters.h"
@@ -40,16 +42,6 @@ T* Control(QWidget* control)
     auto* typed = qobject_cast<T*>(control);
     NOBJ_ASSERT(typed);
     return typed;
-}
-
-bool SameStrings(const CStrings& a, const CStrings& b)
-{
-    if (a.Size() != b.Size())
-        return false;
-    for (int i = 0; i < a.Size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
 }
 
 } // namespace
@@ -196,7 +188,7 @@ void DDX_FormatListBox(CDataExchangeExt& dx, int id, CStrings& value, CPropertyM
     CUnicodeListBox* box = CUnicodeListBox::FromHandle(dx.PrepareCtrl(id, true));
     NOBJ_ASSERT(box);
     if (mode == CDataExchangeExt::modeRead) {
-        if (!SameStrings(box->strings, value)) {
+        if (!EqualStringArrays(box->strings, value)) {
             value = box->strings;
             uniform |= bit;
         }
