@@ -26,7 +26,7 @@ struct CNode {
 };
 
 // How an expression's value can be read in place (see Peek in Runtime.h).
-enum class EPeek : uint8_t { None, Literal, Local, Global, Field, Custom };
+enum class EPeek : uint8_t { None, Literal, Local, Global, Field, Element };
 
 struct CExpr : CNode {
     int height = 1;  // of the tree below, which evaluation recurses through
@@ -41,8 +41,6 @@ struct CExpr : CNode {
     // Where the value lives, for indexing and assigning into it; null for
     // temporaries. Nothing is locked.
     virtual CVariant* Place(CRuntime&) const { return nullptr; }
-    // The value in place for side-effect-free expressions of EPeek::Custom.
-    virtual const CVariant* PeekCustom(CRuntime&) const { return nullptr; }
     // The value as the condition of If, Do and While (Null is false).
     virtual bool Truth(CRuntime& rt) const;
     // The value as an array index.
@@ -51,7 +49,7 @@ struct CExpr : CNode {
     // false when that cannot be promised for this value.
     virtual bool PureIndex(CRuntime& rt, int32_t& index) const;
     // Whether PureIndex can succeed for this kind of expression.
-    virtual bool MayBePureIndex() const { return peek != EPeek::None && peek != EPeek::Custom; }
+    virtual bool MayBePureIndex() const { return peek != EPeek::None && peek != EPeek::Element; }
     // Assignment (Let, or Set with isSet); the default refuses it.
     virtual void Assign(CRuntime& rt, CVariant value, bool isSet) const;
 };
@@ -106,6 +104,14 @@ struct CMemberExpr : CExpr {
     void Assign(CRuntime& rt, CVariant value, bool isSet) const override;
 };
 
+// How a call of a script procedure passes an argument, decided once names
+// are bound.
+enum class EPass : uint8_t {
+    General,   // by reference when the argument has an address, else its value
+    Variable,  // a writable variable to a ByRef parameter: a reference to it
+    Value,     // its value: a ByVal parameter, or nothing to refer to
+};
+
 // name(args), obj.member(args), value(args), or a call statement's target
 // with its arguments. What the target is decides once bound.
 struct CCallExpr : CExpr {
@@ -125,6 +131,15 @@ struct CCallExpr : CExpr {
     const CMemberExpr* memberTarget = nullptr;
     EMode mode = EMode::Unbound;
     bool simpleIndex = false;  // one index without side effects
+    // How each argument of a Procedure call goes; planned when the count is
+    // right and none is General.
+    std::vector<EPass> passing;
+    bool planned = false;
+    // An index a(k), a(i), a(i + k) or a(i - k), with i a variable and k a
+    // whole number literal: the literal or variable, and what is added to it.
+    const CExpr* indexBase = nullptr;
+    int64_t indexDelta = 0;
+    // FastElement (Runtime.h) finds the element of such an index.
     void SetTarget(PExpr t);
     // Chooses the mode once names are bound.
     void Resolve();
@@ -133,7 +148,8 @@ struct CCallExpr : CExpr {
     [[gnu::noinline]] CVariant EvalCall(CRuntime& rt) const;
     CVariant* Address(CRuntime& rt) const override;
     CVariant* Place(CRuntime& rt) const override;
-    const CVariant* PeekCustom(CRuntime& rt) const override;
+    // The element in place for EPeek::Element (one index without side effects).
+    const CVariant* PeekElement(CRuntime& rt) const;
     void Assign(CRuntime& rt, CVariant value, bool isSet) const override;
 };
 

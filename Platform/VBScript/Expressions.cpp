@@ -4,6 +4,7 @@
 #include "Eval.h"
 #include "RegExp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VBScript {
@@ -19,7 +20,7 @@ bool CExpr::Truth(CRuntime& rt) const {
 int32_t CExpr::Index(CRuntime& rt) const { return IndexValue(Eval(rt)); }
 
 bool CExpr::PureIndex(CRuntime& rt, int32_t& index) const {
-    if (peek == EPeek::None || peek == EPeek::Custom)
+    if (peek == EPeek::None || peek == EPeek::Element)
         return false;
     const CVariant& v = Peek(*this, rt)->Deref();
     if (v.IsObject())
@@ -138,6 +139,34 @@ void CCallExpr::SetTarget(PExpr t) {
     memberTarget = dynamic_cast<const CMemberExpr*>(target.get());
 }
 
+namespace {
+
+bool IsVariablePeek(EPeek peek) { return peek == EPeek::Local || peek == EPeek::Global || peek == EPeek::Field; }
+
+// A literal whole number (Integer or Long), or null.
+const CVariant* IntegralLiteral(const CExpr& e) {
+    if (e.peek != EPeek::Literal)
+        return nullptr;
+    const CVariant& v = static_cast<const CLiteral&>(e).value;
+    return IsIntegral(v.Type()) ? &v : nullptr;
+}
+
+void ResolveIndex(CCallExpr& call, const CExpr& index) {
+    if (IsVariablePeek(index.peek) || IntegralLiteral(index)) {
+        call.indexBase = &index;
+        return;
+    }
+    auto* sum = dynamic_cast<const CBinaryExpr*>(&index);
+    if (!sum || (sum->op != EBinaryOp::Add && sum->op != EBinaryOp::Subtract) || !IsVariablePeek(sum->left->peek))
+        return;
+    if (const CVariant* k = IntegralLiteral(*sum->right)) {
+        call.indexBase = sum->left.get();
+        call.indexDelta = sum->op == EBinaryOp::Add ? IntOf(*k) : -IntOf(*k);
+    }
+}
+
+} // namespace
+
 void CCallExpr::Resolve() {
     if (memberTarget) {
         mode = EMode::MemberCall;
@@ -156,7 +185,25 @@ void CCallExpr::Resolve() {
     }
     simpleIndex = mode == EMode::Variable && args.size() == 1 && args[0] && args[0]->MayBePureIndex();
     if (simpleIndex)
-        peek = EPeek::Custom;
+        peek = EPeek::Element;
+    if (mode == EMode::Variable && args.size() == 1 && args[0])
+        ResolveIndex(*this, *args[0]);
+    if (mode == EMode::Procedure && args.size() == nameTarget->procedure->params.size()) {
+        const auto& params = nameTarget->procedure->params;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const CExpr* arg = args[i].get();
+            auto* name = dynamic_cast<const CNameExpr*>(arg);
+            EPass pass = EPass::General;
+            if (arg && !params[i].byRef)
+                pass = EPass::Value;
+            else if (name && !name->readOnly && name->peek != EPeek::None)
+                pass = EPass::Variable;
+            else if (arg && !name && !dynamic_cast<const CCallExpr*>(arg))
+                pass = EPass::Value;
+            passing.push_back(pass);
+        }
+        planned = std::find(passing.begin(), passing.end(), EPass::General) == passing.end();
+    }
 }
 
 namespace {
@@ -187,7 +234,7 @@ inline CVariant& VariableOf(CRuntime& rt, const CNameExpr& name) { return Static
 
 } // namespace
 
-const CVariant* CCallExpr::PeekCustom(CRuntime& rt) const {
+const CVariant* CCallExpr::PeekElement(CRuntime& rt) const {
     int32_t i;
     if (!args[0]->PureIndex(rt, i))
         return nullptr;
@@ -198,6 +245,9 @@ const CVariant* CCallExpr::PeekCustom(CRuntime& rt) const {
 }
 
 CVariant CCallExpr::Eval(CRuntime& rt) const {
+    if (indexBase)
+        if (const CVariant* element = FastElement(*this, rt))
+            return *element;
     if (mode == EMode::Variable && args.size() == 1 && args[0] && VariableOf(rt, *nameTarget).IsArray()) {
         // The index runs first: it may change the variable.
         int32_t i = IndexOf(rt, *args[0]);
@@ -208,7 +258,8 @@ CVariant CCallExpr::Eval(CRuntime& rt) const {
         return ApplyArguments(rt, base, std::span<CVariant>(&value, 1));
     }
     if (mode == EMode::Procedure)
-        return rt.Call(*nameTarget->procedure, nullptr, args);
+        return planned ? rt.CallPlanned(*nameTarget->procedure, args, passing.data())
+                       : rt.Call(*nameTarget->procedure, nullptr, args);
     return EvalCall(rt);
 }
 
@@ -304,6 +355,12 @@ void CCallExpr::Assign(CRuntime& rt, CVariant value, bool isSet) const {
     }
     if (nameTarget && nameTarget->readOnly)
         rt.Raise(errIllegalAssignment);
+    if (indexBase && !isSet && !value.IsObject()) {
+        if (CVariant* element = FastElement(*this, rt); element && !element->IsArray()) {
+            *element = std::move(value);
+            return;
+        }
+    }
     if (mode == EMode::Variable && args.size() == 1 && args[0] && !nameTarget->readOnly &&
         VariableOf(rt, *nameTarget).IsArray()) {
         int32_t i = IndexOf(rt, *args[0]);

@@ -165,37 +165,42 @@ void EvalInto(CRuntime& rt, const CExprList& args, std::vector<CVariant>& values
 
 namespace {
 
-// Slots of one call: small frames live on the C++ stack.
+// Slots of one call: small frames live on the C++ stack. The arguments are
+// built in place, then the other slots start Empty.
 class CLocals {
 public:
-    explicit CLocals(int count) : m_count(static_cast<size_t>(count)) {
-        if (m_count <= kInline) {
-            m_data = reinterpret_cast<CVariant*>(m_inline);
-            for (size_t i = 0; i < m_count; ++i)
-                new (m_data + i) CVariant();
-        } else {
-            m_heap = std::make_unique<CVariant[]>(m_count);
-            m_data = m_heap.get();
-        }
+    explicit CLocals(int count) : m_capacity(static_cast<size_t>(count)) {
+        m_data = m_capacity <= kInline ? reinterpret_cast<CVariant*>(m_inline)
+                                       : static_cast<CVariant*>(::operator new(m_capacity * sizeof(CVariant)));
     }
     ~CLocals() {
-        if (!m_heap)
-            for (size_t i = 0; i < m_count; ++i)
-                m_data[i].~CVariant();
+        for (size_t i = 0; i < m_count; ++i)
+            m_data[i].~CVariant();
+        if (m_capacity > kInline)
+            ::operator delete(m_data);
     }
     CLocals(const CLocals&) = delete;
     CLocals& operator=(const CLocals&) = delete;
-    CVariant* data() { return m_data; }
+    // The slot to build next; Built counts it once it holds a value.
+    CVariant* Next() { return m_data + m_count; }
+    void Built() { ++m_count; }
+    CVariant* Fill() {
+        for (; m_count < m_capacity; ++m_count)
+            new (m_data + m_count) CVariant();
+        return m_data;
+    }
 
 private:
     static constexpr size_t kInline = 8;
-    size_t m_count;
+    size_t m_capacity;
+    size_t m_count = 0;
     alignas(CVariant) unsigned char m_inline[kInline * sizeof(CVariant)];
-    std::unique_ptr<CVariant[]> m_heap;
     CVariant* m_data;
 };
 
-CVariant Enter(CRuntime& rt, const CProcedure& proc, CScriptObject* me, CVariant* locals) {
+[[gnu::always_inline]] inline CVariant Enter(CRuntime& rt, const CProcedure& proc, CScriptObject* me,
+                                              CLocals& slots) {
+    CVariant* locals = slots.Fill();
     CFrame frame{locals, me, &proc, false};
     CDispatchPtr keep(me);
     SFrameScope scope(rt, frame);
@@ -203,6 +208,39 @@ CVariant Enter(CRuntime& rt, const CProcedure& proc, CScriptObject* me, CVariant
     if (proc.resultSlot >= 0)
         return std::move(locals[proc.resultSlot].Deref());
     return CVariant();
+}
+
+// Builds the argument slots of a call.
+template <bool Planned>
+[[gnu::always_inline]] inline void BindArguments(CRuntime& rt, const CProcedure& proc, const CExprList& args,
+                                                 const EPass* passing, CLocals& locals) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const CExpr* arg = args[i].get();
+        CVariant* slot = locals.Next();
+        switch (Planned ? passing[i] : EPass::General) {
+        case EPass::Variable:
+            new (slot) CVariant(CVariant::RefTo(StaticSlot(*arg, rt)));
+            break;
+        case EPass::General:
+            if (!arg)
+                rt.Raise(errWrongArgCount);
+            if (proc.params[i].byRef) {
+                if (CVariant* target = arg->Address(rt)) {
+                    new (slot) CVariant(CVariant::RefTo(target));
+                    break;
+                }
+            }
+            [[fallthrough]];
+        case EPass::Value:
+            new (slot) CVariant(arg->Eval(rt));
+            if (slot->IsReference()) [[unlikely]] {
+                CVariant value = slot->Deref();
+                *slot = std::move(value);
+            }
+            break;
+        }
+        locals.Built();
+    }
 }
 
 } // namespace
@@ -290,36 +328,28 @@ CVariant CRuntime::Call(const CProcedure& proc, CScriptObject* me, const CExprLi
     if (args.size() != proc.params.size())
         Raise(errWrongArgCount);
     CLocals locals(proc.slotCount);
-    CVariant* slots = locals.data();
     SLockScope lockScope(*this);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const CExpr* arg = args[i].get();
-        if (!arg)
-            Raise(errWrongArgCount);
-        if (proc.params[i].byRef) {
-            if (CVariant* target = arg->Address(*this)) {
-                slots[i] = CVariant::RefTo(target);
-                continue;
-            }
-        }
-        slots[i] = arg->Eval(*this);
-        if (slots[i].IsReference())
-            slots[i] = CVariant(slots[i].Deref());
-    }
-    return Enter(*this, proc, me, slots);
+    BindArguments<false>(*this, proc, args, nullptr, locals);
+    return Enter(*this, proc, me, locals);
+}
+
+CVariant CRuntime::CallPlanned(const CProcedure& proc, const CExprList& args, const EPass* passing) {
+    CLocals locals(proc.slotCount);
+    BindArguments<true>(*this, proc, args, passing, locals);
+    return Enter(*this, proc, nullptr, locals);
 }
 
 CVariant CRuntime::CallWithValues(const CProcedure& proc, CScriptObject* me, std::span<CVariant> args) {
     if (args.size() != proc.params.size())
         Raise(errWrongArgCount);
     CLocals locals(proc.slotCount);
-    CVariant* slots = locals.data();
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i].IsMissing())
+    for (auto& arg : args) {
+        if (arg.IsMissing())
             Raise(errWrongArgCount);
-        slots[i] = args[i].Deref();
+        new (locals.Next()) CVariant(arg.Deref());
+        locals.Built();
     }
-    return Enter(*this, proc, me, slots);
+    return Enter(*this, proc, me, locals);
 }
 
 std::vector<CVariant> CRuntime::EvalArgs(const CExprList& args) {

@@ -18,6 +18,7 @@
 namespace VBScript {
 
 using Automation::CDispatchPtr;
+using Automation::EVarType;
 using Automation::IDispatch;
 
 // A run-time error on its way out of the script. Host errors are never
@@ -116,6 +117,9 @@ public:
     // Calls a procedure with argument expressions (by-reference ones bound
     // to their variables) or with values.
     CVariant Call(const CProcedure& proc, CScriptObject* me, const CExprList& args);
+    // A global procedure called with as many arguments as it has parameters,
+    // each passed as planned, none General.
+    CVariant CallPlanned(const CProcedure& proc, const CExprList& args, const EPass* passing);
     CVariant CallWithValues(const CProcedure& proc, CScriptObject* me, std::span<CVariant> args);
 
     // Members of objects by name: script objects directly, others by dispatch.
@@ -184,26 +188,55 @@ struct SFrameScope {
 // Places an error at the statement (or token) where it happened.
 void SetErrorPosition(SScriptError& error, const CNode& at);
 
-// The value of a side-effect-free expression in place, or null: literals and
-// variables without a virtual call.
+// The variable of an expression that names one statically (a Local, Global
+// or Field peek), or null.
+[[gnu::always_inline]] inline CVariant* StaticSlot(const CExpr& e, CRuntime& rt) {
+    if (e.peek == EPeek::Global)
+        return &rt.globals[static_cast<size_t>(e.slot)];
+    if (e.peek == EPeek::Local)
+        return &rt.Local(e.slot);
+    if (e.peek == EPeek::Field)
+        return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
+    return nullptr;
+}
+
+// The element of a call with an index of the simple form (see indexBase),
+// or null when the general path must decide.
+[[gnu::always_inline]] inline CVariant* FastElement(const CCallExpr& call, CRuntime& rt) {
+    CVariant& base = StaticSlot(*call.nameTarget, rt)->Deref();
+    if (!base.IsArray())
+        return nullptr;
+    const CExpr& at = *call.indexBase;
+    const CVariant& index = at.peek == EPeek::Literal ? static_cast<const CLiteral&>(at).value
+                                                       : StaticSlot(at, rt)->Deref();
+    EVarType type = index.Type();
+    if (type != EVarType::Integer && type != EVarType::Long)
+        return nullptr;
+    Automation::CVariantArray& array = base.Array();
+    const auto& bounds = array.Bounds();
+    if (bounds.size() != 1)
+        return nullptr;
+    int64_t offset = (type == EVarType::Integer ? index.Integer() : index.Long()) + call.indexDelta - bounds[0].lower;
+    if (offset < 0 || offset >= bounds[0].count)
+        return nullptr;
+    return &array.Elements()[static_cast<size_t>(offset)];
+}
+
+// The value of a side-effect-free expression in place, or null: literals,
+// variables and array elements without a virtual call.
 [[gnu::always_inline]] inline const CVariant* Peek(const CExpr& e, CRuntime& rt) {
     switch (e.peek) {
     case EPeek::Literal: return &static_cast<const CLiteral&>(e).value;
     case EPeek::Local: return &rt.Local(e.slot);
     case EPeek::Global: return &rt.globals[static_cast<size_t>(e.slot)];
     case EPeek::Field: return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
-    case EPeek::Custom: return e.PeekCustom(rt);
-    default: return nullptr;
+    case EPeek::Element: {
+        const auto& call = static_cast<const CCallExpr&>(e);
+        if (call.indexBase)
+            if (const CVariant* element = FastElement(call, rt))
+                return element;
+        return call.PeekElement(rt);
     }
-}
-
-// The variable of an expression that names one statically (a Local, Global
-// or Field peek), or null.
-[[gnu::always_inline]] inline CVariant* StaticSlot(const CExpr& e, CRuntime& rt) {
-    switch (e.peek) {
-    case EPeek::Local: return &rt.Local(e.slot);
-    case EPeek::Global: return &rt.globals[static_cast<size_t>(e.slot)];
-    case EPeek::Field: return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
     default: return nullptr;
     }
 }
