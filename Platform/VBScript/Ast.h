@@ -173,6 +173,9 @@ struct CParenExpr : CExpr {
 struct CBinaryExpr : CExpr {
     Automation::EBinaryOp op;
     PExpr left, right;
+    // Where the operands are read from (see Expressions.cpp), once bound.
+    uint8_t shape = 0;
+    void Resolve();
     CVariant Eval(CRuntime& rt) const override;
     // A node of its own per operator, so that each has its own branches.
     static std::unique_ptr<CBinaryExpr> Make(Automation::EBinaryOp op);
@@ -204,6 +207,7 @@ struct CMeExpr : CExpr {
 struct CAssignStmt : CStmt {
     PExpr target, value;
     const CNameExpr* variable = nullptr;  // the target when it is a plain variable
+    const CCallExpr* element = nullptr;   // the target when it is name(args)
     bool isSet = false;
     EFlow Exec(CRuntime& rt) const override;
 };

@@ -530,10 +530,53 @@ constexpr bool Holds(int c) {
     }
 }
 
+// Where an operand is read from: the kinds the common shapes of operations
+// are built for, any other value without side effects, or an expression to
+// evaluate.
+enum EOperand : uint8_t { opLiteral, opLocal, opGlobal, opPeek, opOther };
+constexpr uint8_t Shape(EOperand left, EOperand right) { return static_cast<uint8_t>(left * 5 + right); }
+
+EOperand OperandOf(const CExpr& e) {
+    switch (e.peek) {
+    case EPeek::Literal: return opLiteral;
+    case EPeek::Local: return opLocal;
+    case EPeek::Global: return opGlobal;
+    case EPeek::None: return opOther;
+    default: return opPeek;
+    }
+}
+
+template <EOperand K>
+[[gnu::always_inline]] inline const CVariant& Read(const CExpr& e, CRuntime& rt) {
+    if constexpr (K == opLiteral)
+        return static_cast<const CLiteral&>(e).value;
+    else if constexpr (K == opLocal)
+        return rt.Local(e.slot);
+    else
+        return rt.globals[static_cast<size_t>(e.slot)].Deref();
+}
+
+// The left operand (copied first when it must be evaluated), then the right.
+template <EOperand L, EOperand R, class TApply>
+[[gnu::always_inline]] inline auto Both(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
+    if constexpr (L == opOther) {
+        CVariant leftValue = e.left->Eval(rt);
+        return apply(leftValue.Deref(), Read<R>(*e.right, rt));
+    } else {
+        return apply(Read<L>(*e.left, rt), Read<R>(*e.right, rt));
+    }
+}
+
 // Reads both operands in order: in place when neither has side effects,
 // else the left one is copied before the right one runs.
 template <class TApply>
 [[gnu::always_inline]] inline auto WithOperands(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
+    switch (e.shape) {
+    case Shape(opOther, opLiteral): return Both<opOther, opLiteral>(e, rt, apply);
+    case Shape(opOther, opLocal): return Both<opOther, opLocal>(e, rt, apply);
+    case Shape(opOther, opGlobal): return Both<opOther, opGlobal>(e, rt, apply);
+    default: break;
+    }
     if (const CVariant* pb = Peek(*e.right, rt)) {
         if (const CVariant* pa = Peek(*e.left, rt))
             return apply(pa->Deref(), pb->Deref());
@@ -545,11 +588,52 @@ template <class TApply>
     return apply(leftValue.Deref(), rightValue.Deref());
 }
 
+// The common shapes whose operands are read without a call; the others go
+// to general (which runs WithOperands out of line).
+template <class TApply, class TGeneral>
+[[gnu::always_inline]] inline auto ByShape(const CBinaryExpr& e, CRuntime& rt, TApply apply, TGeneral general) {
+    switch (e.shape) {
+    case Shape(opLocal, opLiteral): return Both<opLocal, opLiteral>(e, rt, apply);
+    case Shape(opLocal, opLocal): return Both<opLocal, opLocal>(e, rt, apply);
+    case Shape(opLocal, opGlobal): return Both<opLocal, opGlobal>(e, rt, apply);
+    case Shape(opGlobal, opLiteral): return Both<opGlobal, opLiteral>(e, rt, apply);
+    case Shape(opGlobal, opLocal): return Both<opGlobal, opLocal>(e, rt, apply);
+    case Shape(opGlobal, opGlobal): return Both<opGlobal, opGlobal>(e, rt, apply);
+    case Shape(opLiteral, opLocal): return Both<opLiteral, opLocal>(e, rt, apply);
+    case Shape(opLiteral, opGlobal): return Both<opLiteral, opGlobal>(e, rt, apply);
+    default: return general();
+    }
+}
+
+template <EBinaryOp Op>
+struct SApply {
+    [[gnu::always_inline]] CVariant operator()(const CVariant& a, const CVariant& b) const { return Apply<Op>(a, b); }
+};
+
+template <EBinaryOp Op>
+struct STruth {
+    uint8_t literals;
+    [[gnu::always_inline]] bool operator()(const CVariant& a, const CVariant& b) const {
+        int c = Compare<Op>(a, b, literals);
+        return c != kCompareNull && Holds<Op>(c);
+    }
+};
+
+template <EBinaryOp Op>
+struct SComparison {
+    uint8_t literals;
+    [[gnu::always_inline]] CVariant operator()(const CVariant& a, const CVariant& b) const {
+        int c = Compare<Op>(a, b, literals);
+        return c == kCompareNull ? CVariant::Null() : CVariant(Holds<Op>(c));
+    }
+};
+
 template <EBinaryOp Op>
 struct CArithmeticExpr : CBinaryExpr {
     CVariant Eval(CRuntime& rt) const override {
-        return WithOperands(*this, rt, [](const CVariant& a, const CVariant& b) { return Apply<Op>(a, b); });
+        return ByShape(*this, rt, SApply<Op>(), [&] { return EvalOperands(rt); });
     }
+    [[gnu::noinline]] CVariant EvalOperands(CRuntime& rt) const { return WithOperands(*this, rt, SApply<Op>()); }
     bool MayBePureIndex() const override {
         return (Op == EBinaryOp::Add || Op == EBinaryOp::Subtract) && left->MayBePureIndex() &&
                right->MayBePureIndex();
@@ -582,18 +666,16 @@ template <EBinaryOp Op>
 struct CComparisonExpr : CBinaryExpr {
     uint8_t Literals() const { return (left->hard ? litLeft : 0) | (right->hard ? litRight : 0); }
     CVariant Eval(CRuntime& rt) const override {
-        uint8_t literals = Literals();
-        return WithOperands(*this, rt, [literals](const CVariant& a, const CVariant& b) {
-            int c = Compare<Op>(a, b, literals);
-            return c == kCompareNull ? CVariant::Null() : CVariant(Holds<Op>(c));
-        });
+        return ByShape(*this, rt, SComparison<Op>{Literals()}, [&] { return EvalOperands(rt); });
+    }
+    [[gnu::noinline]] CVariant EvalOperands(CRuntime& rt) const {
+        return WithOperands(*this, rt, SComparison<Op>{Literals()});
     }
     bool Truth(CRuntime& rt) const override {
-        uint8_t literals = Literals();
-        return WithOperands(*this, rt, [literals](const CVariant& a, const CVariant& b) {
-            int c = Compare<Op>(a, b, literals);
-            return c != kCompareNull && Holds<Op>(c);
-        });
+        return ByShape(*this, rt, STruth<Op>{Literals()}, [&] { return TruthOfOperands(rt); });
+    }
+    [[gnu::noinline]] bool TruthOfOperands(CRuntime& rt) const {
+        return WithOperands(*this, rt, STruth<Op>{Literals()});
     }
 };
 
@@ -616,6 +698,8 @@ std::unique_ptr<CBinaryExpr> MakeOf(EBinaryOp op) {
 }
 
 } // namespace
+
+void CBinaryExpr::Resolve() { shape = Shape(OperandOf(*left), OperandOf(*right)); }
 
 std::unique_ptr<CBinaryExpr> CBinaryExpr::Make(EBinaryOp op) {
     return MakeOf<EBinaryOp::Add, EBinaryOp::Subtract, EBinaryOp::Multiply, EBinaryOp::Divide, EBinaryOp::Modulo,

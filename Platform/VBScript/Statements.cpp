@@ -24,6 +24,16 @@ EFlow CAssignStmt::Exec(CRuntime& rt) const {
             slot = std::move(v);
         return EFlow::Normal;
     }
+    // An element with a simple index gets a plain value in place.
+    if (!isSet && element && element->indexBase && !element->nameTarget->readOnly) {
+        if (const CVariant* p = Peek(*value, rt); p && !p->Deref().IsObject()) {
+            if (CVariant* slot = FastElement(*element, rt); slot && !slot->IsArray()) {
+                if (slot != &p->Deref())
+                    *slot = p->Deref();
+                return EFlow::Normal;
+            }
+        }
+    }
     target->Assign(rt, value->Eval(rt), isSet);
     return EFlow::Normal;
 }
