@@ -333,7 +333,54 @@ CVariant CRuntime::Call(const CProcedure& proc, CScriptObject* me, const CExprLi
     return Enter(*this, proc, me, locals);
 }
 
+namespace {
+
+// A planned call with a frame of N slots, its loops unrolled.
+template <size_t N>
+CVariant CallFixed(CRuntime& rt, const CProcedure& proc, const CExprList& args, const EPass* passing) {
+    struct SSlots {
+        alignas(CVariant) unsigned char bytes[N * sizeof(CVariant)];
+        CVariant* data() { return reinterpret_cast<CVariant*>(bytes); }
+        SSlots() {
+            for (size_t i = 0; i < N; ++i)
+                new (data() + i) CVariant();
+        }
+        ~SSlots() {
+            for (size_t i = 0; i < N; ++i)
+                data()[i].~CVariant();
+        }
+    } slots;
+    CVariant* locals = slots.data();
+    const PExpr* arg = args.data();
+    for (size_t i = 0, n = args.size(); i < n; ++i) {
+        if (passing[i] == EPass::Variable) {
+            locals[i] = CVariant::RefTo(StaticSlot(*arg[i], rt));
+        } else {
+            locals[i] = arg[i]->Eval(rt);
+            if (locals[i].IsReference()) [[unlikely]] {
+                CVariant value = locals[i].Deref();
+                locals[i] = std::move(value);
+            }
+        }
+    }
+    CFrame frame{locals, nullptr, &proc, false};
+    SFrameScope scope(rt, frame);
+    rt.ExecBlock(proc.body);
+    if (proc.resultSlot >= 0)
+        return std::move(locals[proc.resultSlot].Deref());
+    return CVariant();
+}
+
+} // namespace
+
 CVariant CRuntime::CallPlanned(const CProcedure& proc, const CExprList& args, const EPass* passing) {
+    switch (proc.slotCount) {
+    case 1: return CallFixed<1>(*this, proc, args, passing);
+    case 2: return CallFixed<2>(*this, proc, args, passing);
+    case 3: return CallFixed<3>(*this, proc, args, passing);
+    case 4: return CallFixed<4>(*this, proc, args, passing);
+    default: break;
+    }
     CLocals locals(proc.slotCount);
     BindArguments<true>(*this, proc, args, passing, locals);
     return Enter(*this, proc, nullptr, locals);

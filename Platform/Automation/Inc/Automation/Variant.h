@@ -52,6 +52,11 @@ public:
         other.m_type = EVarType::Empty;
     }
     CVariant& operator=(const CVariant& other) {
+        if (!Owns(m_type) && !Owns(other.m_type)) {
+            m_type = other.m_type;
+            m_cy = other.m_cy;
+            return *this;
+        }
         if (this != &other) {
             CVariant copy(other);
             *this = std::move(copy);
