@@ -209,13 +209,17 @@ struct CAssignStmt : CStmt {
     const CNameExpr* variable = nullptr;  // the target when it is a plain variable
     const CCallExpr* element = nullptr;   // the target when it is name(args)
     bool isSet = false;
+    // The way a Let goes, decided once names are bound: into a procedure
+    // variable or a global, from a value read in place or not, or into an
+    // element with a simple index from a value read in place.
+    enum class EKind : uint8_t { General, LocalPeek, LocalValue, GlobalPeek, GlobalValue, ElementPeek };
+    EKind kind = EKind::General;
+    void Resolve();
     EFlow Exec(CRuntime& rt) const override;
 };
 
-// v = v & a & b ...: appends to v's text in place when nothing else holds it.
-
-
-// v = v & a & b ...: the value is a CConcatExpr whose first part is v.
+// v = v & a & b ...: the value is a CConcatExpr whose first part is v;
+// appends to v's text in place when nothing else holds it.
 struct CAppendStmt : CAssignStmt {
     EFlow Exec(CRuntime& rt) const override;
 };

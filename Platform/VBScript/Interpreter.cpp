@@ -296,32 +296,43 @@ void CRuntime::TrapError(int32_t code, const std::u16string& description, const 
 }
 
 EFlow CRuntime::ExecBlock(const CBlock& block) {
-    for (const auto& stmt : block) {
-        CountStatement(*stmt);
+    const PStmt* next = block.data();
+    const PStmt* end = next + block.size();
+    while (next != end) {
         try {
-            EFlow flow = stmt->Exec(*this);
-            if (flow != EFlow::Normal)
-                return flow;
-        } catch (const CAutomationException& e) {
-            if (frame->resumeNext) {
-                TrapError(e.Code(), e.Description(), e.Source());
-                continue;
+            for (; next != end; ++next) {
+                CountStatement(**next);
+                EFlow flow = (*next)->Exec(*this);
+                if (flow != EFlow::Normal)
+                    return flow;
             }
-            CScriptError se;
-            se.error = {e.Code(), e.Description(), e.Source().empty() ? std::u16string(kRuntimeSource) : e.Source(),
-                        stmt->line, stmt->column};
-            throw se;
-        } catch (CScriptError& e) {
-            if (e.error.line < 0)
-                SetErrorPosition(e.error, *stmt);
-            if (!e.fatal && frame->resumeNext) {
-                TrapError(e.error.code, e.error.description, e.error.source);
-                continue;
-            }
-            throw;
+        } catch (...) {
+            Recover(**next);
+            ++next;
         }
     }
     return EFlow::Normal;
+}
+
+void CRuntime::Recover(const CStmt& stmt) {
+    // Out of ExecBlock's loop, so that the loop keeps little state.
+    try {
+        throw;
+    } catch (const CAutomationException& e) {
+        if (!frame->resumeNext) {
+            CScriptError se;
+            se.error = {e.Code(), e.Description(), e.Source().empty() ? std::u16string(kRuntimeSource) : e.Source(),
+                        stmt.line, stmt.column};
+            throw se;
+        }
+        TrapError(e.Code(), e.Description(), e.Source());
+    } catch (CScriptError& e) {
+        if (e.error.line < 0)
+            SetErrorPosition(e.error, stmt);
+        if (e.fatal || !frame->resumeNext)
+            throw;
+        TrapError(e.error.code, e.error.description, e.error.source);
+    }
 }
 
 CVariant CRuntime::Call(const CProcedure& proc, CScriptObject* me, const CExprList& args) {

@@ -697,6 +697,7 @@ private:
                     return append;
                 }
             }
+            m_assignments.push_back(stmt.get());
             return stmt;
         }
         if (isSet)
@@ -1293,6 +1294,8 @@ private:
             (*it)->Resolve();
         for (auto* node : m_operators)
             node->Resolve();
+        for (auto* stmt : m_assignments)
+            stmt->Resolve();
     }
 
     void BindScope(SScope& scope) {
@@ -1405,6 +1408,7 @@ private:
     std::vector<CNewExpr*> m_newNodes;
     std::vector<CCallExpr*> m_calls;
     std::vector<CBinaryExpr*> m_operators;
+    std::vector<CAssignStmt*> m_assignments;
     size_t m_lastArgs = SIZE_MAX;
     size_t m_lastArgsStart = 0;
     int m_argRun = 0;  // argument lists in a row at the end of the chain

@@ -108,6 +108,9 @@ public:
 
     // Runs a block: counts the budget and traps errors under Resume Next.
     EFlow ExecBlock(const CBlock& block);
+    // In a handler of an error of the statement: traps it under Resume Next
+    // (and returns), else passes it on as a script error.
+    [[gnu::noinline, gnu::cold]] void Recover(const CStmt& stmt);
     void CountStatement(const CNode& at) {
         if (--budget < 0)
             BudgetExhausted(at);

@@ -5,27 +5,53 @@
 
 namespace VBScript {
 
-EFlow CAssignStmt::Exec(CRuntime& rt) const {
-    // The common case: a plain variable gets a plain value.
-    if (!isSet && variable && !variable->readOnly && variable->peek != EPeek::None) {
-        if (const CVariant* p = Peek(*value, rt); p && !p->Deref().IsObject()) {
-            CVariant& slot = *StaticSlot(*variable, rt);
+void CAssignStmt::Resolve() {
+    bool peek = value->peek != EPeek::None;
+    if (!isSet && element && element->indexBase && !element->nameTarget->readOnly && peek)
+        kind = EKind::ElementPeek;
+    if (isSet || !variable || variable->readOnly)
+        return;
+    if (variable->peek == EPeek::Local)
+        kind = peek ? EKind::LocalPeek : EKind::LocalValue;
+    else if (variable->peek == EPeek::Global)
+        kind = peek ? EKind::GlobalPeek : EKind::GlobalValue;
+}
+
+namespace {
+
+// Let of a plain variable: a plain value read in place is copied, anything
+// else goes by Store's checks.
+template <bool InPlace, class TSlot>
+[[gnu::always_inline]] inline void LetVariable(CRuntime& rt, const CExpr& value, TSlot slotOf) {
+    if constexpr (InPlace) {
+        if (const CVariant* p = Peek(value, rt); p && !p->Deref().IsObject()) {
+            CVariant& slot = slotOf();
             if (!slot.IsArray()) {
                 if (&slot != &p->Deref())
                     slot = p->Deref();
-                return EFlow::Normal;
+                return;
             }
         }
-        CVariant v = value->Eval(rt);
-        CVariant& slot = *StaticSlot(*variable, rt);
-        if (v.IsObject() || slot.IsArray())
-            Store(rt, slot, std::move(v), false);
-        else
-            slot = std::move(v);
-        return EFlow::Normal;
     }
-    // An element with a simple index gets a plain value in place.
-    if (!isSet && element && element->indexBase && !element->nameTarget->readOnly) {
+    CVariant v = value.Eval(rt);
+    CVariant& slot = slotOf();
+    if (v.IsObject() || slot.IsArray())
+        Store(rt, slot, std::move(v), false);
+    else
+        slot = std::move(v);
+}
+
+} // namespace
+
+EFlow CAssignStmt::Exec(CRuntime& rt) const {
+    auto local = [&]() -> CVariant& { return rt.Local(variable->slot); };
+    auto global = [&]() -> CVariant& { return rt.globals[static_cast<size_t>(variable->slot)]; };
+    switch (kind) {
+    case EKind::LocalPeek: LetVariable<true>(rt, *value, local); return EFlow::Normal;
+    case EKind::LocalValue: LetVariable<false>(rt, *value, local); return EFlow::Normal;
+    case EKind::GlobalPeek: LetVariable<true>(rt, *value, global); return EFlow::Normal;
+    case EKind::GlobalValue: LetVariable<false>(rt, *value, global); return EFlow::Normal;
+    case EKind::ElementPeek:
         if (const CVariant* p = Peek(*value, rt); p && !p->Deref().IsObject()) {
             if (CVariant* slot = FastElement(*element, rt); slot && !slot->IsArray()) {
                 if (slot != &p->Deref())
@@ -33,6 +59,13 @@ EFlow CAssignStmt::Exec(CRuntime& rt) const {
                 return EFlow::Normal;
             }
         }
+        break;
+    case EKind::General: break;
+    }
+    // The common case: a plain variable gets a plain value.
+    if (!isSet && variable && !variable->readOnly && variable->peek != EPeek::None) {
+        LetVariable<true>(rt, *value, [&]() -> CVariant& { return *StaticSlot(*variable, rt); });
+        return EFlow::Normal;
     }
     target->Assign(rt, value->Eval(rt), isSet);
     return EFlow::Normal;
