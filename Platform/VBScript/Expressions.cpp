@@ -245,6 +245,8 @@ const CVariant* CCallExpr::PeekElement(CRuntime& rt) const {
 }
 
 CVariant CCallExpr::Eval(CRuntime& rt) const {
+    if (planned)
+        return rt.CallPlanned(*nameTarget->procedure, args, passing.data());
     if (indexBase)
         if (const CVariant* element = FastElement(*this, rt))
             return *element;
@@ -258,8 +260,7 @@ CVariant CCallExpr::Eval(CRuntime& rt) const {
         return ApplyArguments(rt, base, std::span<CVariant>(&value, 1));
     }
     if (mode == EMode::Procedure)
-        return planned ? rt.CallPlanned(*nameTarget->procedure, args, passing.data())
-                       : rt.Call(*nameTarget->procedure, nullptr, args);
+        return rt.Call(*nameTarget->procedure, nullptr, args);
     return EvalCall(rt);
 }
 

@@ -295,24 +295,7 @@ void CRuntime::TrapError(int32_t code, const std::u16string& description, const 
     RunPendingTerminations();
 }
 
-EFlow CRuntime::ExecBlock(const CBlock& block) {
-    const PStmt* next = block.data();
-    const PStmt* end = next + block.size();
-    while (next != end) {
-        try {
-            for (; next != end; ++next) {
-                CountStatement(**next);
-                EFlow flow = (*next)->Exec(*this);
-                if (flow != EFlow::Normal)
-                    return flow;
-            }
-        } catch (...) {
-            Recover(**next);
-            ++next;
-        }
-    }
-    return EFlow::Normal;
-}
+EFlow CRuntime::ExecBlock(const CBlock& block) { return RunBlock(*this, block); }
 
 void CRuntime::Recover(const CStmt& stmt) {
     // Out of ExecBlock's loop, so that the loop keeps little state.
@@ -376,7 +359,7 @@ CVariant CallFixed(CRuntime& rt, const CProcedure& proc, const CExprList& args, 
     }
     CFrame frame{locals, nullptr, &proc, false};
     SFrameScope scope(rt, frame);
-    rt.ExecBlock(proc.body);
+    RunBlock(rt, proc.body);
     if (proc.resultSlot >= 0)
         return std::move(locals[proc.resultSlot].Deref());
     return CVariant();

@@ -188,6 +188,28 @@ struct SFrameScope {
     CFrame* saved;
 };
 
+// ExecBlock's loop, for the hot callers to have in line. The statements run
+// outside the handler's code; after an error trapped by On Error Resume
+// Next they go on with the next one.
+[[gnu::always_inline]] inline EFlow RunBlock(CRuntime& rt, const CBlock& block) {
+    const PStmt* next = block.data();
+    const PStmt* end = next + block.size();
+    while (next != end) {
+        try {
+            for (; next != end; ++next) {
+                rt.CountStatement(**next);
+                EFlow flow = (*next)->Exec(rt);
+                if (flow != EFlow::Normal)
+                    return flow;
+            }
+        } catch (...) {
+            rt.Recover(**next);
+            ++next;
+        }
+    }
+    return EFlow::Normal;
+}
+
 // Places an error at the statement (or token) where it happened.
 void SetErrorPosition(SScriptError& error, const CNode& at);
 

@@ -114,9 +114,9 @@ EFlow CIfStmt::Exec(CRuntime& rt) const {
     for (const auto& [condition, block] : branches) {
         bool truth = false;
         if (Trapped(rt, [&] { truth = condition->Truth(rt); }) || truth)
-            return rt.ExecBlock(block);
+            return RunBlock(rt, block);
     }
-    return rt.ExecBlock(elseBlock);
+    return RunBlock(rt, elseBlock);
 }
 
 namespace {
@@ -181,7 +181,7 @@ EFlow CForStmt::Exec(CRuntime& rt) const {
             variable->Assign(rt, Operate(EBinaryOp::Add, variable->Eval(rt), increment), false);
     };
     auto runBody = [&](bool& done) {
-        EFlow flow = rt.ExecBlock(body);
+        EFlow flow = RunBlock(rt, body);
         done = flow != EFlow::Normal;
         if (!done)
             rt.CountStatement(*this);
