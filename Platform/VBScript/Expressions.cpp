@@ -534,27 +534,32 @@ constexpr bool Holds(int c) {
 // Where an operand is read from: the kinds the common shapes of operations
 // are built for, any other value without side effects, or an expression to
 // evaluate.
-enum EOperand : uint8_t { opLiteral, opLocal, opGlobal, opPeek, opOther };
-constexpr uint8_t Shape(EOperand left, EOperand right) { return static_cast<uint8_t>(left * 5 + right); }
+enum EOperand : uint8_t { opLiteral, opLocal, opGlobal, opElement, opPeek, opOther };
+constexpr uint8_t Shape(EOperand left, EOperand right) { return static_cast<uint8_t>(left * 6 + right); }
 
 EOperand OperandOf(const CExpr& e) {
     switch (e.peek) {
     case EPeek::Literal: return opLiteral;
     case EPeek::Local: return opLocal;
     case EPeek::Global: return opGlobal;
+    case EPeek::Element: return static_cast<const CCallExpr&>(e).indexBase ? opElement : opPeek;
     case EPeek::None: return opOther;
     default: return opPeek;
     }
 }
 
+// The operand in place; for an element null when the general path must
+// decide.
 template <EOperand K>
-[[gnu::always_inline]] inline const CVariant& Read(const CExpr& e, CRuntime& rt) {
+[[gnu::always_inline]] inline const CVariant* Read(const CExpr& e, CRuntime& rt) {
     if constexpr (K == opLiteral)
-        return static_cast<const CLiteral&>(e).value;
+        return &static_cast<const CLiteral&>(e).value;
     else if constexpr (K == opLocal)
-        return rt.Local(e.slot);
+        return &rt.Local(e.slot);
+    else if constexpr (K == opGlobal)
+        return &rt.globals[static_cast<size_t>(e.slot)].Deref();
     else
-        return rt.globals[static_cast<size_t>(e.slot)].Deref();
+        return FastElement(static_cast<const CCallExpr&>(e), rt);
 }
 
 // The left operand (copied first when it must be evaluated), then the right.
@@ -562,22 +567,27 @@ template <EOperand L, EOperand R, class TApply>
 [[gnu::always_inline]] inline auto Both(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
     if constexpr (L == opOther) {
         CVariant leftValue = e.left->Eval(rt);
-        return apply(leftValue.Deref(), Read<R>(*e.right, rt));
+        return apply(leftValue.Deref(), *Read<R>(*e.right, rt));
     } else {
-        return apply(Read<L>(*e.left, rt), Read<R>(*e.right, rt));
+        return apply(*Read<L>(*e.left, rt), *Read<R>(*e.right, rt));
     }
+}
+
+// Both operands in place, elements among them, or the general path when an
+// element is not found directly.
+template <EOperand L, EOperand R, class TApply, class TGeneral>
+[[gnu::always_inline]] inline auto BothFound(const CBinaryExpr& e, CRuntime& rt, TApply apply, TGeneral general) {
+    const CVariant* a = Read<L>(*e.left, rt);
+    const CVariant* b = a ? Read<R>(*e.right, rt) : nullptr;
+    if (!b)
+        return general();
+    return apply(*a, *b);
 }
 
 // Reads both operands in order: in place when neither has side effects,
 // else the left one is copied before the right one runs.
 template <class TApply>
-[[gnu::always_inline]] inline auto WithOperands(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
-    switch (e.shape) {
-    case Shape(opOther, opLiteral): return Both<opOther, opLiteral>(e, rt, apply);
-    case Shape(opOther, opLocal): return Both<opOther, opLocal>(e, rt, apply);
-    case Shape(opOther, opGlobal): return Both<opOther, opGlobal>(e, rt, apply);
-    default: break;
-    }
+[[gnu::always_inline]] inline auto PeekOperands(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
     if (const CVariant* pb = Peek(*e.right, rt)) {
         if (const CVariant* pa = Peek(*e.left, rt))
             return apply(pa->Deref(), pb->Deref());
@@ -587,6 +597,32 @@ template <class TApply>
     CVariant leftValue = e.left->Eval(rt);
     CVariant rightValue = e.right->Eval(rt);
     return apply(leftValue.Deref(), rightValue.Deref());
+}
+
+// PeekOperands with the shapes that evaluate the left operand or read an
+// element directly (unless the caller tried that already).
+template <class TApply>
+[[gnu::always_inline]] inline auto WithOperands(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
+    switch (e.shape) {
+    case Shape(opOther, opLiteral): return Both<opOther, opLiteral>(e, rt, apply);
+    case Shape(opOther, opLocal): return Both<opOther, opLocal>(e, rt, apply);
+    case Shape(opOther, opGlobal): return Both<opOther, opGlobal>(e, rt, apply);
+    default: break;
+    }
+    if constexpr (!TApply::kElements) {
+        auto peeked = [&] { return PeekOperands(e, rt, apply); };
+        switch (e.shape) {
+        case Shape(opElement, opElement): return BothFound<opElement, opElement>(e, rt, apply, peeked);
+        case Shape(opElement, opLiteral): return BothFound<opElement, opLiteral>(e, rt, apply, peeked);
+        case Shape(opElement, opLocal): return BothFound<opElement, opLocal>(e, rt, apply, peeked);
+        case Shape(opElement, opGlobal): return BothFound<opElement, opGlobal>(e, rt, apply, peeked);
+        case Shape(opLiteral, opElement): return BothFound<opLiteral, opElement>(e, rt, apply, peeked);
+        case Shape(opLocal, opElement): return BothFound<opLocal, opElement>(e, rt, apply, peeked);
+        case Shape(opGlobal, opElement): return BothFound<opGlobal, opElement>(e, rt, apply, peeked);
+        default: break;
+        }
+    }
+    return PeekOperands(e, rt, apply);
 }
 
 // The common shapes whose operands are read without a call; the others go
@@ -602,17 +638,33 @@ template <class TApply, class TGeneral>
     case Shape(opGlobal, opGlobal): return Both<opGlobal, opGlobal>(e, rt, apply);
     case Shape(opLiteral, opLocal): return Both<opLiteral, opLocal>(e, rt, apply);
     case Shape(opLiteral, opGlobal): return Both<opLiteral, opGlobal>(e, rt, apply);
-    default: return general();
+    default: break;
     }
+    if constexpr (TApply::kElements) {
+        // Comparisons (of If, Do, While) read elements without a call too.
+        switch (e.shape) {
+        case Shape(opElement, opElement): return BothFound<opElement, opElement>(e, rt, apply, general);
+        case Shape(opElement, opLiteral): return BothFound<opElement, opLiteral>(e, rt, apply, general);
+        case Shape(opElement, opLocal): return BothFound<opElement, opLocal>(e, rt, apply, general);
+        case Shape(opElement, opGlobal): return BothFound<opElement, opGlobal>(e, rt, apply, general);
+        case Shape(opLiteral, opElement): return BothFound<opLiteral, opElement>(e, rt, apply, general);
+        case Shape(opLocal, opElement): return BothFound<opLocal, opElement>(e, rt, apply, general);
+        case Shape(opGlobal, opElement): return BothFound<opGlobal, opElement>(e, rt, apply, general);
+        default: break;
+        }
+    }
+    return general();
 }
 
 template <EBinaryOp Op>
 struct SApply {
+    static constexpr bool kElements = false;
     [[gnu::always_inline]] CVariant operator()(const CVariant& a, const CVariant& b) const { return Apply<Op>(a, b); }
 };
 
 template <EBinaryOp Op>
 struct STruth {
+    static constexpr bool kElements = true;
     uint8_t literals;
     [[gnu::always_inline]] bool operator()(const CVariant& a, const CVariant& b) const {
         int c = Compare<Op>(a, b, literals);
@@ -622,6 +674,7 @@ struct STruth {
 
 template <EBinaryOp Op>
 struct SComparison {
+    static constexpr bool kElements = false;
     uint8_t literals;
     [[gnu::always_inline]] CVariant operator()(const CVariant& a, const CVariant& b) const {
         int c = Compare<Op>(a, b, literals);
@@ -708,9 +761,17 @@ std::unique_ptr<CBinaryExpr> CBinaryExpr::Make(EBinaryOp op) {
                   EBinaryOp::Greater, EBinaryOp::GreaterEqual>(op);
 }
 
-CVariant CBinaryExpr::Eval(CRuntime& rt) const {
-    return WithOperands(*this, rt, [this](const CVariant& a, const CVariant& b) { return Operate(op, a, b); });
-}
+namespace {
+
+struct SOperate {
+    static constexpr bool kElements = false;
+    EBinaryOp op;
+    CVariant operator()(const CVariant& a, const CVariant& b) const { return Operate(op, a, b); }
+};
+
+} // namespace
+
+CVariant CBinaryExpr::Eval(CRuntime& rt) const { return WithOperands(*this, rt, SOperate{op}); }
 
 CVariant CUnaryExpr::Eval(CRuntime& rt) const {
     CVariant v = operand->Eval(rt);
