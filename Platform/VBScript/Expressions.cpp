@@ -584,6 +584,24 @@ template <EOperand L, EOperand R, class TApply, class TGeneral>
     return apply(*a, *b);
 }
 
+constexpr bool HasElement(uint8_t shape) { return shape / 6 == opElement || shape % 6 == opElement; }
+
+// The shapes with an element and a literal, variable or element: both in
+// place, else (an element not found directly, or another shape) general.
+template <class TApply, class TGeneral>
+[[gnu::always_inline]] inline auto ByElementShape(const CBinaryExpr& e, CRuntime& rt, TApply apply, TGeneral general) {
+    switch (e.shape) {
+    case Shape(opElement, opElement): return BothFound<opElement, opElement>(e, rt, apply, general);
+    case Shape(opElement, opLiteral): return BothFound<opElement, opLiteral>(e, rt, apply, general);
+    case Shape(opElement, opLocal): return BothFound<opElement, opLocal>(e, rt, apply, general);
+    case Shape(opElement, opGlobal): return BothFound<opElement, opGlobal>(e, rt, apply, general);
+    case Shape(opLiteral, opElement): return BothFound<opLiteral, opElement>(e, rt, apply, general);
+    case Shape(opLocal, opElement): return BothFound<opLocal, opElement>(e, rt, apply, general);
+    case Shape(opGlobal, opElement): return BothFound<opGlobal, opElement>(e, rt, apply, general);
+    default: return general();
+    }
+}
+
 // Reads both operands in order: in place when neither has side effects,
 // else the left one is copied before the right one runs.
 template <class TApply>
@@ -607,21 +625,16 @@ template <class TApply>
     case Shape(opOther, opLiteral): return Both<opOther, opLiteral>(e, rt, apply);
     case Shape(opOther, opLocal): return Both<opOther, opLocal>(e, rt, apply);
     case Shape(opOther, opGlobal): return Both<opOther, opGlobal>(e, rt, apply);
+    case Shape(opOther, opOther): {
+        CVariant leftValue = e.left->Eval(rt);
+        CVariant rightValue = e.right->Eval(rt);
+        return apply(leftValue.Deref(), rightValue.Deref());
+    }
     default: break;
     }
-    if constexpr (!TApply::kElements) {
-        auto peeked = [&] { return PeekOperands(e, rt, apply); };
-        switch (e.shape) {
-        case Shape(opElement, opElement): return BothFound<opElement, opElement>(e, rt, apply, peeked);
-        case Shape(opElement, opLiteral): return BothFound<opElement, opLiteral>(e, rt, apply, peeked);
-        case Shape(opElement, opLocal): return BothFound<opElement, opLocal>(e, rt, apply, peeked);
-        case Shape(opElement, opGlobal): return BothFound<opElement, opGlobal>(e, rt, apply, peeked);
-        case Shape(opLiteral, opElement): return BothFound<opLiteral, opElement>(e, rt, apply, peeked);
-        case Shape(opLocal, opElement): return BothFound<opLocal, opElement>(e, rt, apply, peeked);
-        case Shape(opGlobal, opElement): return BothFound<opGlobal, opElement>(e, rt, apply, peeked);
-        default: break;
-        }
-    }
+    if constexpr (!TApply::kElements)
+        if (HasElement(e.shape))
+            return ByElementShape(e, rt, apply, [&] { return PeekOperands(e, rt, apply); });
     return PeekOperands(e, rt, apply);
 }
 
@@ -640,20 +653,11 @@ template <class TApply, class TGeneral>
     case Shape(opLiteral, opGlobal): return Both<opLiteral, opGlobal>(e, rt, apply);
     default: break;
     }
-    if constexpr (TApply::kElements) {
-        // Comparisons (of If, Do, While) read elements without a call too.
-        switch (e.shape) {
-        case Shape(opElement, opElement): return BothFound<opElement, opElement>(e, rt, apply, general);
-        case Shape(opElement, opLiteral): return BothFound<opElement, opLiteral>(e, rt, apply, general);
-        case Shape(opElement, opLocal): return BothFound<opElement, opLocal>(e, rt, apply, general);
-        case Shape(opElement, opGlobal): return BothFound<opElement, opGlobal>(e, rt, apply, general);
-        case Shape(opLiteral, opElement): return BothFound<opLiteral, opElement>(e, rt, apply, general);
-        case Shape(opLocal, opElement): return BothFound<opLocal, opElement>(e, rt, apply, general);
-        case Shape(opGlobal, opElement): return BothFound<opGlobal, opElement>(e, rt, apply, general);
-        default: break;
-        }
-    }
-    return general();
+    // Conditions (of If, Do and While) read elements without a call too.
+    if constexpr (TApply::kElements)
+        return ByElementShape(e, rt, apply, general);
+    else
+        return general();
 }
 
 template <EBinaryOp Op>
