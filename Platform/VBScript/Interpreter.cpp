@@ -173,11 +173,17 @@ public:
         m_data = m_capacity <= kInline ? reinterpret_cast<CVariant*>(m_inline)
                                        : static_cast<CVariant*>(::operator new(m_capacity * sizeof(CVariant)));
     }
+    // The slots go first to last, those of a large frame last to first: the
+    // order in which scripts see the Class_Terminate of what they held.
     ~CLocals() {
-        for (size_t i = 0; i < m_count; ++i)
+        if (m_capacity <= kInline) {
+            for (size_t i = 0; i < m_count; ++i)
+                m_data[i].~CVariant();
+            return;
+        }
+        for (size_t i = m_count; i-- > 0;)
             m_data[i].~CVariant();
-        if (m_capacity > kInline)
-            ::operator delete(m_data);
+        ::operator delete(m_data);
     }
     CLocals(const CLocals&) = delete;
     CLocals& operator=(const CLocals&) = delete;
