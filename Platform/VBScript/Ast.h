@@ -144,7 +144,9 @@ struct CCallExpr : CExpr {
     // Chooses the mode once names are bound.
     void Resolve();
     CVariant Eval(CRuntime& rt) const override;
-    // Everything but the element of an array variable.
+    // Everything but a planned call; then everything but the element of an
+    // array variable.
+    [[gnu::noinline]] CVariant EvalElement(CRuntime& rt) const;
     [[gnu::noinline]] CVariant EvalCall(CRuntime& rt) const;
     CVariant* Address(CRuntime& rt) const override;
     CVariant* Place(CRuntime& rt) const override;
