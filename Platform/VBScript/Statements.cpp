@@ -208,8 +208,10 @@ EFlow CForStmt::Exec(CRuntime& rt) const {
                 break;
             }
             count += by;
-            CVariant next = FromInt(count, counter->Type() == EVarType::Long);
-            *counter = std::move(next);
+            // A whole number holds nothing to release: built over in place.
+            bool wide = counter->Type() == EVarType::Long;
+            counter->~CVariant();
+            new (counter) CVariant(FromInt(count, wide));
             if (!IsIntegral(counter->Type()))
                 break;
         }
