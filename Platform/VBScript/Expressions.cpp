@@ -244,12 +244,6 @@ const CVariant* CCallExpr::PeekElement(CRuntime& rt) const {
     return nullptr;
 }
 
-CVariant CCallExpr::Eval(CRuntime& rt) const {
-    if (planned)
-        return rt.CallPlanned(*nameTarget->procedure, args, passing.data());
-    return EvalElement(rt);
-}
-
 CVariant CCallExpr::EvalElement(CRuntime& rt) const {
     if (indexBase)
         if (const CVariant* element = FastElement(*this, rt))

@@ -373,14 +373,22 @@ CVariant CallFixed(CRuntime& rt, const CProcedure& proc, const CExprList& args, 
 
 } // namespace
 
-CVariant CRuntime::CallPlanned(const CProcedure& proc, const CExprList& args, const EPass* passing) {
+// A call of the script's own procedure builds its frame right here: one
+// level of C++ frames less for each level of script calls.
+CVariant CCallExpr::Eval(CRuntime& rt) const {
+    if (!planned)
+        return EvalElement(rt);
+    const CProcedure& proc = *nameTarget->procedure;
     switch (proc.slotCount) {
-    case 1: return CallFixed<1>(*this, proc, args, passing);
-    case 2: return CallFixed<2>(*this, proc, args, passing);
-    case 3: return CallFixed<3>(*this, proc, args, passing);
-    case 4: return CallFixed<4>(*this, proc, args, passing);
-    default: break;
+    case 1: return CallFixed<1>(rt, proc, args, passing.data());
+    case 2: return CallFixed<2>(rt, proc, args, passing.data());
+    case 3: return CallFixed<3>(rt, proc, args, passing.data());
+    case 4: return CallFixed<4>(rt, proc, args, passing.data());
+    default: return rt.CallPlanned(proc, args, passing.data());
     }
+}
+
+CVariant CRuntime::CallPlanned(const CProcedure& proc, const CExprList& args, const EPass* passing) {
     CLocals locals(proc.slotCount);
     BindArguments<true>(*this, proc, args, passing, locals);
     return Enter(*this, proc, nullptr, locals);

@@ -121,7 +121,8 @@ public:
     // to their variables) or with values.
     CVariant Call(const CProcedure& proc, CScriptObject* me, const CExprList& args);
     // A global procedure called with as many arguments as it has parameters,
-    // each passed as planned, none General.
+    // each passed as planned, none General (CCallExpr::Eval builds small
+    // frames itself).
     CVariant CallPlanned(const CProcedure& proc, const CExprList& args, const EPass* passing);
     CVariant CallWithValues(const CProcedure& proc, CScriptObject* me, std::span<CVariant> args);
 
