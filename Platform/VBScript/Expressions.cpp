@@ -531,7 +531,8 @@ constexpr bool Holds(int c) {
 
 // Where an operand is read from: the kinds the common shapes of operations
 // are built for, any other value without side effects, or an expression to
-// evaluate.
+// evaluate. Two literals (shape 0) have no shape of their own, so that an
+// operation not resolved goes the general way.
 enum EOperand : uint8_t { opLiteral, opLocal, opGlobal, opElement, opPeek, opOther };
 constexpr uint8_t Shape(EOperand left, EOperand right) { return static_cast<uint8_t>(left * 6 + right); }
 
