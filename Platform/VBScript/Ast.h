@@ -217,7 +217,11 @@ struct CAssignStmt : CStmt {
     enum class EKind : uint8_t { General, LocalPeek, LocalValue, GlobalPeek, GlobalValue, ElementPeek };
     EKind kind = EKind::General;
     void Resolve();
+    // Exec copies plain values read in place without a call; what needs
+    // more goes on out of line.
     EFlow Exec(CRuntime& rt) const override;
+    [[gnu::noinline]] EFlow ExecValue(CRuntime& rt) const;
+    [[gnu::noinline]] EFlow ExecGeneral(CRuntime& rt) const;
 };
 
 // v = v & a & b ...: the value is a CConcatExpr whose first part is v;

@@ -556,7 +556,7 @@ template <EOperand K>
     else if constexpr (K == opLocal)
         return &rt.Local(e.slot);
     else if constexpr (K == opGlobal)
-        return &rt.globals[static_cast<size_t>(e.slot)].Deref();
+        return &rt.globals[static_cast<size_t>(e.slot)];
     else
         return FastElement(static_cast<const CCallExpr&>(e), rt);
 }

@@ -229,28 +229,23 @@ void SetErrorPosition(SScriptError& error, const CNode& at);
 // The element of a call with an index of the simple form (see indexBase),
 // or null when the general path must decide.
 [[gnu::always_inline]] inline CVariant* FastElement(const CCallExpr& call, CRuntime& rt) {
-    CVariant& base = StaticSlot(*call.nameTarget, rt)->Deref();
+    // A static slot is never a reference: a procedure's own are followed
+    // by Local, the others never hold one.
+    CVariant& base = *StaticSlot(*call.nameTarget, rt);
     if (!base.IsArray())
         return nullptr;
     const CExpr& at = *call.indexBase;
-    const CVariant& index = at.peek == EPeek::Literal ? static_cast<const CLiteral&>(at).value
-                                                       : StaticSlot(at, rt)->Deref();
+    const CVariant& index = at.peek == EPeek::Literal ? static_cast<const CLiteral&>(at).value : *StaticSlot(at, rt);
     EVarType type = index.Type();
     if (type != EVarType::Integer && type != EVarType::Long)
         return nullptr;
-    Automation::CVariantArray& array = base.Array();
-    const auto& bounds = array.Bounds();
-    if (bounds.size() != 1)
-        return nullptr;
-    int64_t offset = (type == EVarType::Integer ? index.Integer() : index.Long()) + call.indexDelta - bounds[0].lower;
-    if (offset < 0 || offset >= bounds[0].count)
-        return nullptr;
-    return &array.Elements()[static_cast<size_t>(offset)];
+    return base.Array().Find1((type == EVarType::Integer ? index.Integer() : index.Long()) + call.indexDelta);
 }
 
-// The value of a side-effect-free expression in place, or null: literals,
-// variables and array elements without a virtual call.
-[[gnu::always_inline]] inline const CVariant* Peek(const CExpr& e, CRuntime& rt) {
+// The value of a side-effect-free expression in place, without a call of
+// any kind: literals, variables and array elements found by FastElement;
+// else null.
+[[gnu::always_inline]] inline const CVariant* PeekDirect(const CExpr& e, CRuntime& rt) {
     switch (e.peek) {
     case EPeek::Literal: return &static_cast<const CLiteral&>(e).value;
     case EPeek::Local: return &rt.Local(e.slot);
@@ -258,13 +253,18 @@ void SetErrorPosition(SScriptError& error, const CNode& at);
     case EPeek::Field: return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
     case EPeek::Element: {
         const auto& call = static_cast<const CCallExpr&>(e);
-        if (call.indexBase)
-            if (const CVariant* element = FastElement(call, rt))
-                return element;
-        return call.PeekElement(rt);
+        return call.indexBase ? FastElement(call, rt) : nullptr;
     }
     default: return nullptr;
     }
+}
+
+// The value of a side-effect-free expression in place, or null: literals,
+// variables and array elements without a virtual call.
+[[gnu::always_inline]] inline const CVariant* Peek(const CExpr& e, CRuntime& rt) {
+    if (const CVariant* p = PeekDirect(e, rt))
+        return p;
+    return e.peek == EPeek::Element ? static_cast<const CCallExpr&>(e).PeekElement(rt) : nullptr;
 }
 
 // The truth of a condition; Null counts as false.

@@ -44,6 +44,37 @@ template <bool InPlace, class TSlot>
 } // namespace
 
 EFlow CAssignStmt::Exec(CRuntime& rt) const {
+    switch (kind) {
+    case EKind::LocalPeek:
+        if (const CVariant* p = PeekDirect(*value, rt); p && rt.Local(variable->slot).AssignPlain(p->Deref()))
+            return EFlow::Normal;
+        break;
+    case EKind::GlobalPeek:
+        if (const CVariant* p = PeekDirect(*value, rt);
+            p && rt.globals[static_cast<size_t>(variable->slot)].AssignPlain(p->Deref()))
+            return EFlow::Normal;
+        break;
+    case EKind::ElementPeek:
+        if (const CVariant* p = PeekDirect(*value, rt))
+            if (CVariant* slot = FastElement(*element, rt); slot && slot->AssignPlain(p->Deref()))
+                return EFlow::Normal;
+        break;
+    case EKind::LocalValue:
+    case EKind::GlobalValue: return ExecValue(rt);
+    case EKind::General: break;
+    }
+    return ExecGeneral(rt);
+}
+
+EFlow CAssignStmt::ExecValue(CRuntime& rt) const {
+    if (kind == EKind::LocalValue)
+        LetVariable<false>(rt, *value, [&]() -> CVariant& { return rt.Local(variable->slot); });
+    else
+        LetVariable<false>(rt, *value, [&]() -> CVariant& { return rt.globals[static_cast<size_t>(variable->slot)]; });
+    return EFlow::Normal;
+}
+
+EFlow CAssignStmt::ExecGeneral(CRuntime& rt) const {
     auto local = [&]() -> CVariant& { return rt.Local(variable->slot); };
     auto global = [&]() -> CVariant& { return rt.globals[static_cast<size_t>(variable->slot)]; };
     switch (kind) {
