@@ -135,6 +135,9 @@ struct CCallExpr : CExpr {
     // right and none is General.
     std::vector<EPass> passing;
     bool planned = false;
+    // The procedure of a planned call and the size of its frame, at hand.
+    const CProcedure* callee = nullptr;
+    int calleeSlots = 0;
     // An index a(k), a(i), a(i + k) or a(i - k), with i a variable and k a
     // whole number literal: the literal or variable, and what is added to it.
     const CExpr* indexBase = nullptr;

@@ -203,6 +203,8 @@ void CCallExpr::Resolve() {
             passing.push_back(pass);
         }
         planned = std::find(passing.begin(), passing.end(), EPass::General) == passing.end();
+        callee = nameTarget->procedure;
+        calleeSlots = callee->slotCount;
     }
 }
 

@@ -378,8 +378,8 @@ CVariant CallFixed(CRuntime& rt, const CProcedure& proc, const CExprList& args, 
 CVariant CCallExpr::Eval(CRuntime& rt) const {
     if (!planned)
         return EvalElement(rt);
-    const CProcedure& proc = *nameTarget->procedure;
-    switch (proc.slotCount) {
+    const CProcedure& proc = *callee;
+    switch (calleeSlots) {
     case 1: return CallFixed<1>(rt, proc, args, passing.data());
     case 2: return CallFixed<2>(rt, proc, args, passing.data());
     case 3: return CallFixed<3>(rt, proc, args, passing.data());
