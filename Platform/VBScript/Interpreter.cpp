@@ -356,7 +356,14 @@ CVariant CallFixed(CRuntime& rt, const CProcedure& proc, const CExprList& args, 
         if (passing[i] == EPass::Variable) {
             locals[i] = CVariant::RefTo(StaticSlot(*arg[i], rt));
         } else {
-            locals[i] = arg[i]->Eval(rt);
+            // Built over the Empty slot, which has nothing to release; an
+            // error while it is built leaves it Empty again.
+            try {
+                new (locals + i) CVariant(arg[i]->Eval(rt));
+            } catch (...) {
+                new (locals + i) CVariant();
+                throw;
+            }
             if (locals[i].IsReference()) [[unlikely]] {
                 CVariant value = locals[i].Deref();
                 locals[i] = std::move(value);
