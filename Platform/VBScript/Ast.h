@@ -110,6 +110,7 @@ enum class EPass : uint8_t {
     General,   // by reference when the argument has an address, else its value
     Variable,  // a writable variable to a ByRef parameter: a reference to it
     Value,     // its value: a ByVal parameter, or nothing to refer to
+    Offset,    // as Value, for v + k or v - k (see CCallExpr::offsets)
 };
 
 // name(args), obj.member(args), value(args), or a call statement's target
@@ -134,6 +135,15 @@ struct CCallExpr : CExpr {
     // How each argument of a Procedure call goes; planned when the count is
     // right and none is General.
     std::vector<EPass> passing;
+    // An Offset argument v + k or v - k, with v a variable and k a whole
+    // number literal: v, what is added, and whether k is a Long. Empty when
+    // no argument is one.
+    struct SOffset {
+        const CExpr* base = nullptr;
+        int64_t delta = 0;
+        bool wide = false;
+    };
+    std::vector<SOffset> offsets;
     bool planned = false;
     // The procedure of a planned call and the size of its frame, at hand.
     const CProcedure* callee = nullptr;

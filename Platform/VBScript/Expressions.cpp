@@ -151,17 +151,26 @@ const CVariant* IntegralLiteral(const CExpr& e) {
     return IsIntegral(v.Type()) ? &v : nullptr;
 }
 
+// e as v + k or v - k, with v a variable and k a whole number literal.
+bool VariablePlusLiteral(const CExpr& e, CCallExpr::SOffset& sum) {
+    auto* op = dynamic_cast<const CBinaryExpr*>(&e);
+    if (!op || (op->op != EBinaryOp::Add && op->op != EBinaryOp::Subtract) || !IsVariablePeek(op->left->peek))
+        return false;
+    const CVariant* k = IntegralLiteral(*op->right);
+    if (!k)
+        return false;
+    sum = {op->left.get(), op->op == EBinaryOp::Add ? IntOf(*k) : -IntOf(*k), k->Type() == EVarType::Long};
+    return true;
+}
+
 void ResolveIndex(CCallExpr& call, const CExpr& index) {
     if (IsVariablePeek(index.peek) || IntegralLiteral(index)) {
         call.indexBase = &index;
         return;
     }
-    auto* sum = dynamic_cast<const CBinaryExpr*>(&index);
-    if (!sum || (sum->op != EBinaryOp::Add && sum->op != EBinaryOp::Subtract) || !IsVariablePeek(sum->left->peek))
-        return;
-    if (const CVariant* k = IntegralLiteral(*sum->right)) {
-        call.indexBase = sum->left.get();
-        call.indexDelta = sum->op == EBinaryOp::Add ? IntOf(*k) : -IntOf(*k);
+    if (CCallExpr::SOffset sum; VariablePlusLiteral(index, sum)) {
+        call.indexBase = sum.base;
+        call.indexDelta = sum.delta;
     }
 }
 
@@ -200,6 +209,11 @@ void CCallExpr::Resolve() {
                 pass = EPass::Variable;
             else if (arg && !name && !dynamic_cast<const CCallExpr*>(arg))
                 pass = EPass::Value;
+            if (CCallExpr::SOffset sum; pass == EPass::Value && VariablePlusLiteral(*arg, sum)) {
+                pass = EPass::Offset;
+                offsets.resize(args.size());
+                offsets[i] = sum;
+            }
             passing.push_back(pass);
         }
         planned = std::find(passing.begin(), passing.end(), EPass::General) == passing.end();

@@ -227,6 +227,7 @@ template <bool Planned>
         case EPass::Variable:
             new (slot) CVariant(CVariant::RefTo(StaticSlot(*arg, rt)));
             break;
+        case EPass::Offset:
         case EPass::General:
             if (!arg)
                 rt.Raise(errWrongArgCount);
@@ -337,7 +338,10 @@ namespace {
 
 // A planned call with a frame of N slots, its loops unrolled.
 template <size_t N>
-CVariant CallFixed(CRuntime& rt, const CProcedure& proc, const CExprList& args, const EPass* passing) {
+CVariant CallFixed(CRuntime& rt, const CCallExpr& call) {
+    const CProcedure& proc = *call.callee;
+    const CExprList& args = call.args;
+    const EPass* passing = call.passing.data();
     struct SSlots {
         alignas(CVariant) unsigned char bytes[N * sizeof(CVariant)];
         CVariant* data() { return reinterpret_cast<CVariant*>(bytes); }
@@ -352,12 +356,22 @@ CVariant CallFixed(CRuntime& rt, const CProcedure& proc, const CExprList& args, 
     } slots;
     CVariant* locals = slots.data();
     const PExpr* arg = args.data();
+    // Each value is built over its Empty slot, which has nothing to release.
     for (size_t i = 0, n = args.size(); i < n; ++i) {
-        if (passing[i] == EPass::Variable) {
-            locals[i] = CVariant::RefTo(StaticSlot(*arg[i], rt));
-        } else {
-            // Built over the Empty slot, which has nothing to release; an
-            // error while it is built leaves it Empty again.
+        switch (passing[i]) {
+        case EPass::Variable: new (locals + i) CVariant(CVariant::RefTo(StaticSlot(*arg[i], rt))); continue;
+        case EPass::Offset: {
+            // v + k of whole numbers, as the operator gives it.
+            const auto& sum = call.offsets[i];
+            const CVariant& v = *StaticSlot(*sum.base, rt);
+            if (IsIntegral(v.Type())) {
+                new (locals + i) CVariant(FromInt(IntOf(v) + sum.delta, sum.wide || v.Type() == EVarType::Long));
+                continue;
+            }
+            [[fallthrough]];
+        }
+        default: {
+            // An error while the value is built leaves the slot Empty again.
             try {
                 new (locals + i) CVariant(arg[i]->Eval(rt));
             } catch (...) {
@@ -368,6 +382,7 @@ CVariant CallFixed(CRuntime& rt, const CProcedure& proc, const CExprList& args, 
                 CVariant value = locals[i].Deref();
                 locals[i] = std::move(value);
             }
+        }
         }
     }
     CFrame frame{locals, nullptr, &proc, false};
@@ -385,13 +400,12 @@ CVariant CallFixed(CRuntime& rt, const CProcedure& proc, const CExprList& args, 
 CVariant CCallExpr::Eval(CRuntime& rt) const {
     if (!planned)
         return EvalElement(rt);
-    const CProcedure& proc = *callee;
     switch (calleeSlots) {
-    case 1: return CallFixed<1>(rt, proc, args, passing.data());
-    case 2: return CallFixed<2>(rt, proc, args, passing.data());
-    case 3: return CallFixed<3>(rt, proc, args, passing.data());
-    case 4: return CallFixed<4>(rt, proc, args, passing.data());
-    default: return rt.CallPlanned(proc, args, passing.data());
+    case 1: return CallFixed<1>(rt, *this);
+    case 2: return CallFixed<2>(rt, *this);
+    case 3: return CallFixed<3>(rt, *this);
+    case 4: return CallFixed<4>(rt, *this);
+    default: return rt.CallPlanned(*callee, args, passing.data());
     }
 }
 

@@ -187,6 +187,35 @@ TEST(LanguageTest, ArgumentPassing) {
     Check(cases, prelude);
 }
 
+// An argument v + k or v - k (a variable and a whole number literal) has
+// the operator's subtype and value, whatever v holds.
+TEST(LanguageTest, ArgumentsOfAVariablePlusAWholeNumber) {
+    const std::u16string prelude =
+        u"Function F(x) : F = x : End Function\n"
+        u"Function Up(v) : Up = F(v + 1) : End Function\n"
+        u"Function Down(v) : Down = F(v - 1) : End Function\n"
+        u"Function Far(v) : Far = F(v - 32768) : End Function";
+    const SCase cases[] = {
+        {u"Up(CInt(5))", u"Integer:6"},
+        {u"Up(CInt(32767))", u"Long:32768"},
+        {u"Down(CInt(-32768))", u"Long:-32769"},
+        {u"Far(CInt(32767))", u"Long:-1"},
+        {u"Up(CLng(5))", u"Long:6"},
+        {u"Up(2147483647)", u"Double:2147483648"},
+        {u"Down(CLng(-2147483647))", u"Long:-2147483648"},
+        {u"Far(CLng(-2147483647))", u"Double:-2147516415"},
+        {u"Up(1.5)", u"Double:2.5"},
+        {u"Up(\"7\")", u"Double:8"},
+        {u"Up(Empty)", u"Integer:1"},
+        {u"Up(True)", u"Integer:0"},
+        {u"Up(CByte(3))", u"Integer:4"},
+        {u"Up(CCur(2))", u"Currency:3"},
+        {u"Up(Null)", u"Null:"},
+        {u"Up(\"x\")", u"#13"},
+    };
+    Check(cases, prelude);
+}
+
 TEST(LanguageTest, AddedConstantsAndFunctions) {
     SetClock([] { return 38352.75; });  // 12/31/2004 6:00 PM
     const SCase cases[] = {
