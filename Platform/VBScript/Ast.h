@@ -356,6 +356,8 @@ struct CProcedure {
     int resultSlot = -1;  // functions and property gets
     int slotCount = 0;
     CBlock body;
+    // The body's one statement when it is a Let of the result, Name = value.
+    const CAssignStmt* soleResult = nullptr;
     std::unordered_map<std::u16string, int> localIndex;  // folded name -> slot, for Execute
     const CClassDef* owner = nullptr;
     int line = 0;

@@ -387,6 +387,20 @@ CVariant CallFixed(CRuntime& rt, const CCallExpr& call) {
     }
     CFrame frame{locals, nullptr, &proc, false};
     SFrameScope scope(rt, frame);
+    if (const CAssignStmt* let = proc.soleResult) {
+        // Name = value: the value is the result, unless the Let has to
+        // convert it. Counted and its errors placed as RunBlock does.
+        rt.CountStatement(*let);
+        try {
+            CVariant value = let->value->Eval(rt);
+            if (!value.IsObject() && !value.IsReference())
+                return value;
+            Store(rt, locals[proc.resultSlot], value.Deref(), false);
+        } catch (...) {
+            rt.Recover(*let);
+        }
+        return std::move(locals[proc.resultSlot].Deref());
+    }
     RunBlock(rt, proc.body);
     if (proc.resultSlot >= 0)
         return std::move(locals[proc.resultSlot].Deref());

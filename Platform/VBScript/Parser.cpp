@@ -5,6 +5,7 @@
 #include <Automation/Dispatch.h>
 #include <Automation/Errors.h>
 
+#include <typeinfo>
 #include <unordered_set>
 
 namespace VBScript {
@@ -1296,6 +1297,14 @@ private:
             node->Resolve();
         for (auto* stmt : m_assignments)
             stmt->Resolve();
+        for (auto& proc : m_program->procedures) {
+            if (proc->resultSlot < 0 || proc->body.size() != 1)
+                continue;
+            auto* let = dynamic_cast<const CAssignStmt*>(proc->body[0].get());
+            if (let && typeid(*let) == typeid(CAssignStmt) && !let->isSet && let->variable &&
+                let->variable->bind == EBind::Local && let->variable->slot == proc->resultSlot)
+                proc->soleResult = let;
+        }
     }
 
     void BindScope(SScope& scope) {

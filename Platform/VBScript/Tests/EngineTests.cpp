@@ -117,14 +117,26 @@ TEST_F(EngineTest, SyntaxErrorReportsZeroBasedPosition) {
 }
 
 TEST_F(EngineTest, RuntimeErrorReportsNumberTextAndPosition) {
-    auto engine = Engine(u"Sub Main\n  Dim x\n    x = 1 \\ 0\nEnd Sub");
-    ASSERT_TRUE(engine->Run());
-    EXPECT_EQ(engine->Call(u"Main", {}), ECallResult::Failed);
-    ASSERT_EQ(site.errors.size(), 1u);
-    EXPECT_EQ(site.errors[0].code, static_cast<int32_t>(0x800A000B));
-    EXPECT_EQ(site.errors[0].description, u"Division by zero");
-    EXPECT_EQ(site.errors[0].line, 2);
-    EXPECT_EQ(site.errors[0].column, 4);
+    // The position is the failing statement's, also inside a one-line function.
+    const struct {
+        const char16_t* text;
+        int line;
+        int column;
+    } cases[] = {
+        {u"Sub Main\n  Dim x\n    x = 1 \\ 0\nEnd Sub", 2, 4},
+        {u"Function Div(a, b)\n  Div = a \\ b\nEnd Function\nSub Main\n  Dim x\n  x = Div(1, 0)\nEnd Sub", 1, 2},
+    };
+    for (const auto& c : cases) {
+        site.errors.clear();
+        auto engine = Engine(c.text);
+        ASSERT_TRUE(engine->Run());
+        EXPECT_EQ(engine->Call(u"Main", {}), ECallResult::Failed);
+        ASSERT_EQ(site.errors.size(), 1u);
+        EXPECT_EQ(site.errors[0].code, static_cast<int32_t>(0x800A000B));
+        EXPECT_EQ(site.errors[0].description, u"Division by zero");
+        EXPECT_EQ(site.errors[0].line, c.line);
+        EXPECT_EQ(site.errors[0].column, c.column);
+    }
 }
 
 TEST_F(EngineTest, HostErrorEndsTheCallDespiteResumeNext) {

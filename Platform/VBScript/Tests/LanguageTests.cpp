@@ -216,6 +216,27 @@ TEST(LanguageTest, ArgumentsOfAVariablePlusAWholeNumber) {
     Check(cases, prelude);
 }
 
+// A function whose body is only Name = value returns what the Let stores.
+TEST(LanguageTest, OneLineFunctions) {
+    const std::u16string prelude =
+        u"Class Box : Public Default Property Get V : V = \"boxed\" : End Property : End Class\n"
+        u"Function Wrap(o) : Wrap = o : End Function\n"
+        u"Function Again() : Again = Again + 1 : End Function\n"
+        u"Function Pair() : Pair = Array(1, 2) : End Function\n"
+        u"Function Div(a, b) : Div = a / b : End Function\n"
+        u"Function Caught(a, b) : On Error Resume Next : Caught = Div(a, b) : End Function";
+    const SCase cases[] = {
+        {u"Wrap(New Box)", u"String:boxed"},  // the object's default value
+        {u"Wrap(Nothing)", u"#91"},
+        {u"Again()", u"Integer:1"},
+        {u"Pair()", u"String:(1|2)"},
+        {u"Div(1, 4)", u"Double:0.25"},
+        {u"Div(1, 0)", u"#11"},
+        {u"IsEmpty(Caught(1, 0))", u"Boolean:True"},
+    };
+    Check(cases, prelude);
+}
+
 TEST(LanguageTest, AddedConstantsAndFunctions) {
     SetClock([] { return 38352.75; });  // 12/31/2004 6:00 PM
     const SCase cases[] = {
