@@ -108,12 +108,14 @@ CVariantArray::CVariantArray(std::vector<SBound> bounds) : m_bounds(std::move(bo
             ThrowScriptError(errOutOfMemory);
     }
     m_data.resize(m_bounds.empty() ? 0 : total);
+    Shaped();
 }
 
 CVariantArray CVariantArray::FromValues(std::vector<CVariant> values) {
     CVariantArray array;
     array.m_bounds = {{0, static_cast<int32_t>(values.size())}};
     array.m_data = std::move(values);
+    array.Shaped();
     return array;
 }
 
@@ -147,11 +149,13 @@ void CVariantArray::Redim(std::vector<SBound> bounds, bool preserve) {
             grown.m_data[i] = std::move(m_data[i]);
         m_bounds = std::move(grown.m_bounds);
         m_data = std::move(grown.m_data);
+        Shaped();
         return;
     }
     CVariantArray fresh(std::move(bounds));
     m_bounds = std::move(fresh.m_bounds);
     m_data = std::move(fresh.m_data);
+    Shaped();
 }
 
 } // namespace Automation

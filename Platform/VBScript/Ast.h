@@ -26,7 +26,7 @@ struct CNode {
 };
 
 // How an expression's value can be read in place (see Peek in Runtime.h).
-enum class EPeek : uint8_t { None, Literal, Local, Global, Field, Custom };
+enum class EPeek : uint8_t { None, Literal, Local, Global, Field, Element };
 
 struct CExpr : CNode {
     int height = 1;  // of the tree below, which evaluation recurses through
@@ -41,8 +41,6 @@ struct CExpr : CNode {
     // Where the value lives, for indexing and assigning into it; null for
     // temporaries. Nothing is locked.
     virtual CVariant* Place(CRuntime&) const { return nullptr; }
-    // The value in place for side-effect-free expressions of EPeek::Custom.
-    virtual const CVariant* PeekCustom(CRuntime&) const { return nullptr; }
     // The value as the condition of If, Do and While (Null is false).
     virtual bool Truth(CRuntime& rt) const;
     // The value as an array index.
@@ -51,7 +49,7 @@ struct CExpr : CNode {
     // false when that cannot be promised for this value.
     virtual bool PureIndex(CRuntime& rt, int32_t& index) const;
     // Whether PureIndex can succeed for this kind of expression.
-    virtual bool MayBePureIndex() const { return peek != EPeek::None && peek != EPeek::Custom; }
+    virtual bool MayBePureIndex() const { return peek != EPeek::None && peek != EPeek::Element; }
     // Assignment (Let, or Set with isSet); the default refuses it.
     virtual void Assign(CRuntime& rt, CVariant value, bool isSet) const;
 };
@@ -106,6 +104,15 @@ struct CMemberExpr : CExpr {
     void Assign(CRuntime& rt, CVariant value, bool isSet) const override;
 };
 
+// How a call of a script procedure passes an argument, decided once names
+// are bound.
+enum class EPass : uint8_t {
+    General,   // by reference when the argument has an address, else its value
+    Variable,  // a writable variable to a ByRef parameter: a reference to it
+    Value,     // its value: a ByVal parameter, or nothing to refer to
+    Offset,    // as Value, for v + k or v - k (see CCallExpr::offsets)
+};
+
 // name(args), obj.member(args), value(args), or a call statement's target
 // with its arguments. What the target is decides once bound.
 struct CCallExpr : CExpr {
@@ -125,15 +132,39 @@ struct CCallExpr : CExpr {
     const CMemberExpr* memberTarget = nullptr;
     EMode mode = EMode::Unbound;
     bool simpleIndex = false;  // one index without side effects
+    // How each argument of a Procedure call goes; planned when the count is
+    // right and none is General.
+    std::vector<EPass> passing;
+    // An Offset argument v + k or v - k, with v a variable and k a whole
+    // number literal: v, what is added, and whether k is a Long. Empty when
+    // no argument is one.
+    struct SOffset {
+        const CExpr* base = nullptr;
+        int64_t delta = 0;
+        bool wide = false;
+    };
+    std::vector<SOffset> offsets;
+    bool planned = false;
+    // The procedure of a planned call and the size of its frame, at hand.
+    const CProcedure* callee = nullptr;
+    int calleeSlots = 0;
+    // An index a(k), a(i), a(i + k) or a(i - k), with i a variable and k a
+    // whole number literal: the literal or variable, and what is added to it.
+    const CExpr* indexBase = nullptr;
+    int64_t indexDelta = 0;
+    // FastElement (Runtime.h) finds the element of such an index.
     void SetTarget(PExpr t);
     // Chooses the mode once names are bound.
     void Resolve();
     CVariant Eval(CRuntime& rt) const override;
-    // Everything but the element of an array variable.
+    // Everything but a planned call; then everything but the element of an
+    // array variable.
+    [[gnu::noinline]] CVariant EvalElement(CRuntime& rt) const;
     [[gnu::noinline]] CVariant EvalCall(CRuntime& rt) const;
     CVariant* Address(CRuntime& rt) const override;
     CVariant* Place(CRuntime& rt) const override;
-    const CVariant* PeekCustom(CRuntime& rt) const override;
+    // The element in place for EPeek::Element (one index without side effects).
+    const CVariant* PeekElement(CRuntime& rt) const;
     void Assign(CRuntime& rt, CVariant value, bool isSet) const override;
 };
 
@@ -157,6 +188,9 @@ struct CParenExpr : CExpr {
 struct CBinaryExpr : CExpr {
     Automation::EBinaryOp op;
     PExpr left, right;
+    // Where the operands are read from (see Expressions.cpp), once bound.
+    uint8_t shape = 0;
+    void Resolve();
     CVariant Eval(CRuntime& rt) const override;
     // A node of its own per operator, so that each has its own branches.
     static std::unique_ptr<CBinaryExpr> Make(Automation::EBinaryOp op);
@@ -188,14 +222,23 @@ struct CMeExpr : CExpr {
 struct CAssignStmt : CStmt {
     PExpr target, value;
     const CNameExpr* variable = nullptr;  // the target when it is a plain variable
+    const CCallExpr* element = nullptr;   // the target when it is name(args)
     bool isSet = false;
+    // The way a Let goes, decided once names are bound: into a procedure
+    // variable or a global, from a value read in place or not, or into an
+    // element with a simple index from a value read in place.
+    enum class EKind : uint8_t { General, LocalPeek, LocalValue, GlobalPeek, GlobalValue, ElementPeek };
+    EKind kind = EKind::General;
+    void Resolve();
+    // Exec copies plain values read in place without a call; what needs
+    // more goes on out of line.
     EFlow Exec(CRuntime& rt) const override;
+    [[gnu::noinline]] EFlow ExecValue(CRuntime& rt) const;
+    [[gnu::noinline]] EFlow ExecGeneral(CRuntime& rt) const;
 };
 
-// v = v & a & b ...: appends to v's text in place when nothing else holds it.
-
-
-// v = v & a & b ...: the value is a CConcatExpr whose first part is v.
+// v = v & a & b ...: the value is a CConcatExpr whose first part is v;
+// appends to v's text in place when nothing else holds it.
 struct CAppendStmt : CAssignStmt {
     EFlow Exec(CRuntime& rt) const override;
 };
@@ -313,6 +356,8 @@ struct CProcedure {
     int resultSlot = -1;  // functions and property gets
     int slotCount = 0;
     CBlock body;
+    // The body's one statement when it is a Let of the result, Name = value.
+    const CAssignStmt* soleResult = nullptr;
     std::unordered_map<std::u16string, int> localIndex;  // folded name -> slot, for Execute
     const CClassDef* owner = nullptr;
     int line = 0;

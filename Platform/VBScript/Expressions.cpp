@@ -4,6 +4,7 @@
 #include "Eval.h"
 #include "RegExp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VBScript {
@@ -19,7 +20,7 @@ bool CExpr::Truth(CRuntime& rt) const {
 int32_t CExpr::Index(CRuntime& rt) const { return IndexValue(Eval(rt)); }
 
 bool CExpr::PureIndex(CRuntime& rt, int32_t& index) const {
-    if (peek == EPeek::None || peek == EPeek::Custom)
+    if (peek == EPeek::None || peek == EPeek::Element)
         return false;
     const CVariant& v = Peek(*this, rt)->Deref();
     if (v.IsObject())
@@ -138,6 +139,43 @@ void CCallExpr::SetTarget(PExpr t) {
     memberTarget = dynamic_cast<const CMemberExpr*>(target.get());
 }
 
+namespace {
+
+bool IsVariablePeek(EPeek peek) { return peek == EPeek::Local || peek == EPeek::Global || peek == EPeek::Field; }
+
+// A literal whole number (Integer or Long), or null.
+const CVariant* IntegralLiteral(const CExpr& e) {
+    if (e.peek != EPeek::Literal)
+        return nullptr;
+    const CVariant& v = static_cast<const CLiteral&>(e).value;
+    return IsIntegral(v.Type()) ? &v : nullptr;
+}
+
+// e as v + k or v - k, with v a variable and k a whole number literal.
+bool VariablePlusLiteral(const CExpr& e, CCallExpr::SOffset& sum) {
+    auto* op = dynamic_cast<const CBinaryExpr*>(&e);
+    if (!op || (op->op != EBinaryOp::Add && op->op != EBinaryOp::Subtract) || !IsVariablePeek(op->left->peek))
+        return false;
+    const CVariant* k = IntegralLiteral(*op->right);
+    if (!k)
+        return false;
+    sum = {op->left.get(), op->op == EBinaryOp::Add ? IntOf(*k) : -IntOf(*k), k->Type() == EVarType::Long};
+    return true;
+}
+
+void ResolveIndex(CCallExpr& call, const CExpr& index) {
+    if (IsVariablePeek(index.peek) || IntegralLiteral(index)) {
+        call.indexBase = &index;
+        return;
+    }
+    if (CCallExpr::SOffset sum; VariablePlusLiteral(index, sum)) {
+        call.indexBase = sum.base;
+        call.indexDelta = sum.delta;
+    }
+}
+
+} // namespace
+
 void CCallExpr::Resolve() {
     if (memberTarget) {
         mode = EMode::MemberCall;
@@ -156,7 +194,32 @@ void CCallExpr::Resolve() {
     }
     simpleIndex = mode == EMode::Variable && args.size() == 1 && args[0] && args[0]->MayBePureIndex();
     if (simpleIndex)
-        peek = EPeek::Custom;
+        peek = EPeek::Element;
+    if (mode == EMode::Variable && args.size() == 1 && args[0])
+        ResolveIndex(*this, *args[0]);
+    if (mode == EMode::Procedure && args.size() == nameTarget->procedure->params.size()) {
+        const auto& params = nameTarget->procedure->params;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const CExpr* arg = args[i].get();
+            auto* name = dynamic_cast<const CNameExpr*>(arg);
+            EPass pass = EPass::General;
+            if (arg && !params[i].byRef)
+                pass = EPass::Value;
+            else if (name && !name->readOnly && name->peek != EPeek::None)
+                pass = EPass::Variable;
+            else if (arg && !name && !dynamic_cast<const CCallExpr*>(arg))
+                pass = EPass::Value;
+            if (CCallExpr::SOffset sum; pass == EPass::Value && VariablePlusLiteral(*arg, sum)) {
+                pass = EPass::Offset;
+                offsets.resize(args.size());
+                offsets[i] = sum;
+            }
+            passing.push_back(pass);
+        }
+        planned = std::find(passing.begin(), passing.end(), EPass::General) == passing.end();
+        callee = nameTarget->procedure;
+        calleeSlots = callee->slotCount;
+    }
 }
 
 namespace {
@@ -187,7 +250,7 @@ inline CVariant& VariableOf(CRuntime& rt, const CNameExpr& name) { return Static
 
 } // namespace
 
-const CVariant* CCallExpr::PeekCustom(CRuntime& rt) const {
+const CVariant* CCallExpr::PeekElement(CRuntime& rt) const {
     int32_t i;
     if (!args[0]->PureIndex(rt, i))
         return nullptr;
@@ -197,7 +260,10 @@ const CVariant* CCallExpr::PeekCustom(CRuntime& rt) const {
     return nullptr;
 }
 
-CVariant CCallExpr::Eval(CRuntime& rt) const {
+CVariant CCallExpr::EvalElement(CRuntime& rt) const {
+    if (indexBase)
+        if (const CVariant* element = FastElement(*this, rt))
+            return *element;
     if (mode == EMode::Variable && args.size() == 1 && args[0] && VariableOf(rt, *nameTarget).IsArray()) {
         // The index runs first: it may change the variable.
         int32_t i = IndexOf(rt, *args[0]);
@@ -304,6 +370,12 @@ void CCallExpr::Assign(CRuntime& rt, CVariant value, bool isSet) const {
     }
     if (nameTarget && nameTarget->readOnly)
         rt.Raise(errIllegalAssignment);
+    if (indexBase && !isSet && !value.IsObject()) {
+        if (CVariant* element = FastElement(*this, rt); element && !element->IsArray()) {
+            *element = std::move(value);
+            return;
+        }
+    }
     if (mode == EMode::Variable && args.size() == 1 && args[0] && !nameTarget->readOnly &&
         VariableOf(rt, *nameTarget).IsArray()) {
         int32_t i = IndexOf(rt, *args[0]);
@@ -473,10 +545,82 @@ constexpr bool Holds(int c) {
     }
 }
 
+// Where an operand is read from: the kinds the common shapes of operations
+// are built for, any other value without side effects, or an expression to
+// evaluate. Two literals (shape 0) have no shape of their own, so that an
+// operation not resolved goes the general way.
+enum EOperand : uint8_t { opLiteral, opLocal, opGlobal, opElement, opPeek, opOther };
+constexpr uint8_t Shape(EOperand left, EOperand right) { return static_cast<uint8_t>(left * 6 + right); }
+
+EOperand OperandOf(const CExpr& e) {
+    switch (e.peek) {
+    case EPeek::Literal: return opLiteral;
+    case EPeek::Local: return opLocal;
+    case EPeek::Global: return opGlobal;
+    case EPeek::Element: return static_cast<const CCallExpr&>(e).indexBase ? opElement : opPeek;
+    case EPeek::None: return opOther;
+    default: return opPeek;
+    }
+}
+
+// The operand in place; for an element null when the general path must
+// decide.
+template <EOperand K>
+[[gnu::always_inline]] inline const CVariant* Read(const CExpr& e, CRuntime& rt) {
+    if constexpr (K == opLiteral)
+        return &static_cast<const CLiteral&>(e).value;
+    else if constexpr (K == opLocal)
+        return &rt.Local(e.slot);
+    else if constexpr (K == opGlobal)
+        return &rt.globals[static_cast<size_t>(e.slot)];
+    else
+        return FastElement(static_cast<const CCallExpr&>(e), rt);
+}
+
+// The left operand (copied first when it must be evaluated), then the right.
+template <EOperand L, EOperand R, class TApply>
+[[gnu::always_inline]] inline auto Both(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
+    if constexpr (L == opOther) {
+        CVariant leftValue = e.left->Eval(rt);
+        return apply(leftValue.Deref(), *Read<R>(*e.right, rt));
+    } else {
+        return apply(*Read<L>(*e.left, rt), *Read<R>(*e.right, rt));
+    }
+}
+
+// Both operands in place, elements among them, or the general path when an
+// element is not found directly.
+template <EOperand L, EOperand R, class TApply, class TGeneral>
+[[gnu::always_inline]] inline auto BothFound(const CBinaryExpr& e, CRuntime& rt, TApply apply, TGeneral general) {
+    const CVariant* a = Read<L>(*e.left, rt);
+    const CVariant* b = a ? Read<R>(*e.right, rt) : nullptr;
+    if (!b)
+        return general();
+    return apply(*a, *b);
+}
+
+constexpr bool HasElement(uint8_t shape) { return shape / 6 == opElement || shape % 6 == opElement; }
+
+// The shapes with an element and a literal, variable or element: both in
+// place, else (an element not found directly, or another shape) general.
+template <class TApply, class TGeneral>
+[[gnu::always_inline]] inline auto ByElementShape(const CBinaryExpr& e, CRuntime& rt, TApply apply, TGeneral general) {
+    switch (e.shape) {
+    case Shape(opElement, opElement): return BothFound<opElement, opElement>(e, rt, apply, general);
+    case Shape(opElement, opLiteral): return BothFound<opElement, opLiteral>(e, rt, apply, general);
+    case Shape(opElement, opLocal): return BothFound<opElement, opLocal>(e, rt, apply, general);
+    case Shape(opElement, opGlobal): return BothFound<opElement, opGlobal>(e, rt, apply, general);
+    case Shape(opLiteral, opElement): return BothFound<opLiteral, opElement>(e, rt, apply, general);
+    case Shape(opLocal, opElement): return BothFound<opLocal, opElement>(e, rt, apply, general);
+    case Shape(opGlobal, opElement): return BothFound<opGlobal, opElement>(e, rt, apply, general);
+    default: return general();
+    }
+}
+
 // Reads both operands in order: in place when neither has side effects,
 // else the left one is copied before the right one runs.
 template <class TApply>
-[[gnu::always_inline]] inline auto WithOperands(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
+[[gnu::always_inline]] inline auto PeekOperands(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
     if (const CVariant* pb = Peek(*e.right, rt)) {
         if (const CVariant* pa = Peek(*e.left, rt))
             return apply(pa->Deref(), pb->Deref());
@@ -488,11 +632,81 @@ template <class TApply>
     return apply(leftValue.Deref(), rightValue.Deref());
 }
 
+// PeekOperands with the shapes that evaluate the left operand or read an
+// element directly (unless the caller tried that already).
+template <class TApply>
+[[gnu::always_inline]] inline auto WithOperands(const CBinaryExpr& e, CRuntime& rt, TApply apply) {
+    switch (e.shape) {
+    case Shape(opOther, opLiteral): return Both<opOther, opLiteral>(e, rt, apply);
+    case Shape(opOther, opLocal): return Both<opOther, opLocal>(e, rt, apply);
+    case Shape(opOther, opGlobal): return Both<opOther, opGlobal>(e, rt, apply);
+    case Shape(opOther, opOther): {
+        CVariant leftValue = e.left->Eval(rt);
+        CVariant rightValue = e.right->Eval(rt);
+        return apply(leftValue.Deref(), rightValue.Deref());
+    }
+    default: break;
+    }
+    if constexpr (!TApply::kElements)
+        if (HasElement(e.shape))
+            return ByElementShape(e, rt, apply, [&] { return PeekOperands(e, rt, apply); });
+    return PeekOperands(e, rt, apply);
+}
+
+// The common shapes whose operands are read without a call; the others go
+// to general (which runs WithOperands out of line).
+template <class TApply, class TGeneral>
+[[gnu::always_inline]] inline auto ByShape(const CBinaryExpr& e, CRuntime& rt, TApply apply, TGeneral general) {
+    switch (e.shape) {
+    case Shape(opLocal, opLiteral): return Both<opLocal, opLiteral>(e, rt, apply);
+    case Shape(opLocal, opLocal): return Both<opLocal, opLocal>(e, rt, apply);
+    case Shape(opLocal, opGlobal): return Both<opLocal, opGlobal>(e, rt, apply);
+    case Shape(opGlobal, opLiteral): return Both<opGlobal, opLiteral>(e, rt, apply);
+    case Shape(opGlobal, opLocal): return Both<opGlobal, opLocal>(e, rt, apply);
+    case Shape(opGlobal, opGlobal): return Both<opGlobal, opGlobal>(e, rt, apply);
+    case Shape(opLiteral, opLocal): return Both<opLiteral, opLocal>(e, rt, apply);
+    case Shape(opLiteral, opGlobal): return Both<opLiteral, opGlobal>(e, rt, apply);
+    default: break;
+    }
+    // Conditions (of If, Do and While) read elements without a call too.
+    if constexpr (TApply::kElements)
+        return ByElementShape(e, rt, apply, general);
+    else
+        return general();
+}
+
+template <EBinaryOp Op>
+struct SApply {
+    static constexpr bool kElements = false;
+    [[gnu::always_inline]] CVariant operator()(const CVariant& a, const CVariant& b) const { return Apply<Op>(a, b); }
+};
+
+template <EBinaryOp Op>
+struct STruth {
+    static constexpr bool kElements = true;
+    uint8_t literals;
+    [[gnu::always_inline]] bool operator()(const CVariant& a, const CVariant& b) const {
+        int c = Compare<Op>(a, b, literals);
+        return c != kCompareNull && Holds<Op>(c);
+    }
+};
+
+template <EBinaryOp Op>
+struct SComparison {
+    static constexpr bool kElements = false;
+    uint8_t literals;
+    [[gnu::always_inline]] CVariant operator()(const CVariant& a, const CVariant& b) const {
+        int c = Compare<Op>(a, b, literals);
+        return c == kCompareNull ? CVariant::Null() : CVariant(Holds<Op>(c));
+    }
+};
+
 template <EBinaryOp Op>
 struct CArithmeticExpr : CBinaryExpr {
     CVariant Eval(CRuntime& rt) const override {
-        return WithOperands(*this, rt, [](const CVariant& a, const CVariant& b) { return Apply<Op>(a, b); });
+        return ByShape(*this, rt, SApply<Op>(), [&] { return EvalOperands(rt); });
     }
+    [[gnu::noinline]] CVariant EvalOperands(CRuntime& rt) const { return WithOperands(*this, rt, SApply<Op>()); }
     bool MayBePureIndex() const override {
         return (Op == EBinaryOp::Add || Op == EBinaryOp::Subtract) && left->MayBePureIndex() &&
                right->MayBePureIndex();
@@ -525,18 +739,16 @@ template <EBinaryOp Op>
 struct CComparisonExpr : CBinaryExpr {
     uint8_t Literals() const { return (left->hard ? litLeft : 0) | (right->hard ? litRight : 0); }
     CVariant Eval(CRuntime& rt) const override {
-        uint8_t literals = Literals();
-        return WithOperands(*this, rt, [literals](const CVariant& a, const CVariant& b) {
-            int c = Compare<Op>(a, b, literals);
-            return c == kCompareNull ? CVariant::Null() : CVariant(Holds<Op>(c));
-        });
+        return ByShape(*this, rt, SComparison<Op>{Literals()}, [&] { return EvalOperands(rt); });
+    }
+    [[gnu::noinline]] CVariant EvalOperands(CRuntime& rt) const {
+        return WithOperands(*this, rt, SComparison<Op>{Literals()});
     }
     bool Truth(CRuntime& rt) const override {
-        uint8_t literals = Literals();
-        return WithOperands(*this, rt, [literals](const CVariant& a, const CVariant& b) {
-            int c = Compare<Op>(a, b, literals);
-            return c != kCompareNull && Holds<Op>(c);
-        });
+        return ByShape(*this, rt, STruth<Op>{Literals()}, [&] { return TruthOfOperands(rt); });
+    }
+    [[gnu::noinline]] bool TruthOfOperands(CRuntime& rt) const {
+        return WithOperands(*this, rt, STruth<Op>{Literals()});
     }
 };
 
@@ -560,15 +772,25 @@ std::unique_ptr<CBinaryExpr> MakeOf(EBinaryOp op) {
 
 } // namespace
 
+void CBinaryExpr::Resolve() { shape = Shape(OperandOf(*left), OperandOf(*right)); }
+
 std::unique_ptr<CBinaryExpr> CBinaryExpr::Make(EBinaryOp op) {
     return MakeOf<EBinaryOp::Add, EBinaryOp::Subtract, EBinaryOp::Multiply, EBinaryOp::Divide, EBinaryOp::Modulo,
                   EBinaryOp::IntDivide, EBinaryOp::Equal, EBinaryOp::NotEqual, EBinaryOp::Less, EBinaryOp::LessEqual,
                   EBinaryOp::Greater, EBinaryOp::GreaterEqual>(op);
 }
 
-CVariant CBinaryExpr::Eval(CRuntime& rt) const {
-    return WithOperands(*this, rt, [this](const CVariant& a, const CVariant& b) { return Operate(op, a, b); });
-}
+namespace {
+
+struct SOperate {
+    static constexpr bool kElements = false;
+    EBinaryOp op;
+    CVariant operator()(const CVariant& a, const CVariant& b) const { return Operate(op, a, b); }
+};
+
+} // namespace
+
+CVariant CBinaryExpr::Eval(CRuntime& rt) const { return WithOperands(*this, rt, SOperate{op}); }
 
 CVariant CUnaryExpr::Eval(CRuntime& rt) const {
     CVariant v = operand->Eval(rt);

@@ -165,37 +165,48 @@ void EvalInto(CRuntime& rt, const CExprList& args, std::vector<CVariant>& values
 
 namespace {
 
-// Slots of one call: small frames live on the C++ stack.
+// Slots of one call: small frames live on the C++ stack. The arguments are
+// built in place, then the other slots start Empty.
 class CLocals {
 public:
-    explicit CLocals(int count) : m_count(static_cast<size_t>(count)) {
-        if (m_count <= kInline) {
-            m_data = reinterpret_cast<CVariant*>(m_inline);
-            for (size_t i = 0; i < m_count; ++i)
-                new (m_data + i) CVariant();
-        } else {
-            m_heap = std::make_unique<CVariant[]>(m_count);
-            m_data = m_heap.get();
-        }
+    explicit CLocals(int count) : m_capacity(static_cast<size_t>(count)) {
+        m_data = m_capacity <= kInline ? reinterpret_cast<CVariant*>(m_inline)
+                                       : static_cast<CVariant*>(::operator new(m_capacity * sizeof(CVariant)));
     }
+    // The slots go first to last, those of a large frame last to first: the
+    // order in which scripts see the Class_Terminate of what they held.
     ~CLocals() {
-        if (!m_heap)
+        if (m_capacity <= kInline) {
             for (size_t i = 0; i < m_count; ++i)
                 m_data[i].~CVariant();
+            return;
+        }
+        for (size_t i = m_count; i-- > 0;)
+            m_data[i].~CVariant();
+        ::operator delete(m_data);
     }
     CLocals(const CLocals&) = delete;
     CLocals& operator=(const CLocals&) = delete;
-    CVariant* data() { return m_data; }
+    // The slot to build next; Built counts it once it holds a value.
+    CVariant* Next() { return m_data + m_count; }
+    void Built() { ++m_count; }
+    CVariant* Fill() {
+        for (; m_count < m_capacity; ++m_count)
+            new (m_data + m_count) CVariant();
+        return m_data;
+    }
 
 private:
     static constexpr size_t kInline = 8;
-    size_t m_count;
+    size_t m_capacity;
+    size_t m_count = 0;
     alignas(CVariant) unsigned char m_inline[kInline * sizeof(CVariant)];
-    std::unique_ptr<CVariant[]> m_heap;
     CVariant* m_data;
 };
 
-CVariant Enter(CRuntime& rt, const CProcedure& proc, CScriptObject* me, CVariant* locals) {
+[[gnu::always_inline]] inline CVariant Enter(CRuntime& rt, const CProcedure& proc, CScriptObject* me,
+                                              CLocals& slots) {
+    CVariant* locals = slots.Fill();
     CFrame frame{locals, me, &proc, false};
     CDispatchPtr keep(me);
     SFrameScope scope(rt, frame);
@@ -203,6 +214,40 @@ CVariant Enter(CRuntime& rt, const CProcedure& proc, CScriptObject* me, CVariant
     if (proc.resultSlot >= 0)
         return std::move(locals[proc.resultSlot].Deref());
     return CVariant();
+}
+
+// Builds the argument slots of a call.
+template <bool Planned>
+[[gnu::always_inline]] inline void BindArguments(CRuntime& rt, const CProcedure& proc, const CExprList& args,
+                                                 const EPass* passing, CLocals& locals) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const CExpr* arg = args[i].get();
+        CVariant* slot = locals.Next();
+        switch (Planned ? passing[i] : EPass::General) {
+        case EPass::Variable:
+            new (slot) CVariant(CVariant::RefTo(StaticSlot(*arg, rt)));
+            break;
+        case EPass::Offset:
+        case EPass::General:
+            if (!arg)
+                rt.Raise(errWrongArgCount);
+            if (proc.params[i].byRef) {
+                if (CVariant* target = arg->Address(rt)) {
+                    new (slot) CVariant(CVariant::RefTo(target));
+                    break;
+                }
+            }
+            [[fallthrough]];
+        case EPass::Value:
+            new (slot) CVariant(arg->Eval(rt));
+            if (slot->IsReference()) [[unlikely]] {
+                CVariant value = slot->Deref();
+                *slot = std::move(value);
+            }
+            break;
+        }
+        locals.Built();
+    }
 }
 
 } // namespace
@@ -257,69 +302,144 @@ void CRuntime::TrapError(int32_t code, const std::u16string& description, const 
     RunPendingTerminations();
 }
 
-EFlow CRuntime::ExecBlock(const CBlock& block) {
-    for (const auto& stmt : block) {
-        CountStatement(*stmt);
-        try {
-            EFlow flow = stmt->Exec(*this);
-            if (flow != EFlow::Normal)
-                return flow;
-        } catch (const CAutomationException& e) {
-            if (frame->resumeNext) {
-                TrapError(e.Code(), e.Description(), e.Source());
-                continue;
-            }
+EFlow CRuntime::ExecBlock(const CBlock& block) { return RunBlock(*this, block); }
+
+void CRuntime::Recover(const CStmt& stmt) {
+    // Out of ExecBlock's loop, so that the loop keeps little state.
+    try {
+        throw;
+    } catch (const CAutomationException& e) {
+        if (!frame->resumeNext) {
             CScriptError se;
             se.error = {e.Code(), e.Description(), e.Source().empty() ? std::u16string(kRuntimeSource) : e.Source(),
-                        stmt->line, stmt->column};
+                        stmt.line, stmt.column};
             throw se;
-        } catch (CScriptError& e) {
-            if (e.error.line < 0)
-                SetErrorPosition(e.error, *stmt);
-            if (!e.fatal && frame->resumeNext) {
-                TrapError(e.error.code, e.error.description, e.error.source);
-                continue;
-            }
-            throw;
         }
+        TrapError(e.Code(), e.Description(), e.Source());
+    } catch (CScriptError& e) {
+        if (e.error.line < 0)
+            SetErrorPosition(e.error, stmt);
+        if (e.fatal || !frame->resumeNext)
+            throw;
+        TrapError(e.error.code, e.error.description, e.error.source);
     }
-    return EFlow::Normal;
 }
 
 CVariant CRuntime::Call(const CProcedure& proc, CScriptObject* me, const CExprList& args) {
     if (args.size() != proc.params.size())
         Raise(errWrongArgCount);
     CLocals locals(proc.slotCount);
-    CVariant* slots = locals.data();
     SLockScope lockScope(*this);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const CExpr* arg = args[i].get();
-        if (!arg)
-            Raise(errWrongArgCount);
-        if (proc.params[i].byRef) {
-            if (CVariant* target = arg->Address(*this)) {
-                slots[i] = CVariant::RefTo(target);
+    BindArguments<false>(*this, proc, args, nullptr, locals);
+    return Enter(*this, proc, me, locals);
+}
+
+namespace {
+
+// A planned call with a frame of N slots, its loops unrolled.
+template <size_t N>
+CVariant CallFixed(CRuntime& rt, const CCallExpr& call) {
+    const CProcedure& proc = *call.callee;
+    const CExprList& args = call.args;
+    const EPass* passing = call.passing.data();
+    struct SSlots {
+        alignas(CVariant) unsigned char bytes[N * sizeof(CVariant)];
+        CVariant* data() { return reinterpret_cast<CVariant*>(bytes); }
+        SSlots() {
+            for (size_t i = 0; i < N; ++i)
+                new (data() + i) CVariant();
+        }
+        ~SSlots() {
+            for (size_t i = 0; i < N; ++i)
+                data()[i].~CVariant();
+        }
+    } slots;
+    CVariant* locals = slots.data();
+    const PExpr* arg = args.data();
+    // Each value is built over its Empty slot, which has nothing to release.
+    for (size_t i = 0, n = args.size(); i < n; ++i) {
+        switch (passing[i]) {
+        case EPass::Variable: new (locals + i) CVariant(CVariant::RefTo(StaticSlot(*arg[i], rt))); continue;
+        case EPass::Offset: {
+            // v + k of whole numbers, as the operator gives it.
+            const auto& sum = call.offsets[i];
+            const CVariant& v = *StaticSlot(*sum.base, rt);
+            if (IsIntegral(v.Type())) {
+                new (locals + i) CVariant(FromInt(IntOf(v) + sum.delta, sum.wide || v.Type() == EVarType::Long));
                 continue;
             }
+            [[fallthrough]];
         }
-        slots[i] = arg->Eval(*this);
-        if (slots[i].IsReference())
-            slots[i] = CVariant(slots[i].Deref());
+        default: {
+            // An error while the value is built leaves the slot Empty again.
+            try {
+                new (locals + i) CVariant(arg[i]->Eval(rt));
+            } catch (...) {
+                new (locals + i) CVariant();
+                throw;
+            }
+            if (locals[i].IsReference()) [[unlikely]] {
+                CVariant value = locals[i].Deref();
+                locals[i] = std::move(value);
+            }
+        }
+        }
     }
-    return Enter(*this, proc, me, slots);
+    CFrame frame{locals, nullptr, &proc, false};
+    SFrameScope scope(rt, frame);
+    if (const CAssignStmt* let = proc.soleResult) {
+        // Name = value: the value is the result, unless the Let has to
+        // convert it. Counted and its errors placed as RunBlock does.
+        rt.CountStatement(*let);
+        try {
+            CVariant value = let->value->Eval(rt);
+            if (!value.IsObject() && !value.IsReference())
+                return value;
+            Store(rt, locals[proc.resultSlot], value.Deref(), false);
+        } catch (...) {
+            rt.Recover(*let);
+        }
+        return std::move(locals[proc.resultSlot].Deref());
+    }
+    RunBlock(rt, proc.body);
+    if (proc.resultSlot >= 0)
+        return std::move(locals[proc.resultSlot].Deref());
+    return CVariant();
+}
+
+} // namespace
+
+// A call of the script's own procedure builds its frame right here: one
+// level of C++ frames less for each level of script calls.
+CVariant CCallExpr::Eval(CRuntime& rt) const {
+    if (!planned)
+        return EvalElement(rt);
+    switch (calleeSlots) {
+    case 1: return CallFixed<1>(rt, *this);
+    case 2: return CallFixed<2>(rt, *this);
+    case 3: return CallFixed<3>(rt, *this);
+    case 4: return CallFixed<4>(rt, *this);
+    default: return rt.CallPlanned(*callee, args, passing.data());
+    }
+}
+
+CVariant CRuntime::CallPlanned(const CProcedure& proc, const CExprList& args, const EPass* passing) {
+    CLocals locals(proc.slotCount);
+    BindArguments<true>(*this, proc, args, passing, locals);
+    return Enter(*this, proc, nullptr, locals);
 }
 
 CVariant CRuntime::CallWithValues(const CProcedure& proc, CScriptObject* me, std::span<CVariant> args) {
     if (args.size() != proc.params.size())
         Raise(errWrongArgCount);
     CLocals locals(proc.slotCount);
-    CVariant* slots = locals.data();
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i].IsMissing())
+    for (auto& arg : args) {
+        if (arg.IsMissing())
             Raise(errWrongArgCount);
-        slots[i] = args[i].Deref();
+        new (locals.Next()) CVariant(arg.Deref());
+        locals.Built();
     }
-    return Enter(*this, proc, me, slots);
+    return Enter(*this, proc, me, locals);
 }
 
 std::vector<CVariant> CRuntime::EvalArgs(const CExprList& args) {

@@ -5,6 +5,7 @@
 #include <Automation/Dispatch.h>
 #include <Automation/Errors.h>
 
+#include <typeinfo>
 #include <unordered_set>
 
 namespace VBScript {
@@ -674,7 +675,8 @@ private:
         if (isSet)
             Advance();
         size_t start = m_pos;
-        size_t namesMark = m_scope->names.size(), newMark = m_newNodes.size(), callsMark = m_calls.size();
+        size_t namesMark = m_scope->names.size(), newMark = m_newNodes.size(), callsMark = m_calls.size(),
+               operatorsMark = m_operators.size();
         PExpr target = ParsePostfix();
         if (Is(ETok::Eq)) {
             Advance();
@@ -683,6 +685,7 @@ private:
             stmt->column = column;
             MarkAssigned(*target);
             stmt->variable = dynamic_cast<const CNameExpr*>(target.get());
+            stmt->element = dynamic_cast<const CCallExpr*>(target.get());
             stmt->target = std::move(target);
             stmt->isSet = isSet;
             stmt->value = ParseExpr();
@@ -695,6 +698,7 @@ private:
                     return append;
                 }
             }
+            m_assignments.push_back(stmt.get());
             return stmt;
         }
         if (isSet)
@@ -730,6 +734,7 @@ private:
             m_scope->names.resize(namesMark);
             m_newNodes.resize(newMark);
             m_calls.resize(callsMark);
+            m_operators.resize(operatorsMark);
             target = ParsePostfix(stop);
         }
         if (!dynamic_cast<CNameExpr*>(target.get()) && !dynamic_cast<CMemberExpr*>(target.get()))
@@ -986,6 +991,7 @@ private:
         node->right = Unwrap(std::move(right));
         node->height = std::max(node->left->height, node->right->height) + 1;
         CheckHeight(node->height);
+        m_operators.push_back(node.get());
         return node;
     }
 
@@ -1287,6 +1293,18 @@ private:
         // Innermost calls first: a call's mode may depend on its target's.
         for (auto it = m_calls.rbegin(); it != m_calls.rend(); ++it)
             (*it)->Resolve();
+        for (auto* node : m_operators)
+            node->Resolve();
+        for (auto* stmt : m_assignments)
+            stmt->Resolve();
+        for (auto& proc : m_program->procedures) {
+            if (proc->resultSlot < 0 || proc->body.size() != 1)
+                continue;
+            auto* let = dynamic_cast<const CAssignStmt*>(proc->body[0].get());
+            if (let && typeid(*let) == typeid(CAssignStmt) && !let->isSet && let->variable &&
+                let->variable->bind == EBind::Local && let->variable->slot == proc->resultSlot)
+                proc->soleResult = let;
+        }
     }
 
     void BindScope(SScope& scope) {
@@ -1398,6 +1416,8 @@ private:
     std::vector<CSlotExpr*> m_withStack;
     std::vector<CNewExpr*> m_newNodes;
     std::vector<CCallExpr*> m_calls;
+    std::vector<CBinaryExpr*> m_operators;
+    std::vector<CAssignStmt*> m_assignments;
     size_t m_lastArgs = SIZE_MAX;
     size_t m_lastArgsStart = 0;
     int m_argRun = 0;  // argument lists in a row at the end of the chain

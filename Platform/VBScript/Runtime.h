@@ -18,6 +18,7 @@
 namespace VBScript {
 
 using Automation::CDispatchPtr;
+using Automation::EVarType;
 using Automation::IDispatch;
 
 // A run-time error on its way out of the script. Host errors are never
@@ -107,6 +108,9 @@ public:
 
     // Runs a block: counts the budget and traps errors under Resume Next.
     EFlow ExecBlock(const CBlock& block);
+    // In a handler of an error of the statement: traps it under Resume Next
+    // (and returns), else passes it on as a script error.
+    [[gnu::noinline, gnu::cold]] void Recover(const CStmt& stmt);
     void CountStatement(const CNode& at) {
         if (--budget < 0)
             BudgetExhausted(at);
@@ -116,6 +120,10 @@ public:
     // Calls a procedure with argument expressions (by-reference ones bound
     // to their variables) or with values.
     CVariant Call(const CProcedure& proc, CScriptObject* me, const CExprList& args);
+    // A global procedure called with as many arguments as it has parameters,
+    // each passed as planned, none General (CCallExpr::Eval builds small
+    // frames itself).
+    CVariant CallPlanned(const CProcedure& proc, const CExprList& args, const EPass* passing);
     CVariant CallWithValues(const CProcedure& proc, CScriptObject* me, std::span<CVariant> args);
 
     // Members of objects by name: script objects directly, others by dispatch.
@@ -181,31 +189,82 @@ struct SFrameScope {
     CFrame* saved;
 };
 
+// ExecBlock's loop, for the hot callers to have in line. The statements run
+// outside the handler's code; after an error trapped by On Error Resume
+// Next they go on with the next one.
+[[gnu::always_inline]] inline EFlow RunBlock(CRuntime& rt, const CBlock& block) {
+    const PStmt* next = block.data();
+    const PStmt* end = next + block.size();
+    while (next != end) {
+        try {
+            for (; next != end; ++next) {
+                rt.CountStatement(**next);
+                EFlow flow = (*next)->Exec(rt);
+                if (flow != EFlow::Normal)
+                    return flow;
+            }
+        } catch (...) {
+            rt.Recover(**next);
+            ++next;
+        }
+    }
+    return EFlow::Normal;
+}
+
 // Places an error at the statement (or token) where it happened.
 void SetErrorPosition(SScriptError& error, const CNode& at);
 
-// The value of a side-effect-free expression in place, or null: literals and
-// variables without a virtual call.
-[[gnu::always_inline]] inline const CVariant* Peek(const CExpr& e, CRuntime& rt) {
+// The variable of an expression that names one statically (a Local, Global
+// or Field peek), or null.
+[[gnu::always_inline]] inline CVariant* StaticSlot(const CExpr& e, CRuntime& rt) {
+    if (e.peek == EPeek::Global)
+        return &rt.globals[static_cast<size_t>(e.slot)];
+    if (e.peek == EPeek::Local)
+        return &rt.Local(e.slot);
+    if (e.peek == EPeek::Field)
+        return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
+    return nullptr;
+}
+
+// The element of a call with an index of the simple form (see indexBase),
+// or null when the general path must decide.
+[[gnu::always_inline]] inline CVariant* FastElement(const CCallExpr& call, CRuntime& rt) {
+    // A static slot is never a reference: a procedure's own are followed
+    // by Local, the others never hold one.
+    CVariant& base = *StaticSlot(*call.nameTarget, rt);
+    if (!base.IsArray())
+        return nullptr;
+    const CExpr& at = *call.indexBase;
+    const CVariant& index = at.peek == EPeek::Literal ? static_cast<const CLiteral&>(at).value : *StaticSlot(at, rt);
+    EVarType type = index.Type();
+    if (type != EVarType::Integer && type != EVarType::Long)
+        return nullptr;
+    return base.Array().Find1((type == EVarType::Integer ? index.Integer() : index.Long()) + call.indexDelta);
+}
+
+// The value of a side-effect-free expression in place, without a call of
+// any kind: literals, variables and array elements found by FastElement;
+// else null.
+[[gnu::always_inline]] inline const CVariant* PeekDirect(const CExpr& e, CRuntime& rt) {
     switch (e.peek) {
     case EPeek::Literal: return &static_cast<const CLiteral&>(e).value;
     case EPeek::Local: return &rt.Local(e.slot);
     case EPeek::Global: return &rt.globals[static_cast<size_t>(e.slot)];
     case EPeek::Field: return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
-    case EPeek::Custom: return e.PeekCustom(rt);
+    case EPeek::Element: {
+        const auto& call = static_cast<const CCallExpr&>(e);
+        return call.indexBase ? FastElement(call, rt) : nullptr;
+    }
     default: return nullptr;
     }
 }
 
-// The variable of an expression that names one statically (a Local, Global
-// or Field peek), or null.
-[[gnu::always_inline]] inline CVariant* StaticSlot(const CExpr& e, CRuntime& rt) {
-    switch (e.peek) {
-    case EPeek::Local: return &rt.Local(e.slot);
-    case EPeek::Global: return &rt.globals[static_cast<size_t>(e.slot)];
-    case EPeek::Field: return &rt.frame->me->fields[static_cast<size_t>(e.slot)];
-    default: return nullptr;
-    }
+// The value of a side-effect-free expression in place, or null: literals,
+// variables and array elements without a virtual call.
+[[gnu::always_inline]] inline const CVariant* Peek(const CExpr& e, CRuntime& rt) {
+    if (const CVariant* p = PeekDirect(e, rt))
+        return p;
+    return e.peek == EPeek::Element ? static_cast<const CCallExpr&>(e).PeekElement(rt) : nullptr;
 }
 
 // The truth of a condition; Null counts as false.

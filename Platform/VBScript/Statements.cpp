@@ -5,23 +5,97 @@
 
 namespace VBScript {
 
-EFlow CAssignStmt::Exec(CRuntime& rt) const {
-    // The common case: a plain variable gets a plain value.
-    if (!isSet && variable && !variable->readOnly && variable->peek != EPeek::None) {
-        if (const CVariant* p = Peek(*value, rt); p && !p->Deref().IsObject()) {
-            CVariant& slot = *StaticSlot(*variable, rt);
+void CAssignStmt::Resolve() {
+    bool peek = value->peek != EPeek::None;
+    if (!isSet && element && element->indexBase && !element->nameTarget->readOnly && peek)
+        kind = EKind::ElementPeek;
+    if (isSet || !variable || variable->readOnly)
+        return;
+    if (variable->peek == EPeek::Local)
+        kind = peek ? EKind::LocalPeek : EKind::LocalValue;
+    else if (variable->peek == EPeek::Global)
+        kind = peek ? EKind::GlobalPeek : EKind::GlobalValue;
+}
+
+namespace {
+
+// Let of a plain variable: a plain value read in place is copied, anything
+// else goes by Store's checks.
+template <bool InPlace, class TSlot>
+[[gnu::always_inline]] inline void LetVariable(CRuntime& rt, const CExpr& value, TSlot slotOf) {
+    if constexpr (InPlace) {
+        if (const CVariant* p = Peek(value, rt); p && !p->Deref().IsObject()) {
+            CVariant& slot = slotOf();
             if (!slot.IsArray()) {
                 if (&slot != &p->Deref())
                     slot = p->Deref();
+                return;
+            }
+        }
+    }
+    CVariant v = value.Eval(rt);
+    CVariant& slot = slotOf();
+    if (v.IsObject() || slot.IsArray())
+        Store(rt, slot, std::move(v), false);
+    else
+        slot = std::move(v);
+}
+
+} // namespace
+
+EFlow CAssignStmt::Exec(CRuntime& rt) const {
+    switch (kind) {
+    case EKind::LocalPeek:
+        if (const CVariant* p = PeekDirect(*value, rt); p && rt.Local(variable->slot).AssignPlain(p->Deref()))
+            return EFlow::Normal;
+        break;
+    case EKind::GlobalPeek:
+        if (const CVariant* p = PeekDirect(*value, rt);
+            p && rt.globals[static_cast<size_t>(variable->slot)].AssignPlain(p->Deref()))
+            return EFlow::Normal;
+        break;
+    case EKind::ElementPeek:
+        if (const CVariant* p = PeekDirect(*value, rt))
+            if (CVariant* slot = FastElement(*element, rt); slot && slot->AssignPlain(p->Deref()))
+                return EFlow::Normal;
+        break;
+    case EKind::LocalValue:
+    case EKind::GlobalValue: return ExecValue(rt);
+    case EKind::General: break;
+    }
+    return ExecGeneral(rt);
+}
+
+EFlow CAssignStmt::ExecValue(CRuntime& rt) const {
+    if (kind == EKind::LocalValue)
+        LetVariable<false>(rt, *value, [&]() -> CVariant& { return rt.Local(variable->slot); });
+    else
+        LetVariable<false>(rt, *value, [&]() -> CVariant& { return rt.globals[static_cast<size_t>(variable->slot)]; });
+    return EFlow::Normal;
+}
+
+EFlow CAssignStmt::ExecGeneral(CRuntime& rt) const {
+    auto local = [&]() -> CVariant& { return rt.Local(variable->slot); };
+    auto global = [&]() -> CVariant& { return rt.globals[static_cast<size_t>(variable->slot)]; };
+    switch (kind) {
+    case EKind::LocalPeek: LetVariable<true>(rt, *value, local); return EFlow::Normal;
+    case EKind::LocalValue: LetVariable<false>(rt, *value, local); return EFlow::Normal;
+    case EKind::GlobalPeek: LetVariable<true>(rt, *value, global); return EFlow::Normal;
+    case EKind::GlobalValue: LetVariable<false>(rt, *value, global); return EFlow::Normal;
+    case EKind::ElementPeek:
+        if (const CVariant* p = Peek(*value, rt); p && !p->Deref().IsObject()) {
+            if (CVariant* slot = FastElement(*element, rt); slot && !slot->IsArray()) {
+                if (slot != &p->Deref())
+                    *slot = p->Deref();
                 return EFlow::Normal;
             }
         }
-        CVariant v = value->Eval(rt);
-        CVariant& slot = *StaticSlot(*variable, rt);
-        if (v.IsObject() || slot.IsArray())
-            Store(rt, slot, std::move(v), false);
-        else
-            slot = std::move(v);
+        break;
+    case EKind::General: break;
+    }
+    // The common case: a plain variable gets a plain value.
+    if (!isSet && variable && !variable->readOnly && variable->peek != EPeek::None) {
+        LetVariable<true>(rt, *value, [&]() -> CVariant& { return *StaticSlot(*variable, rt); });
         return EFlow::Normal;
     }
     target->Assign(rt, value->Eval(rt), isSet);
@@ -71,9 +145,9 @@ EFlow CIfStmt::Exec(CRuntime& rt) const {
     for (const auto& [condition, block] : branches) {
         bool truth = false;
         if (Trapped(rt, [&] { truth = condition->Truth(rt); }) || truth)
-            return rt.ExecBlock(block);
+            return RunBlock(rt, block);
     }
-    return rt.ExecBlock(elseBlock);
+    return RunBlock(rt, elseBlock);
 }
 
 namespace {
@@ -138,7 +212,7 @@ EFlow CForStmt::Exec(CRuntime& rt) const {
             variable->Assign(rt, Operate(EBinaryOp::Add, variable->Eval(rt), increment), false);
     };
     auto runBody = [&](bool& done) {
-        EFlow flow = rt.ExecBlock(body);
+        EFlow flow = RunBlock(rt, body);
         done = flow != EFlow::Normal;
         if (!done)
             rt.CountStatement(*this);
@@ -165,8 +239,10 @@ EFlow CForStmt::Exec(CRuntime& rt) const {
                 break;
             }
             count += by;
-            CVariant next = FromInt(count, counter->Type() == EVarType::Long);
-            *counter = std::move(next);
+            // A whole number holds nothing to release: built over in place.
+            bool wide = counter->Type() == EVarType::Long;
+            counter->~CVariant();
+            new (counter) CVariant(FromInt(count, wide));
             if (!IsIntegral(counter->Type()))
                 break;
         }

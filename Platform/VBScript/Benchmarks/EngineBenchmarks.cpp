@@ -2,7 +2,8 @@
 // NAME.lua, written the same way), each run as a whole process: vbsrun and
 // the Debian lua5.4 program. The time of a run is the child's CPU time
 // (user and system) from its start to its exit, so load on the machine
-// counts little; both outputs must agree.
+// counts little; the runs of both programs are interleaved, so that what
+// load there is falls on both alike. Both outputs must agree.
 //
 // Run by hand: build/benchmarks/VBScriptBenchmarks; each workload reports
 // min and median over its repetitions.
@@ -58,10 +59,29 @@ std::string OutputFile(const std::string& name) {
     return std::string(dir && *dir ? dir : "/tmp") + "/vbs-bench-" + name + "-" + std::to_string(getpid());
 }
 
-void RunWorkload(benchmark::State& state, const std::string& workload, bool lua) {
+std::vector<std::string> Command(const std::string& workload, bool lua) {
     const std::string script = std::string(WORKLOAD_DIR) + "/" + workload + (lua ? ".lua" : ".vbs");
-    const std::vector<std::string> argv = lua ? std::vector<std::string>{"lua5.4", script}
-                                              : std::vector<std::string>{VBSRUN, script};
+    return lua ? std::vector<std::string>{"lua5.4", script} : std::vector<std::string>{VBSRUN, script};
+}
+
+// Whether both programs run the workload to the same output.
+bool OutputsAgree(const std::string& workload) {
+    std::string outputs[2];
+    for (bool lua : {false, true}) {
+        const std::string out = OutputFile(workload + "-check");
+        bool ran = RunProcess(Command(workload, lua), out) >= 0;
+        outputs[lua] = ran ? Slurp(out) : std::string();
+        std::remove(out.c_str());
+        if (!ran)
+            return false;
+    }
+    if (outputs[0] != outputs[1])
+        std::fprintf(stderr, "%s: VBScript gives %s, Lua %s", workload.c_str(), outputs[0].c_str(), outputs[1].c_str());
+    return outputs[0] == outputs[1];
+}
+
+void RunWorkload(benchmark::State& state, const std::string& workload, bool lua) {
+    const std::vector<std::string> argv = Command(workload, lua);
     const std::string out = OutputFile(workload + (lua ? "-lua" : "-vbs"));
     for (auto _ : state) {
         double seconds = RunProcess(argv, out);
@@ -93,9 +113,19 @@ void Register(const char* workload) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (const char* workload : {"calls", "concat", "fib", "sort"})
+    for (const char* workload : {"calls", "concat", "fib", "sort"}) {
+        if (!OutputsAgree(workload)) {
+            std::fprintf(stderr, "%s: the two programs do not agree\n", workload);
+            return 1;
+        }
         Register(workload);
-    benchmark::Initialize(&argc, argv);
+    }
+    // Interleaved unless asked otherwise on the command line.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 }

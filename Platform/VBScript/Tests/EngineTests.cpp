@@ -117,14 +117,26 @@ TEST_F(EngineTest, SyntaxErrorReportsZeroBasedPosition) {
 }
 
 TEST_F(EngineTest, RuntimeErrorReportsNumberTextAndPosition) {
-    auto engine = Engine(u"Sub Main\n  Dim x\n    x = 1 \\ 0\nEnd Sub");
-    ASSERT_TRUE(engine->Run());
-    EXPECT_EQ(engine->Call(u"Main", {}), ECallResult::Failed);
-    ASSERT_EQ(site.errors.size(), 1u);
-    EXPECT_EQ(site.errors[0].code, static_cast<int32_t>(0x800A000B));
-    EXPECT_EQ(site.errors[0].description, u"Division by zero");
-    EXPECT_EQ(site.errors[0].line, 2);
-    EXPECT_EQ(site.errors[0].column, 4);
+    // The position is the failing statement's, also inside a one-line function.
+    const struct {
+        const char16_t* text;
+        int line;
+        int column;
+    } cases[] = {
+        {u"Sub Main\n  Dim x\n    x = 1 \\ 0\nEnd Sub", 2, 4},
+        {u"Function Div(a, b)\n  Div = a \\ b\nEnd Function\nSub Main\n  Dim x\n  x = Div(1, 0)\nEnd Sub", 1, 2},
+    };
+    for (const auto& c : cases) {
+        site.errors.clear();
+        auto engine = Engine(c.text);
+        ASSERT_TRUE(engine->Run());
+        EXPECT_EQ(engine->Call(u"Main", {}), ECallResult::Failed);
+        ASSERT_EQ(site.errors.size(), 1u);
+        EXPECT_EQ(site.errors[0].code, static_cast<int32_t>(0x800A000B));
+        EXPECT_EQ(site.errors[0].description, u"Division by zero");
+        EXPECT_EQ(site.errors[0].line, c.line);
+        EXPECT_EQ(site.errors[0].column, c.column);
+    }
 }
 
 TEST_F(EngineTest, HostErrorEndsTheCallDespiteResumeNext) {
@@ -162,6 +174,43 @@ TEST_F(EngineTest, EndlessLoopEndsWithTheBudgetError) {
     ASSERT_EQ(site.errors.size(), 2u);
     for (const auto& e : site.errors)
         EXPECT_EQ(e.code, ScriptErrorCode(errStatementBudget));
+}
+
+// Every statement counts once, in calls, loops, Ifs and element stores: the
+// budget ends the run at the statement it runs out on.
+TEST_F(EngineTest, BudgetEndsAtTheStatementItRunsOutOn) {
+    const std::u16string text = u"Function Add(a, b)\n"                         // 0
+                                u"  Add = a + b\n"                               // 1
+                                u"End Function\n"                                // 2
+                                u"Dim i, s, arr(10)\n"                           // 3
+                                u"s = 0\n"                                       // 4
+                                u"For i = 1 To 1000\n"                           // 5
+                                u"  s = Add(s, i)\n"                             // 6
+                                u"  arr(i Mod 10) = s\n"                         // 7
+                                u"  If arr(i Mod 10) > 100 Then s = s - 100\n"   // 8
+                                u"Next\n";
+    // Dim, s = 0 and For are three; each turn then counts s = Add(..), Add =
+    // a + b, the element store, the If, (from s = 105 on) s = s - 100, and the
+    // turn of the loop.
+    const struct {
+        uint64_t budget;
+        int line;
+        int column;
+    } cases[] = {
+        {3, 6, 2}, {4, 1, 2}, {5, 7, 2}, {6, 8, 2}, {7, 5, 4}, {8, 6, 2}, {10, 7, 2},
+        {4004, 1, 2}, {4006, 8, 2}, {4007, 8, 30},
+    };
+    for (const auto& c : cases) {
+        VBScript::SEngineSettings settings;
+        settings.statementBudget = c.budget;
+        site.errors.clear();
+        auto engine = Engine(text, settings);
+        EXPECT_FALSE(engine->Run());
+        ASSERT_EQ(site.errors.size(), 1u) << c.budget;
+        EXPECT_EQ(site.errors[0].code, ScriptErrorCode(errStatementBudget)) << c.budget;
+        EXPECT_EQ(site.errors[0].line, c.line) << c.budget;
+        EXPECT_EQ(site.errors[0].column, c.column) << c.budget;
+    }
 }
 
 TEST_F(EngineTest, DeepRecursionIsAnErrorNotACrash) {

@@ -187,6 +187,56 @@ TEST(LanguageTest, ArgumentPassing) {
     Check(cases, prelude);
 }
 
+// An argument v + k or v - k (a variable and a whole number literal) has
+// the operator's subtype and value, whatever v holds.
+TEST(LanguageTest, ArgumentsOfAVariablePlusAWholeNumber) {
+    const std::u16string prelude =
+        u"Function F(x) : F = x : End Function\n"
+        u"Function Up(v) : Up = F(v + 1) : End Function\n"
+        u"Function Down(v) : Down = F(v - 1) : End Function\n"
+        u"Function Far(v) : Far = F(v - 32768) : End Function";
+    const SCase cases[] = {
+        {u"Up(CInt(5))", u"Integer:6"},
+        {u"Up(CInt(32767))", u"Long:32768"},
+        {u"Down(CInt(-32768))", u"Long:-32769"},
+        {u"Far(CInt(32767))", u"Long:-1"},
+        {u"Up(CLng(5))", u"Long:6"},
+        {u"Up(2147483647)", u"Double:2147483648"},
+        {u"Down(CLng(-2147483647))", u"Long:-2147483648"},
+        {u"Far(CLng(-2147483647))", u"Double:-2147516415"},
+        {u"Up(1.5)", u"Double:2.5"},
+        {u"Up(\"7\")", u"Double:8"},
+        {u"Up(Empty)", u"Integer:1"},
+        {u"Up(True)", u"Integer:0"},
+        {u"Up(CByte(3))", u"Integer:4"},
+        {u"Up(CCur(2))", u"Currency:3"},
+        {u"Up(Null)", u"Null:"},
+        {u"Up(\"x\")", u"#13"},
+    };
+    Check(cases, prelude);
+}
+
+// A function whose body is only Name = value returns what the Let stores.
+TEST(LanguageTest, OneLineFunctions) {
+    const std::u16string prelude =
+        u"Class Box : Public Default Property Get V : V = \"boxed\" : End Property : End Class\n"
+        u"Function Wrap(o) : Wrap = o : End Function\n"
+        u"Function Again() : Again = Again + 1 : End Function\n"
+        u"Function Pair() : Pair = Array(1, 2) : End Function\n"
+        u"Function Div(a, b) : Div = a / b : End Function\n"
+        u"Function Caught(a, b) : On Error Resume Next : Caught = Div(a, b) : End Function";
+    const SCase cases[] = {
+        {u"Wrap(New Box)", u"String:boxed"},  // the object's default value
+        {u"Wrap(Nothing)", u"#91"},
+        {u"Again()", u"Integer:1"},
+        {u"Pair()", u"String:(1|2)"},
+        {u"Div(1, 4)", u"Double:0.25"},
+        {u"Div(1, 0)", u"#11"},
+        {u"IsEmpty(Caught(1, 0))", u"Boolean:True"},
+    };
+    Check(cases, prelude);
+}
+
 TEST(LanguageTest, AddedConstantsAndFunctions) {
     SetClock([] { return 38352.75; });  // 12/31/2004 6:00 PM
     const SCase cases[] = {

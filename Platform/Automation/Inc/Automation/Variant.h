@@ -52,6 +52,12 @@ public:
         other.m_type = EVarType::Empty;
     }
     CVariant& operator=(const CVariant& other) {
+        if (!((static_cast<uint16_t>(m_type) | static_cast<uint16_t>(other.m_type)) & 8) ||
+            (!Owns(m_type) && !Owns(other.m_type))) {
+            m_type = other.m_type;
+            m_cy = other.m_cy;
+            return *this;
+        }
         if (this != &other) {
             CVariant copy(other);
             *this = std::move(copy);
@@ -132,6 +138,16 @@ public:
     const CVariant& Deref() const noexcept { return m_type == EVarType::Reference ? *m_ref : *this; }
     CVariant& Deref() noexcept { return m_type == EVarType::Reference ? *m_ref : *this; }
 
+    // Copies other when neither holds a string, object or array (a copy
+    // of bits); false, and nothing done, otherwise.
+    bool AssignPlain(const CVariant& other) noexcept {
+        if (Owns(m_type) || Owns(other.m_type))
+            return false;
+        m_type = other.m_type;
+        m_cy = other.m_cy;
+        return true;
+    }
+
     void Clear() noexcept {
         if (Owns(m_type))
             ClearSlow();
@@ -144,8 +160,10 @@ private:
         std::u16string text;
     };
     // Whether the subtype holds a string, object or array to share or free.
+    // All three have bit 3 set, which the numbers lack: one test for them.
     static bool Owns(EVarType t) noexcept {
-        return t == EVarType::String || t == EVarType::Object || t == EVarType::Array;
+        return (static_cast<uint16_t>(t) & 8) &&
+               (t == EVarType::String || t == EVarType::Object || t == EVarType::Array);
     }
     void ClearSlow() noexcept;
     // Shares or copies what other holds beyond its bits (already copied).
@@ -180,13 +198,29 @@ public:
     CVariantArray() = default;
     explicit CVariantArray(std::vector<SBound> bounds);
     // A copy is a dynamic, unlocked array of its own.
-    CVariantArray(const CVariantArray& other) : m_bounds(other.m_bounds), m_data(other.m_data) {}
+    CVariantArray(const CVariantArray& other)
+        : m_bounds(other.m_bounds), m_data(other.m_data), m_single(other.m_single) {}
     CVariantArray& operator=(const CVariantArray& other) {
         CVariantArray copy(other);
         return *this = std::move(copy);
     }
-    CVariantArray(CVariantArray&&) = default;
-    CVariantArray& operator=(CVariantArray&&) = default;
+    // What is moved from is left without elements.
+    CVariantArray(CVariantArray&& other) noexcept
+        : m_bounds(std::move(other.m_bounds)), m_data(std::move(other.m_data)), m_locks(other.m_locks),
+          m_fixed(other.m_fixed), m_single(other.m_single) {
+        other.Reset();
+    }
+    CVariantArray& operator=(CVariantArray&& other) noexcept {
+        if (this != &other) {
+            m_bounds = std::move(other.m_bounds);
+            m_data = std::move(other.m_data);
+            m_locks = other.m_locks;
+            m_fixed = other.m_fixed;
+            m_single = other.m_single;
+            other.Reset();
+        }
+        return *this;
+    }
     // A one-dimensional array with lower bound 0 holding the given values.
     static CVariantArray FromValues(std::vector<CVariant> values);
 
@@ -201,12 +235,15 @@ public:
     // The element at the given indexes; raises "subscript out of range".
     CVariant& At(std::span<const int32_t> indexes);
     [[gnu::always_inline]] CVariant& At1(int32_t index) {
-        if (m_bounds.size() == 1) {
-            int64_t offset = int64_t(index) - m_bounds[0].lower;
-            if (offset >= 0 && offset < m_bounds[0].count)
-                return m_data[static_cast<size_t>(offset)];
-        }
+        if (CVariant* element = Find1(index))
+            return *element;
         return At(std::span<const int32_t>(&index, 1));
+    }
+    // The element of a one-dimensional array at index, or null (out of
+    // range, or another number of dimensions).
+    [[gnu::always_inline]] CVariant* Find1(int64_t index) {
+        uint64_t offset = static_cast<uint64_t>(index - m_single.lower);
+        return offset < static_cast<uint64_t>(m_single.count) ? m_data.data() + offset : nullptr;
     }
     // New bounds; with preserve only the last dimension may change and the
     // elements are kept.
@@ -222,10 +259,23 @@ public:
     bool IsLocked() const { return m_locks > 0; }
 
 private:
+    void Reset() noexcept {
+        m_bounds.clear();
+        m_data.clear();
+        m_locks = 0;
+        m_fixed = false;
+        m_single = {0, 0};
+    }
+    // Sets m_single from m_bounds.
+    void Shaped() noexcept { m_single = m_bounds.size() == 1 ? m_bounds[0] : SBound{0, 0}; }
+
     std::vector<SBound> m_bounds;
     std::vector<CVariant> m_data;
     int32_t m_locks = 0;
     bool m_fixed = false;
+    // The bounds of a one-dimensional array, for Find1; none (count 0) for
+    // other shapes.
+    SBound m_single{0, 0};
 };
 
 } // namespace Automation
