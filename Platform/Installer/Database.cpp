@@ -101,8 +101,10 @@ bool ApplyDeletions(sqlite3* db)
         std::string sql = "DELETE FROM main." + Quoted(table->name);
         int position = 0;
         for (const CColumn& column : table->columns)
-            if (column.key)
-                sql += (position++ ? " AND " : " WHERE ") + Quoted(column.name) + " = ?" + std::to_string(position);
+            if (column.key) {
+                sql += position ? " AND " : " WHERE ";
+                sql += Quoted(column.name) + " = ?" + std::to_string(++position);
+            }
         CStatement remove(db, sql);
         if (!remove.statement)
             return false;
