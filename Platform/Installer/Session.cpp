@@ -450,7 +450,7 @@ std::uint32_t DoAction(Handle install, std::u16string_view action)
         return dispatcher(install, action);
     if (SelectAll(*session->database, "SELECT Dialog FROM Dialog WHERE Dialog = ?", {std::u16string(action)}).empty())
         return FunctionFailed;
-    return UserInterface().PackageDialog(action);
+    return UserInterface()->PackageDialog(action);
 }
 
 std::uint32_t FormatRecord(Handle install, Handle record, char16_t* buffer, std::uint32_t* size)
@@ -481,7 +481,7 @@ int ProcessMessage(Handle install, std::uint32_t kind, Handle record)
     std::uint32_t type = kind & 0xFF000000u;
     if (type != MessageFatalExit && type != MessageError && type != MessageWarning && type != MessageUser)
         return 0;
-    return UserInterface().MessageBox(0, text, caption, kind & 0x00FFFFFFu);
+    return UserInterface()->MessageBox(0, text, caption, kind & 0x00FFFFFFu);
 }
 
 Handle GetActiveDatabase(Handle install)

@@ -249,12 +249,12 @@ std::vector<CExpectedPrompt> LoadAnswers(const std::string& path, int* screenWid
     return prompts;
 }
 
-IUserInterface& UserInterface()
+std::shared_ptr<IUserInterface> UserInterface()
 {
     std::lock_guard guard(portLock);
     if (!Port())
         Port() = FromEnvironment();
-    return *Port();
+    return Port();
 }
 
 void SetUserInterface(std::shared_ptr<IUserInterface> port)

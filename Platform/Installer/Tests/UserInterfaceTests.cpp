@@ -86,14 +86,14 @@ TEST_F(CAnswersFileTest, TheFileTheEnvironmentNamesScriptsTheRun)
                                                  "folder | Pasirinkite | /srv/ąžuolas\n");
     setenv("PAPERLY_INSTALL_ANSWERS", answers.c_str(), 1);
     SetUserInterface(nullptr);
-    IUserInterface& port = UserInterface();
-    EXPECT_EQ(port.ScreenWidth(), 800);
-    EXPECT_EQ(port.MessageBox(0, u"Sveiki, tai Paperly", u"Paperly", 0x01), 1);
-    EXPECT_EQ(port.ChooseFolder(0, u"Pasirinkite aplanką", u"", 0), std::u16string(u"/srv/ąžuolas"));
-    EXPECT_THROW(port.MessageBox(0, u"one more", u"", 0), CUnexpectedPrompt);
+    std::shared_ptr<IUserInterface> port = UserInterface();
+    EXPECT_EQ(port->ScreenWidth(), 800);
+    EXPECT_EQ(port->MessageBox(0, u"Sveiki, tai Paperly", u"Paperly", 0x01), 1);
+    EXPECT_EQ(port->ChooseFolder(0, u"Pasirinkite aplanką", u"", 0), std::u16string(u"/srv/ąžuolas"));
+    EXPECT_THROW(port->MessageBox(0, u"one more", u"", 0), CUnexpectedPrompt);
     unsetenv("PAPERLY_INSTALL_ANSWERS");
     SetUserInterface(nullptr);
-    EXPECT_EQ(UserInterface().MessageBox(0, u"one more", u"", 0x04), 6) << "silent again";
+    EXPECT_EQ(UserInterface()->MessageBox(0, u"one more", u"", 0x04), 6) << "silent again";
     SetUserInterface(nullptr);
 }
 

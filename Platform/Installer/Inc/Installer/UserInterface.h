@@ -124,7 +124,7 @@ private:
 // file and line of a line it cannot read.
 std::vector<CExpectedPrompt> LoadAnswers(const std::string& path, int* screenWidth = nullptr);
 
-IUserInterface& UserInterface();
+std::shared_ptr<IUserInterface> UserInterface();
 // Replaces the process's port; null goes back to the one the environment names.
 void SetUserInterface(std::shared_ptr<IUserInterface> port);
 
