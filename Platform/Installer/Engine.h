@@ -65,6 +65,7 @@ struct CSession {
     std::map<std::u16string, CStates> features;
     std::map<std::u16string, CStates> components;
     std::map<std::u16string, std::u16string> targetPaths; // set by Cost or SetTargetPath
+    bool costed = false;
     ActionDispatcher dispatcher;
     std::mutex lock;
 };

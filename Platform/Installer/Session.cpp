@@ -271,6 +271,7 @@ std::uint32_t Cost(Handle install)
         session->targetPaths[name] = path;
         session->properties[name] = path;
     }
+    session->costed = true;
 
     long level = 1;
     if (std::u16string text = Property(*session, u"INSTALLLEVEL"); !text.empty())
@@ -367,11 +368,39 @@ std::uint32_t SetTargetPath(Handle install, std::u16string_view folder, std::u16
     if (path.empty() || path.front() != u'/')
         return InvalidParameter;
     std::lock_guard guard(session->lock);
-    if (!Directories(*session->database).contains(std::u16string(folder)))
+    auto directories = Directories(*session->database);
+    std::u16string moved(folder);
+    if (!directories.contains(moved))
         return FunctionFailed;
+    // The folders below the moved one move with it.
+    auto below = [&](std::u16string name) {
+        for (std::size_t depth = 0; depth <= directories.size(); ++depth) {
+            const std::u16string& parent = directories[name].parent;
+            if (parent.empty() || parent == name)
+                return false;
+            if (parent == moved)
+                return true;
+            name = parent;
+        }
+        return false;
+    };
+    std::vector<std::u16string> children;
+    for (const auto& [name, directory] : directories)
+        if (below(name))
+            children.push_back(name);
+    for (const std::u16string& child : children)
+        session->targetPaths.erase(child);
     std::u16string value = WithSlash(std::u16string(path));
-    session->targetPaths[std::u16string(folder)] = value;
-    session->properties[std::u16string(folder)] = value;
+    session->targetPaths[moved] = value;
+    session->properties[moved] = value;
+    if (session->costed)
+        for (const std::u16string& child : children) {
+            session->properties.erase(child);
+            if (auto resolved = ResolvePath(*session, directories, child, true)) {
+                session->targetPaths[child] = *resolved;
+                session->properties[child] = *resolved;
+            }
+        }
     return Success;
 }
 

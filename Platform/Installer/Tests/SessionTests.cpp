@@ -169,6 +169,10 @@ TEST_F(CSessionTest, CostingResolvesFoldersAndRequestsFeatures)
         Handle install = Installation({}, each.properties);
         ASSERT_EQ(Cost(install), Success);
         EXPECT_EQ(Property(install, u"BINDIR"), u"/opt/target/Quorvel/bin/");
+        ASSERT_EQ(SetTargetPath(install, u"INSTALLDIR", u"/srv/q"), Success);
+        EXPECT_EQ(Property(install, u"BINDIR"), u"/srv/q/bin/") << "what is below a moved folder moves with it";
+        EXPECT_EQ(Path(install, u"DOCDIR", true), u"/srv/q/");
+        EXPECT_EQ(Path(install, u"TARGETDIR", true), u"/opt/target/");
         EXPECT_EQ(States(install, u"Main"), std::make_pair(int(StateAbsent), each.main));
         EXPECT_EQ(States(install, u"a'b"), std::make_pair(int(StateAbsent), each.quoted));
         int installed = 0, action = 0;

@@ -7,6 +7,11 @@
 // the terminator) and the buffer holding as much as fits, terminated; on
 // success *size is the length written. A null buffer only asks for the length.
 // Handles are 32-bit, 0 is none; every handle is closed with CloseHandle.
+// Each call stands for the engine function of the same name with the prefix
+// "Msi" (and "W" where it takes text): GetProperty for MsiGetPropertyW,
+// DatabaseOpenView for MsiDatabaseOpenViewW and, with an 8-bit query,
+// MsiDatabaseOpenViewA. OpenInstallation, OpenDeferredContext, Cost and
+// SetActionDispatcher are what the package runner does around them.
 #pragma once
 
 #include <cstdint>
