@@ -147,7 +147,9 @@ TEST_F(Runner, ProceduresCalledByTheProgramGetTheirArguments)
     const std::u16string script =
         u"Sub OnAddPage(T, N)\r\n  Form.SetError TypeName(T) & \" \" & TypeName(N) & \" \" & T & \" \" & N\r\nEnd Sub\r\n"
         u"Sub Three(T, P, F)\r\n  Form.SetError TypeName(T) & TypeName(P) & TypeName(F) & \" \" & T & P & F\r\nEnd Sub\r\n"
-        u"Sub NoArguments\r\n  Form.SetError \"called\"\r\nEnd Sub\r\n";
+        u"Sub NoArguments\r\n  Form.SetError \"called\"\r\nEnd Sub\r\n"
+        u"Sub Registers(T, P, F)\r\n  Form.SetOnChangedHandler \"NoArguments\", T, F\r\n"
+        u"  Form.SetError T & P & F\r\nEnd Sub\r\n";
     const struct {
         const char* what;
         std::function<void(CVBScriptRunner&)> call;
@@ -166,6 +168,21 @@ TEST_F(Runner, ProceduresCalledByTheProgramGetTheirArguments)
                                  false);
          },
          {u"1:called"}},
+        // A check nested in the run, or made before it, leaves the run's
+        // arguments alone.
+        {"a handler that checks a procedure while it runs",
+         [](CVBScriptRunner& r) {
+             r.CallChangeHandler(CUnicodeString(u"Registers"), CUnicodeString(u"Items"), 2, CUnicodeString(u"Name"),
+                                 true);
+         },
+         {u"1:Items2Name"}},
+        {"arguments set before a check",
+         [](CVBScriptRunner& r) {
+             r.SetArguments({u"Items", int32_t(2), u"Name"});
+             r.FunctionExists(CUnicodeString(u"NoArguments"));
+             r.Run(CUnicodeString(u"Three"));
+         },
+         {u"1:StringLongString Items2Name"}},
         {"a handler the script lacks",
          [](CVBScriptRunner& r) {
              r.CallChangeHandler(CUnicodeString(u"Gone"), CUnicodeString(u"Items"), 2, CUnicodeString(u"Name"), true);
@@ -181,6 +198,10 @@ TEST_F(Runner, ProceduresCalledByTheProgramGetTheirArguments)
         EXPECT_EQ(outcome.errors, c.errors);
         EXPECT_TRUE(outcome.boxes.empty());
     }
+
+    // The nested check let the handler register.
+    ASSERT_NE(GetEventManager().Find(CUnicodeString(u"Items"), CUnicodeString(u"Name")), nullptr);
+    EXPECT_EQ(Text(GetEventManager().Find(CUnicodeString(u"Items"), CUnicodeString(u"Name"))->handler), u"NoArguments");
 
     // Without "OnAddPage" nothing is called.
     const CRunResult none = Outcome(u"Sub Main\r\nEnd Sub\r\n", [](CVBScriptRunner& runner) {
