@@ -180,7 +180,7 @@ TEST_F(SpreadsheetExport, DetailOfEachFailure)
 TEST_F(SpreadsheetExport, FormScriptExportsBesideTheDataElseBesideTheForm)
 {
     const std::u16string script =
-        u"Sub OnExportToExcel\r\n"
+        u"Sub onExportToExcel\r\n"
         u"  ExportInstructions.Add \"Duomenys\", 1, 1, \"ą č €\" & vbCrLf & \"antra\"\r\n"
         u"  ExportInstructions.Add \"Duomenys\", 2, 1, \"Vardenis\"\r\n"
         u"  ExportInstructions.RunExport\r\n"
