@@ -58,7 +58,7 @@ uint32_t GetFormatEffects(const IFormatInfo* format)
 
 int GetVertAlign(const IFormatInfo* format)
 {
-    return format->GetHasMultipleRows() ? ALIGN_TOP : format->GetTextVerticalAlignment();
+    return format->GetHasMultipleRows() ? int(ALIGN_TOP) : format->GetTextVerticalAlignment();
 }
 
 int GetTextEditLimit(const IFormatInfo* format)

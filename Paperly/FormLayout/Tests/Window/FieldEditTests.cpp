@@ -290,6 +290,27 @@ TEST_F(TextEdit, SeveralRowsAreEditedFromTheTop)
     delete Window(bottom);
 }
 
+// Each accepted keystroke places the text again: it grows to the left and
+// its right end stays where the field's right edge puts it.
+TEST_F(TextEdit, ARightAlignedTextStaysRightAlignedWhileTyping)
+{
+    CFormTextBlock* field = TextField(0, 1);
+    field->SetHorizontalAlignment(ALIGN_RIGHT);
+    CTextFieldEdit* edit = Open(field);
+    const int width = Window(edit)->width();
+    QTest::keyClicks(Window(edit), "ab");
+    const CRect two = edit->GetFormattingRect();
+    QTest::keyClicks(Window(edit), "cdef");
+    const CRect six = edit->GetFormattingRect();
+    EXPECT_EQ(Text(field->GetText()), u"abcdef");
+    EXPECT_GT(two.left, width / 2);
+    EXPECT_GE(two.right, width - 10);
+    EXPECT_EQ(six.right, two.right);
+    EXPECT_LT(six.left, two.left);
+    EXPECT_EQ(Caret(edit), 6);
+    delete Window(edit);
+}
+
 TEST_F(TextEdit, TabGoesToTheView)
 {
     CFormTextBlock* field = TextField(0, 1);
@@ -348,8 +369,9 @@ protected:
     }
     static std::u16string Shown(CListFieldEdit* edit)
     {
-        if (edit->lineEdit())
+        if (edit->lineEdit()) {
             EXPECT_EQ(Text(Unsup::FromQt(edit->lineEdit()->text())), Text(edit->GetShownText()));
+        }
         return Text(edit->GetShownText());
     }
 
@@ -682,8 +704,9 @@ TEST_F(DateEdit, ADateThatCannotBeShownShowsTodayAndStaysInTheField)
         CDateFieldEdit* edit = Open(field);
         w.take(edit);
         EXPECT_EQ(Text(field->GetText()).empty(), !w.taken) << w.what;
-        if (w.taken)
+        if (w.taken) {
             EXPECT_EQ(field->GetDate().wDay, 3) << w.what;
+        }
         delete edit;
     }
     NObj::SystemSeam::SetClock(nullptr);
