@@ -106,7 +106,7 @@ bool CSourceImageRecord::Decode(const uint8_t* bytes, int byteCount, CSourceImag
     }
     // A denominator of 0 would divide by zero when the resolution is read.
     for (int i = 1; i < 4; i += 2)
-        if (r.firstResolution[i] <= 0 || r.secondResolution[i] <= 0)
+        if (r.firstResolution[i] == 0 || r.secondResolution[i] == 0)
             return false;
     const int32_t fileType = Get(whole, kFileTypeAt);
     r.fileType = IsValidFileType(fileType) ? fileType : 0;

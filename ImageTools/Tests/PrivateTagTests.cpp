@@ -162,6 +162,11 @@ TEST_F(PrivateTags, RecordsTheReadersDoNotAcceptReadAsNone)
     foreignType.fileType = 40;
     CSourceImageRecord noResolution = record(700, 88);
     noResolution.firstResolution[3] = 0;
+    CSourceImageRecord noSecondResolution = record(700, 88);
+    noSecondResolution.secondResolution[1] = 0;
+    // Only a zero denominator is refused; other values are the file's own.
+    CSourceImageRecord negativeResolution = record(700, 88);
+    negativeResolution.firstResolution[1] = -2;
     struct CCase {
         const char* name;
         CTag tag;
@@ -199,6 +204,8 @@ TEST_F(PrivateTags, RecordsTheReadersDoNotAcceptReadAsNone)
         {"601 in 84 bytes", BytesTag(kSourceTag, RecordBytes(record(601, 84), 84)), false, 0, 0, 0},
         {"file type 40", BytesTag(kSourceTag, RecordBytes(foreignType)), true, 700, 0, 1},
         {"resolution over 0", BytesTag(kSourceTag, RecordBytes(noResolution)), false, 0, 0, 0},
+        {"second resolution over 0", BytesTag(kSourceTag, RecordBytes(noSecondResolution)), false, 0, 0, 0},
+        {"resolution over a negative", BytesTag(kSourceTag, RecordBytes(negativeResolution)), true, 700, 0, 1},
     };
     for (const CCase& c : recordCases) {
         SCOPED_TRACE(c.name);

@@ -388,6 +388,11 @@ TEST_F(SystemImage, ASkewedColourPageIsPreparedWithEverything)
     std::unique_ptr<CImageFile> theirs(OpenImageFileForReading(decoded, 1, false));
     EXPECT_TRUE(ReadPage(*theirs).bytes == ReadPage(*first).bytes);
     std::unique_ptr<CImageFile> thumbnail = OpenImagePage(output, 2, 0, false);
+    // Marked as a reduced image: NewSubfileType 1, a LONG.
+    int type = 0;
+    uint8_t subfileType[8] = {};
+    EXPECT_EQ(static_cast<CTiffFile&>(*thumbnail).GetTag(254, type, subfileType, 8), 4);
+    EXPECT_EQ(TBytes(subfileType, subfileType + 4), TBytes({1, 0, 0, 0}));
     std::unique_ptr<CImageFile> theirThumbnail(theirs->OpenNextPage(0, false));
     EXPECT_TRUE(ReadPage(*theirThumbnail).bytes == ReadPage(*thumbnail).bytes);
 }
