@@ -2,6 +2,7 @@
 // Debian data they come from, the encoders, the enumeration of a page's
 // characters and the derived letter sets.
 
+#include "CodePageDerived.h"
 #include "CodePageSources.h"
 #include "CodePageTables.h"
 #include "GlyphbaseTestSupport.h"
@@ -168,6 +169,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CodePageEdges, ::testing::Values(
                   EXPECT_TRUE(Glyphbase::GetLetterSetFromCodePage(2).Has(Glyphbase::GetLetterFromUnicode(0x0410)));
                   ExpectInternalError(u"Glyphbase", [] { Glyphbase::GetLetterSetFromCodePage(44); });
                   ExpectInternalError(u"Glyphbase", [] { Glyphbase::GetLetterSetFromCodePage(15); });
+                  // A double-byte page has a record, but no letters in it.
+                  GlyphbaseTables::BuildCodePageDerivedInfo();
+                  EXPECT_EQ(GlyphbaseTables::CodePageDerivedInfo[44].letters.LettersCount(), 0);
+                  EXPECT_EQ(GlyphbaseTables::CodePageDerivedInfo[1].letters.LettersCount(), 255);
               }}));
 
 // Where a decode table is not its Debian source: every byte 0x00 to 0x7F is
