@@ -2,6 +2,7 @@
 // Debian data they come from, the encoders, the enumeration of a page's
 // characters and the derived letter sets.
 
+#include "CodePageDerived.h"
 #include "CodePageSources.h"
 #include "CodePageTables.h"
 #include "GlyphbaseTestSupport.h"
@@ -120,6 +121,18 @@ INSTANTIATE_TEST_SUITE_P(Table, CodePageEdges, ::testing::Values(
                   EXPECT_FALSE(Glyphbase::TranslateUnicodeToChars(u"\u0100", out, 1, 0, 1));
                   EXPECT_EQ(Encode(u"\u0100\u0141\u0131\u0110\u0393\u0410", 1, true), "ALi\xD0G?");
               }},
+    CNamedCheck{"the Icelandic letters and signs of Apple's Icelandic page",
+              [] {
+                  const int page = Page("Icelandic_Macintosh");
+                  struct CByte {
+                      int byte;
+                      char16_t u;
+                  };
+                  for (const CByte& c : {CByte{0xA0, 0x00DD}, CByte{0xDC, 0x00D0}, CByte{0xDD, 0x00F0},
+                                         CByte{0xDE, 0x00DE}, CByte{0xE0, 0x00FD}, CByte{0xD0, 0x2013},
+                                         CByte{0xD1, 0x2014}, CByte{0xF6, 0x02C6}, CByte{0xF7, 0x02DC}})
+                      EXPECT_EQ(Decode(Byte(c.byte), page).first, c.u) << std::hex << c.byte;
+              }},
     CNamedCheck{"a double-byte page",
               [] {
                   const int gb = Page("Chinese_Simpl_GB");
@@ -168,6 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CodePageEdges, ::testing::Values(
                   EXPECT_TRUE(Glyphbase::GetLetterSetFromCodePage(2).Has(Glyphbase::GetLetterFromUnicode(0x0410)));
                   ExpectInternalError(u"Glyphbase", [] { Glyphbase::GetLetterSetFromCodePage(44); });
                   ExpectInternalError(u"Glyphbase", [] { Glyphbase::GetLetterSetFromCodePage(15); });
+                  // A double-byte page has a record, but no letters in it.
+                  GlyphbaseTables::BuildCodePageDerivedInfo();
+                  EXPECT_EQ(GlyphbaseTables::CodePageDerivedInfo[44].letters.LettersCount(), 0);
+                  EXPECT_EQ(GlyphbaseTables::CodePageDerivedInfo[1].letters.LettersCount(), 255);
               }}));
 
 // Where a decode table is not its Debian source: every byte 0x00 to 0x7F is
@@ -311,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SourcedPages, ::testing::Values(
     CSourcedPage{"Cyrillic_Macintosh", "charmap", "CP10007", {}},
     CSourcedPage{"Ukrainian_Macintosh", "charmap", "MAC-UK", {}},
     CSourcedPage{"Latin2_Macintosh", "charmap", "MAC-CENTRALEUROPE", {}},
-    CSourcedPage{"Icelandic_Macintosh", "charmap", "MAC-IS", {}},
+    CSourcedPage{"Icelandic_Macintosh", "python", "mac_iceland", {}},
     CSourcedPage{"Turkish_Macintosh", "python", "mac_turkish", {}},
     CSourcedPage{"Croatian_Macintosh", "python", "mac_croatian", {}}, CSourcedPage{"Hebrew", "charmap", "CP1255", {}},
     CSourcedPage{"Hebrew_MSDOS", "charmap", "IBM862", {}}, CSourcedPage{"Hebrew_ISO", "charmap", "ISO-8859-8", {}},
