@@ -1,10 +1,12 @@
 // Document access of the own reader: values through references, image
 // objects by resource name, damage reports, page sizes; and the library's
-// module and its failures under every stop mode.
+// module with its registrations, and its failures under every stop mode.
 
 #include "PDFTestFiles.h"
 
+#include "PDFAuxInfoImpl.h"
 #include "PDFDebugOptions.h"
+#include "PDFPageText.h"
 #include "PDFPasswordCallback.h"
 #include "PDFTextExtractor.h"
 
@@ -249,10 +251,20 @@ TEST(DebugOptions, TextDegradationIsReadOnceFromTheMachineBranch)
     EXPECT_FALSE(PDFDebugOptions::TextDegradation.Default());
 }
 
-TEST(Module, LoadsBesideTheLetterLibrary)
+TEST(Module, LoadsBesideTheLetterLibraryAndRegistersThePropertyClasses)
 {
     const int outcome = NObj::Testing::InChild([] {
-        return NObj::LoadModule(u"" PROGRAM_DIR "/PDF.dll") != nullptr ? 0 : 1;
+        // The classes this program holds itself are forgotten, so that only
+        // the module can make them again.
+        NObj::UnregisterCreateObjectFunction(typeid(CPDFPageText));
+        NObj::UnregisterCreateObjectFunction(typeid(CPDFAuxInfoImpl));
+        if (NObj::DoCreateObject(u"PDFTextPropertyName") || NObj::DoCreateObject(u"PDFAuxInfoPropertyName"))
+            return 1;
+        if (NObj::LoadModule(u"" PROGRAM_DIR "/PDF.dll") == nullptr)
+            return 2;
+        const NObj::CPtr<NObj::IObject> text = NObj::DoCreateObject(u"PDFTextPropertyName");
+        const NObj::CPtr<NObj::IObject> aux = NObj::DoCreateObject(u"PDFAuxInfoPropertyName");
+        return dynamic_cast<IPDFPageText*>(text.Get()) && dynamic_cast<IPDFAuxInfo*>(aux.Get()) ? 0 : 3;
     });
     EXPECT_EQ(outcome, 0);
 }
