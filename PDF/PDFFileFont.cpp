@@ -367,20 +367,11 @@ void CPDFFileFont::readType1Encoding(int objectNumber)
     int wordEnd = 0;
     while (wordEnd < text.Length() && !IsCharOf(DelimiterChars, uint8_t(text.Ptr()[wordEnd])))
         ++wordEnd;
-    static const struct {
-        const char* name;
-        int kind;
-    } builtIn[] = {{"StandardEncoding", PE_Standard},
-                   {"WinAnsiEncoding", PE_WinAnsi},
-                   {"MacRomanEncoding", PE_MacRoman},
-                   {"MacExpertEncoding", PE_MacExpert},
-                   {"PDFDocEncoding", PE_PDFDoc}};
-    const std::string_view firstWord(text.Ptr(), size_t(wordEnd));
-    for (const auto& b : builtIn) {
-        if (firstWord == b.name) {
-            m_encodingKind = b.kind;
-            return;
-        }
+    // A built-in encoding by name, as a font dictionary names one.
+    const int named = PDFEncodingOfName(CString(text.Ptr(), wordEnd));
+    if (named != PE_None) {
+        m_encodingKind = named;
+        return;
     }
     // "dup <code> /<name> put", in order.
     const std::string_view all = View(text);
