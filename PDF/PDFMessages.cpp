@@ -10,6 +10,8 @@ const NObj::CError ERR_PDF_OPERATION_NOT_PERMITTED(u"ERR_PDF_OPERATION_NOT_PERMI
                                                    u"The PDF file %0 does not permit this operation.");
 const NObj::CError ERR_PDF_INVALID_GSDLL_VERSION(u"ERR_PDF_INVALID_GSDLL_VERSION", 1,
                                                  u"The Ghostscript library %0 is missing or too old.");
+const NObj::CError ERR_PDF_INVALID_COMPACT_FONT_FILE(u"ERR_PDF_INVALID_COMPACT_FONT_FILE", 0,
+                                                     u"A font embedded in the PDF file is damaged.");
 
 void ThrowInvalidPDFFile(const NObj::CUnicodeString& path)
 {

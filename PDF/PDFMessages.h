@@ -14,6 +14,8 @@ extern const NObj::CError ERR_PDF_ENCRYPTED;
 extern const NObj::CError ERR_PDF_OPERATION_NOT_PERMITTED;
 // %0: the path of the Ghostscript library.
 extern const NObj::CError ERR_PDF_INVALID_GSDLL_VERSION;
+// An embedded compact font program that cannot be read.
+extern const NObj::CError ERR_PDF_INVALID_COMPACT_FONT_FILE;
 
 // Both are thrown directly rather than through the foundation's raisers, so
 // that no stop mode turns a bad file into a stopped program: the extractor's

@@ -6,9 +6,11 @@
 
 #include "PDFTextExtractor.h"
 
+#include <cctype>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace PDFTesting {
 
@@ -95,6 +97,85 @@ inline NObj::CPtr<CPDFTextExtractor> OpenedDocument(const std::filesystem::path&
     NObj::CPtr<CPDFTextExtractor> extractor = new CPDFTextExtractor;
     extractor->LoadDocument(Path(path));
     return extractor;
+}
+
+// The bytes of every string a content stream shows: literal strings with
+// their escapes, and hexadecimal strings.
+inline std::vector<std::string> ShownStrings(const std::string& content)
+{
+    std::vector<std::string> strings;
+    for (size_t i = 0; i < content.size(); ++i) {
+        if (content[i] == '(') {
+            std::string s;
+            int depth = 1;
+            for (++i; i < content.size(); ++i) {
+                char c = content[i];
+                if (c == '\\' && i + 1 < content.size()) {
+                    c = content[++i];
+                    if (c >= '0' && c <= '7') {
+                        int value = 0;
+                        for (int k = 0; k < 3 && i < content.size() && content[i] >= '0' && content[i] <= '7'; ++k)
+                            value = value * 8 + (content[i++] - '0');
+                        --i;
+                        s += static_cast<char>(value);
+                        continue;
+                    }
+                    const std::string escapes = "n\nr\rt\tb\bf\f";
+                    const size_t e = escapes.find(c);
+                    s += e != std::string::npos && e % 2 == 0 ? escapes[e + 1] : c;
+                    continue;
+                }
+                if (c == '(')
+                    ++depth;
+                if (c == ')' && --depth == 0)
+                    break;
+                s += c;
+            }
+            strings.push_back(s);
+        } else if (content[i] == '<' && i + 1 < content.size() && content[i + 1] == '<') {
+            ++i;
+        } else if (content[i] == '<') {
+            const size_t end = content.find('>', i);
+            std::string digits;
+            for (size_t k = i + 1; k < end; ++k)
+                if (std::isxdigit(static_cast<unsigned char>(content[k])))
+                    digits += content[k];
+            std::string s;
+            for (size_t k = 0; k + 1 < digits.size(); k += 2)
+                s += static_cast<char>(std::stoi(digits.substr(k, 2), nullptr, 16));
+            strings.push_back(s);
+            i = end;
+        }
+    }
+    return strings;
+}
+
+// The object number that the key of the object's dictionary refers to; 0
+// when there is none.
+inline int FindValueReference(CPDFTextExtractor& extractor, int object, const char* key)
+{
+    CPDFByteBuffer bytes;
+    if (!extractor.ReadObject(bytes, object, true))
+        return 0;
+    CPDFDictionary dictionary;
+    if (ReadDictionary(bytes, dictionary, 0) < 0)
+        return 0;
+    const CPDFValueSpan* span = dictionary.Find(key);
+    int pos = span ? span->first : 0;
+    int number = 0;
+    return span && ReadReference(bytes, pos, number) ? number : 0;
+}
+
+// Text as a JSON string of \u escapes.
+inline std::string JsonText(const std::u16string& text)
+{
+    std::string json = "\"";
+    char escape[8];
+    for (char16_t unit : text) {
+        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+        json += escape;
+    }
+    return json + "\"";
 }
 
 } // namespace PDFTesting

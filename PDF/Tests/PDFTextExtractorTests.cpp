@@ -1,9 +1,13 @@
 // Document access of the own reader: values through references, image
 // objects by resource name, damage reports, page sizes; and the library's
-// module and its failures under every stop mode.
+// module with its registrations, and its failures under every stop mode.
 
 #include "PDFTestFiles.h"
 
+#include "PDFAuxInfoImpl.h"
+#include "PDFDebugOptions.h"
+#include "PDFPageText.h"
+#include "PDFPasswordCallback.h"
 #include "PDFTextExtractor.h"
 
 #include "NimboObjects.h"
@@ -191,10 +195,76 @@ TEST(Failures, StayCatchableUnderEveryStopMode)
     EXPECT_EQ(outcome, 0);
 }
 
-TEST(Module, LoadsBesideTheLetterLibrary)
+// A caller's callback that answers with a password of its own.
+class CAnsweringCallback : public IPDFPasswordCallback {
+public:
+    explicit CAnsweringCallback(bool answer) : m_answer(answer) {}
+    bool GetPassword(const NObj::CUnicodeString& fileName, NObj::CUnicodeString& password) override
+    {
+        asked = fileName;
+        password = u"secret";
+        return m_answer;
+    }
+    NObj::CUnicodeString asked;
+
+private:
+    bool m_answer;
+};
+
+TEST(PasswordCallback, PassesTheQuestionOnAndGivesTheCallersAnswer)
+{
+    for (bool answer : {true, false}) {
+        CAnsweringCallback caller(answer);
+        CPDFPasswordCallback callback(&caller);
+        NObj::CUnicodeString password(u"kept");
+        EXPECT_EQ(callback.GetPassword(u"/tmp/locked.pdf", password), answer);
+        EXPECT_EQ(caller.asked, NObj::CUnicodeString(u"/tmp/locked.pdf"));
+        EXPECT_EQ(password, NObj::CUnicodeString(u"secret"));
+    }
+    CPDFPasswordCallback none(nullptr);
+    NObj::CUnicodeString password(u"kept");
+    EXPECT_FALSE(none.GetPassword(u"/tmp/locked.pdf", password));
+    EXPECT_EQ(password, NObj::CUnicodeString(u"kept"));
+}
+
+TEST(DebugOptions, TextDegradationIsReadOnceFromTheMachineBranch)
+{
+    // The first read is kept for the life of the process, so each case runs
+    // in a child of its own; the per-user branch holds the opposite value.
+    for (bool machine : {true, false}) {
+        const int outcome = NObj::Testing::InChild([machine] {
+            if (!NObj::Initialize(u"Software\\Quorvel\\Paperly", u"Software\\Quorvel\\Paperly"))
+                return 1;
+            NObj::CSetup<bool> stored(u"PDF\\DebugOptions", u"Final_TextDegradation", false,
+                                      NObj::stMachineApplication);
+            NObj::CSetup<bool> perUser(u"PDF\\DebugOptions", u"Final_TextDegradation", false,
+                                       NObj::stUserApplication);
+            stored.Set(machine);
+            perUser.Set(!machine);
+            if (PDFDebugOptions::TextDegradation.Get() != machine)
+                return 2;
+            stored.Set(!machine);
+            return PDFDebugOptions::TextDegradation.Get() == machine ? 0 : 3;
+        });
+        EXPECT_EQ(outcome, 0) << "machine value " << machine;
+    }
+    EXPECT_FALSE(PDFDebugOptions::TextDegradation.Default());
+}
+
+TEST(Module, LoadsBesideTheLetterLibraryAndRegistersThePropertyClasses)
 {
     const int outcome = NObj::Testing::InChild([] {
-        return NObj::LoadModule(u"" PROGRAM_DIR "/PDF.dll") != nullptr ? 0 : 1;
+        // The classes this program holds itself are forgotten, so that only
+        // the module can make them again.
+        NObj::UnregisterCreateObjectFunction(typeid(CPDFPageText));
+        NObj::UnregisterCreateObjectFunction(typeid(CPDFAuxInfoImpl));
+        if (NObj::DoCreateObject(u"PDFTextPropertyName") || NObj::DoCreateObject(u"PDFAuxInfoPropertyName"))
+            return 1;
+        if (NObj::LoadModule(u"" PROGRAM_DIR "/PDF.dll") == nullptr)
+            return 2;
+        const NObj::CPtr<NObj::IObject> text = NObj::DoCreateObject(u"PDFTextPropertyName");
+        const NObj::CPtr<NObj::IObject> aux = NObj::DoCreateObject(u"PDFAuxInfoPropertyName");
+        return dynamic_cast<IPDFPageText*>(text.Get()) && dynamic_cast<IPDFAuxInfo*>(aux.Get()) ? 0 : 3;
     });
     EXPECT_EQ(outcome, 0);
 }
