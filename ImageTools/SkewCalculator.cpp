@@ -139,6 +139,7 @@ CSkewCalculator::CSkewCalculator(int width, int height, const CImageResolution& 
         NObj::GenerateCheck(NObj::ERR_DIVIDE_ZERO);
         return;
     }
+    m_columnProposal = proposal;
     m_columns = std::clamp((m_effectiveWidth + proposal - 1) / proposal, 3, kMaxColumns);
     m_columnWidth = m_effectiveWidth / m_columns;
     m_largestShift = std::min(kMaxShift, (m_columnWidth + 5) / 10);
