@@ -37,6 +37,23 @@ int32_t SkewOver2000(double slope)
     return static_cast<int32_t>(scaled);
 }
 
+// sums[j] += |a[j] - b[j]|. The rows never overlap the sums, which lets the
+// loop run on vectors: it is most of the work per line.
+void AddDifferences(int* __restrict sums, const int* __restrict a, const int* __restrict b, int n)
+{
+    for (int j = 0; j < n; ++j)
+        sums[j] += std::abs(a[j] - b[j]);
+}
+
+// The lines from src up to end, at dst. A pump working in place finds them
+// there already.
+TRLEWord* PassLines(const TRLEWord* src, const TRLEWord* end, TRLEWord* dst)
+{
+    if (dst != src)
+        std::memmove(dst, src, static_cast<std::size_t>(end - src) * sizeof(TRLEWord));
+    return dst + (end - src);
+}
+
 } // namespace
 
 // ---- CSkewEstimateGroup --------------------------------------------------------
@@ -139,6 +156,7 @@ CSkewCalculator::CSkewCalculator(int width, int height, const CImageResolution& 
         NObj::GenerateCheck(NObj::ERR_DIVIDE_ZERO);
         return;
     }
+    m_columnProposal = proposal;
     m_columns = std::clamp((m_effectiveWidth + proposal - 1) / proposal, 3, kMaxColumns);
     m_columnWidth = m_effectiveWidth / m_columns;
     m_largestShift = std::min(kMaxShift, (m_columnWidth + 5) / 10);
@@ -162,7 +180,7 @@ TRLEWord* CSkewCalculator::TransformLines(const TRLEWord* src, TRLEWord* dst, in
             CountLine(p);
         p = AfterRLELine(p);
     }
-    return CopyRLELines(src, dst, count);
+    return PassLines(src, p, dst);
 }
 
 void CSkewCalculator::CountLine(const TRLEWord* line)
@@ -194,14 +212,11 @@ void CSkewCalculator::CountLine(const TRLEWord* line)
         for (int j = 0; j < n; ++j)
             m_totals[j] += row[j];
     }
-    for (int j = 0; j + 1 < n; ++j)
-        D(0, j) += std::abs(row[j] - row[j + 1]);
+    AddDifferences(&D(0, 0), row, row + 1, n - 1);
     for (int t = 1; t <= std::min(k, m_line); ++t) {
         const int* before = m_ring[(m_line - t) % (k + 1)];
-        for (int j = 0; j + 1 < n; ++j) {
-            D(-t, j) += std::abs(row[j] - before[j + 1]);
-            D(t, j) += std::abs(before[j] - row[j + 1]);
-        }
+        AddDifferences(&D(-t, 0), row, before + 1, n - 1);
+        AddDifferences(&D(t, 0), before, row + 1, n - 1);
     }
     ++m_line;
 }
@@ -278,5 +293,5 @@ TRLEWord* CCountStrokesPump::TransformLines(const TRLEWord* src, TRLEWord* dst, 
         m_largest = std::max(m_largest, static_cast<int>(next - p));
         p = next;
     }
-    return CopyRLELines(src, dst, count);
+    return PassLines(src, p, dst);
 }

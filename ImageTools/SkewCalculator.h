@@ -72,6 +72,8 @@ public:
     bool NeedsColumnCorrection() const { return m_flag; }
 
     int GetEffectiveWidth() const { return m_effectiveWidth; }
+    // The proposed column width, before the page is cut into whole columns.
+    int GetColumnProposal() const { return m_columnProposal; }
     int GetColumnWidth() const { return m_columnWidth; }
     int GetColumnCount() const { return m_columns; }
     int GetLargestShift() const { return m_largestShift; }
@@ -87,6 +89,7 @@ private:
     bool FindShiftMinimum(int j, int b, double& x, double& w);
 
     int m_effectiveWidth = 0;
+    int m_columnProposal = 0;
     int m_columnWidth = 0;
     int m_columns = 0;
     int m_largestShift = 0;

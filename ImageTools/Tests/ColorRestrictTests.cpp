@@ -3,6 +3,7 @@
 
 #include "CheckColorRestrictPump.h"
 
+#include "PictureTestSupport.h"
 #include "PumpRun.h"
 
 #include "Exceptions.h"
@@ -36,10 +37,12 @@ TEST_P(ColorRestrict, FindsThePoorestClassAndPassesEverythingOn)
     const CRestrictCase& c = GetParam();
     for (const bool ownPipe : {false, true}) {
         auto* pump = new CCheckColorRestrictPump(c.format);
-        const CResult r = RunPump(pump, c.pixels, ownPipe, 4, 64);
-        EXPECT_EQ(r.run, CPipeLine::rrFinished);
+        int result = -1;
+        const PictureTesting::CRun r = PictureTesting::RunChain({pump}, c.pixels, 64, 4, !ownPipe, nullptr,
+                                                                [&] { result = pump->GetRestrictionResult(); });
+        EXPECT_EQ(r.result, CPipeLine::rrFinished);
         EXPECT_EQ(r.output, c.pixels);
-        EXPECT_EQ(pump->GetRestrictionResult(), c.result);
+        EXPECT_EQ(result, c.result);
     }
 }
 
@@ -74,9 +77,11 @@ TEST(ColorRestrictPump, AfterAColouredPixelTheRestPassesUnexamined)
     for (int i = 0; i < 30000; ++i)
         pixels.push_back(static_cast<uint8_t>(random()));
     auto* pump = new CCheckColorRestrictPump(11);
-    const CResult r = RunPump(pump, pixels, false, 1000, 4096);
+    int result = -1;
+    const PictureTesting::CRun r = PictureTesting::RunChain({pump}, pixels, 4096, 1000, true, nullptr,
+                                                            [&] { result = pump->GetRestrictionResult(); });
     EXPECT_EQ(r.output, pixels);
-    EXPECT_EQ(pump->GetRestrictionResult(), 0);
+    EXPECT_EQ(result, 0);
     EXPECT_TRUE(Caught<CInternalError>([] { CCheckColorRestrictPump(1); }));
 }
 

@@ -47,18 +47,19 @@ TEST_F(SkewMeasurement, ColumnGeometry)
 {
     struct CCase {
         int width, height, dpi;
-        int effectiveWidth, columns, columnWidth, largestShift;
+        int effectiveWidth, proposal, columns, columnWidth, largestShift;
     };
     const CCase cases[] = {
-        {2480, 3508, 300, 2480, 18, 137, 14},
-        {1654, 2339, 200, 1654, 18, 91, 9},
-        {83, 117, 10, 83, 17, 4, 0},
+        {2480, 3508, 300, 2480, 145, 18, 137, 14},
+        {1654, 2339, 200, 1654, 97, 18, 91, 9},
+        {83, 117, 10, 83, 5, 17, 4, 0},
         // Narrower than a third of an inch: the columns span that third.
-        {40, 900, 300, 100, 3, 33, 3},
+        {40, 900, 300, 100, 100, 3, 33, 3},
     };
     for (const CCase& c : cases) {
         const CSkewCalculator calculator(c.width, c.height, CImageResolution(c.dpi, c.dpi));
         EXPECT_EQ(calculator.GetEffectiveWidth(), c.effectiveWidth) << c.width;
+        EXPECT_EQ(calculator.GetColumnProposal(), c.proposal) << c.width;
         EXPECT_EQ(calculator.GetColumnCount(), c.columns) << c.width;
         EXPECT_EQ(calculator.GetColumnWidth(), c.columnWidth) << c.width;
         EXPECT_EQ(calculator.GetLargestShift(), c.largestShift) << c.width;
