@@ -3,9 +3,15 @@
 
 #include "WindowTestSupport.h"
 
+#include "Wnd/Timer.h"
+
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Wnd;
 using namespace WndTest;
@@ -116,6 +122,67 @@ TEST_F(Templates, ANewDocumentHasTheTemplatesNameAndNoPath)
     EXPECT_EQ(docTemplate->GetDocString(SingleDocTemplate::filterExt), ".qwf");
     EXPECT_EQ(docTemplate->GetDocString(SingleDocTemplate::regFileTypeName), "Paperly File");
     EXPECT_TRUE(docTemplate->GetDocString(9).isEmpty());
+}
+
+TEST_F(Templates, DroppedLocalFilesOpenAndTheEndOfTheSessionAsksTheDocument)
+{
+    ASSERT_NE(docTemplate->OpenDocumentFile("/forms/a.qwf", false), nullptr);
+    FrameWindow* frame = docTemplate->GetFrame();
+    frame->DragAcceptFiles(true);
+    log.clear();
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame, &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame, &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    // Anything but local files is refused whole.
+    EXPECT_FALSE(drop({QUrl("https://example.org/b.qwf"), QUrl::fromLocalFile("/forms/c.qwf")}));
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(drop({QUrl::fromLocalFile("/forms/d.qwf")}));
+    EXPECT_EQ(log, (std::vector<std::string>{"save modified", "open /forms/d.qwf"}));
+    EXPECT_EQ(Doc().GetPathName(), "/forms/d.qwf");
+
+    log.clear();
+    Doc().saveModifiedAnswer = false;
+    EXPECT_FALSE(frame->QueryEndSession());
+    Doc().saveModifiedAnswer = true;
+    EXPECT_TRUE(frame->QueryEndSession());
+    EXPECT_EQ(log, (std::vector<std::string>{"save modified", "save modified"}));
+}
+
+TEST_F(WindowTest, ATimerUnderTheCallersIdRunsUntilKilledAndRestartsWhenSetAgain)
+{
+    Timers timers;
+    std::vector<int> fired;
+    timers.Set(100, 10, [&](int id) { fired.push_back(id); });
+    timers.Set(7, 10, [&](int id) {
+        fired.push_back(id);
+        timers.Kill(7); // from its own callback
+    });
+    // Until the repeating one has fired three times, or a bound against a hang.
+    QEventLoop loop;
+    QTimer bound;
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(5000);
+    Timers watch;
+    watch.Set(1, 1, [&](int) {
+        if (std::count(fired.begin(), fired.end(), 100) >= 3)
+            loop.quit();
+    });
+    loop.exec();
+    EXPECT_FALSE(timers.IsSet(7));
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), 7), 1);
+    EXPECT_GE(std::count(fired.begin(), fired.end(), 100), 3);
+    timers.Set(100, 100000, [&](int id) { fired.push_back(-id); }); // the same id: replaced
+    fired.clear();
+    RunLoopFor(30);
+    EXPECT_TRUE(fired.empty());
+    EXPECT_TRUE(timers.Kill(100));
+    EXPECT_FALSE(timers.Kill(100));
 }
 
 TEST_F(WindowTest, UpdateAllViewsSkipsTheSenderInViewOrder)

@@ -63,6 +63,52 @@ TEST_F(AdapterTest, TheDisablerDisablesTheMainAndModelessWindowsButNotTheOwnerAn
     EXPECT_FALSE(disabledAlone->isEnabled());
 }
 
+TEST_F(AdapterTest, TheWindowSystemAnswersParentsOwnersPopupsAndColoursOfRealWindows)
+{
+    NObj::IWindowSystem* system = NObj::GetWindowSystem();
+    ASSERT_NE(system, nullptr);
+    std::unique_ptr<QWidget> main(Window());
+    auto* child = new QWidget(main.get());
+    QWidget* owned = Window(main.get());
+    EXPECT_TRUE(system->IsChildWindow(child));
+    EXPECT_FALSE(system->IsChildWindow(owned));
+    EXPECT_EQ(system->Parent(child), main.get());
+    EXPECT_EQ(system->Parent(owned), nullptr);
+    EXPECT_EQ(system->Owner(owned), main.get());
+    EXPECT_EQ(system->Owner(main.get()), nullptr);
+    NObj::CArray<NObj::TWindow> windows;
+    system->TopLevelWindows(windows);
+    bool listed = false, childListed = false;
+    for (int i = 0; i < windows.Size(); ++i)
+        listed |= windows[i] == owned, childListed |= windows[i] == child;
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(childListed);
+
+    // Inside a modal dialog of the main window, that dialog is its last active pop-up.
+    // Once it is gone, the window itself.
+    auto* dialog = new QDialog(main.get());
+    NObj::TWindow popup = nullptr;
+    Later([&] {
+        popup = system->LastActivePopup(main.get());
+        dialog->reject();
+    });
+    Wnd::RunModal(*dialog);
+    EXPECT_EQ(popup, dialog);
+    delete dialog;
+    EXPECT_EQ(system->LastActivePopup(main.get()), main.get());
+
+    EXPECT_TRUE(system->IsVisible(owned));
+    owned->hide();
+    EXPECT_FALSE(system->IsVisible(owned));
+    delete owned; // a window that is gone answers nothing
+    EXPECT_FALSE(system->IsVisible(owned));
+    EXPECT_EQ(system->LastActivePopup(owned), nullptr);
+    EXPECT_EQ(system->Owner(owned), nullptr);
+
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    EXPECT_EQ(NObj::GetSysColor(15), uint32_t(face.red() | face.green() << 8 | face.blue() << 16)); // COLOR_BTNFACE
+}
+
 TEST_F(AdapterTest, ADialogFromAModalOneLeavesParentAndMainDisabledAndItselfUsable)
 {
     std::unique_ptr<QWidget> main(Window());

@@ -13,6 +13,7 @@
 #include "SystemFonts.h"
 
 #include "ERRORS.h"
+#include "FormFile.h"
 #include "Exceptions.h"
 #include "MessageHandlers.h"
 #include "Messages.h"
@@ -28,8 +29,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace UnsupTest;
@@ -185,6 +188,73 @@ protected:
     Wnd::View* view = nullptr;
 };
 
+// The application hears of its main frame after creation and of the end of the session.
+class HookedApplication : public Wnd::Application {
+public:
+    explicit HookedApplication(std::vector<std::string>& log) : m_log(log) {}
+    void OnMainFrameCreated() override { m_log.push_back("frame created"); }
+    void OnEndSession(bool ending) override { m_log.push_back(ending ? "session ends" : "session goes on"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class OrderedFrame : public CNimboFrame {
+public:
+    explicit OrderedFrame(std::vector<std::string>& log) : m_log(log) {}
+
+protected:
+    void OnReBarCreated() override { m_log.push_back("rebar"); }
+    void OnStatusBarCreated() override { m_log.push_back(statusBar() ? "status bar" : "no status bar"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST_F(AdapterTest, CreationRunsTheHooksInOrderAndTheApplicationHearsOfItAfterwards)
+{
+    std::vector<std::string> log;
+    app.reset();
+    app = std::make_unique<HookedApplication>(log);
+    auto frame = std::make_unique<OrderedFrame>(log);
+    OrderedFrame other(log);
+    app->SetMainWindow(frame.get());
+    frame->LoadFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"rebar", "status bar"}));
+    EXPECT_EQ(frame->GetStatusBarExt().font(), GetSystemFonts().status);
+    other.LoadFrame();
+    log.clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, std::vector<std::string>{"frame created"}); // not for the other frame
+
+    // The status bar command toggles it and checks while it shows.
+    frame->show();
+    auto checked = [&] {
+        Wnd::RecordingCmdUI ui(0xE801);
+        ui.DoUpdate(*frame, true);
+        return ui.check.value_or(-1);
+    };
+    EXPECT_EQ(checked(), 1);
+    frame->ExecuteCommand(0xE801);
+    EXPECT_FALSE(frame->GetStatusBarExt().isVisible());
+    EXPECT_EQ(checked(), 0);
+    frame->ExecuteCommand(0xE801);
+    EXPECT_TRUE(frame->GetStatusBarExt().isVisible());
+
+    // A disabled frame (a modal dialog is open) refuses the end of the session.
+    log.clear();
+    frame->setEnabled(false);
+    EXPECT_FALSE(frame->QueryEndSession());
+    frame->setEnabled(true);
+    EXPECT_TRUE(frame->QueryEndSession());
+    other.EndSession(true);
+    frame->EndSession(false);
+    EXPECT_TRUE(log.empty());
+    frame->EndSession(true);
+    EXPECT_EQ(log, std::vector<std::string>{"session ends"});
+    frame.reset();
+}
+
 TEST_F(Frame, WhileCommandsAreDisabledEveryItemIsDisabledAndEveryCommandIgnored)
 {
     Make();
@@ -243,6 +313,20 @@ TEST_F(Frame, DeleteClearsInTheViewOnlyAndTheFocusLeavesAToolbarControl)
 
     QTest::mouseClick(frame->toolbar, Qt::RightButton, {}, QPoint(2, 2));
     EXPECT_EQ(frame->contextMenus, 1);
+}
+
+// The English table names Ctrl+P for printing and again for print set-up.
+TEST_F(Frame, AKeyTwiceInTheLanguagesTableRunsItsFirstCommand)
+{
+    Make();
+    std::vector<int> ran;
+    view->On(57607, [&] { ran.push_back(57607); });
+    view->On(57608, [&] { ran.push_back(57608); });
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    view->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(ran, std::vector<int>{57607});
 }
 
 TEST_F(Frame, TheToolTipEndsWithTheShortcut)
@@ -315,6 +399,29 @@ TEST_F(Frame, TheMessagePaneShowsTheLongOperationThenTextsThenTheViewsStatus)
         frame->grab().save(QString(TEST_OUTPUT_DIR) + "/LongOperation.png");
     }
     EXPECT_EQ(app->WaitCursorDepth(), 0);
+    EXPECT_EQ(Pane(), "Page 1 of 2");
+
+    // Saving a form package: the pane as the frame shows it while the save runs.
+    struct Watch : ILongOperationSink {
+        ILongOperationSink* next = nullptr;
+        std::function<QString()> pane;
+        std::vector<std::string> seen;
+        void BeginWaitCursor() override { next->BeginWaitCursor(); }
+        void EndWaitCursor() override { next->EndWaitCursor(); }
+        void ShowMessage(const CUnicodeString& m) override { next->ShowMessage(m), seen.push_back(pane().toStdString()); }
+        void ShowIdleMessage() override { next->ShowIdleMessage(); }
+    } watch;
+    watch.pane = [this] { return Pane(); };
+    const std::filesystem::path package = std::filesystem::path(TEST_OUTPUT_DIR) / "Saved.mptd";
+    std::filesystem::remove(package);
+    CFormFile form;
+    ASSERT_TRUE(form.Open(Unsup::FromQt(QStringLiteral(SCRIPTED_FORM)), false));
+    // The question about fields without a data name gets the window-less default, yes.
+    watch.next = SetLongOperationSink(&watch);
+    EXPECT_TRUE(form.SaveMptd(Unsup::FromQt(QString::fromStdString(package.string()))));
+    SetLongOperationSink(watch.next);
+    EXPECT_EQ(watch.seen, std::vector<std::string>{"Saving MPTD..."});
+    EXPECT_TRUE(std::filesystem::exists(package));
     EXPECT_EQ(Pane(), "Page 1 of 2");
 
     QMenu* file = frame->menuBar()->actions().front()->menu();
@@ -439,40 +546,158 @@ TEST_F(Bands, StoredPositionsRestoreOrderWidthRowsAndVisibility)
     EXPECT_FALSE(rebar->IsBandBreak(0));
 }
 
-TEST_F(AdapterTest, HelpOpensTheTemplatesPageInTheHelpFolder)
+TEST_F(Bands, OverlapLetsABandNarrowBelowItsToolbarWhichThenShowsItsExtension)
 {
+    const int before = rebar->GetBandWidth(0);
+    const int need = rebar->GetBand(0).minChildWidth;
+    ASSERT_GT(need, 0);
+    NObj::CSetup<bool>(u"Shell\\TestRebar", u"BandOverlapEnable", false, NObj::stUserApplication).Set(true);
+    Count(0);
+    rebar->RestoreBandPositions(u"Shell\\TestRebar");
+    EXPECT_EQ(rebar->GetBand(0).minChildWidth, 0);
+    EXPECT_TRUE(rebar->GetBand(0).style & Wnd::ReBar::bandUseChevron);
+    EXPECT_TRUE(rebar->GetBand(0).style & Wnd::ReBar::bandGripperAlways);
+    EXPECT_EQ(rebar->GetBandWidth(0), before);
+
+    rebar->SetBand(0, rebar->GetBand(0).style, need / 3, 0);
+    QCoreApplication::processEvents();
+    auto* bar = static_cast<QWidget*>(rebar->GetBand(0).child);
+    EXPECT_LT(bar->width(), need);
+    auto* extension = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+    ASSERT_NE(extension, nullptr);
+    EXPECT_TRUE(extension->isVisible());
+    NObj::CSetup<bool>(u"Shell\\TestRebar", u"BandOverlapEnable", false, NObj::stUserApplication).Set(false);
+}
+
+TEST_F(Bands, TheColoursFollowThePaletteAndAToolbarIsMadeOnce)
+{
+    const QPalette old = QApplication::palette();
+    QPalette changed = old;
+    changed.setColor(QPalette::Button, QColor(10, 120, 30));
+    QApplication::setPalette(changed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rebar->palette().color(QPalette::Window), QColor(10, 120, 30));
+    QApplication::setPalette(old);
+
+    CToolBarExt bar;
+    EXPECT_TRUE(RaisesInternalError([&] { bar.Create(0, nullptr); }));
+    EXPECT_TRUE(RaisesInternalError([&] { bar.Create(4242, nullptr); })); // no such toolbar
+    CToolBarExt made;
+    made.Create(102, nullptr);
+    EXPECT_EQ(made.GetResourceId(), 102);
+    EXPECT_TRUE(RaisesInternalError([&] { made.Create(102, nullptr); }));
+}
+
+TEST_F(AdapterTest, TheSystemFontsAreOneSetFromQtsClassFonts)
+{
+    CSystemFonts& fonts = GetSystemFonts();
+    EXPECT_EQ(&fonts, &GetSystemFonts());
+    EXPECT_EQ(fonts.menu, QApplication::font("QMenu"));
+    EXPECT_EQ(fonts.status, QApplication::font("QStatusBar"));
+    EXPECT_EQ(fonts.message, QApplication::font("QMessageBox"));
+    EXPECT_EQ(fonts.defaultGui, QApplication::font());
+    QFont gui(QStringLiteral("Other"), 31);
+    GetDefaultGuiLogFont(gui);
+    EXPECT_EQ(gui, fonts.defaultGui);
+}
+
+// A help folder for the help path, pages opened through a recording opener.
+class HelpPages : public AdapterTest {
+protected:
+    void SetUp() override
+    {
+        AdapterTest::SetUp();
+        std::filesystem::create_directories(folder);
+        SetHelpFilePath(Unsup::FromQt(QString::fromStdString(folder.string() + ".chm")));
+        previous = Wnd::SetDesktopOpener([this](const QString& url) {
+            opened.push_back(url.toStdString());
+            return opens;
+        });
+    }
+    void TearDown() override
+    {
+        Wnd::SetDesktopOpener(previous);
+        std::filesystem::remove_all(folder.parent_path());
+        AdapterTest::TearDown();
+    }
+    std::string Page(const char* name) const { return "file://" + (folder / name).string(); }
+    // The text and icon of the message box that step shows, closed at once.
+    template <class F>
+    std::pair<std::string, QMessageBox::Icon> BoxOf(F step)
+    {
+        NObj::CMessageBoxHandler boxes;
+        NObj::CMessageHandlerSwitcher switcher(&boxes);
+        std::pair<std::string, QMessageBox::Icon> shown{"", QMessageBox::NoIcon};
+        Later([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = {box->text().toStdString(), box->icon()};
+            box->buttons().front()->click();
+        });
+        step();
+        return shown;
+    }
+
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "help" / "PaperlyBrisk0";
-    std::filesystem::create_directories(folder);
-    SetHelpFilePath(Unsup::FromQt(QString::fromStdString(folder.string() + ".chm")));
-    std::vector<QString> opened;
-    const Wnd::DesktopOpener previous = Wnd::SetDesktopOpener([&](const QString& url) {
-        opened.push_back(url);
-        return true;
-    });
+    bool opens = true;
+    std::vector<std::string> opened;
+    Wnd::DesktopOpener previous;
+};
+
+TEST_F(HelpPages, TheTemplatesPageInTheHelpFolderOpensOrTheMissingFolderIsNamed)
+{
     EXPECT_TRUE(ShowHelpInfo(nullptr, u"IDD_QW_GOTO", Qt::NoModifier));
     EXPECT_FALSE(ShowHelpInfo(nullptr, u"IDD_QW_GOTO", Qt::ControlModifier));
     EXPECT_FALSE(ShowDialogHelp(nullptr, 182));
     EXPECT_EQ(HtmlWinHelp(nullptr, 0, 3), 1);
     EXPECT_EQ(HtmlWinHelp(nullptr, 0, 4), -1);
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0].toStdString(), "file://" + (folder / "IDD_QW_GOTO.htm").string());
-    EXPECT_EQ(opened[1].toStdString(), "file://" + (folder / "index.htm").string());
+    EXPECT_EQ(opened, (std::vector<std::string>{Page("IDD_QW_GOTO.htm"), Page("index.htm")}));
 
     std::filesystem::remove_all(folder);
-    NObj::CMessageBoxHandler boxes;
-    NObj::CMessageHandlerSwitcher switcher(&boxes);
-    QString shown;
-    Later([&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        shown = box->text();
-        box->grab().save(QString(TEST_OUTPUT_DIR) + "/NoHelp.png");
-        box->buttons().front()->click();
-    });
-    EXPECT_FALSE(ShowHelpInfo(nullptr, u"IDD_QW_GOTO", Qt::NoModifier));
-    EXPECT_EQ(shown.toStdString(), "Can't find help file:\n" + folder.string() + ".chm");
+    const auto [text, icon] = BoxOf([] { EXPECT_FALSE(ShowHelpInfo(nullptr, u"IDD_QW_GOTO", Qt::NoModifier)); });
+    EXPECT_EQ(text, "Can't find help file:\n" + folder.string() + ".chm");
+    EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(opened.size(), 2u);
-    Wnd::SetDesktopOpener(previous);
+}
+
+class CancelCounter : public QWidget, public ICancelModeTarget {
+public:
+    using QWidget::QWidget;
+    void OnCancelMode() override { ++cancels; }
+    int cancels = 0;
+};
+
+TEST_F(HelpPages, ModesEndBeforeHelpAndAStartThatFailsIsSaid)
+{
+    CancelCounter top;
+    auto* pane = new CancelCounter(&top);
+    auto* inner = new CancelCounter(pane);
+    CancelCounter grabber;
+    top.show();
+    grabber.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grabber));
+    QMenu popup;
+    popup.addAction("Item");
+    popup.popup(QPoint(10, 10));
+    grabber.grabMouse();
+    ASSERT_EQ(QWidget::mouseGrabber(), &grabber);
+    // The contents from a pane: its window and the grabber are told, once each.
+    EXPECT_EQ(HtmlWinHelp(pane, 0, 11), 1);
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(top.cancels, 1);
+    EXPECT_EQ(pane->cancels, 1);
+    EXPECT_EQ(inner->cancels, 1);
+    EXPECT_EQ(grabber.cancels, 1);
+    EXPECT_EQ(app->WaitCursorDepth(), 0);
+    EXPECT_EQ(HtmlWinHelp(nullptr, 0, 1), 1);
+    EXPECT_EQ(opened, (std::vector<std::string>{Page("index.htm"), Page("index.htm")}));
+
+    opens = false;
+    const auto [text, icon] = BoxOf([] { EXPECT_EQ(ShowHelpTopic(nullptr, u"Support", nullptr), 0); });
+    EXPECT_EQ(text, "Can't run help file.");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(opened.back(), Page("Support.htm"));
 }
 
 TEST_F(AdapterTest, ALocalMenuShowsItsPopupRightAlignedOrRaisesForAMissingOne)

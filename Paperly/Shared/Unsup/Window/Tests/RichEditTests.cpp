@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +186,45 @@ TEST_F(RichEdits, TypedLinesComeBackWithCrLfAndEveryBreakCountsOnceInPositions)
     EXPECT_EQ(edit.GetText(), u"");
     EXPECT_EQ(edit.GetTextLength(), 0);
     EXPECT_EQ(CUnicodeRichEdit::FromHandle(parent.findChild<QWidget*>("7")), &edit);
+}
+
+// Sees every event of its window first; eats the digits and, through the
+// base, still runs the local menu.
+class DigitEater : public CUnicodeRichEdit {
+public:
+    int seen = 0;
+
+protected:
+    bool OnWindowMessage(QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            ++seen;
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (!text.isEmpty() && text[0].isDigit())
+                return false;
+        }
+        return CUnicodeRichEdit::OnWindowMessage(event);
+    }
+};
+
+TEST_F(RichEdits, TheWindowsEventsPassTheHookFirstAndTypingStopsAtTheLimit)
+{
+    QWidget parent;
+    DigitEater edit;
+    ASSERT_TRUE(edit.Create(0, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 30), &parent, 3));
+    Show(parent);
+    edit.SetFocus();
+    QTest::keyClicks(edit.GetSafeHwnd(), "a1b2");
+    EXPECT_EQ(edit.seen, 4);
+    EXPECT_EQ(edit.GetText(), u"ab");
+    const std::map<int, bool> menu = MenuOf([&] { RightClick(edit.GetSafeHwnd()); });
+    EXPECT_FALSE(menu.empty());
+
+    edit.LimitText(4);
+    QTest::keyClicks(edit.GetSafeHwnd(), "cdef");
+    EXPECT_EQ(edit.GetText(), u"abcd");
+    EXPECT_TRUE(edit.SetText(u"a longer text from the program")); // the limit is the user's
+    EXPECT_EQ(edit.GetTextLength(), 30);
 }
 
 TEST_F(RichEdits, SelectAllIsOfferedWhileSomethingIsLeftToSelect)
