@@ -16,6 +16,9 @@ using NObj::CUnicodeString;
 // it twice, or for ever.
 struct CPDFTextExtractor::CWalk {
     NObj::CMap<int, bool> visited{NObj::UpperPrimeNumber(30)};
+    // Set when the tree meets a node twice, or is too deep or too large:
+    // the document is damaged whatever its counts say.
+    bool refused = false;
 };
 
 namespace {
@@ -65,7 +68,13 @@ void CPDFTextExtractor::Open(const CUnicodeString& path, IPDFPasswordCallback*)
         CPDFPageInfo page;
         page.resolution = m_resolution;
         CWalk walked;
-        walk(m_document->GetRoot(), page, 0, 0, walked);
+        try {
+            walk(m_document->GetRoot(), page, 0, 0, walked);
+        } catch (NObj::CException*) {
+            if (walked.refused)
+                m_pageCount = 0;
+            throw;
+        }
         PDF_REQUIRE(m_pageInfos.Size() == m_pageCount);
     } catch (NObj::CException* e) {
         e->Delete();
@@ -101,7 +110,8 @@ void CPDFTextExtractor::readRotateAndBox(const CPDFByteBuffer& node, const CPDFD
 
 void CPDFTextExtractor::walk(int object, const CPDFPageInfo& parent, int resourceOwner, int depth, CWalk& walked)
 {
-    PDF_REQUIRE(depth <= kMaxTreeDepth && !walked.visited.Find(object));
+    walked.refused = depth > kMaxTreeDepth || walked.visited.Find(object);
+    PDF_REQUIRE(!walked.refused);
     walked.visited.Add(object, true);
     CPDFByteBuffer node;
     if (!ReadObject(node, object, true))
@@ -121,7 +131,7 @@ void CPDFTextExtractor::walk(int object, const CPDFPageInfo& parent, int resourc
         int number = 0;
         PDF_REQUIRE(ReadReference(node, pos, number));
         readRotateAndBox(node, dictionary, info);
-        walk(number, info, resourceOwner, depth + 1, walked);
+        walk(number, info, resourceOwner, depth, walked);
         return;
     }
     if ((type == "Pages" || type == "Page") && dictionary.Find(CString("Resources")))
@@ -140,7 +150,8 @@ void CPDFTextExtractor::walk(int object, const CPDFPageInfo& parent, int resourc
         return;
     }
     PDF_REQUIRE(type == "Page");
-    PDF_REQUIRE(m_pageInfos.Size() < kMaxPages);
+    walked.refused = m_pageInfos.Size() >= kMaxPages;
+    PDF_REQUIRE(!walked.refused);
     info.pageObject = object;
     readRotateAndBox(node, dictionary, info);
     if (resourceOwner != 0 && resourceOwner != object)
