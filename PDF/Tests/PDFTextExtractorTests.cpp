@@ -277,15 +277,19 @@ namespace {
 // A page tree of the catalog 1, the root node 2 and the page 3 with the
 // given entries; font 5 and the content 4, which shows "Hi" at (72, 720)
 // unless the entries name contents of their own.
+std::string ReaderObjects(const std::string& rootEntries, const std::string& pageEntries, const std::string& more = "",
+                          const std::string& content = "")
+{
+    return Object(1, "<< /Type /Catalog /Pages 2 0 R >>") + "," + Object(2, "<< /Type /Pages " + rootEntries + " >>") +
+           "," + Object(3, "<< /Type /Page /Parent 2 0 R " + pageEntries + " /Contents 4 0 R >>") + "," +
+           (content.empty() ? Stream(4, "", "BT /F1 12 Tf 72 720 Td (Hi) Tj ET") : content) + "," +
+           Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>") + (more.empty() ? "" : "," + more);
+}
+
 std::string ReaderFile(const std::string& name, const std::string& rootEntries, const std::string& pageEntries,
                        const std::string& more = "")
 {
-    return File(name, Object(1, "<< /Type /Catalog /Pages 2 0 R >>") + "," +
-                          Object(2, "<< /Type /Pages " + rootEntries + " >>") + "," +
-                          Object(3, "<< /Type /Page /Parent 2 0 R " + pageEntries + " /Contents 4 0 R >>") + "," +
-                          Stream(4, "", "BT /F1 12 Tf 72 720 Td (Hi) Tj ET") + "," +
-                          Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>") +
-                          (more.empty() ? "" : "," + more));
+    return File(name, ReaderObjects(rootEntries, pageEntries, more));
 }
 
 const std::string kOwnFont = "/Resources << /Font << /F1 5 0 R >> >>";
@@ -504,6 +508,78 @@ TEST(Reader, GivesTextWithAuxiliaryInformationAndNoneForABrokenPage)
     reader->Open(Path(ReaderFiles() / "nofont.pdf"), nullptr);
     EXPECT_FALSE(reader->GetPageText(0, false, &aux));
     EXPECT_FALSE(aux);
+}
+
+} // namespace
+
+namespace {
+
+const std::string kGoodPage = kLetter + " " + kOwnFont;
+
+// The page with content object 4 as given.
+std::string BrokenContent(const std::string& name, const std::string& content)
+{
+    return File(name, ReaderObjects(kOnePage, kGoodPage, "", content));
+}
+
+struct CBrokenCase {
+    const char* name;
+    std::string file;
+    // True: Open reports the damage; false: it opens and the page gives no text.
+    bool openFails;
+};
+
+const CBrokenCase kBrokenCases[] = {
+    {"an entry pointing at another object",
+     File("offset.pdf", ReaderObjects(kOnePage, kGoodPage), "", "{\"name\": \"wrong-number\", \"entry\": 3, \"points_to\": 4}"),
+     true},
+    {"startxref beyond the end", File("startxref.pdf", ReaderObjects(kOnePage, kGoodPage), "", Break("startxref-beyond-end")),
+     true},
+    {"a Prev loop",
+     File("prevloop.pdf", ReaderObjects(kOnePage, kGoodPage), Update({Object(6, "(six)")}), Break("prev-loop")), true},
+    {"a Kids loop",
+     File("kidsloop.pdf", ReaderObjects("/Kids [6 0 R] /Count 1", kGoodPage,
+                                        Object(6, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"))),
+     true},
+    {"a Count of 2^40", ReaderFile("count40.pdf", "/Kids [3 0 R] /Count 1099511627776", kGoodPage), true},
+    {"a content stream cut short",
+     BrokenContent("cut.pdf", Stream(4, "", std::string(4000, ' ') + "BT /F1 12 Tf (Hi) Tj ET",
+                                     "\"filters\": [\"FlateDecode\"], \"truncate\": 0.5")),
+     false},
+    {"a Length beyond the file", BrokenContent("length.pdf", Stream(4, "/Length 99999", "BT ET", "\"length\": \"none\"")),
+     false},
+    {"a Length of 2^40",
+     BrokenContent("length40.pdf", Stream(4, "/Length 1099511627776", "BT ET", "\"length\": \"none\"")), false},
+    {"a Flate bomb",
+     BrokenContent("bomb.pdf", "{\"num\": 4, \"dict\": \"\", \"zlib_zeros\": 1073741824, \"filters\": "
+                               "[\"FlateDecode\"], \"pre_encoded\": 1}"),
+     false},
+};
+
+TEST(Reader, RefusesBrokenFilesWithinBoundsOfMemoryAndTime)
+{
+    const std::filesystem::path folder = Folder("Broken");
+    std::string descriptions;
+    for (const CBrokenCase& c : kBrokenCases)
+        descriptions += (descriptions.empty() ? "" : ",") + c.file;
+    ASSERT_TRUE(MakePdfFiles(folder, "[" + descriptions + "]"));
+    for (const CBrokenCase& c : kBrokenCases) {
+        const std::filesystem::path file = folder / FileName(c.file);
+        const int outcome = InLimitedChild([&] {
+            CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+            const int opened = Outcome([&] { reader->Open(Path(file), nullptr); });
+            if (opened != kCompleted)
+                return opened == kInvalidPdfFile && c.openFails ? 0 : 10 + opened;
+            if (c.openFails)
+                return 20;
+            NObj::CPtr<IPDFAuxInfo> aux;
+            return reader->GetPageText(0, false, nullptr) == nullptr && reader->GetPageText(0, false, &aux) == nullptr &&
+                           !aux
+                       ? 0
+                       : 30;
+        });
+        EXPECT_EQ(outcome, 0) << c.name;
+    }
 }
 
 } // namespace
