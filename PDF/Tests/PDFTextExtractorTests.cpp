@@ -6,6 +6,7 @@
 
 #include "PDFAuxInfoImpl.h"
 #include "PDFDebugOptions.h"
+#include "PDFImage.h"
 #include "PDFPageText.h"
 #include "PDFPasswordCallback.h"
 #include "PDFTextExtractor.h"
@@ -580,6 +581,64 @@ TEST(Reader, RefusesBrokenFilesWithinBoundsOfMemoryAndTime)
         });
         EXPECT_EQ(outcome, 0) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileImage, MeasuresTheResolutionOfAPlacedPicture)
+{
+    const std::filesystem::path folder = Folder("FileImage");
+    const std::string objects =
+        BasePage() + "," + Stream(6, "/Type /XObject /Subtype /Image /Width 2480 /Height 3508", "p") + "," +
+        Stream(7, "/Subtype /Image /Width 2480 /Height 3508 /ImageMask true", "p") + "," +
+        Stream(8, "/Type /XObject /Subtype /Form /Width 2480 /Height 3508", "p") + "," +
+        Stream(9, "/Type /Pattern /Subtype /Image /Width 2480 /Height 3508", "p") + "," +
+        Stream(10, "/Subtype /Image /Width 2480", "p");
+    ASSERT_TRUE(MakePdfFiles(folder, "[" + File("images.pdf", objects) + "]"));
+    CPtr<CPDFTextExtractor> reader = OpenedDocument(folder / "images.pdf");
+    const struct {
+        int object;
+        double width, height;
+        // 0 no resolution, -1 an internal error.
+        double dpi;
+    } cases[] = {
+        {6, 595.2, 841.9, 3508 * 72 / 841.9},
+        {6, 595.2, 700, 0},
+        // The larger of the two directions.
+        {6, 595.2, 820, 3508 * 72 / 820.0},
+        {7, 595.2, 841.9, 0},
+        {8, 595.2, 841.9, 0},
+        {11, 595.2, 841.9, 0},
+        {9, 595.2, 841.9, -1},
+        {10, 595.2, 841.9, -1},
+    };
+    for (const auto& c : cases) {
+        CPtr<CPDFFileImage> image = new CPDFFileImage(reader, c.object, c.width, c.height);
+        double dpi = 0;
+        if (c.dpi < 0) {
+            EXPECT_TRUE(NObj::Testing::Caught<NObj::CInternalError>([&] { image->GetResolution(dpi); }))
+                << c.object;
+            continue;
+        }
+        EXPECT_EQ(image->GetResolution(dpi), c.dpi > 0) << c.object << " " << c.height;
+        if (c.dpi > 0)
+            EXPECT_NEAR(dpi, c.dpi, 1e-9) << c.object << " " << c.height;
+    }
+}
+
+TEST(FileImage, KeepsItsTemporaryFileWhileItLives)
+{
+    std::filesystem::path file;
+    {
+        CPtr<CPDFImage> image = new CPDFImage;
+        file = std::filesystem::path(Utf8(image->GetFileName()));
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(file.filename().string().substr(0, 3), "PDF");
+        EXPECT_EQ(image->GetMemoryImage(), nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 } // namespace
