@@ -642,3 +642,27 @@ TEST(FileImage, KeepsItsTemporaryFileWhileItLives)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Reader, RefusesMorePagesThanItHolds)
+{
+    const int pages = CPDFTextExtractor::kMaxPages + 1;
+    std::string kids;
+    std::string objects;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(3 + i) + " 0 R ";
+        objects += "," + Object(3 + i, "<< /Type /Page /Parent 2 0 R >>");
+    }
+    const std::filesystem::path folder = Folder("ManyPages");
+    ASSERT_TRUE(MakePdfFiles(
+        folder, "[" + File("many.pdf", Object(1, "<< /Type /Catalog /Pages 2 0 R >>") + "," +
+                                           Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                                                         std::to_string(pages) + " >>") +
+                                           objects) +
+                    "]"));
+    CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+    EXPECT_EQ(Outcome([&] { reader->Open(Path(folder / "many.pdf"), nullptr); }), kInvalidPdfFile);
+}
+
+} // namespace
