@@ -666,3 +666,26 @@ TEST(Reader, RefusesMorePagesThanItHolds)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Reader, TurnsThePageBoxWithThePage)
+{
+    const struct {
+        const char* file;
+        double width, height;
+    } cases[] = {{"upright.pdf", 612, 792}, {"turned90.pdf", 792, 612}, {"moved.pdf", 612, 792}};
+    for (const auto& c : cases) {
+        CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+        reader->Open(Path(ReaderFiles() / c.file), nullptr);
+        CPtr<IPDFPageText> text = reader->GetPageText(0, false, nullptr);
+        ASSERT_TRUE(text) << c.file;
+        const auto& page = static_cast<const CPDFPageText&>(*text);
+        EXPECT_EQ(page.x1, 0) << c.file;
+        EXPECT_EQ(page.y1, 0) << c.file;
+        EXPECT_EQ(page.x2, c.width) << c.file;
+        EXPECT_EQ(page.y2, c.height) << c.file;
+    }
+}
+
+} // namespace
