@@ -212,7 +212,7 @@ TEST(PageContent, UsesTheFontOfAnEarlierRunAndNeedsOne)
     // Opened afresh, no font has been chosen.
     extractor->Open(Path(folder / "carried.pdf"), nullptr);
     EXPECT_FALSE(extractor->GetPageText(1, false, nullptr));
-    EXPECT_TRUE(extractor->GetPageText(0, false, nullptr));
+    EXPECT_TRUE(CPtr<IPDFPageText>(extractor->GetPageText(0, false, nullptr)));
 }
 
 struct CSingleImageCase {
