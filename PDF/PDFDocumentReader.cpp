@@ -105,8 +105,3 @@ IPDFPageText* CPDFTextExtractor::GetPageText(int page, bool, NObj::CPtr<IPDFAuxI
         return nullptr;
     }
 }
-
-IPDFImage* CPDFTextExtractor::GetPageImage(int, bool)
-{
-    return nullptr;
-}

@@ -50,7 +50,7 @@ public:
     // page's rotation; null for an encrypted document or a page that cannot
     // be read.
     IPDFPageText* GetPageText(int page, bool grey, NObj::CPtr<IPDFAuxInfo>* auxInfo) override;
-    // Pages are not rendered by this reader yet: null.
+    // A new picture of the page, rendered by the converter program.
     IPDFImage* GetPageImage(int page, bool grey) override;
 
     // The page's content objects, and its fonts (loaded on first use) and,

@@ -430,8 +430,9 @@ TEST(Reader, WalksThePageTreeWithWhatPagesInherit)
         EXPECT_EQ(info->GetYResolution(), c.dpi) << c.name;
         CPtr<IPDFPageText> text = reader->GetPageText(0, false, nullptr);
         EXPECT_EQ(text != nullptr, c.strings != nullptr) << c.name;
-        if (text && c.strings)
+        if (text && c.strings) {
             EXPECT_EQ(Positions(*text), c.strings) << c.name;
+        }
     }
 }
 
@@ -454,7 +455,7 @@ TEST(Reader, TellsPDFFilesByTheirHeader)
         WriteFile(folder / c.name, c.bytes);
         EXPECT_EQ(reader->IsPDFFile(Path(folder / c.name)), c.pdf) << c.name;
     }
-    EXPECT_TRUE(NObj::Testing::Caught<NObj::CException>([&] { reader->IsPDFFile(Path(folder / "missing.pdf")); }));
+    EXPECT_TRUE(NObj::Testing::Caught<NObj::CFileException>([&] { reader->IsPDFFile(Path(folder / "missing.pdf")); }));
 }
 
 TEST(Reader, RefusesPagesOutsideTheDocumentAndCallsOutOfOrder)
@@ -623,8 +624,9 @@ TEST(FileImage, MeasuresTheResolutionOfAPlacedPicture)
             continue;
         }
         EXPECT_EQ(image->GetResolution(dpi), c.dpi > 0) << c.object << " " << c.height;
-        if (c.dpi > 0)
+        if (c.dpi > 0) {
             EXPECT_NEAR(dpi, c.dpi, 1e-9) << c.object << " " << c.height;
+        }
     }
 }
 
