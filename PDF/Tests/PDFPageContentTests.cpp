@@ -102,18 +102,11 @@ const std::filesystem::path& TextFiles()
     return folder;
 }
 
-CPtr<CPDFTextExtractor> Open(const std::filesystem::path& file, double resolution = 300)
-{
-    CPtr<CPDFTextExtractor> extractor = new CPDFTextExtractor;
-    extractor->SetResolution(resolution);
-    extractor->Open(Path(file), nullptr);
-    return extractor;
-}
 
 TEST(PageContent, GivesStringsWithTheirPositionsSizesAndTurns)
 {
     for (size_t i = 0; i < std::size(kTextCases); ++i) {
-        CPtr<CPDFTextExtractor> extractor = Open(TextFiles() / ("text" + std::to_string(i) + ".pdf"));
+        CPtr<CPDFTextExtractor> extractor = OpenedReader(TextFiles() / ("text" + std::to_string(i) + ".pdf"));
         CPtr<IPDFPageText> text = extractor->GetPageText(0, false, nullptr);
         ASSERT_TRUE(text) << kTextCases[i].content;
         EXPECT_EQ(Describe(*text, 792), kTextCases[i].strings) << kTextCases[i].content;
@@ -126,7 +119,7 @@ std::vector<CPDFAuxCharInfo> Characters(const std::string& content, double resol
     const std::filesystem::path folder = Folder("PageCharacters");
     const std::string name = std::to_string(std::hash<std::string>()(content)) + ".pdf";
     EXPECT_TRUE(MakePdfFiles(folder, "[" + ContentPage(name, content) + "]"));
-    CPtr<CPDFTextExtractor> extractor = Open(folder / name, resolution);
+    CPtr<CPDFTextExtractor> extractor = OpenedReader(folder / name, resolution);
     CPtr<IPDFAuxInfo> aux;
     CPtr<IPDFPageText> text = extractor->GetPageText(0, false, &aux);
     std::vector<CPDFAuxCharInfo> characters;
@@ -204,7 +197,7 @@ TEST(PageContent, UsesTheFontOfAnEarlierRunAndNeedsOne)
         Stream(9, "", "BT 72 720 Td (second) Tj ET") + "," +
         Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     ASSERT_TRUE(MakePdfFiles(folder, "[" + File("carried.pdf", objects) + "]"));
-    CPtr<CPDFTextExtractor> extractor = Open(folder / "carried.pdf");
+    CPtr<CPDFTextExtractor> extractor = OpenedReader(folder / "carried.pdf");
     CPtr<IPDFPageText> first = extractor->GetPageText(0, false, nullptr);
     CPtr<IPDFPageText> second = extractor->GetPageText(1, false, nullptr);
     ASSERT_TRUE(first && second);
@@ -262,7 +255,7 @@ TEST(PageContent, FindsAPageThatOnlyPlacesOnePicture)
             EXPECT_DOUBLE_EQ(height, c.height) << c.content;
         }
         // The same answer reaches the page's record when the reader opens it.
-        CPtr<CPDFTextExtractor> reader = Open(folder / ("single" + std::to_string(i) + ".pdf"));
+        CPtr<CPDFTextExtractor> reader = OpenedReader(folder / ("single" + std::to_string(i) + ".pdf"));
         EXPECT_EQ(reader->GetImagePage(0).isImagePage, c.single) << c.content;
         EXPECT_EQ(reader->GetImagePage(0).imageObject, c.single ? 7 : 0) << c.content;
     }

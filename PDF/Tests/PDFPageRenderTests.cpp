@@ -61,13 +61,6 @@ std::filesystem::path Document()
     return file;
 }
 
-CPtr<CPDFTextExtractor> Opened(const std::filesystem::path& file, double resolution = 300)
-{
-    CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
-    reader->SetResolution(resolution);
-    reader->Open(Path(file), nullptr);
-    return reader;
-}
 
 int TemporaryPictures()
 {
@@ -81,7 +74,7 @@ int TemporaryPictures()
 TEST(PageRender, GivesTheConverterItsOptionsAsAnArgumentVector)
 {
     CFakeConverter converter("Converter");
-    CPtr<CPDFTextExtractor> reader = Opened(Document());
+    CPtr<CPDFTextExtractor> reader = OpenedReader(Document());
     for (bool grey : {false, true}) {
         CPtr<IPDFImage> image = reader->GetPageImage(0, grey);
         ASSERT_TRUE(image);
@@ -95,7 +88,7 @@ TEST(PageRender, RoundsTheResolutionHalfAwayFromZero)
 {
     CFakeConverter converter("Converter");
     for (const auto& [resolution, option] : {std::pair{299.5, "300"}, std::pair{299.4, "299"}}) {
-        CPtr<IPDFImage> image = Opened(Document(), resolution)->GetPageImage(0, false);
+        CPtr<IPDFImage> image = OpenedReader(Document(), resolution)->GetPageImage(0, false);
         ASSERT_TRUE(image);
         EXPECT_NE(converter.Arguments().find(std::string("/rx:") + option + "\n/ry:" + option + "\n"),
                   std::string::npos)
@@ -125,7 +118,7 @@ const CExitCase kExitCases[] = {
 TEST(PageRender, TurnsTheConvertersExitCodesIntoErrors)
 {
     CFakeConverter converter("Converter");
-    CPtr<CPDFTextExtractor> reader = Opened(Document());
+    CPtr<CPDFTextExtractor> reader = OpenedReader(Document());
     const int pictures = TemporaryPictures();
     for (const CExitCase& c : kExitCases) {
         converter.ExitWith(std::to_string(c.code));
@@ -150,7 +143,7 @@ TEST(PageRender, AMissingProgramIsAFileNotFound)
     CFakeConverter converter("Converter");
     const std::filesystem::path missing = converter.folder / "elsewhere" / "pdf2bmp";
     SetConverterPaths({Path(converter.folder), Path(missing), Path(converter.folder / "libgs.so.10")});
-    auto e = Caught<NObj::CFileException>([&] { Opened(Document())->GetPageImage(0, false); });
+    auto e = Caught<NObj::CFileException>([&] { OpenedReader(Document())->GetPageImage(0, false); });
     ASSERT_TRUE(e);
     EXPECT_EQ(NObj::Testing::Text(e->GetMessageText()).find(NObj::Testing::Text(Path(missing))) != std::u16string::npos,
               true);
@@ -161,7 +154,7 @@ TEST(PageRender, KillsAConverterThatDoesNotEndAtTheBound)
     CFakeConverter converter("Converter");
     converter.ExitWith("hang");
     ConverterTimeout = std::chrono::milliseconds(300);
-    auto e = Caught<NObj::CCheckException>([&] { Opened(Document())->GetPageImage(0, false); });
+    auto e = Caught<NObj::CCheckException>([&] { OpenedReader(Document())->GetPageImage(0, false); });
     ASSERT_TRUE(e);
     EXPECT_EQ(&e->Error(), &ERR_PDF_UNKNOWN_ERROR);
     // Collected: no process of that id is left, not even one awaiting collection.
@@ -182,7 +175,7 @@ TEST(PageRender, RendersAnEncryptedDocumentsPictures)
                     "]"));
     ASSERT_TRUE(RunCommand("qpdf --object-streams=disable --encrypt '' owner 256 -- '" +
                            (folder / "picture.pdf").string() + "' '" + (folder / "locked.pdf").string() + "'"));
-    CPtr<CPDFTextExtractor> reader = Opened(folder / "locked.pdf");
+    CPtr<CPDFTextExtractor> reader = OpenedReader(folder / "locked.pdf");
     EXPECT_FALSE(reader->GetImagePage(0).isImagePage);
     CPtr<IPDFImage> image = reader->GetPageImage(0, false);
     ASSERT_TRUE(image);
@@ -194,7 +187,7 @@ TEST(PageRender, KeepsThePicturesFileWhileThePictureLives)
     CFakeConverter converter("Converter");
     std::filesystem::path file;
     {
-        CPtr<IPDFImage> image = Opened(Document())->GetPageImage(0, false);
+        CPtr<IPDFImage> image = OpenedReader(Document())->GetPageImage(0, false);
         ASSERT_TRUE(image);
         file = Utf8(image->GetFileName());
         EXPECT_TRUE(std::filesystem::exists(file));
