@@ -15,7 +15,12 @@ const NObj::CError ERR_PDF_INVALID_COMPACT_FONT_FILE(u"ERR_PDF_INVALID_COMPACT_F
 
 void ThrowInvalidPDFFile(const NObj::CUnicodeString& path)
 {
-    throw new NObj::CCheckException(ERR_PDF_INVALID_PDF_FILE, path, NObj::CUnicodeString(), NObj::CUnicodeString());
+    ThrowPDFCheck(ERR_PDF_INVALID_PDF_FILE, path);
+}
+
+void ThrowPDFCheck(const NObj::CError& error, const NObj::CUnicodeString& param)
+{
+    throw new NObj::CCheckException(error, param, NObj::CUnicodeString(), NObj::CUnicodeString());
 }
 
 void ThrowPDFStructureError(const char16_t* file, long line)

@@ -95,23 +95,24 @@ void CPDFStreamObject::readArray(const CPDFByteBuffer& bytes, CPDFByteBuffer& ou
     }
 }
 
-int CPDFStreamObject::readLength(const CPDFByteBuffer& bytes, const CPDFDictionary& dictionary)
+int64_t CPDFStreamObject::readLength(const CPDFByteBuffer& bytes, const CPDFDictionary& dictionary)
 {
     const CPDFValueSpan* span = dictionary.Find("Length");
     if (!span)
         return 0;
     int pos = span->first;
     int number = 0;
-    int value = 0;
+    // Read wide, so that a length beyond any object is refused as one.
+    int64_t value = 0;
     if (ReadReference(bytes, pos, number) && number > 0) {
         CPDFByteBuffer object;
         if (!m_document->ReadObject(object, number, true))
             return 0;
         int p = FindString(object, CString("obj"), 0);
-        return p >= 0 && ReadInteger(object, p, value) ? std::max(value, 0) : 0;
+        return p >= 0 && ReadInteger(object, p, value) ? std::max<int64_t>(value, 0) : 0;
     }
     pos = span->first;
-    return ReadInteger(bytes, pos, value) ? std::max(value, 0) : 0;
+    return ReadInteger(bytes, pos, value) ? std::max<int64_t>(value, 0) : 0;
 }
 
 void CPDFStreamObject::readFilters(const CPDFByteBuffer& bytes, const CPDFDictionary& dictionary)

@@ -9,6 +9,8 @@
 
 #include "PointerArray.h"
 
+#include <cstdint>
+
 class CPDFTextExtractor;
 
 // Filter codes, in the order their names are tried.
@@ -51,7 +53,7 @@ private:
     CPDFStreamObject(CPDFTextExtractor* document, int objectNumber, const CPath* path);
 
     void readArray(const CPDFByteBuffer& bytes, CPDFByteBuffer& output);
-    int readLength(const CPDFByteBuffer& bytes, const CPDFDictionary& dictionary);
+    int64_t readLength(const CPDFByteBuffer& bytes, const CPDFDictionary& dictionary);
     void readFilters(const CPDFByteBuffer& bytes, const CPDFDictionary& dictionary);
     void decode(const CPDFByteBuffer& bytes, int from, int to, CPDFByteBuffer& output, bool stopAtImageFilter);
 

@@ -28,6 +28,11 @@ void CPDFTextExtractor::CloseDocument()
     m_pageInfos.FreeBuffer();
     m_fonts.DeleteAll();
     m_imagePages.FreeBuffer();
+    forgetPageResources();
+    NObj::CArray<int> pages;
+    m_inheritedResources.ForEach([&](int page, int) { pages.Add(page); });
+    for (int page : pages)
+        m_inheritedResources.Remove(page);
     m_pageCount = 0;
 }
 
@@ -91,14 +96,8 @@ bool CPDFTextExtractor::ReadXObject(CPDFByteBuffer& buffer, const CString& name)
 
 int CPDFTextExtractor::FindImageObject(int pageObject, const CString& name)
 {
-    CPDFByteBuffer page;
-    PDF_REQUIRE(ReadObject(page, pageObject, false));
-    CPDFDictionary pageDictionary;
-    if (ReadDictionary(page, pageDictionary, 0) < 0)
-        return 0;
-    const CPDFValueSpan* resources = pageDictionary.Find("Resources");
     CPDFByteBuffer resourceBytes;
-    if (!resources || !ReadValue(page, resourceBytes, *resources))
+    if (!readResources(pageObject, resourceBytes))
         return 0;
     CPDFDictionary resourceDictionary;
     if (ReadDictionary(resourceBytes, resourceDictionary, 0) < 0)

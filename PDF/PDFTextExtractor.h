@@ -5,6 +5,7 @@
 // current page's resources name, and the report of a damaged file.
 
 #include "PDFDocumentFile.h"
+#include "PDFExtractor.h"
 #include "PDFFileFont.h"
 #include "PDFPageInfo.h"
 #include "PDFScanners.h"
@@ -29,12 +30,38 @@ struct CPDFImagePage {
     double imageResolution = 0;
 };
 
-class CPDFTextExtractor : public virtual NObj::IObject {
+class CPDFTextExtractor : public IPDFExtractor {
 public:
     CPDFTextExtractor();
     ~CPDFTextExtractor() override;
     CPDFTextExtractor(const CPDFTextExtractor&) = delete;
     CPDFTextExtractor& operator=(const CPDFTextExtractor&) = delete;
+
+    // Blanks, then "%PDF-" within the first 2048 bytes' start.
+    bool IsPDFFile(const NObj::CUnicodeString& path) override;
+    // Reads the cross-reference chain and walks the page tree; every
+    // failure is ERR_PDF_INVALID_PDF_FILE with the path. The callback is
+    // not asked: this reader deciphers nothing.
+    void Open(const NObj::CUnicodeString& path, IPDFPasswordCallback* callback) override;
+    void Close() override;
+    int GetPageCount() override;
+    IPDFPageInfo* GetPageInfo(int page, bool grey) override;
+    // A new page text in pixels from the box's top left, turned by the
+    // page's rotation; null for an encrypted document or a page that cannot
+    // be read.
+    IPDFPageText* GetPageText(int page, bool grey, NObj::CPtr<IPDFAuxInfo>* auxInfo) override;
+    // A new picture of the page, rendered by the converter program.
+    IPDFImage* GetPageImage(int page, bool grey) override;
+
+    // The page's content objects, and its fonts (loaded on first use) and,
+    // with wantXObjects, its image and form objects as the current page's
+    // resources.
+    void PreparePage(NObj::CArray<int>& contents, int pageObject, bool wantXObjects);
+    const CPDFImagePage& GetImagePage(int page) const { return m_imagePages[page]; }
+
+    // Beyond these the page tree is taken as damaged.
+    static constexpr int kMaxTreeDepth = 64;
+    static constexpr int kMaxPages = 100000;
 
     // Forgets the open document, then opens the file and reads its
     // cross-reference chain; a file without a document catalog is damaged.
@@ -69,6 +96,16 @@ public:
     void SetResolution(double resolution) { m_resolution = resolution; }
 
 private:
+    struct CWalk;
+    void walk(int object, const CPDFPageInfo& parent, int resourceOwner, int depth, CWalk& walk);
+    void readRotateAndBox(const CPDFByteBuffer& node, const CPDFDictionary& dictionary, CPDFPageInfo& info);
+    CPDFImagePage analyseImagePage(const CPDFPageInfo& info);
+    // The resource dictionary that applies to the page: its own, else the
+    // nearest ancestor's; false when there is none.
+    bool readResources(int pageObject, CPDFByteBuffer& resources);
+    int fontIndex(int objectNumber);
+    void forgetPageResources();
+
     std::unique_ptr<CPDFDocumentFile> m_document;
     // The largest "Count" of the page tree; 0 when nothing is open.
     int m_pageCount = 0;
@@ -84,4 +121,7 @@ private:
     NObj::CMap<NObj::CString, int> m_xobjectNames;
     NObj::CArray<NObj::CPtr<CPDFPageInfo>> m_pageInfos;
     NObj::CArray<CPDFImagePage> m_imagePages;
+    // A page without resources of its own to the page-tree node whose
+    // resources it inherits.
+    NObj::CMap<int, int> m_inheritedResources;
 };

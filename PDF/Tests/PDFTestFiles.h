@@ -91,6 +91,15 @@ inline std::string File(const std::string& name, const std::string& objects, con
     return json + "}";
 }
 
+// The own reader with the file open, its page tree walked, at the resolution.
+inline NObj::CPtr<CPDFTextExtractor> OpenedReader(const std::filesystem::path& path, double resolution = 300)
+{
+    NObj::CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+    reader->SetResolution(resolution);
+    reader->Open(Path(path), nullptr);
+    return reader;
+}
+
 // The own reader over the file, its cross-reference chain read.
 inline NObj::CPtr<CPDFTextExtractor> OpenedDocument(const std::filesystem::path& path)
 {

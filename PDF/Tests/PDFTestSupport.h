@@ -40,6 +40,11 @@ inline std::string Text(const NObj::CString& text)
     return std::string(text.Ptr(), static_cast<size_t>(text.Length()));
 }
 
+inline std::string Utf8(const NObj::CUnicodeString& text)
+{
+    return Text(NObj::CString(text.Ptr(), 65001));
+}
+
 inline NObj::CUnicodeString Path(const std::filesystem::path& path)
 {
     return NObj::CUnicodeString(path.c_str(), 65001);

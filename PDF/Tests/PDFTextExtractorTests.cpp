@@ -6,6 +6,7 @@
 
 #include "PDFAuxInfoImpl.h"
 #include "PDFDebugOptions.h"
+#include "PDFImage.h"
 #include "PDFPageText.h"
 #include "PDFPasswordCallback.h"
 #include "PDFTextExtractor.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace PDFTesting;
+using NObj::CPtr;
 using NObj::CString;
 
 namespace {
@@ -267,6 +269,425 @@ TEST(Module, LoadsBesideTheLetterLibraryAndRegistersThePropertyClasses)
         return dynamic_cast<IPDFPageText*>(text.Get()) && dynamic_cast<IPDFAuxInfo*>(aux.Get()) ? 0 : 3;
     });
     EXPECT_EQ(outcome, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A page tree of the catalog 1, the root node 2 and the page 3 with the
+// given entries; font 5 and the content 4, which shows "Hi" at (72, 720)
+// unless the entries name contents of their own.
+std::string ReaderObjects(const std::string& rootEntries, const std::string& pageEntries, const std::string& more = "",
+                          const std::string& content = "")
+{
+    return Object(1, "<< /Type /Catalog /Pages 2 0 R >>") + "," + Object(2, "<< /Type /Pages " + rootEntries + " >>") +
+           "," + Object(3, "<< /Type /Page /Parent 2 0 R " + pageEntries + " /Contents 4 0 R >>") + "," +
+           (content.empty() ? Stream(4, "", "BT /F1 12 Tf 72 720 Td (Hi) Tj ET") : content) + "," +
+           Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>") + (more.empty() ? "" : "," + more);
+}
+
+std::string ReaderFile(const std::string& name, const std::string& rootEntries, const std::string& pageEntries,
+                       const std::string& more = "")
+{
+    return File(name, ReaderObjects(rootEntries, pageEntries, more));
+}
+
+const std::string kOwnFont = "/Resources << /Font << /F1 5 0 R >> >>";
+const std::string kLetter = "/MediaBox [0 0 612 792]";
+const std::string kOnePage = "/Kids [3 0 R] /Count 1";
+
+// A chain of levels "Pages" nodes from 2 down to the page 3.
+std::string DeepTree(const std::string& name, int levels)
+{
+    std::string objects = Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    for (int level = 0; level < levels; ++level) {
+        const int node = level == 0 ? 2 : 100 + level;
+        const int kid = level == levels - 1 ? 3 : 101 + level;
+        objects += "," + Object(node, "<< /Type /Pages /Kids [" + std::to_string(kid) + " 0 R] /Count 1 >>");
+    }
+    objects += "," + Object(3, "<< /Type /Page " + kLetter + " " + kOwnFont + " /Contents 4 0 R >>") + "," +
+               Stream(4, "", "BT /F1 12 Tf 72 720 Td (Hi) Tj ET") + "," +
+               Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return File(name, objects);
+}
+
+struct CReaderCase {
+    const char* name;
+    std::string file;
+    // False: Open reports ERR_PDF_INVALID_PDF_FILE.
+    bool opens;
+    int rotation;
+    NObj::CSize size;
+    int dpi;
+    // "text@x,y" in points from the top left of the turned box, "" for no
+    // strings, null for no page text.
+    const char* strings;
+};
+
+const CReaderCase kReaderCases[] = {
+    {"upright", ReaderFile("upright.pdf", kOnePage, kLetter + " " + kOwnFont), true, 0, {2550, 3300}, 300,
+     "Hi@72,72"},
+    {"turned 90", ReaderFile("turned90.pdf", kOnePage, kLetter + " " + kOwnFont + " /Rotate 90"), true, 1,
+     {3300, 2550}, 300, "Hi@720,72"},
+    {"turned -90", ReaderFile("turned-90.pdf", kOnePage, kLetter + " " + kOwnFont + " /Rotate -90"), true, 3, {3300, 2550}, 300,
+     "Hi@72,540"},
+    {"turned 450", ReaderFile("turned450.pdf", kOnePage, kLetter + " " + kOwnFont + " /Rotate 450"), true, 1, {3300, 2550}, 300,
+     "Hi@720,72"},
+    {"turned 45", ReaderFile("turned45.pdf", kOnePage, kLetter + " /Rotate 45"), false, 0, {}, 0, nullptr},
+    {"rotation inherited", ReaderFile("rotation.pdf", kOnePage + " /Rotate 180", kLetter + " " + kOwnFont), true, 2, {2550, 3300},
+     300, "Hi@540,720"},
+    // The nearest ancestor's box counts.
+    {"box inherited",
+     File("box.pdf", Object(1, "<< /Type /Catalog /Pages 2 0 R >>") + "," +
+                         Object(2, "<< /Type /Pages /Kids [6 0 R] /Count 1 /MediaBox [0 0 612 792] >>") + "," +
+                         Object(6, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 72 144] >>") + "," +
+                         Object(3, "<< /Type /Page /Parent 6 0 R >>")),
+     true, 0, {300, 600}, 300, ""},
+    {"no box", ReaderFile("nobox.pdf", kOnePage, kOwnFont), true, 0, {0, 0}, 300, "Hi@72,-720"},
+    // The font the content names is not among the page's resources.
+    {"no font", ReaderFile("nofont.pdf", kOnePage, kLetter), true, 0, {2550, 3300}, 300, nullptr},
+    {"count above the pages", ReaderFile("count.pdf", "/Kids [3 0 R] /Count 2", kLetter), false, 0, {}, 0, nullptr},
+    {"one placed picture",
+     ReaderFile("picture.pdf", kOnePage,
+                "/MediaBox [0 0 595.3 841.9] /Resources << /XObject << /Im0 6 0 R >> >> /Contents 7 0 R",
+                Stream(6, "/Type /XObject /Subtype /Image /Width 2480 /Height 3508", "p") + "," +
+                    Stream(7, "", "q 595.3 0 0 841.9 0 0 cm /Im0 Do Q")),
+     true, 0, {2480, 3508}, 300, ""},
+    // Mended: a node met twice, a tree deeper than 64 levels.
+    {"kids cycle", ReaderFile("cycle.pdf", "/Kids [3 0 R 2 0 R] /Count 1", kLetter), false, 0, {}, 0, nullptr},
+    {"kid repeated", ReaderFile("repeated.pdf", "/Kids [3 0 R 3 0 R] /Count 2", kLetter), false, 0, {}, 0, nullptr},
+    {"64 levels", DeepTree("deep64.pdf", 64), true, 0, {2550, 3300}, 300, "Hi@72,72"},
+    {"65 levels", DeepTree("deep65.pdf", 65), false, 0, {}, 0, nullptr},
+    // Mended: resources of a "Pages" node are inherited; the page's own win.
+    {"resources inherited", ReaderFile("resources.pdf", kOnePage + " " + kOwnFont, kLetter), true, 0, {2550, 3300},
+     300, "Hi@72,72"},
+    {"resources referenced and inherited",
+     ReaderFile("resources-ref.pdf", kOnePage + " /Resources 6 0 R", kLetter, Object(6, "<< /Font << /F1 5 0 R >> >>")),
+     true, 0, {2550, 3300}, 300, "Hi@72,72"},
+    {"own resources first",
+     ReaderFile("resources-own.pdf", kOnePage + " /Resources << /Font << /F1 6 0 R >> >>", kLetter + " " + kOwnFont,
+                Object(6, "<< /Type /Font /Subtype /Type3 >>")),
+     true, 0, {2550, 3300}, 300, "Hi@72,72"},
+    // Mended: a box written from its upper right is the same box.
+    {"inverted box", ReaderFile("inverted.pdf", kOnePage, "/MediaBox [612 792 0 0] " + kOwnFont), true, 0,
+     {2550, 3300}, 300, "Hi@72,72"},
+    {"moved box", ReaderFile("moved.pdf", kOnePage, "/MediaBox [50 100 662 892] " + kOwnFont), true, 0, {2550, 3300},
+     300, "Hi@22,172"},
+};
+
+std::string Positions(const IPDFPageText& text)
+{
+    std::string out;
+    const IPDFStrings& strings = *text.GetStrings();
+    for (int i = 0; i < strings.Size(); ++i) {
+        const auto& s = static_cast<const CPDFFileString&>(*strings.GetAt(i));
+        char at[64];
+        std::snprintf(at, sizeof at, "@%g,%g", s.x, s.y);
+        out += (out.empty() ? "" : "|") + Utf8(s.text) + at;
+    }
+    return out;
+}
+
+const std::filesystem::path& ReaderFiles()
+{
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path f = Folder("Reader");
+        std::string descriptions;
+        for (const CReaderCase& c : kReaderCases)
+            descriptions += (descriptions.empty() ? "" : ",") + c.file;
+        EXPECT_TRUE(MakePdfFiles(f, "[" + descriptions + "]"));
+        return f;
+    }();
+    return folder;
+}
+
+std::string FileName(const std::string& description)
+{
+    const size_t start = description.find("\"out\": \"") + 8;
+    return description.substr(start, description.find('"', start) - start);
+}
+
+TEST(Reader, WalksThePageTreeWithWhatPagesInherit)
+{
+    for (const CReaderCase& c : kReaderCases) {
+        const std::filesystem::path file = ReaderFiles() / FileName(c.file);
+        CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+        if (!c.opens) {
+            auto e = NObj::Testing::Caught<NObj::CCheckException>([&] { reader->Open(Path(file), nullptr); });
+            if (e) {
+                EXPECT_EQ(&e->Error(), &ERR_PDF_INVALID_PDF_FILE) << c.name;
+                EXPECT_EQ(NObj::Testing::Text(e->Param(0)), NObj::Testing::Text(Path(file))) << c.name;
+            }
+            continue;
+        }
+        ASSERT_EQ(Outcome([&] { reader->Open(Path(file), nullptr); }), kCompleted) << c.name;
+        ASSERT_EQ(reader->GetPageCount(), 1) << c.name;
+        const IPDFPageInfo* info = reader->GetPageInfo(0, false);
+        EXPECT_EQ(static_cast<const CPDFPageInfo*>(info)->rotation, c.rotation) << c.name;
+        EXPECT_EQ(info->GetSize(), c.size) << c.name;
+        EXPECT_EQ(info->GetXResolution(), c.dpi) << c.name;
+        EXPECT_EQ(info->GetYResolution(), c.dpi) << c.name;
+        CPtr<IPDFPageText> text = reader->GetPageText(0, false, nullptr);
+        EXPECT_EQ(text != nullptr, c.strings != nullptr) << c.name;
+        if (text && c.strings) {
+            EXPECT_EQ(Positions(*text), c.strings) << c.name;
+        }
+    }
+}
+
+TEST(Reader, TellsPDFFilesByTheirHeader)
+{
+    const std::filesystem::path folder = Folder("Header");
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool pdf;
+    } cases[] = {
+        {"blanks.pdf", " \r\n\t %PDF-1.4\n%%EOF\n", true},
+        {"plain.pdf", "%PDF-1.7", true},
+        {"short.pdf", "%PDF", false},
+        {"text.pdf", "Hello %PDF-1.4", false},
+        {"empty.pdf", "", false},
+    };
+    CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+    for (const auto& c : cases) {
+        WriteFile(folder / c.name, c.bytes);
+        EXPECT_EQ(reader->IsPDFFile(Path(folder / c.name)), c.pdf) << c.name;
+    }
+    EXPECT_TRUE(NObj::Testing::Caught<NObj::CFileException>([&] { reader->IsPDFFile(Path(folder / "missing.pdf")); }));
+}
+
+TEST(Reader, RefusesPagesOutsideTheDocumentAndCallsOutOfOrder)
+{
+    CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+    EXPECT_TRUE(NObj::Testing::Caught<NObj::CInternalError>([&] { reader->GetPageCount(); }));
+    reader->Open(Path(ReaderFiles() / "upright.pdf"), nullptr);
+    for (int page : {-1, 1}) {
+        auto e = NObj::Testing::Caught<NObj::CCheckException>([&] { reader->GetPageText(page, false, nullptr); });
+        ASSERT_TRUE(e) << page;
+        EXPECT_EQ(&e->Error(), &ERR_PDF_INVALID_PDF_FILE);
+        EXPECT_TRUE(NObj::Testing::Caught<NObj::CInternalError>([&] { reader->GetPageInfo(page, false); }));
+    }
+    reader->Close();
+    EXPECT_TRUE(NObj::Testing::Caught<NObj::CInternalError>([&] { reader->GetPageCount(); }));
+}
+
+TEST(Reader, OpensAnEncryptedDocumentButGivesNoText)
+{
+    const std::filesystem::path folder = Folder("Encrypted");
+    const std::filesystem::path plain = ReaderFiles() / "upright.pdf";
+    // qpdf writes no RC4 any more.
+    for (const char* bits : {"256", "128 --use-aes=y"}) {
+        const std::filesystem::path locked = folder / (std::string("locked") + bits[0] + ".pdf");
+        ASSERT_TRUE(RunCommand(std::string("qpdf --object-streams=disable --encrypt '' owner ") + bits + " -- '" +
+                               plain.string() + "' '" + locked.string() + "'"));
+        CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+        reader->Open(Path(locked), nullptr);
+        EXPECT_TRUE(reader->IsEncrypted()) << bits;
+        EXPECT_EQ(reader->GetPageCount(), 1);
+        NObj::CPtr<IPDFAuxInfo> aux = new CPDFAuxInfoImpl;
+        EXPECT_FALSE(reader->GetPageText(0, false, &aux)) << bits;
+        // Left as it was.
+        EXPECT_TRUE(aux) << bits;
+    }
+}
+
+TEST(Reader, GivesTextWithAuxiliaryInformationAndNoneForABrokenPage)
+{
+    CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+    reader->Open(Path(ReaderFiles() / "upright.pdf"), nullptr);
+    NObj::CPtr<IPDFAuxInfo> aux;
+    CPtr<IPDFPageText> text = reader->GetPageText(0, false, &aux);
+    ASSERT_TRUE(text && aux);
+    EXPECT_EQ(aux->GetPageSize(), NObj::CSize(2550, 3300));
+    ASSERT_EQ(aux->GetStringsInfo()->Size(), 1);
+    EXPECT_EQ(aux->GetStringsInfo()->GetAt(0)->GetCount(), 2);
+    ASSERT_EQ(aux->GetFonts()->Size(), 1);
+    EXPECT_EQ(aux->GetFonts()->GetAt(0)->GetObjectNumber(), 5);
+    // A page whose font its resources do not name gives no text and no
+    // auxiliary information.
+    reader->Open(Path(ReaderFiles() / "nofont.pdf"), nullptr);
+    EXPECT_FALSE(reader->GetPageText(0, false, &aux));
+    EXPECT_FALSE(aux);
+}
+
+} // namespace
+
+namespace {
+
+const std::string kGoodPage = kLetter + " " + kOwnFont;
+
+// The page with content object 4 as given.
+std::string BrokenContent(const std::string& name, const std::string& content)
+{
+    return File(name, ReaderObjects(kOnePage, kGoodPage, "", content));
+}
+
+struct CBrokenCase {
+    const char* name;
+    std::string file;
+    // True: Open reports the damage; false: it opens and the page gives no text.
+    bool openFails;
+};
+
+const CBrokenCase kBrokenCases[] = {
+    {"an entry pointing at another object",
+     File("offset.pdf", ReaderObjects(kOnePage, kGoodPage), "", "{\"name\": \"wrong-number\", \"entry\": 3, \"points_to\": 4}"),
+     true},
+    {"startxref beyond the end", File("startxref.pdf", ReaderObjects(kOnePage, kGoodPage), "", Break("startxref-beyond-end")),
+     true},
+    {"a Prev loop",
+     File("prevloop.pdf", ReaderObjects(kOnePage, kGoodPage), Update({Object(6, "(six)")}), Break("prev-loop")), true},
+    {"a Kids loop",
+     File("kidsloop.pdf", ReaderObjects("/Kids [6 0 R] /Count 1", kGoodPage,
+                                        Object(6, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"))),
+     true},
+    {"a Count of 2^40", ReaderFile("count40.pdf", "/Kids [3 0 R] /Count 1099511627776", kGoodPage), true},
+    {"a content stream cut short",
+     BrokenContent("cut.pdf", Stream(4, "", std::string(4000, ' ') + "BT /F1 12 Tf (Hi) Tj ET",
+                                     "\"filters\": [\"FlateDecode\"], \"truncate\": 0.5")),
+     false},
+    {"a Length beyond the file", BrokenContent("length.pdf", Stream(4, "/Length 99999", "BT ET", "\"length\": \"none\"")),
+     false},
+    {"a Length of 2^40",
+     BrokenContent("length40.pdf", Stream(4, "/Length 1099511627776", "BT ET", "\"length\": \"none\"")), false},
+    {"a Flate bomb",
+     BrokenContent("bomb.pdf", "{\"num\": 4, \"dict\": \"\", \"zlib_zeros\": 1073741824, \"filters\": "
+                               "[\"FlateDecode\"], \"pre_encoded\": 1}"),
+     false},
+};
+
+TEST(Reader, RefusesBrokenFilesWithinBoundsOfMemoryAndTime)
+{
+    const std::filesystem::path folder = Folder("Broken");
+    std::string descriptions;
+    for (const CBrokenCase& c : kBrokenCases)
+        descriptions += (descriptions.empty() ? "" : ",") + c.file;
+    ASSERT_TRUE(MakePdfFiles(folder, "[" + descriptions + "]"));
+    for (const CBrokenCase& c : kBrokenCases) {
+        const std::filesystem::path file = folder / FileName(c.file);
+        const int outcome = InLimitedChild([&] {
+            CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+            const int opened = Outcome([&] { reader->Open(Path(file), nullptr); });
+            if (opened != kCompleted)
+                return opened == kInvalidPdfFile && c.openFails ? 0 : 10 + opened;
+            if (c.openFails)
+                return 20;
+            NObj::CPtr<IPDFAuxInfo> aux;
+            return reader->GetPageText(0, false, nullptr) == nullptr && reader->GetPageText(0, false, &aux) == nullptr &&
+                           !aux
+                       ? 0
+                       : 30;
+        });
+        EXPECT_EQ(outcome, 0) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileImage, MeasuresTheResolutionOfAPlacedPicture)
+{
+    const std::filesystem::path folder = Folder("FileImage");
+    const std::string objects =
+        BasePage() + "," + Stream(6, "/Type /XObject /Subtype /Image /Width 2480 /Height 3508", "p") + "," +
+        Stream(7, "/Subtype /Image /Width 2480 /Height 3508 /ImageMask true", "p") + "," +
+        Stream(8, "/Type /XObject /Subtype /Form /Width 2480 /Height 3508", "p") + "," +
+        Stream(9, "/Type /Pattern /Subtype /Image /Width 2480 /Height 3508", "p") + "," +
+        Stream(10, "/Subtype /Image /Width 2480", "p");
+    ASSERT_TRUE(MakePdfFiles(folder, "[" + File("images.pdf", objects) + "]"));
+    CPtr<CPDFTextExtractor> reader = OpenedDocument(folder / "images.pdf");
+    const struct {
+        int object;
+        double width, height;
+        // 0 no resolution, -1 an internal error.
+        double dpi;
+    } cases[] = {
+        {6, 595.2, 841.9, 3508 * 72 / 841.9},
+        {6, 595.2, 700, 0},
+        // The larger of the two directions.
+        {6, 595.2, 820, 3508 * 72 / 820.0},
+        {7, 595.2, 841.9, 0},
+        {8, 595.2, 841.9, 0},
+        {11, 595.2, 841.9, 0},
+        {9, 595.2, 841.9, -1},
+        {10, 595.2, 841.9, -1},
+    };
+    for (const auto& c : cases) {
+        CPtr<CPDFFileImage> image = new CPDFFileImage(reader, c.object, c.width, c.height);
+        double dpi = 0;
+        if (c.dpi < 0) {
+            EXPECT_TRUE(NObj::Testing::Caught<NObj::CInternalError>([&] { image->GetResolution(dpi); }))
+                << c.object;
+            continue;
+        }
+        EXPECT_EQ(image->GetResolution(dpi), c.dpi > 0) << c.object << " " << c.height;
+        if (c.dpi > 0) {
+            EXPECT_NEAR(dpi, c.dpi, 1e-9) << c.object << " " << c.height;
+        }
+    }
+}
+
+TEST(FileImage, KeepsItsTemporaryFileWhileItLives)
+{
+    std::filesystem::path file;
+    {
+        CPtr<CPDFImage> image = new CPDFImage;
+        file = std::filesystem::path(Utf8(image->GetFileName()));
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(file.filename().string().substr(0, 3), "PDF");
+        EXPECT_EQ(image->GetMemoryImage(), nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Reader, RefusesMorePagesThanItHolds)
+{
+    const int pages = CPDFTextExtractor::kMaxPages + 1;
+    std::string kids;
+    std::string objects;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(3 + i) + " 0 R ";
+        objects += "," + Object(3 + i, "<< /Type /Page /Parent 2 0 R >>");
+    }
+    const std::filesystem::path folder = Folder("ManyPages");
+    ASSERT_TRUE(MakePdfFiles(
+        folder, "[" + File("many.pdf", Object(1, "<< /Type /Catalog /Pages 2 0 R >>") + "," +
+                                           Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                                                         std::to_string(pages) + " >>") +
+                                           objects) +
+                    "]"));
+    CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+    EXPECT_EQ(Outcome([&] { reader->Open(Path(folder / "many.pdf"), nullptr); }), kInvalidPdfFile);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Reader, TurnsThePageBoxWithThePage)
+{
+    const struct {
+        const char* file;
+        double width, height;
+    } cases[] = {{"upright.pdf", 612, 792}, {"turned90.pdf", 792, 612}, {"moved.pdf", 612, 792}};
+    for (const auto& c : cases) {
+        CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+        reader->Open(Path(ReaderFiles() / c.file), nullptr);
+        CPtr<IPDFPageText> text = reader->GetPageText(0, false, nullptr);
+        ASSERT_TRUE(text) << c.file;
+        const auto& page = static_cast<const CPDFPageText&>(*text);
+        EXPECT_EQ(page.x1, 0) << c.file;
+        EXPECT_EQ(page.y1, 0) << c.file;
+        EXPECT_EQ(page.x2, c.width) << c.file;
+        EXPECT_EQ(page.y2, c.height) << c.file;
+    }
 }
 
 } // namespace

@@ -1,0 +1,158 @@
+// The reader's page text against poppler's pdftotext on the generated
+// corpus: the same words in the same order on every page, and every
+// string's origin at the left edge of its first word, on its line.
+
+#include "PDFTestSupport.h"
+
+#include "PDFFileString.h"
+#include "PDFTextExtractor.h"
+
+#include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <vector>
+
+using namespace PDFTesting;
+using NObj::CPtr;
+
+namespace {
+
+const std::filesystem::path& CorpusFolder()
+{
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path f = PDF_TEST_CORPUS_DIR;
+        std::filesystem::create_directories(f);
+        EXPECT_TRUE(RunCommand("/usr/bin/python3 '" PDF_TEST_TOOLS_DIR "/MakeTextCorpus.py' '" + f.string() + "'"));
+        return f;
+    }();
+    return folder;
+}
+
+// NFKC, then split on white space.
+std::vector<std::string> Words(const std::string& utf8)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    const icu::UnicodeString text = nfkc->normalize(icu::UnicodeString::fromUTF8(utf8), status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    std::vector<std::string> words;
+    icu::UnicodeString word;
+    for (int32_t i = 0; i <= text.length(); i = text.moveIndex32(i, 1)) {
+        const UChar32 c = i < text.length() ? text.char32At(i) : U' ';
+        if (!u_isUWhiteSpace(c)) {
+            word.append(c);
+            if (i < text.length())
+                continue;
+        }
+        if (!word.isEmpty()) {
+            std::string out;
+            words.push_back(word.toUTF8String(out));
+            word.remove();
+        }
+        if (i == text.length())
+            break;
+    }
+    return words;
+}
+
+struct CBox {
+    std::string word;
+    double xMin, yMin, yMax;
+};
+
+std::string Unescaped(std::string text)
+{
+    static const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities)
+        for (size_t at; (at = text.find(entity)) != std::string::npos;)
+            text.replace(at, std::strlen(entity), character);
+    return text;
+}
+
+// pdftotext -bbox: the words of each page with their boxes in points.
+std::vector<std::vector<CBox>> Boxes(const std::filesystem::path& file)
+{
+    const std::string html = CommandOutput("pdftotext -bbox '" + file.string() + "' -");
+    std::vector<std::vector<CBox>> pages;
+    static const std::regex item(
+        R"re(<page |<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="[-0-9.]+" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), item); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        if (!m[1].matched) {
+            pages.emplace_back();
+            continue;
+        }
+        pages.back().push_back({Unescaped(m[4]), std::stod(m[1]), std::stod(m[2]), std::stod(m[3])});
+    }
+    return pages;
+}
+
+std::vector<std::string> PopplerPages(const std::filesystem::path& file)
+{
+    const std::string text = CommandOutput("pdftotext -raw -enc UTF-8 '" + file.string() + "' -");
+    std::vector<std::string> pages;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1)
+        pages.push_back(text.substr(start, end - start));
+    return pages;
+}
+
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (const std::string& w : words)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+class TextCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TextCorpus, GivesPdftotextsWordsAndTheirPositions)
+{
+    const std::filesystem::path file = CorpusFolder() / GetParam();
+    const std::vector<std::string> poppler = PopplerPages(file);
+    const std::vector<std::vector<CBox>> boxes = Boxes(file);
+    CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
+    reader->Open(Path(file), nullptr);
+    ASSERT_EQ(reader->GetPageCount(), static_cast<int>(poppler.size()));
+    ASSERT_EQ(boxes.size(), poppler.size());
+    for (int page = 0; page < reader->GetPageCount(); ++page) {
+        CPtr<IPDFPageText> text = reader->GetPageText(page, false, nullptr);
+        ASSERT_TRUE(text) << "page " << page;
+        const IPDFStrings& strings = *text->GetStrings();
+        std::string shown;
+        for (int i = 0; i < strings.Size(); ++i)
+            shown += (i ? " " : "") + Utf8(strings.GetAt(i)->GetText());
+        const std::vector<std::string> words = Words(shown);
+        ASSERT_EQ(Joined(words), Joined(Words(poppler[page]))) << "page " << page;
+        ASSERT_EQ(words.size(), boxes[page].size()) << "page " << page;
+        size_t first = 0;
+        for (int i = 0; i < strings.Size(); ++i) {
+            const IPDFString& s = *strings.GetAt(i);
+            const size_t count = Words(Utf8(s.GetText())).size();
+            if (count == 0)
+                continue;
+            const CBox& box = boxes[page][first];
+            const double scale = 300.0 / 72;
+            EXPECT_LE(std::abs(s.GetX() - box.xMin * scale), 2) << box.word << " on page " << page;
+            EXPECT_GE(s.GetY(), box.yMin * scale) << box.word << " on page " << page;
+            EXPECT_LE(s.GetY(), box.yMax * scale) << box.word << " on page " << page;
+            first += count;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FontKinds, TextCorpus,
+                         ::testing::Values("standard.pdf", "truetype.pdf", "type0.pdf", "type3.pdf", "mixed.pdf"),
+                         [](const auto& info) {
+                             const std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+} // namespace

@@ -1,0 +1,163 @@
+// Programs started with an argument vector: their exit, their arguments
+// and descriptors, a missing program, and the kill at the bound of a wait.
+
+#include "Process/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+using Process::CExit;
+using Process::CProcess;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::filesystem::path Scratch(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("paperly-process-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    return folder / name;
+}
+
+std::string Read(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Members of the group that still run: not gone and not dead awaiting
+// collection (a killed grandchild waits for an init that may be slow to
+// collect it).
+int Running(pid_t group)
+{
+    int running = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0;
+        long pgrp = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &pgrp) == 3 && pgrp == group &&
+            state != 'Z' && state != 'X')
+            ++running;
+    }
+    return running;
+}
+
+// A kill takes effect soon but not at once: looked at for up to ten seconds.
+bool GroupGone(pid_t group)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (Running(group) > 0)
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+    return true;
+}
+
+TEST(Process, GivesTheExitOfAProgram)
+{
+    const struct {
+        const char* script;
+        bool exited;
+        int code;
+        int signal;
+    } cases[] = {
+        {"exit 0", true, 0, 0},
+        {"exit 3", true, 3, 0},
+        // A negative code of the program arrives as its low byte.
+        {"exit 254", true, 254, 0},
+        {"kill -TERM $$", false, 0, SIGTERM},
+    };
+    for (const auto& c : cases) {
+        CProcess process;
+        ASSERT_EQ(process.Start("/bin/sh", {"-c", c.script}), 0);
+        CExit exit;
+        ASSERT_TRUE(process.Wait(60s, exit)) << c.script;
+        EXPECT_EQ(exit.exited, c.exited) << c.script;
+        EXPECT_EQ(exit.code, c.code) << c.script;
+        EXPECT_EQ(exit.signal, c.signal) << c.script;
+        EXPECT_FALSE(process.IsRunning());
+    }
+}
+
+TEST(Process, PassesArgumentsUnreadAndOnlyTheStandardDescriptors)
+{
+    const std::filesystem::path out = Scratch("arguments.txt");
+    // A descriptor of ours that a program could otherwise inherit.
+    const int extra = open("/dev/null", O_RDONLY);
+    ASSERT_GT(extra, 2);
+    CProcess process;
+    const std::string script = "printf '%s\\n' \"$@\" > \"$0\"; ls /proc/$$/fd >> \"$0\"";
+    ASSERT_EQ(process.Start("/bin/sh", {"-c", script, out.string(), "a b", "c\"d", "$HOME", "; true"}), 0);
+    CExit exit;
+    ASSERT_TRUE(process.Wait(60s, exit));
+    EXPECT_TRUE(exit.exited && exit.code == 0);
+    const std::string text = Read(out);
+    EXPECT_EQ(text.substr(0, text.find("0\n")), "a b\nc\"d\n$HOME\n; true\n");
+    // The shell's own redirection aside, only 0, 1 and 2.
+    EXPECT_EQ(text.find("\n" + std::to_string(extra) + "\n"), std::string::npos) << text;
+    close(extra);
+}
+
+TEST(Process, ReportsAMissingProgram)
+{
+    CProcess process;
+    EXPECT_EQ(process.Start(Scratch("no-such-program").string(), {}), ENOENT);
+    EXPECT_FALSE(process.IsRunning());
+    CExit exit;
+    EXPECT_FALSE(process.Wait(0ms, exit));
+}
+
+TEST(Process, KillsAProgramThatDoesNotEndWithWhatItStarted)
+{
+    CProcess process;
+    // The program starts a second one in its group and waits for ever.
+    ASSERT_EQ(process.Start("/bin/sh", {"-c", "sleep 1000 & while :; do sleep 1000; done"}), 0);
+    const pid_t group = process.Id();
+    CExit exit;
+    EXPECT_FALSE(process.Wait(50ms, exit));
+    EXPECT_TRUE(process.IsRunning());
+    process.Kill();
+    EXPECT_FALSE(process.IsRunning());
+    EXPECT_TRUE(GroupGone(group));
+}
+
+TEST(Process, EndsWhatAnEndedProgramLeftRunning)
+{
+    CProcess process;
+    ASSERT_EQ(process.Start("/bin/sh", {"-c", "sleep 1000 & exit 7"}), 0);
+    const pid_t group = process.Id();
+    CExit exit;
+    ASSERT_TRUE(process.Wait(60s, exit));
+    EXPECT_EQ(exit.code, 7);
+    EXPECT_TRUE(GroupGone(group));
+}
+
+TEST(Process, KillsWhenItGoes)
+{
+    pid_t group = 0;
+    {
+        CProcess process;
+        ASSERT_EQ(process.Start("/bin/sh", {"-c", "while :; do sleep 1000; done"}), 0);
+        group = process.Id();
+    }
+    EXPECT_TRUE(GroupGone(group));
+}
+
+} // namespace
