@@ -58,7 +58,7 @@ struct CCodePageAnsiEntry {
 
 extern const CCodePageInfo CodePageInfo[55];
 // The decode tables of the single-byte pages, row n for slot n (0 for the
-// others): reached without a load of their address.
+// others); callers outside reach them through Glyphbase's row addresses.
 extern const uint16_t CodePageSingleByteDecode[55][256] __attribute__((visibility("hidden")));
 extern const int CodePageNameIndexSize;
 extern const CCodePageNameEntry CodePageNameIndex[];

@@ -9,6 +9,9 @@
 
 #include "CharSet.h"
 
+#include <array>
+#include <utility>
+
 using namespace GlyphbaseTables;
 
 namespace {
@@ -77,28 +80,22 @@ NObj::CUnicodeString Glyphbase::TranslateToUnicode(const char* text, int length,
 
 namespace {
 
-[[gnu::cold, gnu::noinline]] void reportBufferArguments(const char* text, const char16_t* out, int length, int page)
+template <std::size_t... Slot>
+constexpr std::array<const uint16_t*, sizeof...(Slot)> singleByteRows(std::index_sequence<Slot...>)
 {
-    if (checkText(text, length) && GLYPHBASE_CHECK(out != nullptr, kTablesSource))
-        checkSingleBytePage(page);
+    return {(kSingleBytePages >> Slot & 1 ? CodePageSingleByteDecode[Slot] : nullptr)...};
 }
 
 } // namespace
 
-// Called for every character code of a font's text: the checks are a few
-// tests without a load on the way through, the reports come after.
-void Glyphbase::TranslateToUnicode(const char* text, char16_t* out, int length, int page)
+// Built by the compiler, so a caller in another library's start-up finds it.
+constinit const std::array<const uint16_t*, 55> Glyphbase::singleByteDecode =
+    singleByteRows(std::make_index_sequence<std::size(CodePageInfo)>());
+
+void Glyphbase::reportDecodeArguments(const char* text, const char16_t* out, int length, int page)
 {
-    const unsigned slot = static_cast<unsigned>(page);
-    const bool singleByte = slot < 64 && (kSingleBytePages >> slot & 1);
-    if (singleByte && text && out && length >= 0) [[likely]] {
-        // One unit per byte: the decoder's loop in full.
-        const uint16_t* decode = CodePageSingleByteDecode[slot];
-        for (int i = 0; i < length; ++i)
-            out[i] = decode[static_cast<unsigned char>(text[i])];
-        return;
-    }
-    reportBufferArguments(text, out, length, page);
+    if (checkText(text, length) && GLYPHBASE_CHECK(out != nullptr, kTablesSource))
+        checkSingleBytePage(page);
 }
 
 bool Glyphbase::TranslateUnicodeToChars(const char16_t* text, NObj::CString& out, int length, char defaultChar,

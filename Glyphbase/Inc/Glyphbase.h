@@ -11,6 +11,7 @@
 #include "String.h"
 #include "UnicodeString.h"
 
+#include <array>
 #include <cstdint>
 
 class CLetterSet;
@@ -151,8 +152,8 @@ public:
     // answer false, the others put the page's "?" in its place.
     static NObj::CUnicodeString TranslateToUnicode(const char* text, int length, int page);
     // Single-byte pages: exactly length units, and nothing allocated. Called
-    // per character code, so callers reach it without the lazy-binding stub.
-    __attribute__((noplt)) static void TranslateToUnicode(const char* text, char16_t* out, int length, int page);
+    // per character code, so it runs in the caller, over the page's table.
+    static void TranslateToUnicode(const char* text, char16_t* out, int length, int page);
     // defaultChar 0: the page's own.
     static bool TranslateUnicodeToChars(const char16_t* text, NObj::CString& out, int length, char defaultChar,
                                         int page);
@@ -259,9 +260,26 @@ public:
     static const CLetterSet LinguisticLetters;
 
 private:
+    // Row n: the characters of the bytes of page n, null unless n is a
+    // valid single-byte page.
+    static const std::array<const uint16_t*, 55> singleByteDecode;
+    [[gnu::cold]] static void reportDecodeArguments(const char* text, const char16_t* out, int length, int page);
+
     static const int version;
     static const int lettersCount;
     static const int scriptsCount;
     static const int languagesCount;
     static const int codePagesCount;
 };
+
+inline void Glyphbase::TranslateToUnicode(const char* text, char16_t* out, int length, int page)
+{
+    const unsigned slot = static_cast<unsigned>(page);
+    const uint16_t* decode = slot < singleByteDecode.size() ? singleByteDecode[slot] : nullptr;
+    if (decode && text && out && length >= 0) [[likely]] {
+        for (int i = 0; i < length; ++i)
+            out[i] = decode[static_cast<unsigned char>(text[i])];
+        return;
+    }
+    reportDecodeArguments(text, out, length, page);
+}

@@ -6,8 +6,10 @@
 
 #include "CharSet.h"
 
+#include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace GlyphbaseTesting;
 
@@ -153,6 +155,31 @@ TEST(TextConversion, SingleBytePagesDecodeEveryByteToOneUnit)
                 letters |= letter;
         const CLetterSet& derived = Glyphbase::GetLetterSetFromCodePage(page);
         EXPECT_TRUE(derived.Has(letters) && letters.Has(derived)) << Glyphbase::GetCodePageName(page);
+    }
+}
+
+// The buffer form decodes in the caller: a page number of any value, and
+// every other bad argument, is refused before a byte is read or written.
+TEST(TextConversion, BufferFormRefusesWhatItCannotDecode)
+{
+    struct CCase {
+        const char* text;
+        bool out;
+        int length;
+        int page;
+    };
+    std::vector<CCase> cases = {{nullptr, true, 1, 2}, {"\xC0", false, 1, 2}, {"\xC0", true, -1, 2}};
+    std::vector<int> pages = {INT_MIN, 1 << 20, INT_MAX};
+    for (int page = -1; page <= 65; ++page)
+        pages.push_back(page);
+    for (const int page : pages)
+        if (!Glyphbase::IsValidCodePage(page))
+            cases.push_back({"\xC0", true, 1, page});
+    for (const CCase& c : cases) {
+        char16_t out[1] = {1};
+        ExpectInternalError(u"Glyphbase",
+                            [&] { Glyphbase::TranslateToUnicode(c.text, c.out ? out : nullptr, c.length, c.page); });
+        EXPECT_EQ(out[0], 1) << c.page;
     }
 }
 
