@@ -90,11 +90,6 @@ NObj::CPtr<IImage> CImageDocument::GetReducedImage() const
     return m_images[2].Get();
 }
 
-ISourceImageInfo* CImageDocument::GetSourceImageInfo() const
-{
-    CImageHeapSwitcher scope;
-    return m_sourceInfo;
-}
 
 // ------------------------------------------------------------ changes
 
@@ -154,12 +149,7 @@ NObj::CPtr<IImageDocument> CImageDocument::CreateCopy(int)
     return nullptr;
 }
 
-int CImageDocument::MeasureGarbage(IRegion*, bool)
-{
-    CImageHeapSwitcher scope;
-    NOBJ_ASSERT(!"measuring garbage is not available yet");
-    return 0;
-}
+
 
 NObj::CPtr<IImageDocument> CImageDocument::CreatePartDocument(IRegion*, int, int)
 {
@@ -228,12 +218,6 @@ void CImageDocument::ConvertPointFromParent(int, int, NObj::CPoint&)
     NOBJ_ASSERT(!"coordinate conversions are not available yet");
 }
 
-void CImageDocument::GetTextAndBackgroundColors(const NObj::CArray<NObj::CPtr<IRegion>>&, NObj::CArray<TColor>&,
-                                                NObj::CArray<TColor>&)
-{
-    CImageHeapSwitcher scope;
-    NOBJ_ASSERT(!"colour detection is not available yet");
-}
 
 bool CImageDocument::GetVerticalSkewShifts(NObj::CArray<int>&)
 {

@@ -20,6 +20,9 @@
 #include "Undo.h"
 
 #include "Geometry.h"
+#include "Region.h"
+
+#include <vector>
 
 struct CImageSource;
 
@@ -72,7 +75,7 @@ public:
     void ConvertRegionFromParent(int from, int to, NObj::CPtr<IRegion>& region) override;
     void ConvertRectFromParent(int from, int to, NObj::CRect& rect, bool clip) override;
     void ConvertPointFromParent(int from, int to, NObj::CPoint& point) override;
-    void GetTextAndBackgroundColors(const NObj::CArray<NObj::CPtr<IRegion>>& regions,
+    void GetTextAndBackgroundColors(const NObj::CArray<CColorRegion>& regions,
                                     NObj::CArray<TColor>& textColors,
                                     NObj::CArray<TColor>& backgroundColors) override;
     ISourceImageInfo* GetSourceImageInfo() const override;
@@ -124,6 +127,9 @@ private:
     // childCount 0 for a change, then the read-only refusal: nothing has
     // changed and nobody was told when it raises.
     void checkChangeAllowed() const;
+    // The colour pump over the primary image beside the working image.
+    void detectColors(std::vector<Rgn::CRegion> areas, const std::vector<int>& flags, std::vector<TColor>& text,
+                      std::vector<TColor>& background);
     // Every listener in list order, then the properties that listen.
     template <class... Params, class... Args>
     void send(void (IImageDocumentNotification::*operation)(Params...), Args... args);
@@ -147,3 +153,7 @@ private:
 };
 
 NObj::CPtr<CImageDocument> CreateImageDocument();
+
+// A colour found in a YCC picture (Y, then Cb and Cr as signed bytes) as
+// red, green and blue; kNoDocumentColor stays.
+TColor YccToRgbColor(TColor ycc);

@@ -39,10 +39,18 @@ inline CPicture Strokes(int width, int height, uint32_t seed)
 
 class CDocumentTest : public PixwellTesting::CLibraryTest {
 protected:
+    // The image tools started as the module starts them: their logs open.
     void SetUp() override
     {
         CLibraryTest::SetUp();
+        InitializeImageTools(u"Pixwell", NObj::CString());
         SetImageToolsMode(1);
+    }
+
+    void TearDown() override
+    {
+        ShutdownImageTools();
+        CLibraryTest::TearDown();
     }
 
     NObj::CUnicodeString UPath(const std::string& name) const { return NObj::CUnicodeString(Path(name).c_str(), 65001); }

@@ -5,6 +5,8 @@
 
 #include "DocumentTestSupport.h"
 
+#include "DebugOptions.h"
+
 #include "ImageToolsMessages.h"
 #include "PrivateTags.h"
 #include "SystemImageCreator.h"
@@ -398,4 +400,114 @@ TEST_F(Documents, LeaveNoBlockOnTheImageHeap)
     EXPECT_FALSE(HasFileImageList());
     EXPECT_EQ(GetImageHeapUseCount(), 0);
     EXPECT_EQ(GetImageHeap().BlockCount(), 0);
+}
+
+// ------------------------------------------------------------ region services
+
+namespace {
+
+CPtr<IRegion> RegionOf(const CRect& rect)
+{
+    CPtr<IRegion> region = NObj::CreateObject<IRegion>(u"Region");
+    region->SetRect(rect);
+    return region;
+}
+
+NObj::CArray<CColorRegion> ColorRegions(std::initializer_list<std::pair<CRect, int>> regions)
+{
+    NObj::CArray<CColorRegion> out;
+    for (const auto& [rect, flags] : regions)
+        out.Add(CColorRegion{RegionOf(rect), flags});
+    return out;
+}
+
+std::vector<TColor> Values(const NObj::CArray<TColor>& colors)
+{
+    return std::vector<TColor>(colors.begin(), colors.end());
+}
+
+bool Near(TColor color, int r, int g, int b, int tolerance)
+{
+    return std::abs(int(color & 0xFF) - r) <= tolerance && std::abs(int(color >> 8 & 0xFF) - g) <= tolerance &&
+           std::abs(int(color >> 16 & 0xFF) - b) <= tolerance;
+}
+
+} // namespace
+
+TEST_F(Documents, ColoursFollowTheFlagsWhenDetectionIsOffOrThePageIsBlackAndWhite)
+{
+    CSystemImageReport report;
+    CPtr<CFileObject> colourFile = PreparedColourFile("colours.tif", report);
+    CPtr<CFileObject> g4 = DiskPage("bw.tif", Strokes(64, 48, 1), 1, IC_CCITTFax4, k300);
+    const NObj::CArray<CColorRegion> regions =
+        ColorRegions({{CRect(0, 0, 10, 10), 0}, {CRect(5, 5, 30, 20), 1}, {CRect(20, 20, 40, 40), 0}});
+    const std::vector<TColor> text = {0x000000, 0xFFFFFF, 0x000000}, background = {0xFFFFFF, 0x000000, 0xFFFFFF};
+    struct {
+        const char* name;
+        CPtr<CImageDocument> document;
+        bool switchOn;
+    } cases[] = {
+        {"the debug switch on", DocumentOver(colourFile, 0, 1, -1, UPath("colours.tif")), true},
+        {"a black-and-white page", DocumentOver(g4, 0, 0, -1, UPath("bw.tif")), false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DebugOptions::DontDetectTextBackgroundColors.Set(c.switchOn);
+        NObj::CArray<TColor> texts, backgrounds;
+        texts.Add(7);
+        c.document->GetTextAndBackgroundColors(regions, texts, backgrounds);
+        EXPECT_EQ(Values(texts), text);
+        EXPECT_EQ(Values(backgrounds), background);
+    }
+    DebugOptions::DontDetectTextBackgroundColors.Set(false);
+}
+
+TEST_F(Documents, ColoursOfAYccPageAreRedGreenAndBlue)
+{
+    DebugOptions::DontDetectTextBackgroundColors.Set(false);
+    CSystemImageReport report;
+    CPtr<CFileObject> file = PreparedColourFile("ycc.tif", report);
+    CPtr<CImageDocument> document = DocumentOver(file, 0, 1, -1, UPath("ycc.tif"));
+    ASSERT_EQ(ImageOf(document->GetPrimaryImage())->GetPumpPixelFormat(), PF_YCC);
+    // A background pixel that is white in the working image: no text there.
+    const CPicture mask = Pixels(ReadRect(*document->GetWorkingImage(), CRect(0, 0, 120, 90)), 120, 90);
+    const CPicture ink = Strokes(120, 90, 11);
+    int x = 0, y = 0;
+    for (int i = 0; i < 60 * 90 && (*mask.At(x, y) != 0 || *ink.At(x, y) != 0); ++i)
+        x = i % 60, y = i / 60;
+    const CRect lone(x, y, x + 1, y + 1);
+    NObj::CArray<TColor> texts, backgrounds;
+    document->GetTextAndBackgroundColors(ColorRegions({{CRect(0, 0, 60, 90), 0}, {lone, 0}, {CRect(60, 0, 120, 90), 0}}),
+                                         texts, backgrounds);
+    ASSERT_EQ(texts.Size(), 3);
+    // Bins keep four bits of Y, Cb and Cr: near the painted colours.
+    EXPECT_TRUE(Near(texts[0], 10, 10, 10, 40)) << std::hex << texts[0];
+    EXPECT_TRUE(Near(backgrounds[0], 230, 40, 40, 40)) << std::hex << backgrounds[0];
+    EXPECT_TRUE(Near(backgrounds[2], 230, 40, 220, 40)) << std::hex << backgrounds[2];
+    EXPECT_EQ(texts[1], kNoDocumentColor);
+    EXPECT_TRUE(Near(backgrounds[1], 230, 40, 40, 40)) << std::hex << backgrounds[1];
+
+    const std::pair<TColor, TColor> conversions[] = {
+        {0x0000FF, 0xFFFFFF}, // white: Y 255, no chroma
+        {0x000000, 0x000000},
+        // Green comes from red and blue before blue is clamped from -1.
+        {0x7FD54C, 0x0000FD},
+        {kNoDocumentColor, kNoDocumentColor},
+    };
+    for (const auto& [ycc, rgb] : conversions)
+        EXPECT_EQ(YccToRgbColor(ycc), rgb) << std::hex << ycc;
+}
+
+TEST_F(Documents, GarbageIsMeasuredInsideTheWorkingImageOnly)
+{
+    CPicture clean{80, 60, 1, TBytes(80 * 60, 0)};
+    for (int y = 10; y < 50; ++y)
+        for (int x = 10; x < 70; ++x)
+            clean.bytes[static_cast<std::size_t>(y) * 80 + x] = 1;
+    CPtr<CFileObject> file = DiskPage("clean.tif", clean, 1, IC_CCITTFax4, k300);
+    CPtr<CImageDocument> document = DocumentOver(file, 0, 0, -1, UPath("clean.tif"));
+    EXPECT_EQ(document->MeasureGarbage(RegionOf(CRect(0, 0, 80, 60)), false), 0);
+    EXPECT_EQ(document->MeasureGarbage(RegionOf(CRect(5, 5, 75, 55)), true), 0);
+    EXPECT_TRUE(IsInternalError([&] { document->MeasureGarbage(RegionOf(CRect(70, 0, 81, 10)), false); }));
+    EXPECT_TRUE(IsInternalError([&] { document->MeasureGarbage(NObj::CreateObject<IRegion>(u"Region"), false); }));
 }
