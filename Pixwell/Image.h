@@ -13,6 +13,7 @@
 
 class CImageDocument;
 class CPipe;
+class CPipeLine;
 class CPump;
 
 class CImage : public IImage, public CAllocatedOnImageHeap {
@@ -52,6 +53,10 @@ public:
               int fileType);
     // The reading stage and, where the pump's format is another, the conversion.
     void AttachConvertedReadPump(const NObj::CRect& rect, CPipe* pipe, int pixelFormat);
+    // The stages of the modification for the stream of the rectangle, whose
+    // bounding box its area must be; width and height follow the stages.
+    void AppendDocumentModificationStages(const NObj::CRect& rect, IImageModification* modification,
+                                          CPipeLine& line, CPipe* pipe, int pixelFormat, int& width, int& height);
 
     CImageDocument* GetDocument() const { return m_document; }
     // The document lets go of the image; from now on its operations fail.
