@@ -190,3 +190,36 @@ TEST_F(ModificationStages, AStreamShowsTheStagesInTheirOrder)
     Stages(quiet, &unchanged);
     EXPECT_EQ(Pixels(unchanged, 40, 30).bytes, TBytes(40 * 30, 0));
 }
+
+TEST_F(ModificationStages, DustIsFilteredAtTheSmallestGivenLevel)
+{
+    // An isolated point and a speck of four pixels.
+    CPicture page{40, 30, 1, TBytes(40 * 30, 0)};
+    page.bytes[5 * 40 + 5] = 1;
+    for (int y = 20; y < 22; ++y)
+        for (int x = 20; x < 22; ++x)
+            page.bytes[static_cast<std::size_t>(y) * 40 + x] = 1;
+    CPtr<CImageModification> m(new CImageModification);
+    m->AddDustRegion(Box(CRect(0, 0, 40, 15)), 5, 0);
+    m->AddDustRegion(Box(CRect(0, 15, 40, 30)), 3, 0);
+    m->AddDustRegion(Box(CRect(30, 0, 40, 30)), -1, 0);
+    const CPtr<CImageModification> copy = NormalizeModification(Image(), m);
+    TBytes out;
+    {
+        CImageHeapSwitcher scope;
+        std::unique_ptr<CPipeLine> line = CreatePipeLine(false);
+        CPipe* pipe = AddPipe(*line)->Attach(new PipeTesting::CSourcePump(PreparedPageTesting::RunLengthLines(page)));
+        int width = 40, height = 30;
+        AppendModificationStages(Image(), CRect(0, 0, 40, 30), *copy, {}, *line, pipe, PF_RLE, width, height);
+        auto* sink = new PipeTesting::CSinkPump;
+        pipe->Attach(sink);
+        RunPipeLineToCompletion(*line);
+        NObj::CMemoryManagerSwitcher caller(GetCallerMemoryManager());
+        out = sink->received;
+    }
+    const CPicture filtered = Pixels(out, 40, 30);
+    EXPECT_EQ(*filtered.At(5, 5), 0);
+    // Level 3, not 5: the speck of four stays.
+    EXPECT_EQ(*filtered.At(20, 20), 1);
+    EXPECT_EQ(*filtered.At(21, 21), 1);
+}
