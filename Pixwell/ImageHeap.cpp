@@ -4,33 +4,49 @@
 
 #include <new>
 
-namespace {
-
-// Never destroyed: a block may be freed into it after the library's other
-// statics are gone, and a destroyed manager could not take it back.
-NObj::CHeapManager& Heap()
+NObj::CHeapManager& CCountedHeap::Heap()
 {
-    alignas(NObj::CHeapManager) static unsigned char storage[sizeof(NObj::CHeapManager)];
-    static NObj::CHeapManager* heap = ::new (storage) NObj::CHeapManager;
-    return *heap;
+    if (!m_heap)
+        m_heap = ::new (m_storage) NObj::CHeapManager;
+    return *m_heap;
 }
 
-int g_useCount = 0;
+void CCountedHeap::Retain()
+{
+    if (m_uses++ == 0)
+        Heap().Create();
+}
+
+void CCountedHeap::Release()
+{
+    if (--m_uses <= 0)
+        Heap().Destroy(true);
+}
+
+namespace {
+
+CCountedHeap& ImageHeap()
+{
+    // Trivially destructible: the manager outlives every static.
+    static CCountedHeap heap;
+    return heap;
+}
+
+NObj::CHeapManager& Heap()
+{
+    return ImageHeap().Heap();
+}
+
 NObj::IMemoryManager* g_callerManager = nullptr;
 
 void RetainHeap()
 {
-    if (g_useCount == 0)
-        Heap().Create();
-    ++g_useCount;
+    ImageHeap().Retain();
 }
 
-// Destroy keeps blocks still in use valid, so nothing dangles when the last
-// user leaves while some block outlives it.
 void ReleaseHeap()
 {
-    if (--g_useCount <= 0)
-        Heap().Destroy(true);
+    ImageHeap().Release();
 }
 
 bool HeapIsCurrent()
@@ -115,5 +131,5 @@ const NObj::CHeapManager& GetImageHeap()
 
 int GetImageHeapUseCount()
 {
-    return g_useCount;
+    return ImageHeap().UseCount();
 }

@@ -8,6 +8,23 @@
 #include "HeapManager.h"
 #include "UnicodeString.h"
 
+// A private heap, made when its first use comes and given back when its
+// last use goes. Destroy keeps blocks still in use valid, so a block that
+// outlives its users never dangles. The manager itself is never destroyed:
+// a block may be freed into it after the module's other statics are gone.
+class CCountedHeap {
+public:
+    NObj::CHeapManager& Heap();
+    void Retain();
+    void Release();
+    int UseCount() const { return m_uses; }
+
+private:
+    alignas(NObj::CHeapManager) unsigned char m_storage[sizeof(NObj::CHeapManager)];
+    NObj::CHeapManager* m_heap = nullptr;
+    int m_uses = 0;
+};
+
 // Opened on the stack at the entry of every interface operation.
 class CImageHeapSwitcher {
 public:

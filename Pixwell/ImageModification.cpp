@@ -143,13 +143,17 @@ void CImageModification::AddInvertRegion(IRegion* region)
 
 void CImageModification::AddPaintRegion(IRegion* region, TColor color)
 {
-    const Rgn::CRegion copy = CopyOf(region);
+    AddPaint(CopyOf(region), color);
+}
+
+void CImageModification::AddPaint(const Rgn::CRegion& region, TColor color)
+{
     for (CPaintEntry& entry : m_paint)
         if (entry.color == color) {
-            UniteInto(entry.region, copy);
+            UniteInto(entry.region, region);
             return;
         }
-    m_paint.push_back({copy, color});
+    m_paint.push_back({region, color});
 }
 
 void CImageModification::AddTextPointsRegion(IRegion* region, TColor color, int radius)

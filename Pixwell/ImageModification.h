@@ -57,6 +57,16 @@ public:
     const std::vector<CDustEntry>& DustList() const { return m_dust; }
     IBitmapModificationCallback* BitmapModificationCallback() const { return m_callback; }
 
+    // The image's working copies change their parts in place.
+    Rgn::CRegion& Area() { return m_area; }
+    Rgn::CRegion& InvertRegion() { return m_invert; }
+    std::vector<CPaintEntry>& PaintList() { return m_paint; }
+    std::vector<CPointsEntry>& TextPointsList() { return m_textPoints; }
+    std::vector<CPointsEntry>& BackgroundPointsList() { return m_backgroundPoints; }
+    std::vector<CDustEntry>& DustList() { return m_dust; }
+    // Into the entry of the same colour, else a new entry at the end.
+    void AddPaint(const Rgn::CRegion& region, TColor color);
+
 private:
     void serializeFields(NObj::CArchive& archive);
 

@@ -4,6 +4,11 @@ using NObj::CError;
 using NObj::CMessage;
 
 const CError ERR_IMG_INVALID_MEMORY_IMAGE(u"ERR_IMG_INVALID_MEMORY_IMAGE", 0, u"The source image file is corrupt.");
+const CError ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED(
+    u"ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED", 0,
+    u"Cannot access the method because the image document was deleted or modified.");
+const CError ERR_IMG_CANT_MODIFY_READ_ONLY_IMAGE_DOCUMENT(u"ERR_IMG_CANT_MODIFY_READ_ONLY_IMAGE_DOCUMENT", 0,
+                                                          u"Image is read-only. Can’t complete operation.");
 
 const CMessage MSG_IMG_UNKNOWN_IMAGE_FORMAT(u"MSG_IMG_UNKNOWN_IMAGE_FORMAT", 0, u"Unknown image format");
 const CMessage MSG_IMG_PDF_FORMAT(u"MSG_IMG_PDF_FORMAT", 0, u"PDF");

@@ -125,3 +125,22 @@ void CPropertySetImpl::SerializeProperties(CArchive& archive)
         SetProperty(name, value);
     }
 }
+
+void CPropertySetImpl::CopyProperties(const CPropertySetImpl& other)
+{
+    if (&other == this)
+        return;
+    m_entries.DeleteAll();
+    for (const CEntry& entry : other.m_entries) {
+        CPtr<IObject> copy;
+        if (const auto* unknown = dynamic_cast<const CAbsentProperty*>(entry.value.Get())) {
+            CPtr<CAbsentProperty> kept = new CAbsentProperty(unknown->ClassName());
+            kept->Data() = unknown->Data();
+            copy = kept.Get();
+        } else if (HasRegisteredClassName(typeid(*entry.value))) {
+            copy = DuplicateObject(entry.value);
+        }
+        if (copy)
+            SetProperty(entry.name, copy);
+    }
+}

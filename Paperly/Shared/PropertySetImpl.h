@@ -29,6 +29,14 @@ public:
     // Called by the owner's own serialisation (IObject::Serialize is the owner's).
     void SerializeProperties(NObj::CArchive& archive);
 
+    // The properties in the order their names were first set.
+    int GetPropertyCount() const { return m_entries.Size(); }
+    NObj::IObject* GetPropertyAt(int i) const { return m_entries[i].value; }
+    // Empties this set, then sets each of other's properties to a copy of its
+    // object. An object of a class without a registered name is not copied;
+    // a stored property of an unknown class keeps its bytes.
+    void CopyProperties(const CPropertySetImpl& other);
+
 private:
     struct CEntry {
         NObj::CUnicodeString name;

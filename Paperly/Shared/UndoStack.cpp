@@ -20,15 +20,6 @@ void CUndoEntryAllocator::Free(void* p)
     ::operator delete(p);
 }
 
-void CUndoableImpl::SetUndoStack(IUndoStack* stack)
-{
-    if (m_undoStack && m_undoStack.Get() != stack) {
-        m_undoStack->Clear();
-        NOBJ_ASSERT(stack == nullptr);
-    }
-    m_undoStack = stack;
-}
-
 int32_t CUndoStack::position() const
 {
     return m_undo.Size() ? m_undo[m_undo.Size() - 1].serial : 1;

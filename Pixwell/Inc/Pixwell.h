@@ -335,6 +335,15 @@ public:
     virtual void OnModified(IImageDocument* document) = 0;
 };
 
+// A region whose colours are asked for; flags bit 0: white writing on black.
+struct CColorRegion {
+    NObj::CPtr<IRegion> region;
+    int32_t flags = 0;
+};
+
+// A colour value that stands for "no colour found" (-1).
+constexpr TColor kNoDocumentColor = 0xFFFFFFFFu;
+
 // One page picture in up to three representations.
 class IImageDocument : public virtual IUndoable {
 public:
@@ -369,7 +378,9 @@ public:
     virtual void ConvertRegionFromParent(int from, int to, NObj::CPtr<IRegion>& region) = 0;
     virtual void ConvertRectFromParent(int from, int to, NObj::CRect& rect, bool clip) = 0;
     virtual void ConvertPointFromParent(int from, int to, NObj::CPoint& point) = 0;
-    virtual void GetTextAndBackgroundColors(const NObj::CArray<NObj::CPtr<IRegion>>& regions,
+    // Per region its text and background colour, kNoDocumentColor where
+    // none was found; the arrays are emptied first.
+    virtual void GetTextAndBackgroundColors(const NObj::CArray<CColorRegion>& regions,
                                             NObj::CArray<TColor>& textColors,
                                             NObj::CArray<TColor>& backgroundColors) = 0;
     // Null when the page has no source record.

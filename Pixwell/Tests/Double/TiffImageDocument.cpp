@@ -457,7 +457,7 @@ public:
     void ConvertRegionFromParent(int, int, CPtr<IRegion>&) override { Unsupported(); }
     void ConvertRectFromParent(int, int, CRect&, bool) override { Unsupported(); }
     void ConvertPointFromParent(int, int, CPoint&) override { Unsupported(); }
-    void GetTextAndBackgroundColors(const CArray<CPtr<IRegion>>&, CArray<TColor>&, CArray<TColor>&) override
+    void GetTextAndBackgroundColors(const CArray<CColorRegion>&, CArray<TColor>&, CArray<TColor>&) override
     {
         Unsupported();
     }

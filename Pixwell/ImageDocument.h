@@ -1,0 +1,159 @@
+#pragma once
+// The image document: one page picture as its black-and-white working image,
+// its primary image in its own colour class and an optional reduced copy,
+// with the page's parameters, source record and named properties, the
+// transformation since the last save, its listeners and the owner's undo
+// stack. Every operation runs inside the image heap's scope; the document
+// lives on the image heap.
+
+#include "Image.h"
+#include "ImageHeap.h"
+#include "SourceImageInfo.h"
+
+#include "ImageParams.h"
+#include "ImageTransformation.h"
+
+#include "FileObject.h"
+
+#include "NotifyImpl.h"
+#include "PropertySetImpl.h"
+#include "Undo.h"
+
+#include "Geometry.h"
+#include "Region.h"
+
+#include <vector>
+
+struct CImageSource;
+
+// The named properties as a page stores them.
+class CPageProperties : public CPropertySetImpl {
+public:
+    void Serialize(NObj::CArchive& archive) override { SerializeProperties(archive); }
+};
+
+class CImageDocument : public IImageDocument,
+                       public CNotifySourceImpl<INotifySource<IImageDocumentNotification>>,
+                       public CUndoableImpl,
+                       public CPropertySetImpl,
+                       public CAllocatedOnImageHeap {
+public:
+    CImageDocument();
+    ~CImageDocument() override;
+
+    // Documents are not stored through the object stream.
+    void Serialize(NObj::CArchive& archive) override;
+
+    bool IsBoundToFile() const override;
+    // Asks the file system at every call.
+    bool IsReadOnly() const override;
+    bool IsModified() const override;
+    void GetTransformation(int* flags, int* rotation) const override;
+    bool IsSkewReliable() const override;
+    NObj::rational GetSkew() const override;
+    NObj::CPtr<IImage> GetImage() const override;
+    NObj::CPtr<IImage> GetPrimaryImage() const override;
+    NObj::CPtr<IImage> GetReducedImage() const override;
+    // The changes check their arguments and the read-only rule; what they
+    // then do comes with their own stages.
+    void SetResolution(int dpi) override;
+    void Transform(int rotation, int flags) override;
+    void Modify(IImageModification* modification) override;
+    void Save() override;
+    void SaveAs(const NObj::CUnicodeString& path) override;
+    void SaveCopyAs(const NObj::CUnicodeString& path) override;
+    NObj::CPtr<IImageDocument> CreateCopy(int flags) override;
+    int MeasureGarbage(IRegion* region, bool invert) override;
+    NObj::CPtr<IImageDocument> CreatePartDocument(IRegion* region, int rotation, int flags) override;
+    void ExportPreparedImage(const NObj::CUnicodeString& path, IRegion* region, IPrepareImageMode* mode) override;
+    void ConvertRegion(int from, int to, NObj::CPtr<IRegion>& region) override;
+    void ConvertRect(int from, int to, NObj::CRect& rect) override;
+    void ConvertPoint(int from, int to, NObj::CPoint& point) override;
+    void ConvertRegionToParent(int from, int to, NObj::CPtr<IRegion>& region) override;
+    void ConvertRectToParent(int from, int to, NObj::CRect& rect, bool clip) override;
+    void ConvertPointToParent(int from, int to, NObj::CPoint& point) override;
+    void ConvertRegionFromParent(int from, int to, NObj::CPtr<IRegion>& region) override;
+    void ConvertRectFromParent(int from, int to, NObj::CRect& rect, bool clip) override;
+    void ConvertPointFromParent(int from, int to, NObj::CPoint& point) override;
+    void GetTextAndBackgroundColors(const NObj::CArray<CColorRegion>& regions,
+                                    NObj::CArray<TColor>& textColors,
+                                    NObj::CArray<TColor>& backgroundColors) override;
+    ISourceImageInfo* GetSourceImageInfo() const override;
+    bool GetVerticalSkewShifts(NObj::CArray<int>& shifts) override;
+    bool GetHorizontalSkewShifts(NObj::CArray<int>& shifts) override;
+
+    // Handing a property out for change counts as a change; reading it
+    // through the const operation does not.
+    using CPropertySetImpl::GetProperty;
+    NObj::IObject* GetProperty(const NObj::CUnicodeString& name) override;
+    void SetProperty(const NObj::CUnicodeString& name, NObj::IObject* value) override;
+    void Advise(IImageDocumentNotification* sink, int priority) override;
+    void Unadvise(IImageDocumentNotification* sink) override;
+    void SetUndoStack(IUndoStack* stack) override;
+    IUndoStack* GetUndoStack() const override;
+
+    // ---- the library's own operations
+    // Takes the file, reads the page's records and decides whether the
+    // document is bound: only a prepared pair of pages is.
+    void BindToFile(NObj::CPtr<CFileObject> file, const NObj::CUnicodeString& path, bool unsaved);
+    // New file images; page2 -1 keeps the reduced image.
+    void AttachImages(CFileObject* file0, int page0, CFileObject* file1, int page1, CFileObject* file2, int page2);
+    // The working and the primary image over one memory source.
+    void SetSourceImages(const CImageSource& source);
+    // Clears each image's document link and lets it go.
+    void DetachImages();
+    void UpdateCoordinateBounds();
+    // Without an undo stack the event is dropped.
+    void AddUndoEvent(IUndoEvent* event);
+
+    void SendBeforeResolutionChange();
+    void SendResolutionChanged();
+    void SendBeforeTransform(int rotation, int flags);
+    void SendTransformed(int rotation, int flags);
+    void SendBeforeModify();
+    void SendModified();
+
+    NObj::CPtr<CImage> GetWorkingImage() const { return m_images[0]; }
+    CFileObject* GetFileObject() const { return m_file; }
+    const NObj::CUnicodeString& GetPath() const { return m_path; }
+    int GetCompressionMode() const { return m_compressionMode; }
+    const CNimboImageParams& GetParams() const { return m_params; }
+    const NObj::CRect& GetScanRect() const { return m_scanRect; }
+    const NObj::CRect& GetIntermediateRect() const { return m_intermediateRect; }
+    int GetChildCount() const { return m_childCount; }
+
+private:
+    void setImage(int index, NObj::CPtr<CImage> image);
+    // childCount 0 for a change, then the read-only refusal: nothing has
+    // changed and nobody was told when it raises.
+    void checkChangeAllowed() const;
+    // The colour pump over the primary image beside the working image.
+    void detectColors(std::vector<Rgn::CRegion> areas, const std::vector<int>& flags, std::vector<TColor>& text,
+                      std::vector<TColor>& background);
+    // Every listener in list order, then the properties that listen.
+    template <class... Params, class... Args>
+    void send(void (IImageDocumentNotification::*operation)(Params...), Args... args);
+
+    NObj::CPtr<CImage> m_images[3];
+    bool m_boundToFile = false;
+    NObj::CPtr<CFileObject> m_file;
+    NObj::CUnicodeString m_path;
+    // 0 JPEG, 1 the own lossless coding, 2 none.
+    int m_compressionMode = 1;
+    CNimboImageParams m_params;
+    NObj::CPtr<CSourceImageInfo> m_sourceInfo;
+    CImageTransformation m_transformation;
+    bool m_unsaved = false;
+    bool m_modified = false;
+    NObj::CRect m_scanRect;
+    NObj::CRect m_intermediateRect;
+    NObj::CPtr<CImageDocument> m_parent;
+    NObj::CRect m_partRect;
+    int m_childCount = 0;
+};
+
+NObj::CPtr<CImageDocument> CreateImageDocument();
+
+// A colour found in a YCC picture (Y, then Cb and Cr as signed bytes) as
+// red, green and blue; kNoDocumentColor stays.
+TColor YccToRgbColor(TColor ycc);
