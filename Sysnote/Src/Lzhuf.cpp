@@ -160,6 +160,7 @@ void CLzhufCoder::EncodeEnd()
         putByte(static_cast<std::uint8_t>(m_putBuffer >> 24));
     m_putBuffer = 0;
     m_putLength = 0;
+    flushOutput();
 }
 
 // Past the end of the input every bit is zero.

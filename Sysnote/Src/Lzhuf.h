@@ -66,6 +66,7 @@ public:
     int CodeLength(int symbol) const;
     void EncodeChar(int symbol);
     int DecodeChar();
+    // The pending bits, zero-padded to a byte, and the output buffer.
     void EncodeEnd();
 
 private:

@@ -7,6 +7,9 @@
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
 #include <random>
 #include <sys/stat.h>
 
@@ -146,4 +149,200 @@ TEST(Lzhuf, CrcAndInitialTree)
     }
     EXPECT_EQ(nine, 116);
     EXPECT_EQ(eight, 198);
+}
+
+namespace {
+
+std::string Input(char kind, std::size_t size, std::mt19937& random)
+{
+    std::string text(size, ' ');
+    switch (kind) {
+    case 'r':
+        for (auto& c : text)
+            c = static_cast<char>(random() & 0xFF);
+        break;
+    case '4':
+        return FourLetters(size);
+    case 't': {
+        static const std::string words = "C:\\WINDOWS\\SYSTEM32\\ SETUP.LOG  12.03.05 10:22\t4096\r\nRegsvr32.exe [5.1.2600.0] ";
+        for (std::size_t i = 0; i < size; ++i)
+            text[i] = words[(i * 7 + i / 97) % words.size()];
+        break;
+    }
+    case '1':
+        std::fill(text.begin(), text.end(), 'x');
+        break;
+    default:
+        break; // blanks
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(Lzhuf, RoundTripsOfEveryKindAndEdgeSize)
+{
+    const std::size_t sizes[] = {0, 1, 2, 59, 60, 61, 4095, 4096, 4097, 8191, 70000, 300000};
+    std::mt19937 random(20240601);
+    CTempFolder folder;
+    for (char kind : std::string("r4t1 ")) {
+        for (std::size_t size : sizes) {
+            SCOPED_TRACE(std::string("kind ") + kind + ", size " + std::to_string(size));
+            const std::string input = Input(kind, size, random);
+            const CCoded coded = Compress(folder, input);
+            ASSERT_EQ(coded.code, czDone);
+            int code = -1;
+            ASSERT_TRUE(Expand(folder, coded.file, code) == input);
+            EXPECT_EQ(code, czDone);
+        }
+    }
+}
+
+TEST(Lzhuf, SeededRandomRoundTrips)
+{
+    const unsigned seed = std::random_device{}();
+    std::cout << "seed " << seed << "\n";
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 random(seed);
+    CTempFolder folder;
+    for (int round = 0; round < 20; ++round) {
+        const std::size_t size = random() % 20000;
+        const char kind = "r4t1 "[random() % 5];
+        // Mixed runs: a few letters and their repetitions at random distances.
+        std::string input = Input(kind, size, random);
+        for (std::size_t i = 0; i + 100 < input.size(); i += 1 + random() % 500)
+            input.replace(i, 1 + random() % 60, input.substr(random() % (i + 1), 60));
+        input.resize(size);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
+        const CCoded coded = Compress(folder, input);
+        ASSERT_EQ(coded.code, czDone);
+        int code = -1;
+        ASSERT_TRUE(Expand(folder, coded.file, code) == input);
+        EXPECT_EQ(code, czDone);
+    }
+}
+
+// Frequencies of the Fibonacci numbers give the deepest tree: codes of 17 bits.
+TEST(Lzhuf, CodesLongerThanSixteenBitsAreWrittenWhole)
+{
+    auto skew = [](CLzhufCoder& coder) {
+        coder.StartHuff();
+        int a = 233, b = 377;
+        for (char symbol = 'a'; symbol <= 'h'; ++symbol) {
+            for (int k = 0; k < b; ++k)
+                coder.Update(symbol);
+            const int next = a + b;
+            a = b;
+            b = next;
+        }
+    };
+    Mfc::CMemFile memory;
+    std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    {
+        Mfc::CArchive store(&memory, Mfc::CArchive::store);
+        CLzhufCoder coder(nullptr, &store);
+        skew(coder);
+        int longest = 0;
+        for (int symbol = 0; symbol < Lzhuf::N_CHAR; ++symbol)
+            longest += coder.CodeLength(symbol) == 17;
+        EXPECT_EQ(longest, 100);
+        ASSERT_EQ(coder.CodeLength(0), 17);
+        coder.EncodeChar(0);
+        coder.EncodeEnd();
+        store.Close();
+    }
+    size = memory.GetLength();
+    EXPECT_EQ(size, 3u); // 17 bits and 7 of padding
+    bytes = memory.Detach();
+    Mfc::CMemFile input(bytes, static_cast<unsigned int>(size));
+    Mfc::CArchive load(&input, Mfc::CArchive::load);
+    CLzhufCoder decoder(&load, nullptr);
+    skew(decoder);
+    EXPECT_EQ(decoder.DecodeChar(), 0);
+    load.Close();
+    input.Close();
+    free(bytes);
+}
+
+TEST(Lzhuf, BadInputGivesItsCode)
+{
+    CTempFolder folder;
+    std::mt19937 random(7);
+    const std::string text = Input('t', 50000, random);
+    const CCoded coded = Compress(folder, text);
+    ASSERT_EQ(coded.code, czDone);
+
+    int code = -1;
+    const std::string cut = Expand(folder, coded.file.substr(0, 17 + (coded.file.size() - 17) / 2), code);
+    EXPECT_EQ(cut.size(), text.size()) << "a cut stream still gives the stored length";
+    EXPECT_EQ(code, czBadCrc);
+
+    const std::string plain = folder / "plain.txt";
+    Put(plain, "NIMBAR but not the rest of the magic");
+    EXPECT_EQ(DecompressFile(S(plain), S(folder / "out1")), czNotCompressed);
+    EXPECT_EQ(IsCompressedFile(S(plain)), czNotCompressed);
+    Put(plain, "NIMB");
+    EXPECT_EQ(IsCompressedFile(S(plain)), czNotCompressed);
+    EXPECT_EQ(IsCompressedFile(S(folder / "packed.cmp")), czDone);
+    EXPECT_EQ(IsCompressedFile(S(folder / "missing")), czBadSource);
+    EXPECT_EQ(IsCompressedFile(S("")), czBadSource);
+
+    for (std::size_t length : {5u, 9u, 12u, 16u}) {
+        SCOPED_TRACE(length);
+        Expand(folder, coded.file.substr(0, length), code);
+        EXPECT_EQ(code, czShortHeader);
+    }
+
+    std::int64_t length = 0, codeSize = 0;
+    EXPECT_EQ(CompressFile(S(""), S(folder / "x"), length, codeSize), czBadSource);
+    EXPECT_EQ(CompressFile(S(plain), S(""), length, codeSize), czBadDestination);
+    EXPECT_EQ(CompressFile(S(folder / "missing"), S(folder / "x"), length, codeSize), czBadSource);
+    EXPECT_EQ(CompressFile(S(plain), S(folder / "no folder/x"), length, codeSize), czBadDestination);
+    EXPECT_EQ(DecompressFile(S(""), S(folder / "x")), czBadSource);
+    EXPECT_EQ(DecompressFile(S(folder / "packed.cmp"), S("")), czBadDestination);
+    EXPECT_EQ(DecompressFile(S(folder / "missing"), S(folder / "x")), czBadSource);
+}
+
+// A log written to while it is packed: the header tells what the stream holds.
+TEST(Lzhuf, AFileGrowingWhileCompressedDecodesWhole)
+{
+    CTempFolder folder;
+    std::mt19937 random(3);
+    const std::string source = folder / "growing.log";
+    const std::string first = Input('t', 200000, random);
+    const std::string more = Input('4', 50000, random);
+    Put(source, first);
+    bool grown = false;
+    std::int64_t length = 0, codeSize = 0;
+    const int code = CompressFile(S(source), S(folder / "growing.cmp"), length, codeSize, [&](int) {
+        if (!grown)
+            std::ofstream(source, std::ios::binary | std::ios::app) << more;
+        grown = true;
+    });
+    ASSERT_EQ(code, czDone);
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(length, static_cast<std::int64_t>(first.size() + more.size()));
+    EXPECT_EQ(DecompressFile(S(folder / "growing.cmp"), S(folder / "back.log")), czDone);
+    EXPECT_TRUE(Contents(folder / "back.log") == first + more);
+}
+
+TEST(Lzhuf, TheDestinationTakesTheSourcesTimesAndReadOnlyFlag)
+{
+    CTempFolder folder;
+    const std::string source = folder / "old.ini";
+    Put(source, "[Settings]\nLanguage=18\n");
+    const timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    ASSERT_EQ(chmod(source.c_str(), 0444), 0);
+    std::int64_t length = 0, codeSize = 0;
+    ASSERT_EQ(CompressFile(S(source), S(folder / "old.cmp"), length, codeSize), czDone);
+    struct stat packed {};
+    ASSERT_EQ(stat((folder / "old.cmp").c_str(), &packed), 0);
+    EXPECT_EQ(packed.st_mtime, 1100000000);
+    EXPECT_EQ(packed.st_mode & 0222, 0u);
+    ASSERT_EQ(DecompressFile(S(folder / "old.cmp"), S(folder / "new.ini")), czDone);
+    struct stat expanded {};
+    ASSERT_EQ(stat((folder / "new.ini").c_str(), &expanded), 0);
+    EXPECT_EQ(expanded.st_mtime, 1100000000);
 }
