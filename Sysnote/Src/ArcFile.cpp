@@ -1,5 +1,7 @@
 #include "ArcFile.h"
 
+#include "LittleEndian.h"
+
 #include "Errors.h"
 #include "FileExt.h"
 #include "FileSystem.h"
@@ -21,18 +23,6 @@ constexpr int kNameInRecord = 12;
 constexpr int kMaxMembers = 0xFFFF; // the count is 16 bits
 
 enum : std::uint16_t { kWholeLength = 1, kCut = 2, kContinues = 4 };
-
-void Put16(std::uint8_t* at, std::uint16_t value)
-{
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t value)
-{
-    for (int k = 0; k < 4; ++k)
-        at[k] = static_cast<std::uint8_t>(value >> (8 * k));
-}
 
 // The name and extension, cut and zero-padded to size, then one zero byte.
 void PutName(std::uint8_t* at, const CStringExt& path, int size)
@@ -83,14 +73,14 @@ void CArcFile::Write(const CStringExt& path)
     }
     std::uint8_t header[kHeaderSize] = {'v', 'a', 'r', 'd', 'e', 'l', 'A', 'r', 'c', '1',
                                         0x00, 0xFD, 0x00, 0xDF, 0x00, 0xFF};
-    Put16(header + 16, static_cast<std::uint16_t>(count));
+    PutLittle16(header + 16, static_cast<std::uint16_t>(count));
     file.Write(header, sizeof header);
     for (int i = 0; i < count; ++i) {
         const CDistFile& member = *m_members[m_indices[i]];
         std::uint8_t entry[kEntrySize];
         PutName(entry, member.Path(), kNameInDirectory);
-        Put32(entry + 46, static_cast<std::uint32_t>(kHeaderSize + kEntrySize * count + m_offsets[i]));
-        Put32(entry + 50, member.ModificationTime());
+        PutLittle32(entry + 46, static_cast<std::uint32_t>(kHeaderSize + kEntrySize * count + m_offsets[i]));
+        PutLittle32(entry + 50, member.ModificationTime());
         file.Write(entry, sizeof entry);
     }
     for (int i = 0; i < count; ++i) {
@@ -98,8 +88,8 @@ void CArcFile::Write(const CStringExt& path)
         std::uint8_t local[kLocalSize];
         PutName(local, member.Path(), kNameInRecord);
         const std::int32_t size = member.IsSplit() ? member.LastPieceSize() : member.FileLength();
-        Put32(local + 13, static_cast<std::uint32_t>(size));
-        Put32(local + 17, member.ModificationTime());
+        PutLittle32(local + 13, static_cast<std::uint32_t>(size));
+        PutLittle32(local + 17, member.ModificationTime());
         std::uint16_t flags = 0;
         if (member.FileLength() == member.UncompressedLength())
             flags |= kWholeLength;
@@ -107,7 +97,7 @@ void CArcFile::Write(const CStringExt& path)
             flags |= kCut;
         if (!member.LastPieceReachesEnd())
             flags |= kContinues;
-        Put16(local + 21, flags);
+        PutLittle16(local + 21, flags);
         file.Write(local, sizeof local);
         member.CopyLastPiece(file);
     }

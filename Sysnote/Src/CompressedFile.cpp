@@ -1,5 +1,7 @@
 #include "CompressedFile.h"
 
+#include "LittleEndian.h"
+
 #include "FileExt.h"
 #include "FileSystem.h"
 
@@ -15,17 +17,6 @@ using Mfc::CFileException;
 using NimboObjects::CFileExt;
 
 namespace {
-
-void PutLittle32(std::uint8_t* at, std::uint32_t value)
-{
-    for (int k = 0; k < 4; ++k)
-        at[k] = static_cast<std::uint8_t>(value >> (8 * k));
-}
-
-std::uint32_t GetLittle32(const std::uint8_t* at)
-{
-    return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
 
 void WriteTail(CFile& file, std::uint16_t crc, std::int64_t length)
 {
@@ -71,17 +62,23 @@ std::optional<int> OpenFile(CFileExt& file, const CStringExt& path, unsigned int
     return std::nullopt;
 }
 
-} // namespace
-
-int CompressFile(const CStringExt& source, const CStringExt& destination, std::int64_t& uncompressedLength,
-                 std::int64_t& codeSize, const TProgress& progress)
+// Both names given and the source open, or the code that says why not.
+std::optional<int> OpenSource(const CStringExt& source, const CStringExt& destination, CFileExt& in)
 {
     if (source.IsEmpty())
         return czBadSource;
     if (destination.IsEmpty())
         return czBadDestination;
+    return OpenFile(in, source, CFile::modeRead | CFile::shareDenyNone, czBadSource);
+}
+
+} // namespace
+
+int CompressFile(const CStringExt& source, const CStringExt& destination, std::int64_t& uncompressedLength,
+                 std::int64_t& codeSize, const TProgress& progress)
+{
     CFileExt in;
-    if (auto failed = OpenFile(in, source, CFile::modeRead | CFile::shareDenyNone, czBadSource))
+    if (auto failed = OpenSource(source, destination, in))
         return *failed;
     uncompressedLength = static_cast<std::int64_t>(in.GetLength());
     codeSize = 0;
@@ -124,12 +121,8 @@ int CompressFile(const CStringExt& source, const CStringExt& destination, std::i
 
 int DecompressFile(const CStringExt& source, const CStringExt& destination, const TProgress& progress)
 {
-    if (source.IsEmpty())
-        return czBadSource;
-    if (destination.IsEmpty())
-        return czBadDestination;
     CFileExt in;
-    if (auto failed = OpenFile(in, source, CFile::modeRead | CFile::shareDenyNone, czBadSource))
+    if (auto failed = OpenSource(source, destination, in))
         return *failed;
     try {
         std::uint8_t header[kCompressedHeaderSize];

@@ -1,6 +1,7 @@
 #include "DistFile.h"
 
 #include "CompressedFile.h"
+#include "LittleEndian.h"
 #include "SysnoteMessages.h"
 
 #include "Errors.h"
@@ -141,8 +142,7 @@ CDistFile::CDistFile(const CStringExt& listLine, const CStringExt& label) : m_la
     if (got >= sizeof kCompressedMagic && std::equal(kCompressedMagic, kCompressedMagic + 9, header)) {
         if (got < sizeof header)
             NIMBO_RAISE_WITH(ERR_ILLEGAL_COMPESSED_FILE_FORMAT, FileSystem::GetNameExt(m_path));
-        m_uncompressedLength = static_cast<std::int32_t>(header[13] | (header[14] << 8) | (header[15] << 16) |
-                                                         (static_cast<std::uint32_t>(header[16]) << 24));
+        m_uncompressedLength = static_cast<std::int32_t>(GetLittle32(header + 13));
     }
     m_bounds.Add(0);
 }
