@@ -15,6 +15,7 @@
 #include <map>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -76,8 +77,24 @@ const std::string& Report()
     return path;
 }
 
+// The fastest repetition's wall time, and the processor time of each coding
+// (gzip's is its child's), which a loaded machine disturbs less.
 std::map<std::string, double> g_seconds;
+std::map<std::string, double> g_cpu;
 std::map<std::string, double> g_bytes;
+
+double ProcessCpu()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+void KeepLeast(const char* name, double cpu)
+{
+    if (!g_cpu.count(name) || cpu < g_cpu[name])
+        g_cpu[name] = cpu;
+}
 
 void BM_CompressFile(benchmark::State& state)
 {
@@ -85,8 +102,10 @@ void BM_CompressFile(benchmark::State& state)
     const std::string packed = std::string(INPUT_DIR) + "/SysnoteReport.cmp";
     std::int64_t length = 0, codeSize = 0;
     for (auto _ : state) {
+        const double start = ProcessCpu();
         if (Sysnote::CompressFile(source.c_str(), packed.c_str(), length, codeSize) != Sysnote::czDone)
             state.SkipWithError("CompressFile failed");
+        KeepLeast("BM_CompressFile", ProcessCpu() - start);
     }
     state.counters["out_bytes"] = static_cast<double>(fs::file_size(packed));
     g_bytes["codec"] = static_cast<double>(fs::file_size(packed));
@@ -104,9 +123,12 @@ void BM_Gzip6(benchmark::State& state)
         const char* argv[] = {"gzip", "-6", "-c", source.c_str(), nullptr};
         pid_t child = 0;
         int status = 0;
+        rusage usage{};
         if (posix_spawnp(&child, "gzip", &actions, nullptr, const_cast<char**>(argv), environ) != 0 ||
-            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("gzip failed");
+        KeepLeast("BM_Gzip6", usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6);
         posix_spawn_file_actions_destroy(&actions);
     }
     state.counters["out_bytes"] = static_cast<double>(fs::file_size(packed));
@@ -123,8 +145,11 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                g_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                const std::string& name = run.run_name.function_name;
+                if (!g_seconds.count(name) || run.GetAdjustedRealTime() < g_seconds[name])
+                    g_seconds[name] = run.GetAdjustedRealTime();
+            }
     }
 };
 
@@ -136,9 +161,11 @@ int main(int argc, char** argv)
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (g_seconds.count("BM_CompressFile") && g_seconds.count("BM_Gzip6") && g_bytes.count("gzip"))
-        std::printf("CompressFile / gzip -6: time %.2fx (at most 6), size %.3fx (at most 1.3); %.0f and %.0f bytes of %zu\n",
-                    g_seconds["BM_CompressFile"] / g_seconds["BM_Gzip6"], g_bytes["codec"] / g_bytes["gzip"],
-                    g_bytes["codec"], g_bytes["gzip"], kReportSize);
+        std::printf("CompressFile / gzip -6: wall time %.2fx, processor time %.2fx (%.2f s and %.2f s; at most 6), "
+                    "size %.3fx (at most 1.3; %.0f and %.0f bytes of %zu)\n",
+                    g_seconds["BM_CompressFile"] / g_seconds["BM_Gzip6"], g_cpu["BM_CompressFile"] / g_cpu["BM_Gzip6"],
+                    g_cpu["BM_CompressFile"], g_cpu["BM_Gzip6"], g_bytes["codec"] / g_bytes["gzip"], g_bytes["codec"],
+                    g_bytes["gzip"], kReportSize);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "DistFile.h"
 #include "SysnoteMessages.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,10 +27,14 @@ namespace {
 // Member files in a folder of their own, and the archive the tests read back.
 class CMembers {
 public:
-    std::string Add(const std::string& name, const std::string& bytes)
+    std::string Add(const std::string& name, const std::string& bytes, std::time_t written = 0)
     {
         const std::string path = m_folder / name;
         Put(path, bytes);
+        if (written) {
+            const timespec times[2] = {{written, 0}, {written, 0}};
+            EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
         const std::string line = std::to_string(m_files.size()) + "=1:" + path + ",/etc/" + name + "," +
                                  std::to_string(bytes.size());
         m_files.push_back(std::make_unique<CDistFile>(S(line), S("SYSNOTE")));
@@ -243,7 +248,8 @@ TEST(ArcFile, OneAndTwoMembers)
     EXPECT_EQ(read[0].time, static_cast<std::uint32_t>(st.st_mtime));
 
     CMembers two;
-    two.Add("A.CMP", CompressedLooking(300));
+    // Written in 2100: past the signed 32 bits, inside the unsigned ones.
+    two.Add("A.CMP", CompressedLooking(300), 4102444800);
     two.Add("A_member_name_of_13.CMP", "");
     two.Add(std::string(50, 'n') + ".CMP", "tail");
     CArcFile archive(71, two.Pointers(), 0x7FFFFFFF);
@@ -253,6 +259,7 @@ TEST(ArcFile, OneAndTwoMembers)
     ASSERT_EQ(three.size(), 3u);
     EXPECT_EQ(three[0].offset, 18 + 3 * 54);
     EXPECT_EQ(three[0].flags, 0) << "compressed: its lengths differ";
+    EXPECT_EQ(three[0].time, 4102444800u);
     EXPECT_EQ(three[1].offset, 18 + 3 * 54 + 23 + 300);
     EXPECT_EQ(three[1].data, "");
     EXPECT_EQ(three[1].directoryName, "A_member_name_of_13.CMP");
