@@ -28,8 +28,10 @@ const NObjResources g_resources = {NOBJ_MODULE_DATA_VERSION, 0x0427, 4, g_string
 const NObjVersionValue g_values[] = {
     {u"FileDescription", u"Sysnote foundation tests"},
     {u"FileVersion", u"1.2.3.4"},
+    // Messages go to the console even without a terminal.
+    {u"MessageHandler", u"console"},
 };
-const NObjVersionBlock g_version = {NOBJ_MODULE_DATA_VERSION, 0x0427, 1200, 2, g_values};
+const NObjVersionBlock g_version = {NOBJ_MODULE_DATA_VERSION, 0x0427, 1200, 3, g_values};
 
 // In the order of the names, each at 4096 plus its position.
 const char16_t* const g_names[] = {u"ERR_DIVIDE_ZERO", u"MSG_INTERNAL_ERROR", u"NO_MESSAGE_CARRIES_THIS"};

@@ -66,8 +66,9 @@ bool ReadLibraryBool(const char* name, bool fallback);
 int ReadLibraryInt(const char* name, int fallback);
 int ReadLibraryStopMode(const char* name, int fallback);
 
-// The library's error box. Until the message handlers stand, the text goes
-// to stderr and the first button answers.
+// String 0xE000 of the resource modules, else "Nimbo Objects".
+CStringExt GetAppTitle();
+// The library's error box, through the current message handler.
 int LibraryMessageBox(const CStringExt& text, unsigned int style);
 
 } // namespace NimboObjects

@@ -3,6 +3,8 @@
 
 #include "LibraryState.h"
 
+#include "MessageHandlers.h"
+#include "ResourceModules.h"
 #include "UnicodeString.h"
 
 #include "MfcCore/Exceptions.h"
@@ -231,11 +233,18 @@ int ReadLibraryStopMode(const char* name, int fallback)
     return fallback;
 }
 
+CStringExt GetAppTitle()
+{
+    constexpr unsigned int appTitle = 0xE000;
+    std::u16string_view text;
+    if (HINSTANCE module = FindResourceHandle(appTitle, RT_STRING); module && ModuleString(module, appTitle, text))
+        return CStringExt(text.data(), static_cast<int>(text.size()));
+    return CStringExt("Nimbo Objects");
+}
+
 int LibraryMessageBox(const CStringExt& text, unsigned int style)
 {
-    std::fprintf(stderr, "%s\n", text.Ptr());
-    std::fflush(stderr);
-    return Mfc::FirstButton(style);
+    return ShowMessageByCurrentHandler(nullptr, text, GetAppTitle(), style | Mfc::MB_SYSTEMMODAL | Mfc::MB_ICONHAND);
 }
 
 } // namespace NimboObjects
