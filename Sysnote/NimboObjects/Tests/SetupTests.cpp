@@ -1,0 +1,249 @@
+#include "Helpers.h"
+
+#include "Errors.h"
+#include "Library.h"
+#include "LibraryState.h"
+#include "MessageHandlers.h"
+#include "Messages.h"
+#include "ProfileStrings.h"
+#include "RegistryKey.h"
+#include "Setup.h"
+
+#include <clocale>
+#include <cstdlib>
+
+using namespace NimboObjects;
+using SysnoteTests::CTempFolder;
+using SysnoteTests::Raised;
+using SysnoteTests::S;
+
+namespace {
+
+// A value of the maker's key "Software\Quorvel\SysnoteTests\<section>".
+CStringExt Stored(const char* section, const char* name)
+{
+    CRegistryKey key(true);
+    key.Open(ERoot::CurrentUser, (CStringExt("Software\\Quorvel\\SysnoteTests\\") + section).Ptr());
+    return key.QueryStringValue(name, "<none>");
+}
+
+void Store(const char* section, const char* name, const char* value)
+{
+    CRegistryKey key(false);
+    key.Open(ERoot::CurrentUser, (CStringExt("Software\\Quorvel\\SysnoteTests\\") + section).Ptr());
+    ASSERT_TRUE(key.SetStringValue(name, value));
+}
+
+CArray<CStringExt> Items(std::initializer_list<const char*> texts)
+{
+    CArray<CStringExt> items;
+    for (const char* text : texts)
+        items.Add(CStringExt(text));
+    return items;
+}
+
+} // namespace
+
+TEST(Setup, StoredTextsAreReadAndWrittenByType)
+{
+    // Booleans and colours, read from what is stored.
+    const struct {
+        const char* stored;
+        int asBool, asColor;
+    } texts[] = {
+        {"TRUE", 1, -1},
+        {"On", 1, -1},
+        {"1", 1, -1},
+        {"Off", 0, -1},
+        {"maybe", 1, -1},
+        {"R=255, G=0, B=0", 1, 255},
+        {"G=300", 1, 44 * 256},
+        {" b = 1 , r = 2 ", 1, 2 + 65536},
+        {"Sys=btnface", 1, GetSysColor(15)},
+        {"R=1, X=2", 1, -1},
+        {"R=", 1, -1},
+        {"", 1, 0},
+    };
+    CSetupBool flag("*SysnoteTests", "Bool", "Flag", true);
+    CSetupColor color("*SysnoteTests", "Color", "Color", -1);
+    for (const auto& t : texts) {
+        Store("Bool", "Flag", t.stored);
+        Store("Color", "Color", t.stored);
+        EXPECT_EQ(flag.Get(), t.asBool) << t.stored;
+        EXPECT_EQ(color.Get(), t.asColor) << t.stored;
+    }
+    flag.Set(5);
+    EXPECT_STREQ(Stored("Bool", "Flag").Ptr(), "yes");
+    flag.Set(0);
+    EXPECT_STREQ(Stored("Bool", "Flag").Ptr(), "no");
+    color.Set(0x030201);
+    EXPECT_STREQ(Stored("Color", "Color").Ptr(), "R=1, G=2, B=3");
+    color.SetSysColor(15);
+    EXPECT_STREQ(Stored("Color", "Color").Ptr(), "Sys=3DFACE");
+    EXPECT_EQ(color.Get(), GetSysColor(15));
+
+    // String arrays: escapes both ways, and a comma alone.
+    CSetupStringArray list("*SysnoteTests", "List", "Items");
+    list.Set(Items({"a,b", " c\\d "}));
+    EXPECT_STREQ(Stored("List", "Items").Ptr(), "a\\,b,c\\\\d");
+    CArray<CStringExt> read;
+    list.Get(read);
+    ASSERT_EQ(read.GetSize(), 2);
+    EXPECT_EQ(read[0], CStringExt("a,b"));
+    EXPECT_EQ(read[1], CStringExt("c\\d"));
+    const struct {
+        const char* text;
+        int count;
+    } arrays[] = {{",", 1}, {"a,", 1}, {",a", 2}, {"", 0}, {"a\\", 1}};
+    for (const auto& a : arrays) {
+        CSetupStringArray::FromString(S(a.text), read);
+        EXPECT_EQ(read.GetSize(), a.count) << a.text;
+    }
+    list.Clear();
+    EXPECT_STREQ(Stored("List", "Items").Ptr(), "");
+}
+
+TEST(Setup, StoresAreChosenByTheirText)
+{
+    EXPECT_EQ(CSetupBool("*X", "S", "N", false).GetSetupType(), SETUP_MAKER_KEY);
+    EXPECT_EQ(CSetupBool("hkey_users", "S", "N", false).GetSetupType(), SETUP_ROOT_KEY);
+    EXPECT_EQ(CSetupBool("settings.ini", "S", "N", false).GetSetupType(), SETUP_INI);
+    EXPECT_TRUE(Raised<CInternalError>([] { CSetupBool("", "S", "N", false); }));
+
+    // Type 4: the root's name, then the key below it.
+    CSetup<CStringExt> machine("HKEY_LOCAL_MACHINE\\Software\\X", "S", "Name", S("default"));
+    machine.Set(S("written"));
+    CRegistryKey key(true);
+    key.Open(ERoot::LocalMachine, "Software\\X\\S");
+    EXPECT_STREQ(key.QueryStringValue("Name", "-").Ptr(), "written");
+    EXPECT_EQ(machine.Get(), CStringExt("written"));
+    CSetup<CStringExt> noRoot("HKEY_LOCAL_MACHINEX\\Software\\X", "S", "Name", S("default"));
+    EXPECT_EQ(noRoot.Get(), CStringExt("default"));
+    auto refused = Raised<CNimboException>([&] { noRoot.Set(S("lost")); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Message(), &ERR_CANT_WRITE_TO_SETUP);
+    CRegistryKey numbers(false);
+    numbers.Open(ERoot::LocalMachine, "Software\\X\\S");
+    const std::uint32_t one = 1;
+    numbers.SetValue("Number", REG_DWORD, &one, 4);
+    EXPECT_EQ(CSetup<int>("HKEY_LOCAL_MACHINE\\Software\\X", "S", "Number", 7).Get(), 7); // not text
+
+    // Ini files: no case, first match, values trimmed, long values whole.
+    CTempFolder folder;
+    const std::string ini = folder / "tool.ini";
+    SysnoteTests::Put(ini, "[Other]\r\nKey=other\r\n[Main]\r\n key =  first  \r\nKEY=second\r\n\r\n[main]\r\nKey=third\r\n");
+    CSetup<CStringExt> value(ini.c_str(), "MAIN", "Key", S("default"));
+    EXPECT_EQ(value.Get(), CStringExt("first"));
+    const std::string longText(300, 'v');
+    CSetup<CStringExt>(ini.c_str(), "Main", "Long", S("")).Set(S(longText));
+    EXPECT_EQ(CSetup<CStringExt>(ini.c_str(), "main", "long", S("")).Get(), S(longText));
+    value.Set(S("changed"));
+    EXPECT_EQ(SysnoteTests::Contents(ini), "[Other]\r\nKey=other\r\n[Main]\r\nkey=changed\r\nKEY=second\r\nLong=" + longText +
+                                                "\r\n\r\n[main]\r\nKey=third\r\n");
+    EXPECT_EQ(CSetup<int>(ini.c_str(), "New", "Number", 0).Get(), 0);
+    CSetup<int>(ini.c_str(), "New", "Number", 0).Set(42);
+    EXPECT_EQ(CSetup<int>(ini.c_str(), "new", "number", 0).Get(), 42);
+    // A file that cannot be written keeps what it had, and says so.
+    auto unwritable = Raised<CNimboException>([&] {
+        CSetup<int>((folder / "missing/tool.ini").c_str(), "S", "N", 0).Set(1);
+    });
+    EXPECT_TRUE(unwritable);
+}
+
+TEST(Setup, CachedSettingsReadTheStoreOnce)
+{
+    Store("Cache", "Number", "5");
+    CCacheSetupInt number("*SysnoteTests", "Cache", "Number", 0);
+    EXPECT_EQ(number.Get(), 5);
+    Store("Cache", "Number", "6");
+    EXPECT_EQ(number.Get(), 5);
+    number.Set(7);
+    EXPECT_STREQ(Stored("Cache", "Number").Ptr(), "7");
+    EXPECT_EQ(number.Get(), 7);
+
+    CCacheSetupBool flag("*SysnoteTests", "Cache", "Flag", false);
+    flag.Set(9);
+    EXPECT_EQ(flag.Get(), 1);
+
+    Store("Cache", "List", "a,b");
+    CCacheSetupStringArray list("*SysnoteTests", "Cache", "List");
+    CArray<CStringExt> items;
+    list.Get(items);
+    Store("Cache", "List", "c");
+    list.Get(items);
+    EXPECT_EQ(items.GetSize(), 2);
+    list.ResetCache();
+    list.Get(items);
+    ASSERT_EQ(items.GetSize(), 1);
+    EXPECT_EQ(items[0], CStringExt("c"));
+
+    // The application's own keys need the library started.
+    EXPECT_TRUE(Raised<CInternalError>([] { CSetup<int>("Section", "N", SETUP_USER, 0).Get(); }));
+}
+
+namespace {
+
+void SetLibrarySetting(const char* name, const char* value)
+{
+    CRegistryKey key(false);
+    key.Open(ERoot::CurrentUser, "Software\\Quorvel\\Nimbo Objects");
+    ASSERT_TRUE(key.SetStringValue(name, value));
+}
+
+} // namespace
+
+TEST(Library, StartsOnceReadsItsSettingsAndChecksTheYear)
+{
+    SetLibrarySetting("SystemMemoryBlockOffset", "10");
+    SetLibrarySetting("SetLocale", "NO");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_ALL, "C");
+    SetYearSource([] { return 2038; });
+    ASSERT_TRUE(Initialize(nullptr, "Software\\SysnoteTests\\App", nullptr));
+    EXPECT_EQ(GetSystemMemoryBlockOffset(), 16);
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+    EXPECT_STREQ(GetUserKeyPath().Ptr(), "Software\\SysnoteTests\\App");
+    EXPECT_STREQ(GetMachineKeyPath().Ptr(), "Software\\Quorvel\\SysnoteNimboObjectsTests");
+
+    // A second start reads nothing again; its stop only counts.
+    SetLibrarySetting("SystemMemoryBlockOffset", "20");
+    EXPECT_TRUE(Initialize());
+    EXPECT_EQ(GetSystemMemoryBlockOffset(), 16);
+    Clean();
+    EXPECT_TRUE(IsInitialized());
+
+    // Settings of the application's key go through the user cache.
+    CSetup<int> user("Section", "Number", SETUP_USER, 3);
+    user.Set(4);
+    EXPECT_EQ(user.Get(), 4);
+    Clean();
+    EXPECT_EQ(GetLibraryState(), LS_Cleaned);
+    CRegistryKey key(true);
+    key.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\App\\Section");
+    EXPECT_STREQ(key.QueryStringValue("Number", "-").Ptr(), "4");
+
+    SetLibrarySetting("SetLocale", "yes");
+    SetLibrarySetting("SystemMemoryBlockOffset", "not hex");
+    SetSystemMemoryBlockOffset(0x5C4);
+    ASSERT_TRUE(Initialize());
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C.UTF-8");
+    EXPECT_EQ(GetSystemMemoryBlockOffset(), 0x5C4);
+    Clean();
+
+    // Before 1970 the clock is wrong: the message, and the start stays unfinished.
+    EXPECT_EXIT(
+        {
+            CTempFolder folder;
+            CFileMessageHandler log(S(folder / "shown.log"));
+            CMessageHandlerSwitcher shown(&log);
+            SetYearSource([] { return 1969; });
+            const bool started = Initialize();
+            Clean();
+            const bool unfinished = GetLibraryState() == LS_Initializing;
+            const bool told = SysnoteTests::Contents(folder / "shown.log").find("system time is set incorrectly") !=
+                              std::string::npos;
+            std::_Exit(!started && unfinished && told ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    SetYearSource(nullptr);
+}

@@ -1,0 +1,265 @@
+// Start and stop of the library, its state, and the two registry caches of
+// the application's keys.
+
+#include "Library.h"
+
+#include "Errors.h"
+#include "FileSystem.h"
+#include "LibraryState.h"
+#include "MessageHandlers.h"
+#include "Messages.h"
+#include "RegistryKey.h"
+#include "ResourceModules.h"
+#include "TempFile.h"
+#include "UnicodeFileSystem.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <exception>
+#include <mutex>
+
+namespace NimboObjects {
+
+namespace {
+
+struct CLibrary {
+    std::recursive_mutex lock;
+    int counter = 0;
+    TLibraryState state = LS_NotInitialized;
+    bool noFlush = false;
+    CRegistryCache user{true, 53};
+    CRegistryCache machine{true, 53};
+    TYearSource year;
+};
+
+CLibrary& Library()
+{
+    static CLibrary library;
+    return library;
+}
+
+int SystemYear()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    return utc.tm_year + 1900;
+}
+
+[[noreturn]] void Unhandled()
+{
+    ShowMessageByCurrentHandler(nullptr, CStringExt("Unhandled Internal Error"), CStringExt("Nimbo Objects"),
+                                Mfc::MB_SYSTEMMODAL | Mfc::MB_ICONHAND);
+    std::abort();
+}
+
+// A library exception is shown and the start or stop goes on.
+template <class F>
+bool Guarded(F&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (Mfc::CException* e) {
+        ShowExceptionByCurrentHandler(e);
+        e->Delete();
+        return false;
+    }
+}
+
+void NeedsStart()
+{
+    if (!IsInitialized())
+        GenerateInternalError(__FILE__, __LINE__);
+}
+
+CStringExt DefaultKeyPath()
+{
+    return "Software\\Quorvel\\" + FileSystem::GetName(FileSystem::GetEXEName());
+}
+
+} // namespace
+
+bool Initialize(HINSTANCE module, const char* userKey, const char* machineKey, int language)
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    if (++l.counter > 1)
+        return l.state == LS_Initialized;
+    SetExeInstance(module);
+    if (l.state != LS_NotInitialized && l.state != LS_Cleaned)
+        GenerateInternalError(__FILE__, __LINE__);
+    l.state = LS_Initializing;
+    std::set_terminate(Unhandled);
+
+    const int throwSwitch = GetThrowSwitch();
+    SetThrowSwitch(1);
+    const bool started = Guarded([&] {
+        SetBreakOnMemoryException(ReadLibraryBool("BreakOnMemoryException", false));
+        SetTraceSystemMemoryBlocks(ReadLibraryBool("TraceSystemMemoryBlocks", false));
+        SetSystemMemoryBlockOffset(ReadLibraryInt("SystemMemoryBlockOffset", GetSystemMemoryBlockOffset()));
+        if (ReadLibraryBool("SetLocale", true))
+            std::setlocale(LC_ALL, "");
+
+        SetUserKeyPath(userKey ? userKey : DefaultKeyPath().Ptr());
+        SetMachineKeyPath(machineKey ? machineKey : DefaultKeyPath().Ptr());
+        SetRegistryCaching(ReadLibraryBool("UseRegistryCaching", false));
+
+        if (dlsym(ProgramModule(), "__NimboObjUsed"))
+            AddResourceModule(ProgramModule());
+        (void)language;
+
+        const CStringExt temp = ReadLibrarySetting("Temp", "");
+        if (!temp.IsEmpty())
+            SetTempDir(temp);
+
+        if (CheckSystemTime())
+            l.state = LS_Initialized;
+    });
+    if (!started)
+        l.state = LS_Failed;
+    SetThrowSwitch(throwSwitch);
+    return l.state == LS_Initialized;
+}
+
+void Clean()
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    if (--l.counter > 0 || l.state != LS_Initialized)
+        return;
+    const int throwSwitch = GetThrowSwitch();
+    SetThrowSwitch(1);
+    Guarded([] {
+        if (ReadLibraryBool("SaveUndefinedMessages", false))
+            WriteMessageReport(FileSystem::ReplaceExt(FileSystem::GetEXEName(), ".txt"));
+    });
+    Guarded(CleanTempFiles);
+    Guarded(UnicodeFileSystem::ReleaseShellFolderFunctions);
+    Guarded(FlushRegistryCaches);
+    SetThrowSwitch(throwSwitch);
+    l.state = LS_Cleaned;
+    l.noFlush = false;
+}
+
+bool IsInitialized()
+{
+    return GetLibraryState() == LS_Initialized;
+}
+
+TLibraryState GetLibraryState()
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    return l.state;
+}
+
+void SetYearSource(TYearSource source)
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    l.year = std::move(source);
+}
+
+bool CheckSystemTime()
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    // Only a clock before the epoch is wrong; years after 2037 are good ones.
+    if ((l.year ? l.year() : SystemYear()) >= 1970)
+        return true;
+    LibraryMessageBox(GetMessageTextOr(MSG_BAD_TIME, "The program can't work since the system time is set incorrectly."), 0);
+    return false;
+}
+
+// ---- the registry caches
+
+CStringExt GetUserSetting(const char* section, const char* name, const char* fallback)
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    NeedsStart();
+    return l.user.GetString(section, name, fallback);
+}
+
+bool SetUserSetting(const char* section, const char* name, const char* value)
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    NeedsStart();
+    return l.user.SetString(section, name, value);
+}
+
+CStringExt GetMachineSetting(const char* section, const char* name, const char* fallback)
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    NeedsStart();
+    return l.machine.GetString(section, name, fallback);
+}
+
+bool SetMachineSetting(const char* section, const char* name, const char* value)
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    NeedsStart();
+    return l.machine.SetString(section, name, value);
+}
+
+CStringExt GetUserKeyPath()
+{
+    NeedsStart();
+    return Library().user.KeyPath();
+}
+
+CStringExt GetMachineKeyPath()
+{
+    NeedsStart();
+    return Library().machine.KeyPath();
+}
+
+void SetUserKeyPath(const char* path)
+{
+    if (!NIMBO_ASSERT(path))
+        return;
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    l.user.Open(ERoot::CurrentUser, path);
+}
+
+void SetMachineKeyPath(const char* path)
+{
+    if (!NIMBO_ASSERT(path))
+        return;
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    l.machine.Open(ERoot::LocalMachine, path);
+}
+
+void SetRegistryCaching(bool on)
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    l.user.SetCaching(on);
+    l.machine.SetCaching(on);
+}
+
+void FlushRegistryCaches()
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    if (l.noFlush)
+        return;
+    l.user.Flush();
+    l.machine.Flush();
+}
+
+void DisableCacheFlush()
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    l.noFlush = true;
+}
+
+} // namespace NimboObjects
