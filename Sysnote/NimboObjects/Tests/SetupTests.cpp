@@ -7,10 +7,12 @@
 #include "Messages.h"
 #include "ProfileStrings.h"
 #include "RegistryKey.h"
+#include "ResourceModules.h"
 #include "Setup.h"
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace NimboObjects;
 using SysnoteTests::CTempFolder;
@@ -245,5 +247,56 @@ TEST(Library, StartsOnceReadsItsSettingsAndChecksTheYear)
             std::_Exit(!started && unfinished && told ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    SetYearSource(nullptr);
+}
+
+TEST(Library, LanguagesComeFromTheResourceModulesOfAPrefix)
+{
+    SetYearSource([] { return 2026; });
+    // No module at all: language 0, named by its number.
+    EXPECT_EXIT(
+        {
+            const bool started = Initialize();
+            const bool one = NumberOfLanguages() == 1 && GetLanguageCode(0) == 0 && GetCurrentLanguageCode() == 0;
+            const bool named = GetLanguageDisplayName(0) == CStringExt("0");
+            std::_Exit(started && one && named ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    CTempFolder folder;
+    for (const char* name : {"Sysnote0.so", "Sysnote18.so", "Sysnotex.so"})
+        std::filesystem::copy_file(RESOURCE_MODULE, folder.Path() / name);
+    SysnoteTests::Put(folder / "Sysnote7.so", "not a module");
+    ASSERT_TRUE(AddResourcePrefix(folder.Path().c_str(), "Sysnote"));
+    EXPECT_FALSE(AddResourcePrefix(folder.Path().c_str(), "SYSNOTE"));
+    EXPECT_EQ(NumberOfResourcePrefixes(), 1);
+
+    // Lithuanian stored, on a system whose code page cannot show it.
+    CRegistryKey stored(false);
+    stored.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\Languages\\Nimbo Objects");
+    ASSERT_TRUE(stored.SetStringValue("InterfaceLanguage", "18"));
+    setenv("PAPERLY_ANSI_CODEPAGE", "1252", 1);
+    CTempFolder logFolder;
+    CFileMessageHandler log(S(logFolder / "shown.log"));
+    CMessageHandlerSwitcher shown(&log);
+    ASSERT_TRUE(Initialize(nullptr, "Software\\SysnoteTests\\Languages", nullptr));
+    setenv("PAPERLY_ANSI_CODEPAGE", "65001", 1);
+    ASSERT_EQ(NumberOfLanguages(), 2);
+    EXPECT_EQ(FindLanguageIndex(0), 0);
+    EXPECT_EQ(FindLanguageIndex(18), 1);
+    EXPECT_STREQ(GetLanguageDisplayName(18).Ptr(), "English (English)");
+    EXPECT_EQ(GetCurrentLanguageCode(), 0);
+    EXPECT_NE(SysnoteTests::Contents(logFolder / "shown.log").find("not supported in current code page"), std::string::npos);
+    EXPECT_STREQ(GetUserSetting("Nimbo Objects", "InterfaceLanguage", "-").Ptr(), "0");
+    // The module of the language answers the string look-ups.
+    EXPECT_NE(FindResourceHandle(4096, RT_STRING), nullptr);
+    // Under UTF-8 every language can be shown.
+    SetCurrentLanguageCode(18);
+    EXPECT_EQ(GetCurrentLanguageCode(), 18);
+    Clean();
+    stored.Close();
+    stored.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\Languages\\Nimbo Objects");
+    EXPECT_STREQ(stored.QueryStringValue("InterfaceLanguage", "-").Ptr(), "18");
+    EXPECT_EQ(FindResourceHandle(4096, RT_STRING), nullptr);
     SetYearSource(nullptr);
 }

@@ -37,4 +37,17 @@ void SetRegistryCaching(bool on);
 void FlushRegistryCaches();
 void DisableCacheFlush();
 
+// The interface languages the resource modules provide.
+int NumberOfLanguages();
+int GetLanguageCode(int index);
+int FindLanguageIndex(int code);
+// The decimal code when the language has no name.
+CStringExt GetLanguageDisplayName(int code);
+// Whether the ANSI code page can show the language.
+bool CanDisplayLanguage(int code);
+int GetCurrentLanguageCode();
+// A language the code page cannot show is refused with a message.
+void SetCurrentLanguageCode(int code);
+int GetDefaultLanguageCode();
+
 } // namespace NimboObjects

@@ -13,11 +13,16 @@
 #include "TempFile.h"
 #include "UnicodeFileSystem.h"
 
+#include "Unicode/CodePage.h"
+
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <exception>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace NimboObjects {
 
@@ -31,7 +36,15 @@ struct CLibrary {
     CRegistryCache user{true, 53};
     CRegistryCache machine{true, 53};
     TYearSource year;
+    std::vector<std::pair<int, CStringExt>> languages;
+    int current = -1;
 };
+
+// The code page each language code needs; 0: any.
+const unsigned int g_codePages[48] = {
+    0,    1251, 1252, 1252, 1251, 1252, 1252, 1252, 1252, 1252, 1252, 1252, 0,    1252, 1250, 1250,
+    1250, 1250, 1257, 1257, 1257, 1252, 1253, 1251, 1254, 0,    0,    1252, 1252, 1255, 0,    0,
+    0,    0,    0,    1251, 1250, 1250, 1250, 1252, 1251, 0,    0,    0,    0,    0,    0,    0};
 
 CLibrary& Library()
 {
@@ -74,6 +87,8 @@ void NeedsStart()
         GenerateInternalError(__FILE__, __LINE__);
 }
 
+void CollectLanguages(int language);
+
 CStringExt DefaultKeyPath()
 {
     return "Software\\Quorvel\\" + FileSystem::GetName(FileSystem::GetEXEName());
@@ -108,7 +123,7 @@ bool Initialize(HINSTANCE module, const char* userKey, const char* machineKey, i
 
         if (dlsym(ProgramModule(), "__NimboObjUsed"))
             AddResourceModule(ProgramModule());
-        (void)language;
+        CollectLanguages(language);
 
         const CStringExt temp = ReadLibrarySetting("Temp", "");
         if (!temp.IsEmpty())
@@ -140,6 +155,8 @@ void Clean()
     Guarded(FlushRegistryCaches);
     SetThrowSwitch(throwSwitch);
     l.state = LS_Cleaned;
+    SwitchLanguageModules(-1);
+    l.current = -1;
     l.noFlush = false;
 }
 
@@ -260,6 +277,127 @@ void DisableCacheFlush()
     CLibrary& l = Library();
     std::lock_guard<std::recursive_mutex> lock(l.lock);
     l.noFlush = true;
+}
+
+// ---- languages
+
+namespace {
+
+void CollectLanguages(int language)
+{
+    CLibrary& l = Library();
+    ForEachResourcePrefix([&](const char* dir, const char* prefix) {
+        std::vector<std::pair<int, CStringExt>> found;
+        ScanLanguageModules(dir, prefix, found);
+        for (const auto& [code, name] : found) {
+            auto known = std::find_if(l.languages.begin(), l.languages.end(), [&](const auto& e) { return e.first == code; });
+            if (known == l.languages.end())
+                l.languages.emplace_back(code, name);
+            else if (known->second.IsEmpty())
+                known->second = name;
+        }
+    });
+    if (l.languages.empty())
+        l.languages.emplace_back(0, CStringExt("0"));
+    if (language == -1) {
+        CStringExt stored = l.user.GetString("Nimbo Objects", "InterfaceLanguage", "");
+        if (stored.IsEmpty())
+            stored = l.machine.GetString("Nimbo Objects", "InterfaceLanguage", "");
+        if (!stored.Value(language, 10))
+            language = 0;
+    }
+    if (FindLanguageIndex(language) < 0)
+        language = l.languages.front().first;
+    SetCurrentLanguageCode(language);
+}
+
+} // namespace
+
+int NumberOfLanguages()
+{
+    NeedsStart();
+    return static_cast<int>(Library().languages.size());
+}
+
+int GetLanguageCode(int index)
+{
+    NeedsStart();
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    if (index < 0 || index >= static_cast<int>(l.languages.size())) {
+        GenerateInternalError(__FILE__, __LINE__);
+        return -1;
+    }
+    return l.languages[static_cast<std::size_t>(index)].first;
+}
+
+int FindLanguageIndex(int code)
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    for (std::size_t i = 0; i < l.languages.size(); ++i)
+        if (l.languages[i].first == code)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CStringExt GetLanguageDisplayName(int code)
+{
+    const int index = FindLanguageIndex(code);
+    if (index < 0) {
+        GenerateInternalError(__FILE__, __LINE__);
+        return CStringExt();
+    }
+    const CStringExt& name = Library().languages[static_cast<std::size_t>(index)].second;
+    return name.IsEmpty() ? CStringExt::Str(code) : name;
+}
+
+bool CanDisplayLanguage(int code)
+{
+    if (code < 0 || code > 47 || g_codePages[code] == 0)
+        return true;
+    // A UTF-8 system shows every language.
+    const unsigned int acp = Unicode::AnsiCodePage();
+    return acp == 65001 || acp == g_codePages[code];
+}
+
+int GetCurrentLanguageCode()
+{
+    NeedsStart();
+    return Library().current;
+}
+
+int GetDefaultLanguageCode()
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    if (l.languages.empty()) {
+        GenerateInternalError(__FILE__, __LINE__);
+        return 0;
+    }
+    return FindLanguageIndex(0) >= 0 ? 0 : l.languages.front().first;
+}
+
+void SetCurrentLanguageCode(int code)
+{
+    CLibrary& l = Library();
+    std::lock_guard<std::recursive_mutex> lock(l.lock);
+    if (FindLanguageIndex(code) < 0) {
+        GenerateInternalError(__FILE__, __LINE__);
+        return;
+    }
+    if (!CanDisplayLanguage(code)) {
+        LibraryMessageBox(CStringExt("The selected interface language is not supported in current code page of the system."), 0);
+        if (l.current != -1)
+            return;
+        code = GetDefaultLanguageCode();
+    }
+    if (code == l.current)
+        return;
+    SwitchLanguageModules(code);
+    l.current = code;
+    if (AnyLanguageModuleLoaded())
+        l.user.SetString("Nimbo Objects", "InterfaceLanguage", CStringExt::Str(code).Ptr());
 }
 
 } // namespace NimboObjects
