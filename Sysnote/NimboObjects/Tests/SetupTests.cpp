@@ -9,9 +9,15 @@
 #include "RegistryKey.h"
 #include "ResourceModules.h"
 #include "Setup.h"
+#include "VersionInfo.h"
+
+#include "NimboObjects/Inc/ModuleData.h"
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <vector>
 #include <filesystem>
 
 using namespace NimboObjects;
@@ -264,8 +270,9 @@ TEST(Library, LanguagesComeFromTheResourceModulesOfAPrefix)
         ::testing::ExitedWithCode(0), "");
 
     CTempFolder folder;
-    for (const char* name : {"Sysnote0.so", "Sysnote18.so", "Sysnotex.so"})
-        std::filesystem::copy_file(RESOURCE_MODULE, folder.Path() / name);
+    for (const char* name : {"Sysnote0.so", "Sysnote18.so"})
+        std::filesystem::copy_file(std::filesystem::path(SYSNOTE_MODULE_DIR) / name, folder.Path() / name);
+    std::filesystem::copy_file(std::filesystem::path(SYSNOTE_MODULE_DIR) / "Sysnote0.so", folder.Path() / "Sysnotex.so");
     SysnoteTests::Put(folder / "Sysnote7.so", "not a module");
     ASSERT_TRUE(AddResourcePrefix(folder.Path().c_str(), "Sysnote"));
     EXPECT_FALSE(AddResourcePrefix(folder.Path().c_str(), "SYSNOTE"));
@@ -284,19 +291,76 @@ TEST(Library, LanguagesComeFromTheResourceModulesOfAPrefix)
     ASSERT_EQ(NumberOfLanguages(), 2);
     EXPECT_EQ(FindLanguageIndex(0), 0);
     EXPECT_EQ(FindLanguageIndex(18), 1);
-    EXPECT_STREQ(GetLanguageDisplayName(18).Ptr(), "English (English)");
+    EXPECT_STREQ(GetLanguageDisplayName(0).Ptr(), "English");
+    // Named while the code page was 1252, which lacks the last letter.
+    EXPECT_STREQ(GetLanguageDisplayName(18).Left(7).Ptr(), "Lietuvi");
     EXPECT_EQ(GetCurrentLanguageCode(), 0);
     EXPECT_NE(SysnoteTests::Contents(logFolder / "shown.log").find("not supported in current code page"), std::string::npos);
     EXPECT_STREQ(GetUserSetting("Nimbo Objects", "InterfaceLanguage", "-").Ptr(), "0");
-    // The module of the language answers the string look-ups.
-    EXPECT_NE(FindResourceHandle(4096, RT_STRING), nullptr);
+    // The module of the language answers the look-ups.
+    EXPECT_STREQ(GetAppTitle().Ptr(), "Quorvel System Information");
+    EXPECT_STREQ(GetMessageTextOr(MSG_BAD_TIME, "-").Left(11).Ptr(), "The program");
     // Under UTF-8 every language can be shown.
     SetCurrentLanguageCode(18);
     EXPECT_EQ(GetCurrentLanguageCode(), 18);
+    EXPECT_STREQ(GetAppTitle().Ptr(), "Quorvel sistemos informacija");
     Clean();
     stored.Close();
     stored.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\Languages\\Nimbo Objects");
     EXPECT_STREQ(stored.QueryStringValue("InterfaceLanguage", "-").Ptr(), "18");
-    EXPECT_EQ(FindResourceHandle(4096, RT_STRING), nullptr);
+    EXPECT_STREQ(GetAppTitle().Ptr(), "Nimbo Objects");
     SetYearSource(nullptr);
+}
+
+TEST(SysnoteModules, MessageTablesOfTheEarlierFormAndTheDialogTemplates)
+{
+    for (const char* name : {"Sysnote0.so", "Sysnote18.so"}) {
+        const std::string path = std::string(SYSNOTE_MODULE_DIR) + "/" + name;
+        void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        auto id = reinterpret_cast<int (*)(const char*)>(dlsym(module, "GetResourceID"));
+        auto count = reinterpret_cast<int (*)()>(dlsym(module, "NumberOfMessages"));
+        auto nameAt = reinterpret_cast<const char* (*)(int)>(dlsym(module, "GetMessageName"));
+        ASSERT_TRUE(id && count && nameAt);
+        EXPECT_EQ(dlsym(module, "GetMessageSystemVersion"), nullptr) << name;
+        const int n = count();
+        int position = -1;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(id(nameAt(i)), 4096 + i) << nameAt(i);
+            if (std::strcmp(nameAt(i), "ERR_ALLOC") == 0)
+                position = i;
+        }
+        EXPECT_EQ(id("ERR_ALLOC"), 4096 + position);
+        EXPECT_EQ(id("NO_SUCH_MESSAGE"), 0);
+        EXPECT_EQ(nameAt(n), nullptr);
+        EXPECT_EQ(nameAt(-1), nullptr);
+        EXPECT_EQ(CVersionInfo(S(path)).GetString("FileDescription"), CStringExt("Resource DLL"));
+
+        // Every message the library and the tool name has its text.
+        AddResourceModule(module);
+        CArray<CStringExt> undefined;
+        CollectUndefinedMessages(undefined);
+        for (int i = 0; i < undefined.GetSize(); ++i)
+            if (undefined[i] != CStringExt("%0 and %1") && undefined[i] != CStringExt("MSG_NOWHERE_DEFINED")) // the tests' own
+                ADD_FAILURE() << name << " lacks " << undefined[i].Ptr();
+        const struct {
+            unsigned int dialog;
+            std::vector<int> ids;
+        } templates[] = {{100, {-1, -1, -1, 1}}, {102, {1000, 1005, 1006, 1004, 1007, 2}}};
+        for (const auto& t : templates) {
+            EXPECT_EQ(FindResourceHandle(t.dialog, NOBJ_RT_DIALOG), module);
+            const NObjResources* resources = reinterpret_cast<NObjGetModuleResourcesFn>(dlsym(module, "NObjGetModuleResources"))();
+            const NObjDialog* dialog = nullptr;
+            for (std::uint32_t r = 0; r < resources->resourceCount; ++r)
+                if (resources->resources[r].type == NOBJ_RT_DIALOG && resources->resources[r].number == t.dialog)
+                    dialog = static_cast<const NObjDialog*>(resources->resources[r].data);
+            ASSERT_NE(dialog, nullptr);
+            std::vector<int> ids;
+            for (std::uint32_t c = 0; c < dialog->controlCount; ++c)
+                ids.push_back(dialog->controls[c].id);
+            EXPECT_EQ(ids, t.ids) << name << " " << t.dialog;
+        }
+        RemoveResourceModule(module);
+        dlclose(module);
+    }
 }

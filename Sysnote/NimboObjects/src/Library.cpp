@@ -62,7 +62,7 @@ int SystemYear()
 
 [[noreturn]] void Unhandled()
 {
-    ShowMessageByCurrentHandler(nullptr, CStringExt("Unhandled Internal Error"), CStringExt("Nimbo Objects"),
+    ShowMessageByCurrentHandler(nullptr, GetMessageTextOr(MSG_UNHANDLED_ERROR, "Unhandled Internal Error"), CStringExt("Nimbo Objects"),
                                 Mfc::MB_SYSTEMMODAL | Mfc::MB_ICONHAND);
     std::abort();
 }
@@ -297,8 +297,10 @@ void CollectLanguages(int language)
                 known->second = name;
         }
     });
+    // Without a module, language 0 stands alone; an empty name shows as "0"
+    // and lets a module found later name it.
     if (l.languages.empty())
-        l.languages.emplace_back(0, CStringExt("0"));
+        l.languages.emplace_back(0, CStringExt());
     if (language == -1) {
         CStringExt stored = l.user.GetString("Nimbo Objects", "InterfaceLanguage", "");
         if (stored.IsEmpty())
@@ -387,7 +389,9 @@ void SetCurrentLanguageCode(int code)
         return;
     }
     if (!CanDisplayLanguage(code)) {
-        LibraryMessageBox(CStringExt("The selected interface language is not supported in current code page of the system."), 0);
+        LibraryMessageBox(GetMessageTextOr(MSG_LANGUAGE_NOT_SUPPORTED,
+                                           "The selected interface language is not supported in current code page of the system."),
+                          0);
         if (l.current != -1)
             return;
         code = GetDefaultLanguageCode();

@@ -7,6 +7,7 @@
 #include "FileSystem.h"
 #include "LibraryState.h"
 #include "MessageBoxExt.h"
+#include "Messages.h"
 #include "ThreadValue.h"
 #include "VersionInfo.h"
 
@@ -146,7 +147,7 @@ void CMessageHandler::ShowException(Mfc::CException* e)
 {
     CErrorReportGuard guard(2);
     if (e->IsKindOf(MFC_RUNTIME_CLASS(Mfc::CMemoryException)))
-        LibraryMessageBox(CStringExt("Not enough memory!"), 0);
+        LibraryMessageBox(GetMessageTextOr(MSG_NOT_ENOUGH_MEMORY, "Not enough memory!"), 0);
     else if (!e->IsKindOf(MFC_RUNTIME_CLASS(Mfc::CUserException)))
         e->ReportError(Mfc::MB_TASKMODAL | Mfc::MB_ICONHAND);
 }
@@ -336,7 +337,7 @@ CErrorReportGuard::CErrorReportGuard(int mode)
         if (state.terminating)
             std::abort();
         state.terminating = true;
-        LibraryMessageBox(CStringExt("Double internal error!\nApplication terminated."), 0);
+        LibraryMessageBox(GetMessageTextOr(MSG_DOUBLE_INTERNAL_ERROR, "Double internal error!\nApplication terminated."), 0);
         std::abort();
     }
     state.reporting = true;

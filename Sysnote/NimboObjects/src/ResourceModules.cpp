@@ -47,6 +47,32 @@ std::vector<HINSTANCE> Snapshot()
     return loaded;
 }
 
+// The message table of a module of the main foundation's form takes UTF-16
+// names and tells its scheme's version; the earlier form takes 8-bit names.
+bool WideTable(HINSTANCE module)
+{
+    return dlsym(module, "GetMessageSystemVersion") != nullptr;
+}
+
+using TEarlierGetResourceID = int (*)(const char*);
+using TEarlierGetMessageName = const char* (*)(int);
+
+int MessageIdOf(HINSTANCE module, const char* name)
+{
+    void* look = dlsym(module, "GetResourceID");
+    if (!look)
+        return 0;
+    if (!WideTable(module))
+        return reinterpret_cast<TEarlierGetResourceID>(look)(name);
+    const std::u16string wide(name, name + std::char_traits<char>::length(name));
+    return reinterpret_cast<NObjGetResourceIDFn>(look)(wide.c_str());
+}
+
+bool HasMessageTable(HINSTANCE module)
+{
+    return dlsym(module, "GetResourceID") != nullptr;
+}
+
 bool Lower(const std::string& a, const std::string& b)
 {
     return CStringExt(a.c_str()).CompareNoCase(b.c_str()) == 0;
@@ -177,12 +203,8 @@ void ForEachResourcePrefix(const std::function<void(const char* dir, const char*
 
 CStringExt ModuleMessageText(HINSTANCE module, const char* name)
 {
-    auto getResourceId = reinterpret_cast<NObjGetResourceIDFn>(dlsym(module, "GetResourceID"));
-    if (!getResourceId)
-        return CStringExt();
-    const std::u16string wide(name, name + std::char_traits<char>::length(name));
     std::u16string_view text;
-    const int id = getResourceId(wide.c_str());
+    const int id = MessageIdOf(module, name);
     if (id == 0 || !ModuleString(module, static_cast<unsigned int>(id), text))
         return CStringExt();
     return CStringExt(text.data(), static_cast<int>(text.size()));
@@ -225,12 +247,8 @@ HINSTANCE FindResourceHandle(unsigned int id, unsigned int type)
 bool FindMessageResource(const char* name, HINSTANCE& module, int& id)
 {
     const std::vector<HINSTANCE> modules = Snapshot();
-    const std::u16string wide(name, name + std::char_traits<char>::length(name));
     for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
-        auto getResourceId = reinterpret_cast<NObjGetResourceIDFn>(dlsym(*it, "GetResourceID"));
-        if (!getResourceId)
-            continue;
-        if (const int found = getResourceId(wide.c_str())) {
+        if (const int found = HasMessageTable(*it) ? MessageIdOf(*it, name) : 0) {
             module = *it;
             id = found;
             return true;
@@ -244,12 +262,18 @@ void ListResourceMessageNames(CArray<CStringExt>& names)
     names.DeleteAll();
     for (HINSTANCE module : Snapshot()) {
         auto count = reinterpret_cast<NObjNumberOfMessagesFn>(dlsym(module, "NumberOfMessages"));
-        auto name = reinterpret_cast<NObjGetMessageNameFn>(dlsym(module, "GetMessageName"));
+        void* name = dlsym(module, "GetMessageName");
         if (!count || !name)
             continue;
-        for (int i = 0, n = count(); i < n; ++i)
-            if (const char16_t* text = name(i))
+        const bool wide = WideTable(module);
+        for (int i = 0, n = count(); i < n; ++i) {
+            if (wide) {
+                if (const char16_t* text = reinterpret_cast<NObjGetMessageNameFn>(name)(i))
+                    names.Add(CStringExt(text));
+            } else if (const char* text = reinterpret_cast<TEarlierGetMessageName>(name)(i)) {
                 names.Add(CStringExt(text));
+            }
+        }
     }
 }
 
