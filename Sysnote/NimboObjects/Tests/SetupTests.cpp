@@ -8,6 +8,8 @@
 #include "ProfileStrings.h"
 #include "RegistryKey.h"
 #include "ResourceModules.h"
+#include "NimboObjApp.h"
+#include "FileSystem.h"
 #include "Setup.h"
 #include "VersionInfo.h"
 
@@ -265,50 +267,59 @@ TEST(Library, LanguagesComeFromTheResourceModulesOfAPrefix)
             const bool started = Initialize();
             const bool one = NumberOfLanguages() == 1 && GetLanguageCode(0) == 0 && GetCurrentLanguageCode() == 0;
             const bool named = GetLanguageDisplayName(0) == CStringExt("0");
-            std::_Exit(started && one && named ? 0 : 1);
+            // The program marks itself as built on the library: only its resources answer.
+            const bool own = FindResourceHandle(300, RT_STRING) == ProgramModule() &&
+                             FindResourceHandle(57344, RT_STRING) == nullptr;
+            std::_Exit(started && one && named && own ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 
-    CTempFolder folder;
-    for (const char* name : {"Sysnote0.so", "Sysnote18.so"})
-        std::filesystem::copy_file(std::filesystem::path(SYSNOTE_MODULE_DIR) / name, folder.Path() / name);
-    std::filesystem::copy_file(std::filesystem::path(SYSNOTE_MODULE_DIR) / "Sysnote0.so", folder.Path() / "Sysnotex.so");
-    SysnoteTests::Put(folder / "Sysnote7.so", "not a module");
-    ASSERT_TRUE(AddResourcePrefix(folder.Path().c_str(), "Sysnote"));
-    EXPECT_FALSE(AddResourcePrefix(folder.Path().c_str(), "SYSNOTE"));
-    EXPECT_EQ(NumberOfResourcePrefixes(), 1);
+    // In a process of its own: a prefix, once listed, stays for the process.
+    EXPECT_EXIT(
+        {
+        CTempFolder folder;
+        for (const char* name : {"Sysnote0.so", "Sysnote18.so"})
+            std::filesystem::copy_file(std::filesystem::path(SYSNOTE_MODULE_DIR) / name, folder.Path() / name);
+        std::filesystem::copy_file(std::filesystem::path(SYSNOTE_MODULE_DIR) / "Sysnote0.so", folder.Path() / "Sysnotex.so");
+        SysnoteTests::Put(folder / "Sysnote7.so", "not a module");
+        ASSERT_TRUE(AddResourcePrefix(folder.Path().c_str(), "Sysnote"));
+        EXPECT_FALSE(AddResourcePrefix(folder.Path().c_str(), "SYSNOTE"));
+        EXPECT_EQ(NumberOfResourcePrefixes(), 1);
 
-    // Lithuanian stored, on a system whose code page cannot show it.
-    CRegistryKey stored(false);
-    stored.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\Languages\\Nimbo Objects");
-    ASSERT_TRUE(stored.SetStringValue("InterfaceLanguage", "18"));
-    setenv("PAPERLY_ANSI_CODEPAGE", "1252", 1);
-    CTempFolder logFolder;
-    CFileMessageHandler log(S(logFolder / "shown.log"));
-    CMessageHandlerSwitcher shown(&log);
-    ASSERT_TRUE(Initialize(nullptr, "Software\\SysnoteTests\\Languages", nullptr));
-    setenv("PAPERLY_ANSI_CODEPAGE", "65001", 1);
-    ASSERT_EQ(NumberOfLanguages(), 2);
-    EXPECT_EQ(FindLanguageIndex(0), 0);
-    EXPECT_EQ(FindLanguageIndex(18), 1);
-    EXPECT_STREQ(GetLanguageDisplayName(0).Ptr(), "English");
-    // Named while the code page was 1252, which lacks the last letter.
-    EXPECT_STREQ(GetLanguageDisplayName(18).Left(7).Ptr(), "Lietuvi");
-    EXPECT_EQ(GetCurrentLanguageCode(), 0);
-    EXPECT_NE(SysnoteTests::Contents(logFolder / "shown.log").find("not supported in current code page"), std::string::npos);
-    EXPECT_STREQ(GetUserSetting("Nimbo Objects", "InterfaceLanguage", "-").Ptr(), "0");
-    // The module of the language answers the look-ups.
-    EXPECT_STREQ(GetAppTitle().Ptr(), "Quorvel System Information");
-    EXPECT_STREQ(GetMessageTextOr(MSG_BAD_TIME, "-").Left(11).Ptr(), "The program");
-    // Under UTF-8 every language can be shown.
-    SetCurrentLanguageCode(18);
-    EXPECT_EQ(GetCurrentLanguageCode(), 18);
-    EXPECT_STREQ(GetAppTitle().Ptr(), "Quorvel sistemos informacija");
-    Clean();
-    stored.Close();
-    stored.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\Languages\\Nimbo Objects");
-    EXPECT_STREQ(stored.QueryStringValue("InterfaceLanguage", "-").Ptr(), "18");
-    EXPECT_STREQ(GetAppTitle().Ptr(), "Nimbo Objects");
+        // Lithuanian stored, on a system whose code page cannot show it.
+        CRegistryKey stored(false);
+        stored.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\Languages\\Nimbo Objects");
+        ASSERT_TRUE(stored.SetStringValue("InterfaceLanguage", "18"));
+        setenv("PAPERLY_ANSI_CODEPAGE", "1252", 1);
+        CTempFolder logFolder;
+        CFileMessageHandler log(S(logFolder / "shown.log"));
+        CMessageHandlerSwitcher shown(&log);
+        ASSERT_TRUE(Initialize(nullptr, "Software\\SysnoteTests\\Languages", nullptr));
+        setenv("PAPERLY_ANSI_CODEPAGE", "65001", 1);
+        ASSERT_EQ(NumberOfLanguages(), 2);
+        EXPECT_EQ(FindLanguageIndex(0), 0);
+        EXPECT_EQ(FindLanguageIndex(18), 1);
+        EXPECT_STREQ(GetLanguageDisplayName(0).Ptr(), "English");
+        // Named while the code page was 1252, which lacks the last letter.
+        EXPECT_STREQ(GetLanguageDisplayName(18).Left(7).Ptr(), "Lietuvi");
+        EXPECT_EQ(GetCurrentLanguageCode(), 0);
+        EXPECT_NE(SysnoteTests::Contents(logFolder / "shown.log").find("not supported in current code page"), std::string::npos);
+        EXPECT_STREQ(GetUserSetting("Nimbo Objects", "InterfaceLanguage", "-").Ptr(), "0");
+        // The module of the language answers the look-ups.
+        EXPECT_STREQ(GetAppTitle().Ptr(), "Quorvel System Information");
+        EXPECT_STREQ(GetMessageTextOr(MSG_BAD_TIME, "-").Left(11).Ptr(), "The program");
+        // Under UTF-8 every language can be shown.
+        SetCurrentLanguageCode(18);
+        EXPECT_EQ(GetCurrentLanguageCode(), 18);
+        EXPECT_STREQ(GetAppTitle().Ptr(), "Quorvel sistemos informacija");
+        Clean();
+        stored.Close();
+        stored.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\Languages\\Nimbo Objects");
+        EXPECT_STREQ(stored.QueryStringValue("InterfaceLanguage", "-").Ptr(), "18");
+        EXPECT_STREQ(GetAppTitle().Ptr(), "Nimbo Objects");
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
     SetYearSource(nullptr);
 }
 
@@ -363,4 +374,88 @@ TEST(SysnoteModules, MessageTablesOfTheEarlierFormAndTheDialogTemplates)
         RemoveResourceModule(module);
         dlclose(module);
     }
+}
+
+namespace {
+
+class CCountingApp : public CNimboObjApp {
+public:
+    explicit CCountingApp(std::vector<std::string>& log, bool succeeds = true) : m_log(log), m_succeeds(succeeds) {}
+    bool InitInstance() override
+    {
+        m_log.push_back("init");
+        return m_succeeds;
+    }
+    int ExitInstance() override
+    {
+        m_log.push_back("exit");
+        return 0;
+    }
+
+private:
+    std::vector<std::string>& m_log;
+    bool m_succeeds;
+};
+
+} // namespace
+
+TEST(Library, ApplicationsOfModulesStartAndEndWithTheLibrary)
+{
+    SetYearSource([] { return 2026; });
+    std::vector<std::string> log;
+    {
+        // The program's own application is not one of the modules'.
+        CCountingApp program(log);
+        EXPECT_EQ(program.ModuleHandle(), ProgramModule());
+        EXPECT_EQ(FindApp(ProgramModule()), nullptr);
+        EXPECT_EQ(GetModuleApp(), &program);
+    }
+    EXPECT_EQ(GetModuleApp(), nullptr);
+
+    int moduleMark = 0;
+    HINSTANCE module = &moduleMark; // stands for a module being built
+    SetModuleInstance(module);
+    {
+        CCountingApp app(log);
+        EXPECT_EQ(FindApp(module), &app);
+        EXPECT_TRUE(Raised<CInternalError>([&] { CCountingApp second(log); })); // one per module
+        SetModuleInstance(nullptr);
+        ASSERT_TRUE(Initialize());
+        EXPECT_EQ(log, std::vector<std::string>{"init"});
+        // A module loaded later is counted and freed at the end.
+        const std::string path = std::string(SYSNOTE_MODULE_DIR) + "/Sysnote0.so";
+        EXPECT_NE(LoadModule(path.c_str()), nullptr);
+        EXPECT_NE(LoadModule(path.c_str()), nullptr);
+        EXPECT_EQ(LoadModule((path + ".none").c_str()), nullptr);
+        EXPECT_EQ(log, std::vector<std::string>{"init"}); // initialised once
+
+        SetLibrarySetting("SaveUndefinedMessages", "yes");
+        Clean();
+        SetLibrarySetting("SaveUndefinedMessages", "no");
+        EXPECT_EQ(log, (std::vector<std::string>{"init", "exit"}));
+        EXPECT_EQ(dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
+
+        // The report: names without texts, then the unused names of the modules.
+        const std::string reportPath = std::string(FileSystem::ReplaceExt(FileSystem::GetEXEName(), ".txt").Ptr());
+        const std::string report = SysnoteTests::Contents(reportPath);
+        std::filesystem::remove(reportPath);
+        const auto stars = report.find("********** Unused messages ********\r\n");
+        ASSERT_NE(stars, std::string::npos) << report;
+        EXPECT_NE(report.find("NO_MESSAGE_CARRIES_THIS", stars), std::string::npos) << report;
+        EXPECT_LT(report.find("ERR_ALLOC"), stars) << report;
+    }
+    EXPECT_EQ(FindApp(module), nullptr);
+
+    // An application that fails its start fails the library's.
+    SetModuleInstance(module);
+    {
+        CCountingApp failing(log, false);
+        SetModuleInstance(nullptr);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Initialize());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(GetLibraryState(), LS_Failed);
+        Clean();
+    }
+    SetYearSource(nullptr);
 }

@@ -41,6 +41,10 @@ const char* const g_names[] = {"ERR_DIVIDE_ZERO", "MSG_INTERNAL_ERROR", "NO_MESS
 
 extern "C" {
 
+// The program's mark of a module built on the library: its own resources are listed.
+NOBJ_MODULE_EXPORT extern const int g_nimboObjUsed asm("__NimboObjUsed");
+const int g_nimboObjUsed = 1;
+
 NOBJ_MODULE_EXPORT const NObjResources* NObjGetModuleResources()
 {
     return &g_resources;

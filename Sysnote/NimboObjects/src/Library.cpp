@@ -7,6 +7,7 @@
 #include "FileSystem.h"
 #include "LibraryState.h"
 #include "MessageHandlers.h"
+#include "NimboObjApp.h"
 #include "Messages.h"
 #include "RegistryKey.h"
 #include "ResourceModules.h"
@@ -14,6 +15,8 @@
 #include "UnicodeFileSystem.h"
 
 #include "Unicode/CodePage.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <clocale>
@@ -89,6 +92,19 @@ void NeedsStart()
 
 void CollectLanguages(int language);
 
+// The window layer's own texts come from the resource modules too.
+void InstallWindowLayerStrings()
+{
+    Wnd::SetStringSource([](int id) {
+        std::u16string_view text;
+        const auto number = static_cast<unsigned int>(id);
+        HINSTANCE module = FindResourceHandle(number, RT_STRING);
+        if (!module || !ModuleString(module, number, text))
+            return QString();
+        return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    });
+}
+
 CStringExt DefaultKeyPath()
 {
     return "Software\\Quorvel\\" + FileSystem::GetName(FileSystem::GetEXEName());
@@ -101,7 +117,7 @@ bool Initialize(HINSTANCE module, const char* userKey, const char* machineKey, i
     CLibrary& l = Library();
     std::lock_guard<std::recursive_mutex> lock(l.lock);
     if (++l.counter > 1)
-        return l.state == LS_Initialized;
+        return l.state == LS_Initialized && InitRegisteredApps();
     SetExeInstance(module);
     if (l.state != LS_NotInitialized && l.state != LS_Cleaned)
         GenerateInternalError(__FILE__, __LINE__);
@@ -123,14 +139,18 @@ bool Initialize(HINSTANCE module, const char* userKey, const char* machineKey, i
 
         if (dlsym(ProgramModule(), "__NimboObjUsed"))
             AddResourceModule(ProgramModule());
+        InstallWindowLayerStrings();
         CollectLanguages(language);
 
         const CStringExt temp = ReadLibrarySetting("Temp", "");
         if (!temp.IsEmpty())
             SetTempDir(temp);
 
-        if (CheckSystemTime())
+        if (CheckSystemTime()) {
             l.state = LS_Initialized;
+            if (!InitRegisteredApps())
+                l.state = LS_Failed;
+        }
     });
     if (!started)
         l.state = LS_Failed;
@@ -150,6 +170,7 @@ void Clean()
         if (ReadLibraryBool("SaveUndefinedMessages", false))
             WriteMessageReport(FileSystem::ReplaceExt(FileSystem::GetEXEName(), ".txt"));
     });
+    Guarded(ExitRegisteredApps);
     Guarded(CleanTempFiles);
     Guarded(UnicodeFileSystem::ReleaseShellFolderFunctions);
     Guarded(FlushRegistryCaches);
