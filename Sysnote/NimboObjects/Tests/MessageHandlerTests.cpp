@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QSet>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <thread>
@@ -246,4 +249,94 @@ TEST(MessageBoxExt, TheTextAfterTheHelpMarkIsShown)
     EXPECT_EQ(shown, QStringLiteral("Text"));
     EXPECT_FALSE(ownerEnabled);
     EXPECT_TRUE(owner.isEnabled());
+}
+
+namespace {
+
+// The buttons of the box now open, left to right.
+QStringList ButtonsInRow(QMessageBox* box, int* rows = nullptr)
+{
+    QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    QStringList texts;
+    QSet<int> tops;
+    for (QPushButton* button : buttons)
+        if (button->isVisible()) {
+            texts << button->text().remove(QLatin1Char('&'));
+            tops << button->mapTo(box, QPoint(0, 0)).y();
+        }
+    if (rows)
+        *rows = static_cast<int>(tops.size());
+    return texts;
+}
+
+} // namespace
+
+TEST(MessageBoxExt, AHelpContextAddsHelpThatLeavesTheBoxOpen)
+{
+    std::vector<unsigned int> asked;
+    SetHelpHook([&](unsigned int context, unsigned int command) {
+        EXPECT_EQ(command, unsigned(HELP_CONTEXT));
+        asked.push_back(context);
+    });
+    const struct {
+        const char* text;
+        unsigned int style;
+        QStringList buttons;
+    } cases[] = {
+        {"1234\x01" "Disk full", Mfc::MB_OK, {"OK", "Help"}},
+        {"77\x01" "Go on?", Mfc::MB_YESNOCANCEL, {"Yes", "No", "Cancel", "Help"}},
+        {"abc\x01Text", Mfc::MB_OK, {"OK"}},
+        {"Whole", Mfc::MB_OKCANCEL, {"OK", "Cancel"}},
+    };
+    for (const auto& c : cases) {
+        QStringList shown;
+        int rows = 0;
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            // After the box's own zero timer has added what it adds.
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(box);
+                shown = ButtonsInRow(box, &rows);
+                if (auto* help = box->findChild<QPushButton*>(QStringLiteral("Help"))) {
+                    EXPECT_EQ(help->property("commandId").toUInt(), unsigned(ID_HELP));
+                    help->click();
+                    stayed = QApplication::activeModalWidget() == box && box->isVisible();
+                }
+                box->buttons().first()->click();
+            });
+        });
+        MessageBoxExt(nullptr, S(c.text), S("Caption"), c.style);
+        EXPECT_EQ(shown, c.buttons) << c.text;
+        EXPECT_EQ(rows, 1) << c.text;
+        if (c.buttons.contains(QStringLiteral("Help")))
+            EXPECT_TRUE(stayed) << c.text;
+    }
+    EXPECT_EQ(asked, (std::vector<unsigned int>{1234, 77}));
+
+    // A box opened while one with help is shown gets none.
+    QStringList nested;
+    SetHelpHook([&](unsigned int, unsigned int) {
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(box);
+                nested = ButtonsInRow(box);
+                box->buttons().first()->click();
+            });
+        });
+        MessageBoxExt(nullptr, S("5\x01Inner"), S("Caption"), Mfc::MB_OK);
+    });
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            box->findChild<QPushButton*>(QStringLiteral("Help"))->click();
+            box->buttons().first()->click();
+        });
+    });
+    MessageBoxExt(nullptr, S("9\x01Outer"), S("Caption"), Mfc::MB_OK);
+    EXPECT_EQ(nested, QStringList{"OK"});
+    SetHelpHook(nullptr);
 }

@@ -120,5 +120,6 @@ extern const CMessage MSG_NOT_ENOUGH_MEMORY;
 extern const CMessage MSG_DOUBLE_INTERNAL_ERROR;
 extern const CMessage MSG_UNHANDLED_ERROR;
 extern const CMessage MSG_LANGUAGE_NOT_SUPPORTED;
+extern const CMessage MSG_HELP_BUTTON;
 
 } // namespace NimboObjects

@@ -1,9 +1,15 @@
 #include "MessageBoxExt.h"
 
+#include "Messages.h"
+#include "ThreadValue.h"
 #include "UnicodeString.h"
 #include "Wnd/MessageBox.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -19,7 +25,44 @@ QString Shown(const CStringExt& text)
     return QString::fromUtf16(wide.View().data(), static_cast<qsizetype>(wide.View().size()));
 }
 
+struct CHelpState {
+    bool inUse;
+};
+CThreadValue<CHelpState> g_helpState;
+
+THelpHook& HelpHook()
+{
+    static THelpHook hook;
+    return hook;
+}
+
+// Adds Help to the box that has just opened with this text; the button box
+// places it in its row. Its click goes to the help, not to the box.
+void AddHelpButton(const QString& text, unsigned int context)
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->text() != text)
+        return;
+    auto* buttons = box->findChild<QDialogButtonBox*>();
+    if (!buttons)
+        return;
+    auto* help = new QPushButton(Shown(GetMessageTextOr(MSG_HELP_BUTTON, "Help")), buttons);
+    help->setObjectName(QStringLiteral("Help"));
+    help->setProperty("commandId", ID_HELP);
+    buttons->addButton(help, QDialogButtonBox::HelpRole);
+    QObject::disconnect(help, &QAbstractButton::clicked, buttons, nullptr);
+    QObject::connect(help, &QAbstractButton::clicked, [context] {
+        if (HelpHook())
+            HelpHook()(context, HELP_CONTEXT);
+    });
+}
+
 } // namespace
+
+void SetHelpHook(THelpHook hook)
+{
+    HelpHook() = std::move(hook);
+}
 
 CHelpText SplitHelpText(const CStringExt& text)
 {
@@ -52,7 +95,16 @@ int MessageBoxExt(HWND owner, const CStringExt& text, const CStringExt& caption,
     const bool disable = top && top->isEnabled();
     if (disable)
         Wnd::EnableWindow(top, false);
-    const int answer = Wnd::MessageBox(owner, Shown(split.visible), Shown(caption), static_cast<int>(style & 0xFFFu));
+    CHelpState& state = g_helpState.Get();
+    const bool withHelp = split.context != 0 && !state.inUse;
+    const QString visible = Shown(split.visible);
+    if (withHelp) {
+        state.inUse = true;
+        QTimer::singleShot(0, [visible, context = split.context] { AddHelpButton(visible, context); });
+    }
+    const int answer = Wnd::MessageBox(owner, visible, Shown(caption), static_cast<int>(style & 0xFFFu));
+    if (withHelp)
+        state.inUse = false;
     if (disable)
         Wnd::EnableWindow(top, true);
     return answer;
