@@ -446,6 +446,18 @@ TEST(Library, ApplicationsOfModulesStartAndEndWithTheLibrary)
     }
     EXPECT_EQ(FindApp(module), nullptr);
 
+    // An exception nobody catches is reported before the end.
+    CTempFolder folder;
+    EXPECT_DEATH(
+        {
+            CFileMessageHandler log(S(folder / "shown.log"));
+            CMessageHandlerSwitcher shown(&log);
+            Initialize();
+            std::terminate();
+        },
+        "");
+    EXPECT_EQ(SysnoteTests::Contents(folder / "shown.log"), "Unhandled Internal Error\r\n\r\n");
+
     // An application that fails its start fails the library's.
     SetModuleInstance(module);
     {

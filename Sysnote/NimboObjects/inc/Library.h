@@ -4,6 +4,8 @@
 
 #include "StringExt.h"
 
+#include "MfcCore/Exceptions.h"
+
 #include <ctime>
 #include <functional>
 
@@ -16,6 +18,8 @@ enum TLibraryState { LS_NotInitialized = 0, LS_Initializing = 1, LS_Initialized 
 bool Initialize(HINSTANCE module = nullptr, const char* userKey = nullptr, const char* machineKey = nullptr,
                 int language = -1);
 void Clean();
+// Shows an exception through the current message handler.
+void Warning(Mfc::CException* e);
 bool IsInitialized();
 TLibraryState GetLibraryState();
 

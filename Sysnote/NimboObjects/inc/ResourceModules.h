@@ -40,6 +40,9 @@ void ScanLanguageModules(const char* dir, const char* prefix, std::vector<std::p
 void SwitchLanguageModules(int code);
 bool AnyLanguageModuleLoaded();
 void ForEachResourcePrefix(const std::function<void(const char* dir, const char* prefix)>& visit);
+// A message's text in another language, from the last listed module that
+// knows the name; the current modules stay as they are.
+bool LoadMessageForLanguage(const char* name, int code, CStringExt& text);
 // The text of a message of the module's table; empty when it has none.
 CStringExt ModuleMessageText(HINSTANCE module, const char* name);
 // A numbered string of a module, whole; false when it has none.

@@ -78,7 +78,7 @@ bool Guarded(F&& step)
         step();
         return true;
     } catch (Mfc::CException* e) {
-        ShowExceptionByCurrentHandler(e);
+        Warning(e);
         e->Delete();
         return false;
     }
@@ -179,6 +179,11 @@ void Clean()
     SwitchLanguageModules(-1);
     l.current = -1;
     l.noFlush = false;
+}
+
+void Warning(Mfc::CException* e)
+{
+    ShowExceptionByCurrentHandler(e);
 }
 
 bool IsInitialized()

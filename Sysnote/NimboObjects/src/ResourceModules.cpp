@@ -201,6 +201,31 @@ void ForEachResourcePrefix(const std::function<void(const char* dir, const char*
             visit(entry.dir.c_str(), entry.prefix.c_str());
 }
 
+bool LoadMessageForLanguage(const char* name, int code, CStringExt& text)
+{
+    std::vector<CEntry> entries;
+    {
+        CModules& m = Modules();
+        std::lock_guard<std::recursive_mutex> lock(m.lock);
+        entries = m.list;
+    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        HINSTANCE module = it->prefix.empty() ? it->instance : LoadLanguageModule(it->dir.c_str(), it->prefix.c_str(), code);
+        if (!module)
+            continue;
+        const int id = HasMessageTable(module) ? MessageIdOf(module, name) : 0;
+        std::u16string_view found;
+        const bool loaded = id != 0 && ModuleString(module, static_cast<unsigned int>(id), found);
+        if (loaded)
+            text = CStringExt(found.data(), static_cast<int>(found.size()));
+        if (!it->prefix.empty())
+            dlclose(module);
+        if (id != 0)
+            return loaded;
+    }
+    return false;
+}
+
 CStringExt ModuleMessageText(HINSTANCE module, const char* name)
 {
     std::u16string_view text;
