@@ -146,5 +146,5 @@ TEST(Errors, SettingsOfTheLibraryKey)
     EXPECT_EQ(ReadLibraryInt("SystemMemoryBlockOffset", 0x5C4), 0x5C4);
     // A debug stop without a debugger does not stop.
     ApplyStopMode(smDebug);
-    EXPECT_TRUE(IsWindowsNT() && IsWindows2000() && !IsWindows9x());
+    EXPECT_TRUE(IsWindowsNT() && IsWindows2000() && !IsWindows9x() && !IsWindows95() && !IsWin32s() && IsNewShell());
 }

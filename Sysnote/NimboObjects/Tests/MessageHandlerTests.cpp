@@ -340,3 +340,11 @@ TEST(MessageBoxExt, AHelpContextAddsHelpThatLeavesTheBoxOpen)
     EXPECT_EQ(nested, QStringList{"OK"});
     SetHelpHook(nullptr);
 }
+
+TEST(MessageHandlers, AConsoleLineGoesToTheStandardOutput)
+{
+    testing::internal::CaptureStdout();
+    WriteConsoleLine(S("report line"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "report line\n");
+    EXPECT_FALSE(IsReportingMessage()); // only while it writes
+}
