@@ -348,3 +348,23 @@ TEST(MessageHandlers, AConsoleLineGoesToTheStandardOutput)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "report line\n");
     EXPECT_FALSE(IsReportingMessage()); // only while it writes
 }
+
+TEST(MessageBoxExt, TheErrorBoxIsTheWindowLayersWhateverTheHandler)
+{
+    CTempFolder folder;
+    CFileMessageHandler log(S(folder / "log.txt"));
+    CMessageHandlerSwitcher toTheLog(&log);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        icon = box->icon();
+        title = box->windowTitle();
+        box->buttons().first()->click();
+    });
+    EXPECT_EQ(ErrorMessageBox(S("Broken")), Mfc::IDOK);
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(title, QStringLiteral("Nimbo Objects"));
+    EXPECT_EQ(SysnoteTests::Contents(folder / "log.txt"), "");
+}

@@ -232,6 +232,28 @@ TEST(Library, StartsOnceReadsItsSettingsAndChecksTheYear)
     key.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\App\\Section");
     EXPECT_STREQ(key.QueryStringValue("Number", "-").Ptr(), "4");
 
+    // With caching on, the caches reach the registry at the last stop, unless told not to.
+    SetLibrarySetting("UseRegistryCaching", "on");
+    for (bool flush : {true, false}) {
+        ASSERT_TRUE(Initialize(nullptr, "Software\\SysnoteTests\\Cached", nullptr));
+        ASSERT_TRUE(SetUserSetting("S", flush ? "Flushed" : "Kept", "1"));
+        ASSERT_TRUE(SetMachineSetting("S", "Machine", "2"));
+        if (!flush)
+            DisableCacheFlush();
+        CRegistryKey before(true);
+        before.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\Cached\\S");
+        EXPECT_STREQ(before.QueryStringValue(flush ? "Flushed" : "Kept", "-").Ptr(), "-");
+        before.Close();
+        Clean();
+        CRegistryKey after(true);
+        after.Open(ERoot::CurrentUser, "Software\\SysnoteTests\\Cached\\S");
+        EXPECT_STREQ(after.QueryStringValue(flush ? "Flushed" : "Kept", "-").Ptr(), flush ? "1" : "-");
+    }
+    CRegistryKey machineKey(true);
+    machineKey.Open(ERoot::LocalMachine, "Software\\Quorvel\\SysnoteNimboObjectsTests\\S");
+    EXPECT_STREQ(machineKey.QueryStringValue("Machine", "-").Ptr(), "2");
+    SetLibrarySetting("UseRegistryCaching", "");
+
     SetLibrarySetting("SetLocale", "yes");
     SetLibrarySetting("SystemMemoryBlockOffset", "not hex");
     SetSystemMemoryBlockOffset(0x5C4);
