@@ -81,7 +81,7 @@ struct CDirectoryEntry {
 
 } // namespace
 
-void WriteModuleData(const CModuleSource& module, std::ostream& out)
+void WriteModuleData(const CModuleSource& module, std::ostream& out, bool earlierForm)
 {
     out << "// Generated from the module's language folder by PaperlyResGen; edit the sources instead.\n"
            "#include \"ModuleTables.h\"\n\n"
@@ -91,7 +91,15 @@ void WriteModuleData(const CModuleSource& module, std::ostream& out)
         out << "    {" << message.id << ", " << Literal(message.name) << "},\n";
     if (module.messages.empty())
         out << "    {0, nullptr},\n";
-    out << "};\nconst int g_messageCount = " << module.messages.size() << ";\n\nnamespace {\n\n";
+    out << "};\nconst int g_messageCount = " << module.messages.size() << ";\n\n";
+    if (earlierForm) {
+        // Message names are identifiers, so their UTF-16 units are ASCII bytes.
+        out << "const char* const g_messageNames8[] = {\n";
+        for (const CMessageEntry& message : module.messages)
+            out << "    \"" << std::string(message.name.begin(), message.name.end()) << "\",\n";
+        out << "    nullptr,\n};\n\n";
+    }
+    out << "namespace {\n\n";
 
     // Numbered strings and message texts in one table, ascending by id.
     std::vector<std::pair<uint32_t, const std::u16string*>> strings;

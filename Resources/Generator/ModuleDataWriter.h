@@ -8,7 +8,8 @@
 
 namespace ResGen {
 
-void WriteModuleData(const CModuleSource& module, std::ostream& out);
+// The earlier export form also gets the message names as 8-bit texts.
+void WriteModuleData(const CModuleSource& module, std::ostream& out, bool earlierForm = false);
 
 // A UTF-16 text as a u"..." literal.
 std::string Literal(const std::u16string& text);

@@ -1,6 +1,7 @@
 // PaperlyResGen: turns a language folder of text sources into the C++ data
 // of a resource module.
-//   PaperlyResGen <language folder> <output.cpp>
+//   PaperlyResGen [--earlier] <language folder> <output.cpp>
+// --earlier: the message table of the earlier export form, with 8-bit names.
 
 #include "ModuleDataWriter.h"
 #include "ResourceSource.h"
@@ -9,15 +10,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: PaperlyResGen <language folder> <output.cpp>\n";
+    const bool earlierForm = argc == 4 && std::string(argv[1]) == "--earlier";
+    if (argc != 3 && !earlierForm) {
+        std::cerr << "usage: PaperlyResGen [--earlier] <language folder> <output.cpp>\n";
         return 2;
     }
-    const std::filesystem::path folder = argv[1];
-    const std::filesystem::path output = argv[2];
+    const std::filesystem::path folder = argv[argc - 2];
+    const std::filesystem::path output = argv[argc - 1];
     try {
         ResGen::CModuleSource module = ResGen::ReadModuleSource(folder);
         // Written beside the target and renamed, so a failed run leaves no half file.
@@ -25,7 +28,7 @@ int main(int argc, char** argv)
         temporary += ".tmp";
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            ResGen::WriteModuleData(module, out);
+            ResGen::WriteModuleData(module, out, earlierForm);
             out.close();
             if (!out) {
                 std::cerr << "PaperlyResGen: cannot write " << temporary.string() << "\n";

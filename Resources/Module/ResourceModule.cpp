@@ -1,4 +1,4 @@
-// The exports of a resource module: its message table and its data. The
+// The message table's exports of a resource module, over UTF-16 names. The
 // tables themselves are generated from the language folder.
 
 #include "ModuleTables.h"
@@ -26,24 +26,7 @@ NOBJ_MODULE_EXPORT int GetResourceID(const char16_t* name)
 {
     if (name == nullptr)
         return 0;
-    int low = 0;
-    int high = g_messageCount - 1;
-    while (low <= high) {
-        int mid = (low + high) / 2;
-        int order = CompareNames(name, g_messages[mid].name);
-        if (order == 0)
-            return g_messages[mid].id;
-        if (order < 0)
-            high = mid - 1;
-        else
-            low = mid + 1;
-    }
-    return 0;
-}
-
-NOBJ_MODULE_EXPORT int NumberOfMessages()
-{
-    return g_messageCount;
+    return ResModule::FindMessageId([&](int i) { return CompareNames(name, g_messages[i].name); });
 }
 
 // An index outside the table answers null instead of reading past it.
@@ -57,16 +40,6 @@ NOBJ_MODULE_EXPORT const char16_t* GetMessageName(int index)
 NOBJ_MODULE_EXPORT int GetMessageSystemVersion()
 {
     return 200;
-}
-
-NOBJ_MODULE_EXPORT const NObjVersionBlock* NObjGetModuleVersion()
-{
-    return &ResModule::g_version;
-}
-
-NOBJ_MODULE_EXPORT const NObjResources* NObjGetModuleResources()
-{
-    return &ResModule::g_resources;
 }
 
 } // extern "C"

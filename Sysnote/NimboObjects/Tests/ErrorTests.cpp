@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "FileSystem.h"
 #include "LibraryState.h"
+#include "MessageHandlers.h"
 #include "Messages.h"
 #include "RegistryKey.h"
 #include "ResourceModules.h"
@@ -11,6 +12,7 @@
 
 using namespace NimboObjects;
 using SysnoteTests::Raised;
+using SysnoteTests::S;
 
 namespace {
 
@@ -70,24 +72,24 @@ TEST(Errors, TextsOfTheLibrarysExceptions)
 
 TEST(Errors, WithoutThrowingTheErrorIsShownAndFlagged)
 {
+    SysnoteTests::CTempFolder folder;
+    CFileMessageHandler log(S(folder / "shown.log"));
+    CMessageHandlerSwitcher shownInLog(&log);
     SetErrorFlag(false);
     SetThrowSwitch(0);
-    testing::internal::CaptureStderr();
     NIMBO_INTERNAL_ERROR();
     NIMBO_RAISE_WITH(ERR_TEMP_FILE_NOT_FOUND, CStringExt("b.tmp"));
-    const std::string shown = testing::internal::GetCapturedStderr();
+    const std::string shown = SysnoteTests::Contents(folder / "shown.log");
     SetThrowSwitch(1);
     EXPECT_TRUE(GetErrorFlag());
-    EXPECT_NE(shown.find("Assertion Failed: \nErrorTests.cpp, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Assertion Failed: \r\nErrorTests.cpp, "), std::string::npos) << shown;
     EXPECT_NE(shown.find("ERR_TEMP_FILE_NOT_FOUND"), std::string::npos) << shown;
     SetErrorFlag(false);
 
     // While a thread builds its static objects, errors are shown too.
     BeginStaticPart();
     EXPECT_FALSE(CanThrow());
-    testing::internal::CaptureStderr();
     EXPECT_FALSE(NIMBO_ASSERT(1 == 2));
-    testing::internal::GetCapturedStderr();
     EndStaticPart();
     EXPECT_TRUE(GetErrorFlag());
     SetErrorFlag(false);
@@ -144,5 +146,5 @@ TEST(Errors, SettingsOfTheLibraryKey)
     EXPECT_EQ(ReadLibraryInt("SystemMemoryBlockOffset", 0x5C4), 0x5C4);
     // A debug stop without a debugger does not stop.
     ApplyStopMode(smDebug);
-    EXPECT_TRUE(IsWindowsNT() && IsWindows2000() && !IsWindows9x());
+    EXPECT_TRUE(IsWindowsNT() && IsWindows2000() && !IsWindows9x() && !IsWindows95() && !IsWin32s() && IsNewShell());
 }

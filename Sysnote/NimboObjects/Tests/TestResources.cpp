@@ -28,15 +28,22 @@ const NObjResources g_resources = {NOBJ_MODULE_DATA_VERSION, 0x0427, 4, g_string
 const NObjVersionValue g_values[] = {
     {u"FileDescription", u"Sysnote foundation tests"},
     {u"FileVersion", u"1.2.3.4"},
+    // Messages go to the console even without a terminal.
+    {u"MessageHandler", u"console"},
 };
-const NObjVersionBlock g_version = {NOBJ_MODULE_DATA_VERSION, 0x0427, 1200, 2, g_values};
+const NObjVersionBlock g_version = {NOBJ_MODULE_DATA_VERSION, 0x0427, 1200, 3, g_values};
 
-// In the order of the names, each at 4096 plus its position.
-const char16_t* const g_names[] = {u"ERR_DIVIDE_ZERO", u"MSG_INTERNAL_ERROR", u"NO_MESSAGE_CARRIES_THIS"};
+// In the order of the names, each at 4096 plus its position; the earlier
+// export form, with 8-bit names, as the tool's own modules have it.
+const char* const g_names[] = {"ERR_DIVIDE_ZERO", "MSG_INTERNAL_ERROR", "NO_MESSAGE_CARRIES_THIS"};
 
 } // namespace
 
 extern "C" {
+
+// The program's mark of a module built on the library: its own resources are listed.
+NOBJ_MODULE_EXPORT extern const int g_nimboObjUsed asm("__NimboObjUsed");
+const int g_nimboObjUsed = 1;
 
 NOBJ_MODULE_EXPORT const NObjResources* NObjGetModuleResources()
 {
@@ -48,10 +55,10 @@ NOBJ_MODULE_EXPORT const NObjVersionBlock* NObjGetModuleVersion()
     return &g_version;
 }
 
-NOBJ_MODULE_EXPORT int GetResourceID(const char16_t* name)
+NOBJ_MODULE_EXPORT int GetResourceID(const char* name)
 {
     for (int i = 0; i < 3; ++i)
-        if (std::u16string_view(g_names[i]) == name)
+        if (std::strcmp(g_names[i], name) == 0)
             return 4096 + i;
     return 0;
 }
@@ -61,7 +68,7 @@ NOBJ_MODULE_EXPORT int NumberOfMessages()
     return 3;
 }
 
-NOBJ_MODULE_EXPORT const char16_t* GetMessageName(int index)
+NOBJ_MODULE_EXPORT const char* GetMessageName(int index)
 {
     return index >= 0 && index < 3 ? g_names[index] : nullptr;
 }

@@ -78,9 +78,9 @@ public:
             return;
         }
         const int old = m_count;
-        T* slots = InsertAt(m_count, n - old);
+        T* added = InsertAt(m_count, n - old);
         for (int i = 0; i < n - old; ++i)
-            new (slots + i) T();
+            new (added + i) T();
     }
     // Never shrinks.
     void SetBufferSize(int capacity)

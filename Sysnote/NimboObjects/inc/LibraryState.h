@@ -47,6 +47,10 @@ COsVersion GetVersionEx();
 bool IsWindows9x();
 bool IsWindowsNT();
 bool IsWindows2000();
+bool IsWin32s();
+bool IsWindows95();
+// The low byte of the version, the major number, is above 3.
+bool IsNewShell();
 
 // Copies of library settings that Initialize reads and the memory managers use.
 bool GetBreakOnMemoryException();
@@ -66,8 +70,13 @@ bool ReadLibraryBool(const char* name, bool fallback);
 int ReadLibraryInt(const char* name, int fallback);
 int ReadLibraryStopMode(const char* name, int fallback);
 
-// The library's error box. Until the message handlers stand, the text goes
-// to stderr and the first button answers.
+// String 0xE000 of the resource modules, else "Nimbo Objects".
+CStringExt GetAppTitle();
+// The library's error box, through the current message handler.
 int LibraryMessageBox(const CStringExt& text, unsigned int style);
+// The window layer's box, task-modal with the stop icon, whatever the handler.
+int ErrorMessageBox(const CStringExt& text);
+// The text and a line feed on the standard output, while messages are reported.
+void WriteConsoleLine(const CStringExt& text);
 
 } // namespace NimboObjects

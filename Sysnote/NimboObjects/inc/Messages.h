@@ -115,5 +115,11 @@ extern const CMessage MSG_BAD_TIME;
 extern const CMessage CURRENT_LANGUAGE_NAME;
 extern const CMessage MSG_TIMES_NEW_ROMAN;
 extern const CMessage MSG_ARIAL;
+// Texts the library shows in its last resort, each with its own words as fallback.
+extern const CMessage MSG_NOT_ENOUGH_MEMORY;
+extern const CMessage MSG_DOUBLE_INTERNAL_ERROR;
+extern const CMessage MSG_UNHANDLED_ERROR;
+extern const CMessage MSG_LANGUAGE_NOT_SUPPORTED;
+extern const CMessage MSG_HELP_BUTTON;
 
 } // namespace NimboObjects

@@ -6,7 +6,10 @@
 #include "Array.h"
 #include "StringExt.h"
 
+#include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace NimboObjects {
 
@@ -24,6 +27,24 @@ HINSTANCE FindResourceHandle(unsigned int id, unsigned int type);
 bool FindMessageResource(const char* name, HINSTANCE& module, int& id);
 // Every name of every listed module's message table.
 void ListResourceMessageNames(CArray<CStringExt>& names);
+// Registers language modules named <dir>/<prefix><code>.so; a prefix already
+// listed, in any case, adds nothing (false then).
+bool AddResourcePrefix(const char* dir, const char* prefix);
+int NumberOfResourcePrefixes();
+// A language module is loaded only when its version block says "Resource DLL".
+HINSTANCE LoadLanguageModule(const char* dir, const char* prefix, int code);
+// The languages whose modules lie in the folder, each with its
+// "CURRENT_LANGUAGE_NAME" text (empty when it has none).
+void ScanLanguageModules(const char* dir, const char* prefix, std::vector<std::pair<int, CStringExt>>& found);
+// Every prefixed entry gets the module of the code (none for -1).
+void SwitchLanguageModules(int code);
+bool AnyLanguageModuleLoaded();
+void ForEachResourcePrefix(const std::function<void(const char* dir, const char* prefix)>& visit);
+// A message's text in another language, from the last listed module that
+// knows the name; the current modules stay as they are.
+bool LoadMessageForLanguage(const char* name, int code, CStringExt& text);
+// The text of a message of the module's table; empty when it has none.
+CStringExt ModuleMessageText(HINSTANCE module, const char* name);
 // A numbered string of a module, whole; false when it has none.
 bool ModuleString(HINSTANCE module, unsigned int id, std::u16string_view& text);
 

@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include "LibraryState.h"
+#include "MessageHandlers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -122,6 +123,7 @@ void GenerateInternalError(const char* file, int line)
     ApplyStopMode(GetAssertStopMode());
     if (CanThrow())
         throw static_cast<CException*>(new CInternalError(file, line));
+    CErrorReportGuard guard(1);
     Show(GetMessageTextOr(MSG_ASSERT, "Assertion Failed: \n%0, %1").SubstParam(CStringExt(file), CStringExt::Str(line)));
 }
 

@@ -3,6 +3,9 @@
 
 #include "LibraryState.h"
 
+#include "MessageBoxExt.h"
+#include "MessageHandlers.h"
+#include "ResourceModules.h"
 #include "UnicodeString.h"
 
 #include "MfcCore/Exceptions.h"
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace NimboObjects {
 
@@ -158,6 +162,21 @@ bool IsWindows2000()
     return IsWindowsNT() && GetVersionEx().major > 4;
 }
 
+bool IsWin32s()
+{
+    return GetVersionEx().platformId == 0;
+}
+
+bool IsWindows95()
+{
+    return GetVersionEx().platformId == 1;
+}
+
+bool IsNewShell()
+{
+    return GetVersionEx().major > 3;
+}
+
 bool GetBreakOnMemoryException()
 {
     return g_breakOnMemoryException.load();
@@ -231,11 +250,31 @@ int ReadLibraryStopMode(const char* name, int fallback)
     return fallback;
 }
 
+CStringExt GetAppTitle()
+{
+    constexpr unsigned int appTitle = 0xE000;
+    std::u16string_view text;
+    if (HINSTANCE module = FindResourceHandle(appTitle, RT_STRING); module && ModuleString(module, appTitle, text))
+        return CStringExt(text.data(), static_cast<int>(text.size()));
+    return CStringExt("Nimbo Objects");
+}
+
 int LibraryMessageBox(const CStringExt& text, unsigned int style)
 {
-    std::fprintf(stderr, "%s\n", text.Ptr());
-    std::fflush(stderr);
-    return Mfc::FirstButton(style);
+    return ShowMessageByCurrentHandler(nullptr, text, GetAppTitle(), style | Mfc::MB_SYSTEMMODAL | Mfc::MB_ICONHAND);
+}
+
+int ErrorMessageBox(const CStringExt& text)
+{
+    return MessageBoxExt(nullptr, text, GetAppTitle(), Mfc::MB_TASKMODAL | Mfc::MB_ICONHAND);
+}
+
+void WriteConsoleLine(const CStringExt& text)
+{
+    CErrorReportGuard guard(2);
+    const CStringExt line = text + "\n";
+    if (::write(STDOUT_FILENO, line.Ptr(), static_cast<std::size_t>(line.GetLength())) < 0)
+        return; // no standard output: nothing to write to
 }
 
 } // namespace NimboObjects
