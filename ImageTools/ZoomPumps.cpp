@@ -552,7 +552,10 @@ void CZoomPump::Start()
     m_lineWords.clear();
     m_pixels.assign(static_cast<std::size_t>(m_width) * OutputSamples(), 0);
     m_black.assign(static_cast<std::size_t>(m_width), 0);
-    m_strokes.clear();
+    // Room for the strokes of any line made from pixels; lines read as
+    // strokes may ask for more.
+    m_strokes.assign(static_cast<std::size_t>(m_width) / 2 + 2, kRLETerminator);
+    m_strokeWords = 0;
     m_cache.assign(static_cast<std::size_t>(MaxOutputLineBytes()), 0);
 }
 
@@ -574,11 +577,11 @@ bool CZoomPump::Read()
         const bool complete = end != in + words;
         const int used = static_cast<int>(end - in) + complete;
         if (complete && m_lineWords.empty()) {
-            TakeRunLengthLine(in);
+            TakeRunLengthLine(in, end);
         } else {
             m_lineWords.insert(m_lineWords.end(), in, in + used);
             if (complete) {
-                TakeRunLengthLine(m_lineWords.data());
+                TakeRunLengthLine(m_lineWords.data(), m_lineWords.data() + m_lineWords.size() - 1);
                 m_lineWords.clear();
             }
         }
@@ -645,33 +648,31 @@ void CZoomPump::TakeByteLine(const uint8_t* in)
         }
     }
     if (m_outFormat == 1) {
-        m_strokes.resize(static_cast<std::size_t>(w) / 2 + 2);
         TRLEWord* end = PutStrokes(m_black.data(), w, m_strokes.data());
-        m_strokes.resize(static_cast<std::size_t>(end - m_strokes.data()));
-        for (TRLEWord& s : m_strokes)
-            if (s != kRLETerminator)
-                s = MakeStroke(m_starts[StrokeStart(s)], m_starts[StrokeEnd(s)]);
+        m_strokeWords = static_cast<int>(end - m_strokes.data());
+        for (TRLEWord* s = m_strokes.data(); s + 1 < end; ++s)
+            *s = MakeStroke(m_starts[StrokeStart(*s)], m_starts[StrokeEnd(*s)]);
     }
 }
 
-void CZoomPump::TakeRunLengthLine(const TRLEWord* words)
+void CZoomPump::TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end)
 {
     const int w = m_width;
     if (m_outFormat == 1) {
-        const TRLEWord* end = words;
-        while (*end != kRLETerminator)
-            ++end;
-        m_strokes.resize(static_cast<std::size_t>(end - words) + 1);
+        const std::size_t longest = static_cast<std::size_t>(end - words) + 1;
+        if (m_strokes.size() < longest)
+            m_strokes.resize(longest);
         TRLEWord* out = m_strokes.data();
         const int32_t* starts = m_starts.data();
         for (; words != end; ++words) {
-            // Clipped to the line, so that a damaged stroke stays in the buffers.
+            // Clipped to the line, so that a damaged stroke stays in the
+            // buffers; an empty one is written over by the next.
             const int start = std::clamp(StrokeStart(*words), 0, w), stop = std::clamp(StrokeEnd(*words), 0, w);
-            if (start < stop)
-                *out++ = MakeStroke(starts[start], starts[stop]);
+            *out = MakeStroke(starts[start], starts[stop]);
+            out += start < stop;
         }
         *out++ = kRLETerminator;
-        m_strokes.resize(static_cast<std::size_t>(out - m_strokes.data()));
+        m_strokeWords = static_cast<int>(out - m_strokes.data());
         return;
     }
     // White and black in the output format.
@@ -731,7 +732,7 @@ bool CZoomPump::Write()
     const int64_t rows = m_blockEnd - m_lineCounter;
     if (rows > 0) {
         const int lineBytes =
-            m_outFormat == 1 ? static_cast<int>(4 * m_strokes.size()) : m_outWidth * OutputSamples();
+            m_outFormat == 1 ? 4 * m_strokeWords : m_outWidth * OutputSamples();
         const int64_t want = std::min<int64_t>(rows, std::max(1, (INT_MAX / 2) / lineBytes)) * lineBytes;
         const int lines = GetOutputSpace(0, static_cast<int>(want)) / lineBytes;
         if (lines == 0)

@@ -113,7 +113,8 @@ private:
     bool Read() override;
     // The source line in the output format: pixels, or black strokes.
     void TakeByteLine(const uint8_t* in);
-    void TakeRunLengthLine(const TRLEWord* words);
+    // words up to the terminator at end.
+    void TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end);
     bool Write() override;
     // The byte output line of the current block, at out.
     void BuildLine(uint8_t* out);
@@ -128,6 +129,8 @@ private:
     // output columns for run-length output.
     std::vector<uint8_t> m_pixels;
     std::vector<TRLEWord> m_strokes;
+    // The words of the current line in m_strokes, its terminator included.
+    int m_strokeWords = 0;
     std::vector<uint8_t> m_black;
     // The first row of the current block when the block did not fit at once.
     std::vector<uint8_t> m_cache;
