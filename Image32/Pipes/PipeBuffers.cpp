@@ -82,3 +82,18 @@ void CPipeBufferPool::Clear()
     for (const CKept& k : kept)
         NObj::CVirtualMemoryManager::Instance().Free(k.buffer);
 }
+
+uint8_t* CPooledBuffer::Acquire(std::size_t size)
+{
+    Release();
+    m_buffer = CPipeBufferPool::Instance().Take(size, m_capacity);
+    return m_buffer;
+}
+
+void CPooledBuffer::Release()
+{
+    uint8_t* buffer = m_buffer;
+    m_buffer = nullptr;
+    CPipeBufferPool::Instance().Give(buffer, m_capacity);
+    m_capacity = 0;
+}

@@ -1,9 +1,9 @@
 #pragma once
-// Pipe buffers kept for the next pipeline. A fresh mapping costs a page
-// fault on the first touch of every page and an unmapping at the end, which
-// for a short run is more than the pumps' own work; a released buffer is
-// kept, bounded in count and bytes, and handed to the next pipe that fits
-// in it.
+// Pipe buffers, and the large working buffers of pumps, kept for the next
+// pipeline. A fresh mapping costs a page fault on the first touch of every
+// page and an unmapping at the end, which for a short run is more than the
+// pumps' own work; a released buffer is kept, bounded in count and bytes,
+// and handed to the next request that fits in it.
 
 #include "CriticalSection.h"
 
@@ -40,4 +40,22 @@ private:
     NObj::CCriticalSection m_lock;
     std::vector<CKept> m_kept;
     std::size_t m_keptBytes = 0;
+};
+
+// A buffer of the pool held by a pump for a run; its contents are undefined.
+class CPooledBuffer {
+public:
+    CPooledBuffer() = default;
+    ~CPooledBuffer() { Release(); }
+    CPooledBuffer(const CPooledBuffer&) = delete;
+    CPooledBuffer& operator=(const CPooledBuffer&) = delete;
+
+    // At least size bytes, the buffer held before given back first.
+    uint8_t* Acquire(std::size_t size);
+    void Release();
+    uint8_t* Data() const { return m_buffer; }
+
+private:
+    uint8_t* m_buffer = nullptr;
+    std::size_t m_capacity = 0;
 };
