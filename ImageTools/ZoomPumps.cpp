@@ -10,6 +10,10 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kMaxScaleWidth = 32766;
@@ -710,11 +714,47 @@ void CZoomPump::TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end)
     fill(x, w, white);
 }
 
+namespace {
+
+// Grey twice as wide: every pixel twice.
+void DoubleGreyLine(const uint8_t* __restrict pixels, int width, uint8_t* __restrict out)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= width; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(v, v));
+    }
+#endif
+    for (; i < width; ++i)
+        out[2 * i] = out[2 * i + 1] = pixels[i];
+}
+
+// Grey at 3/2: of every two pixels the first covers two output columns
+// (ceiling(3i / 2) for i = 0, 1, 2 gives 0, 2, 3), the second one.
+void ThreeHalvesGreyLine(const uint8_t* __restrict pixels, int width, uint8_t* __restrict out)
+{
+    int i = 0;
+    for (; i + 2 <= width; i += 2, out += 3) {
+        out[0] = out[1] = pixels[i];
+        out[2] = pixels[i + 1];
+    }
+    if (i < width)
+        out[0] = out[1] = pixels[i];
+}
+
+} // namespace
+
 void CZoomPump::BuildLine(uint8_t* out)
 {
     const int32_t* source = m_sourceOf.data();
     const uint8_t* pixels = m_pixels.data();
     if (m_outFormat == 9) {
+        if (m_xnum == 2 && m_xden == 1)
+            return DoubleGreyLine(pixels, m_width, out);
+        if (m_xnum == 3 && m_xden == 2)
+            return ThreeHalvesGreyLine(pixels, m_width, out);
         for (int x = 0; x < m_outWidth; ++x)
             out[x] = pixels[source[x]];
         return;
