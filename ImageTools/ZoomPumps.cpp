@@ -659,6 +659,22 @@ void CZoomPump::TakeByteLine(const uint8_t* in)
     }
 }
 
+bool CZoomPump::MapValidStrokes(const TRLEWord* __restrict words, const TRLEWord* end, TRLEWord* __restrict out) const
+{
+    // ceiling(v num / den) of both halves at once for den 1 or 2; a start
+    // read as unsigned is at or beyond every end when it is negative.
+    const uint32_t num = static_cast<uint32_t>(m_xnum), shift = static_cast<uint32_t>(m_xden) - 1;
+    const uint32_t width = static_cast<uint32_t>(m_width);
+    const std::size_t n = static_cast<std::size_t>(end - words);
+    uint32_t bad = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint32_t start = words[i] & 0xFFFF, stop = words[i] >> 16;
+        bad |= static_cast<uint32_t>(start >= stop) | static_cast<uint32_t>(stop > width);
+        out[i] = (start * num + shift) >> shift | ((stop * num + shift) >> shift) << 16;
+    }
+    return bad == 0;
+}
+
 void CZoomPump::TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end)
 {
     const int w = m_width;
@@ -667,6 +683,11 @@ void CZoomPump::TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end)
         if (m_strokes.size() < longest)
             m_strokes.resize(longest);
         TRLEWord* out = m_strokes.data();
+        if (m_xden <= 2 && MapValidStrokes(words, end, out)) {
+            out[end - words] = kRLETerminator;
+            m_strokeWords = static_cast<int>(end - words) + 1;
+            return;
+        }
         const int32_t* starts = m_starts.data();
         for (; words != end; ++words) {
             // Clipped to the line, so that a damaged stroke stays in the

@@ -115,6 +115,9 @@ private:
     void TakeByteLine(const uint8_t* in);
     // words up to the terminator at end.
     void TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end);
+    // Every stroke inside the line and not empty, mapped to output columns
+    // without the column table; false, with out undefined, otherwise.
+    bool MapValidStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out) const;
     bool Write() override;
     // The byte output line of the current block, at out.
     void BuildLine(uint8_t* out);
