@@ -572,6 +572,9 @@ void CZoomPump::Close()
 
 bool CZoomPump::Read()
 {
+    // Whole run-length lines whose rows fit are written at once.
+    if (m_inFormat == 1 && m_outFormat == 1 && ZoomRunLengthLines())
+        return true;
     if (m_inFormat == 1) {
         const int words = GetInputSize(0) / 4;
         if (words == 0)
@@ -675,6 +678,65 @@ bool CZoomPump::MapValidStrokes(const TRLEWord* __restrict words, const TRLEWord
     return bad == 0;
 }
 
+int CZoomPump::MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out) const
+{
+    if (m_xden <= 2 && MapValidStrokes(words, end, out)) {
+        out[end - words] = kRLETerminator;
+        return static_cast<int>(end - words) + 1;
+    }
+    TRLEWord* const first = out;
+    const int w = m_width;
+    const int32_t* starts = m_starts.data();
+    for (; words != end; ++words) {
+        // Clipped to the line, so that a damaged stroke stays in the
+        // buffers; an empty one is written over by the next.
+        const int start = std::clamp(StrokeStart(*words), 0, w), stop = std::clamp(StrokeEnd(*words), 0, w);
+        *out = MakeStroke(starts[start], starts[stop]);
+        out += start < stop;
+    }
+    *out++ = kRLETerminator;
+    return static_cast<int>(out - first);
+}
+
+bool CZoomPump::ZoomRunLengthLines()
+{
+    const int words = GetInputSize(0) / 4;
+    if (words == 0 || !m_lineWords.empty())
+        return false;
+    // A mapped line has at most the words of its source line.
+    const int64_t rowsPerLine = (m_ynum + m_yden - 1) / m_yden;
+    const int64_t want = std::min<int64_t>(int64_t(words) * rowsPerLine, INT_MAX / 8) * 4;
+    const int granted = GetOutputSpace(0, static_cast<int>(want));
+    // Asked after the output room, which may have moved the input.
+    const auto* in = reinterpret_cast<const TRLEWord*>(GetInputBuffer(0));
+    const TRLEWord* const inEnd = in + words;
+    auto* const first = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
+    TRLEWord* out = first;
+    const TRLEWord* const outEnd = first + granted / 4;
+    const TRLEWord* p = in;
+    while (p < inEnd) {
+        const TRLEWord* end = std::find(p, inEnd, kRLETerminator);
+        if (end == inEnd)
+            break;
+        const int64_t blockEnd = CeilOf(m_sourceLines + 1, m_ynum, m_yden);
+        const int64_t rows = blockEnd - m_lineCounter;
+        if (rows * (end - p + 1) > outEnd - out)
+            break;
+        const int n = MapStrokes(p, end, out);
+        for (int64_t r = 1; r < rows; ++r)
+            std::memcpy(out + r * n, out, static_cast<std::size_t>(n) * 4);
+        out += rows * n;
+        m_lineCounter = m_blockEnd = blockEnd;
+        ++m_sourceLines;
+        p = end + 1;
+    }
+    if (p == in)
+        return false;
+    ConsumeInput(0, static_cast<int>(4 * (p - in)));
+    CommitOutput(0, static_cast<int>(4 * (out - first)));
+    return true;
+}
+
 void CZoomPump::TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end)
 {
     const int w = m_width;
@@ -682,22 +744,7 @@ void CZoomPump::TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end)
         const std::size_t longest = static_cast<std::size_t>(end - words) + 1;
         if (m_strokes.size() < longest)
             m_strokes.resize(longest);
-        TRLEWord* out = m_strokes.data();
-        if (m_xden <= 2 && MapValidStrokes(words, end, out)) {
-            out[end - words] = kRLETerminator;
-            m_strokeWords = static_cast<int>(end - words) + 1;
-            return;
-        }
-        const int32_t* starts = m_starts.data();
-        for (; words != end; ++words) {
-            // Clipped to the line, so that a damaged stroke stays in the
-            // buffers; an empty one is written over by the next.
-            const int start = std::clamp(StrokeStart(*words), 0, w), stop = std::clamp(StrokeEnd(*words), 0, w);
-            *out = MakeStroke(starts[start], starts[stop]);
-            out += start < stop;
-        }
-        *out++ = kRLETerminator;
-        m_strokeWords = static_cast<int>(out - m_strokes.data());
+        m_strokeWords = MapStrokes(words, end, m_strokes.data());
         return;
     }
     // White and black in the output format.
