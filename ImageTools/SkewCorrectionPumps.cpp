@@ -245,20 +245,29 @@ void CRLEHorizontalCorrector::PrepareRun()
 
 TRLEWord* CRLEHorizontalCorrector::TransformLines(const TRLEWord* src, TRLEWord* dst, int count)
 {
-    for (int i = 0; i < count && !m_runs.empty(); ++i, ++m_line) {
+    for (int i = 0; i < count && !m_runs.empty();) {
         if (m_line == m_runs[m_run].end && m_run + 1 < m_runs.size()) {
             ++m_run;
             PrepareRun();
         }
         if (!m_clips) {
-            const TRLEWord* next = AfterRLELine(src);
-            dst = ShiftRLELines(src, dst, m_shift, 1);
-            src = next;
+            // The rest of the run at once; a moved line is as long as its
+            // source, and in place the output lies at or below it.
+            int lines = count - i;
+            if (m_run + 1 < m_runs.size())
+                lines = std::min(lines, m_runs[m_run].end - m_line);
+            TRLEWord* after = ShiftRLELines(src, dst, m_shift, lines);
+            src += after - dst;
+            dst = after;
+            i += lines;
+            m_line += lines;
             continue;
         }
         IntersectRLELines(src, m_window, m_scratch.data());
         src = AfterRLELine(src);
         dst = ShiftRLELines(m_scratch.data(), dst, m_shift, 1);
+        ++i;
+        ++m_line;
     }
     return dst;
 }
