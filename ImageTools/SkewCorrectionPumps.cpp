@@ -245,20 +245,29 @@ void CRLEHorizontalCorrector::PrepareRun()
 
 TRLEWord* CRLEHorizontalCorrector::TransformLines(const TRLEWord* src, TRLEWord* dst, int count)
 {
-    for (int i = 0; i < count && !m_runs.empty(); ++i, ++m_line) {
+    for (int i = 0; i < count && !m_runs.empty();) {
         if (m_line == m_runs[m_run].end && m_run + 1 < m_runs.size()) {
             ++m_run;
             PrepareRun();
         }
         if (!m_clips) {
-            const TRLEWord* next = AfterRLELine(src);
-            dst = ShiftRLELines(src, dst, m_shift, 1);
-            src = next;
+            // The rest of the run at once; a moved line is as long as its
+            // source, and in place the output lies at or below it.
+            int lines = count - i;
+            if (m_run + 1 < m_runs.size())
+                lines = std::min(lines, m_runs[m_run].end - m_line);
+            TRLEWord* after = ShiftRLELines(src, dst, m_shift, lines);
+            src += after - dst;
+            dst = after;
+            i += lines;
+            m_line += lines;
             continue;
         }
         IntersectRLELines(src, m_window, m_scratch.data());
         src = AfterRLELine(src);
         dst = ShiftRLELines(m_scratch.data(), dst, m_shift, 1);
+        ++i;
+        ++m_line;
     }
     return dst;
 }
@@ -278,109 +287,158 @@ CRLEVerticalCorrector::CRLEVerticalCorrector(int width, int spread, const CShift
         if (!NOBJ_ASSERT(prepend ? runs[i].shift >= runs[i - 1].shift : runs[i].shift <= runs[i - 1].shift))
             return;
     m_runs = Scaled(runs, 1, 1);
-    m_queue.resize(static_cast<std::size_t>(spread) + 1);
-    for (CLineBuffer& line : m_queue) {
-        line.strokes.resize(static_cast<std::size_t>(RLELineBytes(width) / 4));
-        Reset(line);
-    }
+    m_lines = static_cast<std::size_t>(spread) + 1;
+    m_capacity = RLELineBytes(width) / 4;
 }
 
-void CRLEVerticalCorrector::Reset(CLineBuffer& line) const
+void CRLEVerticalCorrector::Start()
 {
-    line.first = line.end = m_prepend ? static_cast<int>(line.strokes.size()) : 0;
+    m_head = 0;
+    m_line = 0;
+    m_flushed = 0;
+    if (m_lines == 0)
+        return;
+    m_edge.assign(m_lines, EmptyEdge());
+    // Only what the edges mark is ever read.
+    m_words = reinterpret_cast<TRLEWord*>(m_buffer.Acquire(m_lines * static_cast<std::size_t>(m_capacity) * 4));
 }
 
-void CRLEVerticalCorrector::Place(int shift, int start, int end)
+void CRLEVerticalCorrector::Close()
 {
-    CLineBuffer& line = Queued(shift);
-    TRLEWord* s = line.strokes.data();
-    if (m_prepend) {
-        if (line.first < line.end && StrokeStart(s[line.first]) == end)
-            s[line.first] = MakeStroke(start, StrokeEnd(s[line.first]));
-        else if (NOBJ_ASSERT(line.first > 0))
-            s[--line.first] = MakeStroke(start, end);
-    } else {
-        if (line.first < line.end && StrokeEnd(s[line.end - 1]) == start)
-            s[line.end - 1] = MakeStroke(StrokeStart(s[line.end - 1]), end);
-        else if (NOBJ_ASSERT(line.end < static_cast<int>(line.strokes.size())))
-            s[line.end++] = MakeStroke(start, end);
-    }
+    m_buffer.Release();
+    m_words = nullptr;
 }
 
-void CRLEVerticalCorrector::Distribute(const TRLEWord* line)
+void CRLEVerticalCorrector::Distribute(const TRLEWord* line, const TRLEWord* last)
 {
-    const TRLEWord* last = AfterRLELine(line) - 1;
+    const CShiftRun* runs = m_runs.data();
+    const std::size_t count = m_runs.size();
+    const std::size_t capacity = static_cast<std::size_t>(m_capacity);
+    // The line of the current run, its edge and the coordinate a piece
+    // must end (prepend) or start at to join the stroke at the edge, kept
+    // in registers while consecutive pieces go to the same line.
+    std::size_t r = m_prepend ? count - 1 : 0;
+    std::size_t target = 0;
+    TRLEWord* s = nullptr;
+    int edge = 0;
+    int joint = 0;
+    const auto enter = [&](std::size_t run) {
+        r = run;
+        target = Queued(runs[r].shift);
+        s = m_words + target * capacity;
+        edge = m_edge[target];
+        joint = m_prepend ? (edge < m_capacity ? StrokeStart(s[edge]) : INT_MIN)
+                          : (edge > 0 ? StrokeEnd(s[edge - 1]) : INT_MIN);
+    };
+    enter(r);
     if (m_prepend) {
         // Right to left, each piece in front of what its line holds.
-        std::size_t r = m_runs.size() - 1;
+        int runStart = runs[r].start;
         for (const TRLEWord* p = last; p != line;) {
             --p;
             const int a = StrokeStart(*p);
             int b = StrokeEnd(*p);
-            while (r > 0 && m_runs[r].start >= b)
-                --r;
+            if (runStart >= b && r > 0) {
+                std::size_t k = r;
+                while (k > 0 && runs[k].start >= b)
+                    --k;
+                m_edge[target] = edge;
+                enter(k);
+                runStart = runs[r].start;
+            }
             while (a < b) {
-                const int from = std::max(a, m_runs[r].start);
-                Place(m_runs[r].shift, from, b);
+                const int from = std::max(a, runStart);
+                if (joint == b) {
+                    s[edge] = MakeStroke(from, StrokeEnd(s[edge]));
+                    joint = from;
+                } else if (NOBJ_ASSERT(edge > 0)) {
+                    s[--edge] = MakeStroke(from, b);
+                    joint = from;
+                }
                 b = from;
-                if (a < b)
-                    --r;
+                // What lies left of the line is dropped.
+                if (a >= b || r == 0)
+                    break;
+                m_edge[target] = edge;
+                enter(r - 1);
+                runStart = runs[r].start;
             }
         }
-        return;
-    }
-    std::size_t r = 0;
-    for (const TRLEWord* p = line; p != last; ++p) {
-        int a = StrokeStart(*p);
-        const int b = StrokeEnd(*p);
-        while (r + 1 < m_runs.size() && m_runs[r].end <= a)
-            ++r;
-        while (a < b) {
-            const int to = std::min(b, m_runs[r].end);
-            Place(m_runs[r].shift, a, to);
-            a = to;
-            if (a < b)
-                ++r;
+    } else {
+        // Left to right, each piece after what its line holds.
+        int runEnd = runs[r].end;
+        for (const TRLEWord* p = line; p != last; ++p) {
+            int a = StrokeStart(*p);
+            const int b = StrokeEnd(*p);
+            if (runEnd <= a && r + 1 < count) {
+                std::size_t k = r;
+                while (k + 1 < count && runs[k].end <= a)
+                    ++k;
+                m_edge[target] = edge;
+                enter(k);
+                runEnd = runs[r].end;
+            }
+            while (a < b) {
+                const int to = std::min(b, runEnd);
+                if (joint == a) {
+                    s[edge - 1] = MakeStroke(StrokeStart(s[edge - 1]), to);
+                    joint = to;
+                } else if (NOBJ_ASSERT(edge < m_capacity)) {
+                    s[edge++] = MakeStroke(a, to);
+                    joint = to;
+                }
+                a = to;
+                // What lies right of the line is dropped.
+                if (a >= b || r + 1 == count)
+                    break;
+                m_edge[target] = edge;
+                enter(r + 1);
+                runEnd = runs[r].end;
+            }
         }
     }
+    m_edge[target] = edge;
 }
 
-bool CRLEVerticalCorrector::WriteHead()
+bool CRLEVerticalCorrector::HasRoomForLine()
 {
     const int longest = RLELineBytes(m_width);
-    if (GetOutputSpace(0, longest) < longest)
-        return false;
-    CLineBuffer& head = m_queue[m_head];
+    return GetOutputSpace(0, longest) >= longest;
+}
+
+void CRLEVerticalCorrector::WriteHead()
+{
+    const TRLEWord* s = m_words + m_head * static_cast<std::size_t>(m_capacity);
+    int& edge = m_edge[m_head];
     auto* out = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
-    TRLEWord* end = std::copy(head.strokes.begin() + head.first, head.strokes.begin() + head.end, out);
+    TRLEWord* end = m_prepend ? std::copy(s + edge, s + m_capacity, out) : std::copy(s, s + edge, out);
     *end++ = kRLETerminator;
     CommitOutput(0, static_cast<int>(4 * (end - out)));
-    Reset(head);
-    m_head = (m_head + 1) % m_queue.size();
-    return true;
+    edge = EmptyEdge();
+    m_head = Wrapped(m_head + 1, m_lines);
 }
 
 TPumpStepResult CRLEVerticalCorrector::Step()
 {
-    if (m_queue.empty())
+    if (m_lines == 0)
         return PSR_Wait;
     const int available = GetInputSize(0);
     if (available == 0) {
         const CPump* writer = GetInputSourcePump(0);
-        if (!writer || !writer->IsComplete() || m_flushed >= m_spread || !WriteHead())
+        if (!writer || !writer->IsComplete() || m_flushed >= m_spread || !HasRoomForLine())
             return PSR_Wait;
+        WriteHead();
         ++m_flushed;
         return PSR_Continue;
     }
     // Room first: asking for it may move the input.
-    const int longest = RLELineBytes(m_width);
-    if (GetOutputSpace(0, longest) < longest)
+    if (!HasRoomForLine())
         return PSR_Wait;
     const auto* in = reinterpret_cast<const TRLEWord*>(GetInputBuffer(0));
     const TRLEWord* next = SkipRLELines(in, in + available / 4, 1);
     if (!next)
         return PSR_Wait;
-    Distribute(in);
+    Distribute(in, next - 1);
     WriteHead();
     ConsumeInput(0, static_cast<int>(4 * (next - in)));
     ++m_line;

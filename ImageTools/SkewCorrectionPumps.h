@@ -9,6 +9,7 @@
 //
 // Byte pumps take the pixel formats 9 (one byte a pixel), 11 and 12 (three).
 
+#include "PipeBuffers.h"
 #include "RLEPumps.h"
 #include "SkewGeometry.h"
 
@@ -101,26 +102,32 @@ private:
 class CRLEVerticalCorrector : public CPump {
 public:
     CRLEVerticalCorrector(int width, int spread, const CShiftRuns& runs, bool prepend);
+    void Start() override;
     TPumpStepResult Step() override;
+    void Close() override;
 
 private:
-    struct CLineBuffer {
-        std::vector<TRLEWord> strokes;
-        int first = 0;
-        int end = 0;
-    };
-    CLineBuffer& Queued(int shift) { return m_queue[Wrapped(m_head + shift, m_queue.size())]; }
-    void Reset(CLineBuffer& line) const;
-    void Place(int shift, int start, int end);
-    void Distribute(const TRLEWord* line);
+    // The queued line `shift` lines below the head.
+    std::size_t Queued(int shift) const { return Wrapped(m_head + shift, m_lines); }
+    // A line's strokes lie in its own stretch of m_words: in prepend mode
+    // from m_edge to the stretch's end, otherwise from its start to m_edge.
+    int EmptyEdge() const { return m_prepend ? m_capacity : 0; }
+    // The strokes of the line up to its terminator at last.
+    void Distribute(const TRLEWord* line, const TRLEWord* last);
+    bool HasRoomForLine();
     // Writes the head of the queue and puts an empty line at its end.
-    bool WriteHead();
+    void WriteHead();
 
     int m_width;
     int m_spread;
     bool m_prepend;
     std::vector<CShiftRun> m_runs;
-    std::vector<CLineBuffer> m_queue;
+    std::size_t m_lines = 0;
+    int m_capacity = 0; // words of one queued line
+    // The queued lines, held from Start to Close.
+    CPooledBuffer m_buffer;
+    TRLEWord* m_words = nullptr;
+    std::vector<int> m_edge;
     std::size_t m_head = 0;
     int m_line = 0;
     int m_flushed = 0;

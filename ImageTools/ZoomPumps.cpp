@@ -10,6 +10,10 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kMaxScaleWidth = 32766;
@@ -552,7 +556,10 @@ void CZoomPump::Start()
     m_lineWords.clear();
     m_pixels.assign(static_cast<std::size_t>(m_width) * OutputSamples(), 0);
     m_black.assign(static_cast<std::size_t>(m_width), 0);
-    m_strokes.clear();
+    // Room for the strokes of any line made from pixels; lines read as
+    // strokes may ask for more.
+    m_strokes.assign(static_cast<std::size_t>(m_width) / 2 + 2, kRLETerminator);
+    m_strokeWords = 0;
     m_cache.assign(static_cast<std::size_t>(MaxOutputLineBytes()), 0);
 }
 
@@ -565,6 +572,9 @@ void CZoomPump::Close()
 
 bool CZoomPump::Read()
 {
+    // Whole run-length lines whose rows fit are written at once.
+    if (m_inFormat == 1 && m_outFormat == 1 && ZoomRunLengthLines())
+        return true;
     if (m_inFormat == 1) {
         const int words = GetInputSize(0) / 4;
         if (words == 0)
@@ -574,11 +584,11 @@ bool CZoomPump::Read()
         const bool complete = end != in + words;
         const int used = static_cast<int>(end - in) + complete;
         if (complete && m_lineWords.empty()) {
-            TakeRunLengthLine(in);
+            TakeRunLengthLine(in, end);
         } else {
             m_lineWords.insert(m_lineWords.end(), in, in + used);
             if (complete) {
-                TakeRunLengthLine(m_lineWords.data());
+                TakeRunLengthLine(m_lineWords.data(), m_lineWords.data() + m_lineWords.size() - 1);
                 m_lineWords.clear();
             }
         }
@@ -645,33 +655,96 @@ void CZoomPump::TakeByteLine(const uint8_t* in)
         }
     }
     if (m_outFormat == 1) {
-        m_strokes.resize(static_cast<std::size_t>(w) / 2 + 2);
         TRLEWord* end = PutStrokes(m_black.data(), w, m_strokes.data());
-        m_strokes.resize(static_cast<std::size_t>(end - m_strokes.data()));
-        for (TRLEWord& s : m_strokes)
-            if (s != kRLETerminator)
-                s = MakeStroke(m_starts[StrokeStart(s)], m_starts[StrokeEnd(s)]);
+        m_strokeWords = static_cast<int>(end - m_strokes.data());
+        for (TRLEWord* s = m_strokes.data(); s + 1 < end; ++s)
+            *s = MakeStroke(m_starts[StrokeStart(*s)], m_starts[StrokeEnd(*s)]);
     }
 }
 
-void CZoomPump::TakeRunLengthLine(const TRLEWord* words)
+bool CZoomPump::MapValidStrokes(const TRLEWord* __restrict words, const TRLEWord* end, TRLEWord* __restrict out) const
+{
+    // ceiling(v num / den) of both halves at once for den 1 or 2; a start
+    // read as unsigned is at or beyond every end when it is negative.
+    const uint32_t num = static_cast<uint32_t>(m_xnum), shift = static_cast<uint32_t>(m_xden) - 1;
+    const uint32_t width = static_cast<uint32_t>(m_width);
+    const std::size_t n = static_cast<std::size_t>(end - words);
+    uint32_t bad = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint32_t start = words[i] & 0xFFFF, stop = words[i] >> 16;
+        bad |= static_cast<uint32_t>(start >= stop) | static_cast<uint32_t>(stop > width);
+        out[i] = (start * num + shift) >> shift | ((stop * num + shift) >> shift) << 16;
+    }
+    return bad == 0;
+}
+
+int CZoomPump::MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out) const
+{
+    if (m_xden <= 2 && MapValidStrokes(words, end, out)) {
+        out[end - words] = kRLETerminator;
+        return static_cast<int>(end - words) + 1;
+    }
+    TRLEWord* const first = out;
+    const int w = m_width;
+    const int32_t* starts = m_starts.data();
+    for (; words != end; ++words) {
+        // Clipped to the line, so that a damaged stroke stays in the
+        // buffers; an empty one is written over by the next.
+        const int start = std::clamp(StrokeStart(*words), 0, w), stop = std::clamp(StrokeEnd(*words), 0, w);
+        *out = MakeStroke(starts[start], starts[stop]);
+        out += start < stop;
+    }
+    *out++ = kRLETerminator;
+    return static_cast<int>(out - first);
+}
+
+bool CZoomPump::ZoomRunLengthLines()
+{
+    const int words = GetInputSize(0) / 4;
+    if (words == 0 || !m_lineWords.empty())
+        return false;
+    // A mapped line has at most the words of its source line.
+    const int64_t rowsPerLine = (m_ynum + m_yden - 1) / m_yden;
+    const int64_t want = std::min<int64_t>(int64_t(words) * rowsPerLine, INT_MAX / 8) * 4;
+    const int granted = GetOutputSpace(0, static_cast<int>(want));
+    // Asked after the output room, which may have moved the input.
+    const auto* in = reinterpret_cast<const TRLEWord*>(GetInputBuffer(0));
+    const TRLEWord* const inEnd = in + words;
+    auto* const first = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
+    TRLEWord* out = first;
+    const TRLEWord* const outEnd = first + granted / 4;
+    const TRLEWord* p = in;
+    while (p < inEnd) {
+        const TRLEWord* end = std::find(p, inEnd, kRLETerminator);
+        if (end == inEnd)
+            break;
+        const int64_t blockEnd = CeilOf(m_sourceLines + 1, m_ynum, m_yden);
+        const int64_t rows = blockEnd - m_lineCounter;
+        if (rows * (end - p + 1) > outEnd - out)
+            break;
+        const int n = MapStrokes(p, end, out);
+        for (int64_t r = 1; r < rows; ++r)
+            std::memcpy(out + r * n, out, static_cast<std::size_t>(n) * 4);
+        out += rows * n;
+        m_lineCounter = m_blockEnd = blockEnd;
+        ++m_sourceLines;
+        p = end + 1;
+    }
+    if (p == in)
+        return false;
+    ConsumeInput(0, static_cast<int>(4 * (p - in)));
+    CommitOutput(0, static_cast<int>(4 * (out - first)));
+    return true;
+}
+
+void CZoomPump::TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end)
 {
     const int w = m_width;
     if (m_outFormat == 1) {
-        const TRLEWord* end = words;
-        while (*end != kRLETerminator)
-            ++end;
-        m_strokes.resize(static_cast<std::size_t>(end - words) + 1);
-        TRLEWord* out = m_strokes.data();
-        const int32_t* starts = m_starts.data();
-        for (; words != end; ++words) {
-            // Clipped to the line, so that a damaged stroke stays in the buffers.
-            const int start = std::clamp(StrokeStart(*words), 0, w), stop = std::clamp(StrokeEnd(*words), 0, w);
-            if (start < stop)
-                *out++ = MakeStroke(starts[start], starts[stop]);
-        }
-        *out++ = kRLETerminator;
-        m_strokes.resize(static_cast<std::size_t>(out - m_strokes.data()));
+        const std::size_t longest = static_cast<std::size_t>(end - words) + 1;
+        if (m_strokes.size() < longest)
+            m_strokes.resize(longest);
+        m_strokeWords = MapStrokes(words, end, m_strokes.data());
         return;
     }
     // White and black in the output format.
@@ -709,11 +782,47 @@ void CZoomPump::TakeRunLengthLine(const TRLEWord* words)
     fill(x, w, white);
 }
 
+namespace {
+
+// Grey twice as wide: every pixel twice.
+void DoubleGreyLine(const uint8_t* __restrict pixels, int width, uint8_t* __restrict out)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= width; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(v, v));
+    }
+#endif
+    for (; i < width; ++i)
+        out[2 * i] = out[2 * i + 1] = pixels[i];
+}
+
+// Grey at 3/2: of every two pixels the first covers two output columns
+// (ceiling(3i / 2) for i = 0, 1, 2 gives 0, 2, 3), the second one.
+void ThreeHalvesGreyLine(const uint8_t* __restrict pixels, int width, uint8_t* __restrict out)
+{
+    int i = 0;
+    for (; i + 2 <= width; i += 2, out += 3) {
+        out[0] = out[1] = pixels[i];
+        out[2] = pixels[i + 1];
+    }
+    if (i < width)
+        out[0] = out[1] = pixels[i];
+}
+
+} // namespace
+
 void CZoomPump::BuildLine(uint8_t* out)
 {
     const int32_t* source = m_sourceOf.data();
     const uint8_t* pixels = m_pixels.data();
     if (m_outFormat == 9) {
+        if (m_xnum == 2 && m_xden == 1)
+            return DoubleGreyLine(pixels, m_width, out);
+        if (m_xnum == 3 && m_xden == 2)
+            return ThreeHalvesGreyLine(pixels, m_width, out);
         for (int x = 0; x < m_outWidth; ++x)
             out[x] = pixels[source[x]];
         return;
@@ -731,7 +840,7 @@ bool CZoomPump::Write()
     const int64_t rows = m_blockEnd - m_lineCounter;
     if (rows > 0) {
         const int lineBytes =
-            m_outFormat == 1 ? static_cast<int>(4 * m_strokes.size()) : m_outWidth * OutputSamples();
+            m_outFormat == 1 ? 4 * m_strokeWords : m_outWidth * OutputSamples();
         const int64_t want = std::min<int64_t>(rows, std::max(1, (INT_MAX / 2) / lineBytes)) * lineBytes;
         const int lines = GetOutputSpace(0, static_cast<int>(want)) / lineBytes;
         if (lines == 0)

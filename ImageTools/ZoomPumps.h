@@ -113,7 +113,17 @@ private:
     bool Read() override;
     // The source line in the output format: pixels, or black strokes.
     void TakeByteLine(const uint8_t* in);
-    void TakeRunLengthLine(const TRLEWord* words);
+    // words up to the terminator at end.
+    void TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end);
+    // The strokes of words up to end in output columns at out, with the
+    // terminator; returns the words written.
+    int MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out) const;
+    // Run-length to run-length: the whole lines at the input whose rows fit
+    // at the output, written at once; false when there was none.
+    bool ZoomRunLengthLines();
+    // Every stroke inside the line and not empty, mapped to output columns
+    // without the column table; false, with out undefined, otherwise.
+    bool MapValidStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out) const;
     bool Write() override;
     // The byte output line of the current block, at out.
     void BuildLine(uint8_t* out);
@@ -128,6 +138,8 @@ private:
     // output columns for run-length output.
     std::vector<uint8_t> m_pixels;
     std::vector<TRLEWord> m_strokes;
+    // The words of the current line in m_strokes, its terminator included.
+    int m_strokeWords = 0;
     std::vector<uint8_t> m_black;
     // The first row of the current block when the block did not fit at once.
     std::vector<uint8_t> m_cache;

@@ -1,10 +1,10 @@
 #include "Pipe.h"
 
+#include "PipeBuffers.h"
 #include "PipeLine.h"
 
 #include "ERRORS.h"
 #include "Exceptions.h"
-#include "alloc.h"
 
 #include <algorithm>
 #include <climits>
@@ -206,8 +206,8 @@ void CPipe::ReleaseBuffer()
     uint8_t* buffer = m_buffer;
     m_buffer = nullptr;
     m_bufferSize = 0;
-    if (buffer)
-        NObj::CVirtualMemoryManager::Instance().Free(buffer);
+    CPipeBufferPool::Instance().Give(buffer, m_bufferCapacity);
+    m_bufferCapacity = 0;
 }
 
 CPipe* CPipe::Attach(CPump* pump, int slot)
@@ -280,7 +280,7 @@ void CPipe::Allocate()
     if (size == m_bufferSize)
         return; // a pipeline run again keeps its buffer
     ReleaseBuffer();
-    m_buffer = static_cast<uint8_t*>(NObj::CVirtualMemoryManager::Instance().Alloc(static_cast<std::size_t>(size)));
+    m_buffer = CPipeBufferPool::Instance().Take(static_cast<std::size_t>(size), m_bufferCapacity);
     m_bufferSize = static_cast<int>(size);
 }
 

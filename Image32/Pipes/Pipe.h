@@ -104,6 +104,7 @@ private:
     std::vector<std::unique_ptr<CSection>> m_sections;
     uint8_t* m_buffer = nullptr;
     int m_bufferSize = 0;
+    std::size_t m_bufferCapacity = 0; // the buffer may be larger than the pipe uses
     int m_requestedSize;
     CPump* m_pendingWriter = nullptr;
     int m_pendingWriterSlot = 0;

@@ -153,24 +153,28 @@ bool CheckLine(const TRLEWord*& p, const TRLEWord* end, int width)
 const TRLEWord* SkipRLELines(const TRLEWord* start, const TRLEWord* end, int count)
 {
     const TRLEWord* p = start;
-    for (int n = 0; n < count; ++p) {
+    for (int n = 0; n < count; ++n) {
         if (p >= end)
             return nullptr;
-        if (*p == kRLETerminator)
-            ++n;
+        p = std::find(p, end, kRLETerminator);
+        if (p >= end)
+            return nullptr;
+        ++p;
     }
     return p;
 }
 
 const TRLEWord* CountRLELines(const TRLEWord* first, const TRLEWord* last, int& count)
 {
-    count = 0;
-    const TRLEWord* after = first;
+    // A plain count, which the compiler can do many words at a time, and
+    // the last terminator found from the end.
+    int n = 0;
     for (const TRLEWord* p = first; p < last; ++p)
-        if (*p == kRLETerminator) {
-            ++count;
-            after = p + 1;
-        }
+        n += *p == kRLETerminator;
+    count = n;
+    const TRLEWord* after = last > first ? last : first;
+    while (after > first && after[-1] != kRLETerminator)
+        --after;
     return after;
 }
 

@@ -86,7 +86,7 @@ void BM_BinarPump(benchmark::State& state)
     Report(state, Compare(black));
 }
 
-BENCHMARK(BM_BinarPump)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BinarPump)->Apply(Configure);
 
 } // namespace
 

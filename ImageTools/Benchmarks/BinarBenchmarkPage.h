@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,13 @@ inline void Report(benchmark::State& state, const CErrors& e)
     state.counters["Mpx/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["missed_text_%"] = 100 * e.missedText;
     state.counters["black_paper_%"] = 100 * e.blackPaper;
+}
+
+// Both sides alike: 7 repetitions, their median and their minimum.
+inline void Configure(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics(
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 } // namespace BinarBenchmark

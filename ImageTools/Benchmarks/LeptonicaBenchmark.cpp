@@ -38,6 +38,6 @@ void BM_LeptonicaOtsuAdaptive(benchmark::State& state)
     pixDestroy(&pix);
 }
 
-BENCHMARK(BM_LeptonicaOtsuAdaptive)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LeptonicaOtsuAdaptive)->Apply(Configure);
 
 } // namespace

@@ -52,9 +52,7 @@ public:
         const int n = GetInputSize(0);
         if (n == 0)
             return PSR_Wait;
-        const std::size_t at = m_out.size();
-        m_out.resize(at + static_cast<std::size_t>(n));
-        std::memcpy(m_out.data() + at, GetInputBuffer(0), static_cast<std::size_t>(n));
+        m_out.insert(m_out.end(), GetInputBuffer(0), GetInputBuffer(0) + n);
         ConsumeInput(0, n);
         return PSR_Wait;
     }

@@ -57,6 +57,9 @@ const CPumpCase kCases[] = {
      Lines({{{0, 4}, {6, 8}}})},
     {"RunLengthStrokesEnlarged", [] { return new CZoomPump(1, 1, 5, 3, 2, 3, 2); }, Lines({{{1, 2}, {3, 5}}}),
      Lines({{{2, 3}, {5, 8}}, {{2, 3}, {5, 8}}})},
+    // A damaged line: the empty stroke is dropped, the one beyond the width cut at it.
+    {"DamagedRunLengthStrokesAreClipped", [] { return new CZoomPump(1, 1, 4, 2, 1, 1, 1); },
+     Lines({{{0, 1}, {2, 2}, {3, 9}}}), Lines({{{0, 2}, {6, 8}}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(ImageTools, ZoomCase, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),

@@ -2,6 +2,7 @@
 
 #include "TestPumps.h"
 
+#include "PipeBuffers.h"
 #include "PipeLine.h"
 #include "StandardPumps.h"
 
@@ -133,3 +134,37 @@ TEST(PipeLayout, PutsDownstreamDataBelowUpstreamData)
 }
 
 } // namespace
+
+TEST(PipeBuffers, AReleasedBufferServesTheNextRequestThatFitsIt)
+{
+    CPipeBufferPool pool;
+    std::size_t capacity = 0;
+    uint8_t* big = pool.Take(1 << 20, capacity);
+    ASSERT_EQ(capacity, std::size_t(1) << 20);
+    big[0] = 7;
+    pool.Give(big, capacity);
+    // A small request leaves the large buffer for a pipe that needs it.
+    std::size_t smallCapacity = 0;
+    uint8_t* small = pool.Take(4096, smallCapacity);
+    EXPECT_NE(small, big);
+    EXPECT_EQ(smallCapacity, 4096u);
+    EXPECT_EQ(pool.Take(900000, capacity), big);
+    EXPECT_EQ(capacity, std::size_t(1) << 20);
+    pool.Give(small, smallCapacity);
+    pool.Give(big, capacity);
+    // Two pipelines one after the other: the second gets the first one's buffer.
+    CPipeBufferPool::Instance().Clear();
+    uint8_t* first = nullptr;
+    for (int run = 0; run < 2; ++run) {
+        CPipeLine line;
+        auto* sink = new PipeTesting::CSinkPump;
+        CPipe* pipe = line.AddPipe(0x80000);
+        pipe->Attach(new PipeTesting::CSourcePump(PipeTesting::Iota(100000, 3), 777))->Attach(sink);
+        ASSERT_EQ(line.Run(), CPipeLine::rrFinished);
+        EXPECT_EQ(sink->received, PipeTesting::Iota(100000, 3));
+        if (run == 0)
+            first = pipe->GetBuffer();
+        else
+            EXPECT_EQ(pipe->GetBuffer(), first);
+    }
+}
