@@ -17,12 +17,15 @@
 #include "Pixwell.h"
 
 #include "Geometry.h"
+#include "Messages.h"
 #include "Object.h"
 #include "rational.h"
 
 #include "Wnd/Dc.h"
 
 #include <memory>
+
+extern NObj::CMessage MSG_SH_LOADING_IMAGE;
 
 class CBoxPresentations;
 class CDibBitmap;

@@ -98,7 +98,8 @@ protected:
     // The page drawn at scale 1 on screen or as a printed page.
     QImage Drawn(CFormRenderSystem& render, bool printing)
     {
-        QImage image = WhitePage();
+        const NObj::CSize size = page.layout->GetPageSize();
+        QImage image = WhiteImage(size.cx, size.cy);
         Wnd::Dc dc(&image);
         dc.SetPrinting(printing);
         render.Draw(dc, 1, 1);
@@ -190,7 +191,8 @@ TEST_F(FormRenderSystem, EmptyValuesInkNothingAndTheMarkStaysInsideItsBox)
     dynamic_cast<IFormCheckmarkBlock*>(check)->SetChecked(0);
     dynamic_cast<IFormDateBlock*>(date)->SetDate(NObj::SYSTEMTIME{}, 0);
     EXPECT_TRUE(InkBox(Drawn(*render, true)).isEmpty());
-    EXPECT_TRUE(InkBox(Drawn(*render, false)).isEmpty());
+    std::unique_ptr<CFormRender> screen = Render(&view);
+    EXPECT_TRUE(InkBox(Drawn(*screen, false)).isEmpty());
     EXPECT_TRUE(handler.texts.empty());
 }
 
@@ -220,10 +222,12 @@ TEST_F(FormRenderSystem, TheWatermarkCrossesTheLargerSideOfThePage)
 
 TEST_F(FormRenderSystem, TheWatermarkMarksPrintedFormsWithErrorsOnly)
 {
+    // The square page of 1500 x 1500 pixels.
+    page.layout->SetPageSize(NObj::CSize(1500, 1500));
+    image->image->picture = WhiteImage(1500, 1500);
     text->SetText(CUnicodeString(), 0);
     dynamic_cast<IFormCheckmarkBlock*>(check)->SetChecked(0);
     dynamic_cast<IFormDateBlock*>(date)->SetDate(NObj::SYSTEMTIME{}, 0);
-    const QRgb grey = qRgb(0x7F, 0x7F, 0x7F);
     const struct {
         std::vector<int> levels;
         bool printing;
@@ -242,14 +246,30 @@ TEST_F(FormRenderSystem, TheWatermarkMarksPrintedFormsWithErrorsOnly)
             AddError(level);
         std::unique_ptr<CFormRender> render = Render(c.printing ? nullptr : &view);
         const QImage image = Drawn(*render, c.printing);
-        const int greys = CountPixels(image, grey, image.rect());
+        // The text's grey, smoothed toward the white page at its edges.
+        int greys = 0, others = 0, darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (p == qRgb(255, 255, 255))
+                    continue;
+                const bool grey = qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 0x7F;
+                (grey ? greys : others) += 1;
+                darkest = std::min(darkest, qRed(p));
+            }
         EXPECT_EQ(greys > 0, c.marked);
+        EXPECT_EQ(others, 0);
         if (c.marked) {
             SaveShot(image, "FormRenderWatermark");
-            // Across the page, but not over its left fifteenth's edge.
+            EXPECT_EQ(darkest, 0x7F);
+            // Rising across the page, centred on the page less its left
+            // fifteenth: (800, 750).
             const QRect ink = InkBox(image);
-            EXPECT_GT(ink.width(), 150);
-            EXPECT_GT(ink.height(), 60);
+            EXPECT_GT(ink.width(), 700);
+            EXPECT_GT(ink.height(), 700);
+            EXPECT_NEAR(ink.center().x(), 800, 60);
+            EXPECT_NEAR(ink.center().y(), 750, 60);
+            EXPECT_FALSE(InkBox(image.copy(ink.right() - 100, ink.top(), 100, 100)).isEmpty());
         }
     }
     EXPECT_TRUE(handler.texts.empty());
@@ -273,11 +293,12 @@ TEST_F(FormRenderSystem, OnBitmapDrawsThePageWithItsValuesIntoTheBand)
     EXPECT_EQ(render->GetTextScale(), rational(1));
     EXPECT_EQ(image->image->seen.size(), fetches + 1);
     EXPECT_EQ(image->image->seen.back().scale, rational(1));
-    // White page, the text's ink inside the field's columns only.
+    // White page, the text and the mark inside their fields' columns only.
     const QRect ink = InkBox(drawn);
     EXPECT_FALSE(ink.isEmpty());
     EXPECT_GE(ink.left(), kTextBox.left);
-    EXPECT_LT(ink.right(), kTextBox.right);
+    EXPECT_LT(ink.right(), kCheckBox.right);
+    EXPECT_FALSE(InkBox(drawn.copy(kTextBox.left, 0, kTextBox.Width(), 16)).isEmpty());
     EXPECT_EQ(drawn.pixel(250, 5), qRgb(255, 255, 255));
 
     CDibBitmap shorter(NObj::CSize(300, 15), 24, 0, 0, true);

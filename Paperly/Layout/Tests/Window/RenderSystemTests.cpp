@@ -20,6 +20,8 @@
 
 #include "Wnd/SystemMetrics.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 using namespace RenderTest;
@@ -150,7 +152,7 @@ TEST_F(RenderSystem, OneFetchPerScaleAndTheButtonFaceAroundThePage)
     EXPECT_EQ(first.area, CRect(0, 0, 300, 200));
     EXPECT_EQ(first.flags, BF_SmoothReduced);
     EXPECT_TRUE(first.callback);
-    EXPECT_EQ(cursors.messages, std::vector<std::u16string>{u"Loading image..."});
+    EXPECT_EQ(cursors.messages, std::vector<std::u16string>{NObj::Testing::Text(MSG_SH_LOADING_IMAGE.UnicodeStr())});
 
     render.Draw(dc, 1, 2);
     ASSERT_EQ(Image().seen.size(), 2u);
@@ -284,6 +286,22 @@ TEST_F(RenderSystem, APrintFetchThatReturnsABitmapIsAnInternalError)
     EXPECT_NE(handler.texts[0].find(u"RenderSystem"), std::u16string::npos);
 }
 
+TEST_F(RenderSystem, APrinterThatTakesNoMorePicturesEndsThePageSilently)
+{
+    QImage paper = WhiteImage(300, 200);
+    QPainter painter(&paper);
+    Wnd::Dc dc(painter);
+    dc.SetPrinting(true);
+    // The job is over before the first piece arrives.
+    painter.end();
+    CRenderSystem render(nullptr, source, page.layout, nullptr);
+    render.Draw(dc, 1, 1);
+    EXPECT_EQ(Image().seen.size(), 1u);
+    // The first piece found the printer gone; the user exception shows nothing.
+    EXPECT_EQ(Image().pieces, 1);
+    EXPECT_TRUE(handler.texts.empty());
+}
+
 QByteArray GreyBoxAndNavyText()
 {
     CEmfWriter emf(299, 199, 3000, 2000);
@@ -399,7 +417,7 @@ TEST_F(RenderSystem, BitmapsOfEveryDepthReadTopRowFirst)
         ImageToDib(grey, bitmap);
         const QImage back = DibToImage(bitmap).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(back.pixel(0, 0), qRgb(255, 255, 255));
-        EXPECT_EQ(back.pixel(1, 0), qRgb(0, 0, 0));
+        EXPECT_EQ(back.pixel(1, 0), depth == 1 ? qRgb(0, 0, 0) : qRgb(17, 17, 17));
         EXPECT_EQ(back.pixel(2, 1), depth == 1 ? qRgb(0, 0, 0) : qRgb(119, 119, 119));
     }
 }

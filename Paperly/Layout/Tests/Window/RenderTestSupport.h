@@ -203,6 +203,7 @@ public:
             for (int top = 0; top < part.height(); top += 16) {
                 const int bottom = std::min(top + 16, part.height());
                 const NObj::CRect band(0, top, part.width(), bottom);
+                ++pieces;
                 request.pictureCallback->OnPicture(&band, MakeDib(part.copy(0, top, part.width(), bottom - top)));
             }
         const bool piecesOnly = request.flags & BF_NoPixelBuffer;
@@ -223,6 +224,8 @@ public:
     // Runs inside every fetch, before the pieces.
     std::function<void()> onFetch;
     std::vector<CRequestSeen> seen;
+    // Pieces handed to a callback.
+    int pieces = 0;
 };
 
 // A page image document: image 1 is the page, image 0 its black-and-white
