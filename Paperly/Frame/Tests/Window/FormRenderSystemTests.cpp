@@ -57,6 +57,8 @@ protected:
     void SetUp() override
     {
         AdapterTest::SetUp();
+        if (classes.taken)
+            GTEST_SKIP() << "the image library's classes are registered in this process";
         LoadDejaVu();
         environment.Set("PAPERLY_COMMON_APPDATA", std::string(PROGRAM_DIR) + "/Samples/Common");
         switcher = std::make_unique<NObj::CMessageHandlerSwitcher>(&handler);
@@ -79,6 +81,10 @@ protected:
     }
     void TearDown() override
     {
+        if (classes.taken) {
+            AdapterTest::TearDown();
+            return;
+        }
         document.reset();
         ShellSettings& settings = GetShellSettings();
         settings.PrintMode = saved.printMode;

@@ -67,6 +67,8 @@ protected:
     void SetUp() override
     {
         AdapterTest::SetUp();
+        if (classes.taken)
+            GTEST_SKIP() << "the image library's classes are registered in this process";
         switcher = std::make_unique<NObj::CMessageHandlerSwitcher>(&handler);
         previousSink = SetLongOperationSink(&cursors);
         previousMemory = SetPhysicalMemoryQuery(&TestMemory);
@@ -80,6 +82,10 @@ protected:
     }
     void TearDown() override
     {
+        if (classes.taken) {
+            AdapterTest::TearDown();
+            return;
+        }
         ShellSettings& settings = GetShellSettings();
         settings.PrintMode = saved.printMode;
         settings.UseDropOut = saved.useDropOut;

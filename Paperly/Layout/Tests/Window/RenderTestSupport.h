@@ -112,11 +112,16 @@ private:
     NObj::CRect m_bound;
 };
 
-// Registers both under the library's names for its lifetime.
+// Registers both under the library's names for its lifetime, unless an
+// image library loaded earlier in the process still holds them (a module
+// that is not unloaded keeps its classes): the tests then cannot run.
 class CTestClasses {
 public:
     CTestClasses()
+        : taken(NObj::IsRegisteredClassName(u"ImageModification") || NObj::IsRegisteredClassName(u"Region"))
     {
+        if (taken)
+            return;
         NObj::RegisterCreateObjectFunction(&NObj::CObjectClassRegistration<CTestModification>::CreateNew,
                                            typeid(CTestModification), u"ImageModification");
         NObj::RegisterCreateObjectFunction(&NObj::CObjectClassRegistration<CTestRegion>::CreateNew,
@@ -124,11 +129,15 @@ public:
     }
     ~CTestClasses()
     {
+        if (taken)
+            return;
         NObj::UnregisterCreateObjectFunction(typeid(CTestModification));
         NObj::UnregisterCreateObjectFunction(typeid(CTestRegion));
     }
     CTestClasses(const CTestClasses&) = delete;
     CTestClasses& operator=(const CTestClasses&) = delete;
+
+    const bool taken;
 };
 
 // A DIB of the picture's pixels: 8 bits with the picture's colour table for
