@@ -178,8 +178,13 @@ void CRenderSystem::Draw(Wnd::Dc& dc, int num, int den)
         drawPicture(dc);
         DrawOverlay(dc);
         const int mix = dc.SetROP2(Wnd::R2_COPYPEN);
-        if (m_presentations)
-            m_presentations->DrawAll(dc);
+        try {
+            if (m_presentations)
+                m_presentations->DrawAll(dc);
+        } catch (...) {
+            dc.SetROP2(mix);
+            throw;
+        }
         dc.SetROP2(mix);
         if (m_view)
             m_view->DrawToolFeedback(dc);
