@@ -280,7 +280,7 @@ public:
     void ConvertRegionFromParent(int, int, NObj::CPtr<IRegion>&) override { NotUsed(); }
     void ConvertRectFromParent(int, int, NObj::CRect&, bool) override { NotUsed(); }
     void ConvertPointFromParent(int, int, NObj::CPoint&) override { NotUsed(); }
-    void GetTextAndBackgroundColors(const NObj::CArray<NObj::CPtr<IRegion>>&, NObj::CArray<TColor>&,
+    void GetTextAndBackgroundColors(const NObj::CArray<CColorRegion>&, NObj::CArray<TColor>&,
                                     NObj::CArray<TColor>&) override
     {
         NotUsed();
