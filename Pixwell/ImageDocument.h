@@ -124,6 +124,15 @@ public:
 
 private:
     void setImage(int index, NObj::CPtr<CImage> image);
+    // The chain of coordinate systems; with check the input must lie inside
+    // the bounds of from and every step is clipped to its target's bounds.
+    // Without check a rectangle must still not be empty.
+    NObj::CRect systemBounds(int system) const;
+    void convertRect(int from, int to, NObj::CRect& rect, bool check) const;
+    Rgn::CRegion convertRegion(int from, int to, Rgn::CRegion region) const;
+    // The part's scan mapped through its transformation: the parent's side.
+    NObj::CRect parentFrame() const;
+    CImageDocument& parent() const;
     // childCount 0 for a change, then the read-only refusal: nothing has
     // changed and nobody was told when it raises.
     void checkChangeAllowed() const;
