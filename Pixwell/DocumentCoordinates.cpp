@@ -344,6 +344,16 @@ void CImageDocument::ConvertPoint(int from, int to, CPoint& point)
     Walk(from, to, [&](int a, int b) { chain.step(a, b, point); });
 }
 
+Rgn::CRegion CImageDocument::ScannedPartOfImage(const CRect& rect) const
+{
+    CImageHeapSwitcher scope;
+    CRect scan = rect;
+    convertRect(DC_Image, DC_Scan, scan, true);
+    Rgn::CRegion region;
+    region.SetRect(scan);
+    return convertRegion(DC_Scan, DC_Image, region);
+}
+
 bool CImageDocument::GetVerticalSkewShifts(NObj::CArray<int>& shifts)
 {
     CImageHeapSwitcher scope;

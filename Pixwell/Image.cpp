@@ -92,14 +92,6 @@ void CImage::CreateBitmapsInMemory(const NObj::CArray<CImageMemoryBitmapRequest>
     NOBJ_ASSERT(!"bitmaps of an image are not available yet");
 }
 
-void CImage::ReadRegion(IRegion* region, ITransferCallback* callback, int, int, TColor)
-{
-    CImageHeapSwitcher scope;
-    NOBJ_ASSERT(region != nullptr && callback != nullptr);
-    CheckDocument();
-    NOBJ_ASSERT(!"reading a region of an image is not available yet");
-}
-
 void CImage::AttachReadPump(const NObj::CRect& rect, CPipe* pipe)
 {
     NOBJ_ASSERT(pipe != nullptr);

@@ -121,6 +121,9 @@ public:
     const NObj::CRect& GetScanRect() const { return m_scanRect; }
     const NObj::CRect& GetIntermediateRect() const { return m_intermediateRect; }
     int GetChildCount() const { return m_childCount; }
+    // The part of the rectangle of the working image's pixels that came from
+    // the scanned page: through the scan's coordinates and back, clipped.
+    Rgn::CRegion ScannedPartOfImage(const NObj::CRect& rect) const;
 
 private:
     void setImage(int index, NObj::CPtr<CImage> image);

@@ -195,6 +195,8 @@ TEST_F(Documents, ImagesOfAReleasedDocumentRefuseEverySlotAfterItsArgumentChecks
         void Transfer(const void*, int) override {}
     } transfer;
     CPtr<IRegion> region = NObj::CreateObject<IRegion>(u"Region");
+    region->SetRect(CRect(0, 0, 4, 4));
+    CPtr<IRegion> empty = NObj::CreateObject<IRegion>(u"Region");
     const std::pair<const char*, std::function<void()>> slots[] = {
         {"GetWidth", [&] { image->GetWidth(); }},
         {"GetHeight", [&] { image->GetHeight(); }},
@@ -216,6 +218,7 @@ TEST_F(Documents, ImagesOfAReleasedDocumentRefuseEverySlotAfterItsArgumentChecks
     notEmpty.Add(nullptr);
     EXPECT_TRUE(IsInternalError([&] { image->CreateBitmaps(bitmapRequests, notEmpty); }));
     EXPECT_TRUE(IsInternalError([&] { image->ReadRegion(nullptr, &transfer, 0, 0, 0); }));
+    EXPECT_TRUE(IsInternalError([&] { image->ReadRegion(empty, &transfer, 0, 0, 0); }));
     EXPECT_EQ(NObj::Testing::Text(ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED.UnicodeStr()),
               u"Cannot access the method because the image document was deleted or modified.");
 }
