@@ -214,9 +214,8 @@ TEST_F(Documents, ImagesOfAReleasedDocumentRefuseEverySlotAfterItsArgumentChecks
         EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED, call));
     }
     // The slot's own checks come first.
-    NObj::CArray<CDibBitmap*> notEmpty;
-    notEmpty.Add(nullptr);
-    EXPECT_TRUE(IsInternalError([&] { image->CreateBitmaps(bitmapRequests, notEmpty); }));
+    EXPECT_TRUE(IsInternalError([&] { image->CreateBitmaps(NObj::CArray<CImageBitmapRequest>(), bitmaps); }));
+    EXPECT_TRUE(IsInternalError([&] { image->Save(NObj::CArray<CImageSaveRequest>()); }));
     EXPECT_TRUE(IsInternalError([&] { image->ReadRegion(nullptr, &transfer, 0, 0, 0); }));
     EXPECT_TRUE(IsInternalError([&] { image->ReadRegion(empty, &transfer, 0, 0, 0); }));
     EXPECT_EQ(NObj::Testing::Text(ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED.UnicodeStr()),
