@@ -491,3 +491,56 @@ TEST_F(OutputRequests, AMemoryImageMakesOneGroupWhateverTheAreas)
                                      Modification(CRect(50, 40, 60, 50))}),
               one);
 }
+
+TEST_F(OutputRequests, TheFormatParametersOfARequestReachItsWriter)
+{
+    CPtr<IImage> grey = Page("grey.tif", Gradient(40, 20), PF_Gray8);
+    CPtr<IImage> colour = Page("colour.tif", Colours(40, 20), PF_RGB);
+    CPtr<IJpegExtendedParams> params = NObj::CreateObject<IJpegExtendedParams>(u"JpegExtendedParams");
+    params->SetQuality(30);
+    params->SetAttributes(-1, 0x1);
+    for (const auto& [image, type] : {std::pair{grey.Get(), iftTiffGreyJpeg}, std::pair{colour.Get(), iftTiffColorJpeg}}) {
+        SCOPED_TRACE(type);
+        NObj::CArray<CImageSaveRequest> requests;
+        requests.Add(CImageSaveRequest{UPath("jpeg.tif"), type, nullptr, params});
+        requests.Add(CImageSaveRequest{UPath("plain.tif"), type, nullptr, nullptr});
+        image->Save(requests);
+        for (const auto& [name, compression, quantiser] :
+             {std::tuple{"jpeg.tif", COMPRESSION_OJPEG, 27}, std::tuple{"plain.tif", COMPRESSION_JPEG, -1}}) {
+            TIFF* tiff = TIFFOpen(Path(name).c_str(), "r");
+            ASSERT_NE(tiff, nullptr);
+            uint16_t code = 0;
+            TIFFGetField(tiff, TIFFTAG_COMPRESSION, &code);
+            TIFFClose(tiff);
+            EXPECT_EQ(code, compression) << name;
+            // libjpeg's first luminance quantiser: 16 scaled by quality 30.
+            const TBytes bytes = FileBytes(Path(name));
+            int first = -1;
+            for (std::size_t i = 0; i + 5 < bytes.size() && first < 0; ++i)
+                if (bytes[i] == 0xFF && bytes[i + 1] == 0xDB)
+                    first = bytes[i + 5];
+            if (quantiser > 0)
+                EXPECT_EQ(first, quantiser) << name;
+            else
+                EXPECT_NE(first, 27) << name;
+        }
+    }
+}
+
+TEST_F(OutputRequests, TheModificationsEditsShowInTheSavedFile)
+{
+    if (!HavePil())
+        GTEST_SKIP() << "python3-pil is missing: the independent decoder is missing";
+    CPtr<IImage> grey = Page("grey.tif", Gradient(40, 20), PF_Gray8);
+    const CPtr<IImageModification> m = Modification(CRect(10, 5, 30, 15));
+    CPtr<IRegion> box = NObj::CreateObject<IRegion>(u"Region");
+    box->SetRect(CRect(12, 6, 14, 8));
+    m->AddPaintRegion(box, 0x000000);
+    Save(*grey, {{"painted.png", m}}, iftPngGrey);
+    const CDecoded d = DecodeWithPil(Path("painted.png"), false);
+    ASSERT_EQ(d.width, 20);
+    ASSERT_EQ(d.height, 10);
+    // The paint lands at (2, 1) of the area; the rest is the page.
+    EXPECT_EQ(d.pixels[1 * 20 + 2], 0);
+    EXPECT_EQ(d.pixels[5 * 20 + 5], 255 - *Gradient(40, 20).At(15, 10));
+}
