@@ -36,9 +36,10 @@ CRect Clip(const CRect& r, const CRect& bounds)
     return clipped;
 }
 
+// A missing reduced image has already been reported: 0 rather than a crash.
 int Scaled(int value, int numerator, int denominator)
 {
-    return static_cast<int>(int64_t(value) * numerator / denominator);
+    return denominator == 0 ? 0 : static_cast<int>(int64_t(value) * numerator / denominator);
 }
 
 // The sizes the steps of the chain use.
@@ -375,10 +376,9 @@ bool CImageDocument::GetHorizontalSkewShifts(NObj::CArray<int>& shifts)
 
 // ------------------------------------------------------------ parent conversions
 
-CImageDocument& CImageDocument::parent() const
+CImageDocument* CImageDocument::parent() const
 {
-    NOBJ_ASSERT(m_parent != nullptr);
-    return *m_parent;
+    return NOBJ_ASSERT(m_parent != nullptr) ? m_parent.Get() : nullptr;
 }
 
 CRect CImageDocument::parentFrame() const
@@ -391,49 +391,57 @@ CRect CImageDocument::parentFrame() const
 void CImageDocument::ConvertPointToParent(int from, int to, CPoint& point)
 {
     CImageHeapSwitcher scope;
-    CImageDocument& up = parent();
+    CImageDocument* up = parent();
+    if (!up)
+        return;
     ConvertPoint(from, DC_Scan, point);
     point = MapPointThrough(m_transformation.Inverse(), point, m_scanRect.Size());
     point = CPoint(point.x + m_partRect.left, point.y + m_partRect.top);
-    up.ConvertPoint(DC_Scan, to, point);
+    up->ConvertPoint(DC_Scan, to, point);
 }
 
 void CImageDocument::ConvertRectToParent(int from, int to, CRect& rect, bool clip)
 {
     CImageHeapSwitcher scope;
-    CImageDocument& up = parent();
+    CImageDocument* up = parent();
+    if (!up)
+        return;
     if (rect.IsRectEmpty())
         return;
     convertRect(from, DC_Scan, rect, clip);
     rect = Clip(Offset(MapRectThrough(m_transformation.Inverse(), rect, m_scanRect.Size()), m_partRect.TopLeft()),
                 m_partRect);
     if (clip)
-        rect = Clip(rect, up.m_scanRect);
+        rect = Clip(rect, up->m_scanRect);
     if (!rect.IsRectEmpty())
-        up.convertRect(DC_Scan, to, rect, clip);
+        up->convertRect(DC_Scan, to, rect, clip);
 }
 
 void CImageDocument::ConvertRegionToParent(int from, int to, NObj::CPtr<IRegion>& region)
 {
     CImageHeapSwitcher scope;
-    CImageDocument& up = parent();
+    CImageDocument* up = parent();
+    if (!up)
+        return;
     if (!NOBJ_ASSERT(region != nullptr) || region->IsEmpty())
         return;
     Rgn::CRegion geometry = convertRegion(from, DC_Scan, CImageRegion::GeometryOf(region));
     geometry = MapRegionThrough(m_transformation.Inverse(), geometry, m_scanRect.Size());
     geometry.Offset(m_partRect.left, m_partRect.top);
     Rgn::CRegion bounds;
-    bounds.SetRect(Clip(m_partRect, up.m_scanRect));
+    bounds.SetRect(Clip(m_partRect, up->m_scanRect));
     geometry.Combine(bounds, Rgn::boIntersection);
-    region = RegionForCaller(up.convertRegion(DC_Scan, to, geometry));
+    region = RegionForCaller(up->convertRegion(DC_Scan, to, geometry));
 }
 
 void CImageDocument::ConvertPointFromParent(int from, int to, CPoint& point)
 {
     CImageHeapSwitcher scope;
-    CImageDocument& up = parent();
+    CImageDocument* up = parent();
+    if (!up)
+        return;
     const CRect frame = parentFrame();
-    up.ConvertPoint(from, DC_Scan, point);
+    up->ConvertPoint(from, DC_Scan, point);
     point = CPoint(point.x - m_partRect.left, point.y - m_partRect.top);
     point = MapPointThrough(m_transformation, point, frame.Size());
     ConvertPoint(DC_Scan, to, point);
@@ -442,11 +450,13 @@ void CImageDocument::ConvertPointFromParent(int from, int to, CPoint& point)
 void CImageDocument::ConvertRectFromParent(int from, int to, CRect& rect, bool clip)
 {
     CImageHeapSwitcher scope;
-    CImageDocument& up = parent();
+    CImageDocument* up = parent();
+    if (!up)
+        return;
     if (rect.IsRectEmpty())
         return;
     const CRect frame = parentFrame();
-    up.convertRect(from, DC_Scan, rect, clip);
+    up->convertRect(from, DC_Scan, rect, clip);
     rect = Offset(rect, CPoint(-m_partRect.left, -m_partRect.top));
     if (clip)
         rect = Clip(rect, frame);
@@ -459,11 +469,13 @@ void CImageDocument::ConvertRectFromParent(int from, int to, CRect& rect, bool c
 void CImageDocument::ConvertRegionFromParent(int from, int to, NObj::CPtr<IRegion>& region)
 {
     CImageHeapSwitcher scope;
-    CImageDocument& up = parent();
+    CImageDocument* up = parent();
+    if (!up)
+        return;
     if (!NOBJ_ASSERT(region != nullptr) || region->IsEmpty())
         return;
     const CRect frame = parentFrame();
-    Rgn::CRegion geometry = up.convertRegion(from, DC_Scan, CImageRegion::GeometryOf(region));
+    Rgn::CRegion geometry = up->convertRegion(from, DC_Scan, CImageRegion::GeometryOf(region));
     geometry.Offset(-m_partRect.left, -m_partRect.top);
     Rgn::CRegion bounds;
     bounds.SetRect(frame);

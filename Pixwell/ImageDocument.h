@@ -135,7 +135,7 @@ private:
     Rgn::CRegion convertRegion(int from, int to, Rgn::CRegion region) const;
     // The part's scan mapped through its transformation: the parent's side.
     NObj::CRect parentFrame() const;
-    CImageDocument& parent() const;
+    CImageDocument* parent() const;
     // childCount 0 for a change, then the read-only refusal: nothing has
     // changed and nobody was told when it raises.
     void checkChangeAllowed() const;

@@ -468,6 +468,27 @@ TEST_F(Documents, SkewShiftsAreAppendedUnderTheCallersManager)
     }
 }
 
+TEST_F(Documents, ADocumentWithoutParentRefusesEveryParentConversion)
+{
+    CPtr<CImageDocument> document = SkewedPage("skew.tif", 7, 2000);
+    NObj::CPoint p(5, 5);
+    CRect r(1, 1, 10, 10);
+    CPtr<IRegion> region = NObj::CreateObject<IRegion>(u"Region");
+    region->SetRect(r);
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"point to", [&] { document->ConvertPointToParent(DC_Image, DC_Image, p); }},
+        {"rect to", [&] { document->ConvertRectToParent(DC_Image, DC_Image, r, true); }},
+        {"region to", [&] { document->ConvertRegionToParent(DC_Image, DC_Image, region); }},
+        {"point from", [&] { document->ConvertPointFromParent(DC_Image, DC_Image, p); }},
+        {"rect from", [&] { document->ConvertRectFromParent(DC_Image, DC_Image, r, false); }},
+        {"region from", [&] { document->ConvertRegionFromParent(DC_Image, DC_Image, region); }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_TRUE(IsInternalError(call)) << name;
+    EXPECT_EQ(p, NObj::CPoint(5, 5));
+    EXPECT_EQ(r, CRect(1, 1, 10, 10));
+}
+
 TEST(FrameMapping, RotationComesFirstThenTheMirrorInTheTurnedFrame)
 {
     // A 10 x 4 frame; the rectangle (1, 0, 3, 2) and the point (1, 0).
