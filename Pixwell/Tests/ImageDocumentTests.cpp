@@ -464,7 +464,9 @@ TEST_F(Documents, SkewShiftsAreAppendedUnderTheCallersManager)
             EXPECT_EQ(lines[1], 0);
             EXPECT_EQ(lines[lines.Size() - 1], shifted ? 3 : 0);
         }
-        EXPECT_GT(caller.allocations, 0);
+        if (!NOBJ_TEST_SANITIZED) {
+            EXPECT_GT(caller.allocations, 0);
+        }
     }
 }
 

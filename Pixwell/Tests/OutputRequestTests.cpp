@@ -252,8 +252,9 @@ TEST_F(OutputRequests, AWholePageIsSavedUnchangedInEveryOfferedType)
             const CDecoded d = DecodeWithPil(Path(name), colour);
             ASSERT_EQ(d.width, 37);
             ASSERT_EQ(d.height, 23);
-            if (!Jpeg2000(type))
+            if (!Jpeg2000(type)) {
                 EXPECT_EQ(d.dpi, 300);
+            }
             const TBytes expected = Expected(page.page, page.format, colour);
             const auto [largest, mean] = Difference(d.pixels, expected);
             ASSERT_EQ(d.pixels.size(), std::size_t(37 * 23 * (colour ? 3 : 1)));
