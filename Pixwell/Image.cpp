@@ -60,46 +60,6 @@ TImageFileType CImage::GetFileType() const
     return static_cast<TImageFileType>(m_fileType);
 }
 
-void CImage::Save(const NObj::CArray<CImageSaveRequest>&)
-{
-    CImageHeapSwitcher scope;
-    CheckDocument();
-    NOBJ_ASSERT(!"saving an image is not available yet");
-}
-
-int64_t CImage::GetBitmapSize(IImageModification*, int) const
-{
-    CImageHeapSwitcher scope;
-    CheckDocument();
-    NOBJ_ASSERT(!"bitmaps of an image are not available yet");
-    return 0;
-}
-
-void CImage::CreateBitmaps(const NObj::CArray<CImageBitmapRequest>&, NObj::CArray<CDibBitmap*>& bitmaps)
-{
-    CImageHeapSwitcher scope;
-    NOBJ_ASSERT(bitmaps.Size() == 0);
-    CheckDocument();
-    NOBJ_ASSERT(!"bitmaps of an image are not available yet");
-}
-
-void CImage::CreateBitmapsInMemory(const NObj::CArray<CImageMemoryBitmapRequest>&,
-                                   NObj::CArray<NObj::CPtr<IBitmapInMemory>>& bitmaps)
-{
-    CImageHeapSwitcher scope;
-    NOBJ_ASSERT(bitmaps.Size() == 0);
-    CheckDocument();
-    NOBJ_ASSERT(!"bitmaps of an image are not available yet");
-}
-
-void CImage::ReadRegion(IRegion* region, ITransferCallback* callback, int, int, TColor)
-{
-    CImageHeapSwitcher scope;
-    NOBJ_ASSERT(region != nullptr && callback != nullptr);
-    CheckDocument();
-    NOBJ_ASSERT(!"reading a region of an image is not available yet");
-}
-
 void CImage::AttachReadPump(const NObj::CRect& rect, CPipe* pipe)
 {
     NOBJ_ASSERT(pipe != nullptr);

@@ -25,8 +25,7 @@ public:
     int GetResolution() const override;
     TColorClass GetColorClass() const override;
     TImageFileType GetFileType() const override;
-    // The output and region reading come with their own stages; until then
-    // each checks its arguments and the document link and then refuses.
+    // Output requests and the region read-out, each with its own stages.
     void Save(const NObj::CArray<CImageSaveRequest>& requests) override;
     int64_t GetBitmapSize(IImageModification* modification, int flags) const override;
     void CreateBitmaps(const NObj::CArray<CImageBitmapRequest>& requests,

@@ -121,9 +121,21 @@ public:
     const NObj::CRect& GetScanRect() const { return m_scanRect; }
     const NObj::CRect& GetIntermediateRect() const { return m_intermediateRect; }
     int GetChildCount() const { return m_childCount; }
+    // The part of the rectangle of the working image's pixels that came from
+    // the scanned page: through the scan's coordinates and back, clipped.
+    Rgn::CRegion ScannedPartOfImage(const NObj::CRect& rect) const;
 
 private:
     void setImage(int index, NObj::CPtr<CImage> image);
+    // The chain of coordinate systems; with check the input must lie inside
+    // the bounds of from and every step is clipped to its target's bounds.
+    // Without check a rectangle must still not be empty.
+    NObj::CRect systemBounds(int system) const;
+    void convertRect(int from, int to, NObj::CRect& rect, bool check) const;
+    Rgn::CRegion convertRegion(int from, int to, Rgn::CRegion region) const;
+    // The part's scan mapped through its transformation: the parent's side.
+    NObj::CRect parentFrame() const;
+    CImageDocument* parent() const;
     // childCount 0 for a change, then the read-only refusal: nothing has
     // changed and nobody was told when it raises.
     void checkChangeAllowed() const;

@@ -6,6 +6,7 @@
 #include "DocumentTestSupport.h"
 
 #include "DebugOptions.h"
+#include "DocumentCoordinates.h"
 
 #include "ImageToolsMessages.h"
 #include "PrivateTags.h"
@@ -194,6 +195,8 @@ TEST_F(Documents, ImagesOfAReleasedDocumentRefuseEverySlotAfterItsArgumentChecks
         void Transfer(const void*, int) override {}
     } transfer;
     CPtr<IRegion> region = NObj::CreateObject<IRegion>(u"Region");
+    region->SetRect(CRect(0, 0, 4, 4));
+    CPtr<IRegion> empty = NObj::CreateObject<IRegion>(u"Region");
     const std::pair<const char*, std::function<void()>> slots[] = {
         {"GetWidth", [&] { image->GetWidth(); }},
         {"GetHeight", [&] { image->GetHeight(); }},
@@ -211,10 +214,10 @@ TEST_F(Documents, ImagesOfAReleasedDocumentRefuseEverySlotAfterItsArgumentChecks
         EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED, call));
     }
     // The slot's own checks come first.
-    NObj::CArray<CDibBitmap*> notEmpty;
-    notEmpty.Add(nullptr);
-    EXPECT_TRUE(IsInternalError([&] { image->CreateBitmaps(bitmapRequests, notEmpty); }));
+    EXPECT_TRUE(IsInternalError([&] { image->CreateBitmaps(NObj::CArray<CImageBitmapRequest>(), bitmaps); }));
+    EXPECT_TRUE(IsInternalError([&] { image->Save(NObj::CArray<CImageSaveRequest>()); }));
     EXPECT_TRUE(IsInternalError([&] { image->ReadRegion(nullptr, &transfer, 0, 0, 0); }));
+    EXPECT_TRUE(IsInternalError([&] { image->ReadRegion(empty, &transfer, 0, 0, 0); }));
     EXPECT_EQ(NObj::Testing::Text(ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED.UnicodeStr()),
               u"Cannot access the method because the image document was deleted or modified.");
 }
@@ -346,6 +349,177 @@ TEST_F(Documents, CoordinateBoundsFollowTheSkewOfThePage)
         EXPECT_EQ(document->GetIntermediateRect(), c.intermediate);
         EXPECT_EQ(document->GetScanRect(), c.scan);
     }
+}
+
+TEST_F(Documents, PointsConvertAlongTheChainAndBack)
+{
+    struct {
+        const char* name;
+        int num, den;
+        NObj::CPoint scan; // of the image point (500, 799)
+    } cases[] = {
+        {"no skew", 0, 1, {500, 799}},
+        {"7/2000", 7, 2000, {497, 798}},
+        {"-199/2000", -199, 2000, {500, 749}},
+    };
+    const NObj::CPoint points[] = {{0, 0}, {500, 799}, {999, 0}, {123, 456}, {999, 799}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPtr<CImageDocument> document = SkewedPage("skew.tif", c.num, c.den);
+        NObj::CPoint p(500, 799);
+        document->ConvertPoint(DC_Image, DC_Scan, p);
+        EXPECT_EQ(p, c.scan);
+        for (const NObj::CPoint& start : points) {
+            for (const int via : {DC_Scan, DC_Intermediate}) {
+                NObj::CPoint q = start;
+                document->ConvertPoint(DC_Image, via, q);
+                document->ConvertPoint(via, DC_Image, q);
+                EXPECT_EQ(q, start) << start.x << "," << start.y << " via " << via;
+            }
+        }
+        // No reduced image, and systems outside the chain.
+        EXPECT_TRUE(IsInternalError([&] { document->ConvertPoint(DC_Image, DC_Reduced, p); }));
+        EXPECT_TRUE(IsInternalError([&] { document->ConvertPoint(DC_Image, 4, p); }));
+        EXPECT_TRUE(IsInternalError([&] { document->ConvertPoint(-1, DC_Scan, p); }));
+    }
+}
+
+TEST_F(Documents, RectanglesAreCheckedAgainstTheirSourceAndClippedToTheTarget)
+{
+    CPtr<CImageDocument> document = SkewedPage("skew.tif", -199, 2000);
+    for (const CRect& empty : {CRect(5, 5, 5, 10), CRect(10, 10, 2, 20), CRect(0, 0, 0, 0)}) {
+        CRect r = empty;
+        document->ConvertRect(DC_Image, DC_Scan, r);
+        EXPECT_EQ(r, empty);
+    }
+    for (const CRect& outside : {CRect(0, 0, 1001, 10), CRect(-1, 0, 10, 10), CRect(0, 790, 10, 801)}) {
+        CRect r = outside;
+        EXPECT_TRUE(IsInternalError([&] { document->ConvertRect(DC_Image, DC_Scan, r); }));
+    }
+    // The whole image reaches beyond the deskewed scan on both axes.
+    CRect whole(0, 0, 1000, 800);
+    document->ConvertRect(DC_Image, DC_Scan, whole);
+    EXPECT_EQ(whole, document->GetScanRect());
+    // Lines 100 and 300 move left by 80 - 10 and 80 - 30: the left edge takes
+    // the corner that moved most, the right edge the one that moved least.
+    CRect box(100, 100, 400, 300);
+    document->ConvertRect(DC_Image, DC_Intermediate, box);
+    EXPECT_EQ(box, CRect(30, 100, 350, 300));
+}
+
+TEST_F(Documents, RegionsWellInsideThePageComeBackExactly)
+{
+    for (const auto& [num, den] : {std::pair{0, 1}, std::pair{7, 2000}, std::pair{-199, 2000}}) {
+        SCOPED_TRACE(num);
+        CPtr<CImageDocument> document = SkewedPage("skew.tif", num, den);
+        CPtr<IRegion> original = NObj::CreateObject<IRegion>(u"Region");
+        original->SetRect(CRect(100, 100, 400, 300));
+        original->AddRect(CRect(500, 200, 700, 600));
+        CPtr<IRegion> region = original;
+        for (const int via : {DC_Intermediate, DC_Scan}) {
+            document->ConvertRegion(DC_Image, via, region);
+            EXPECT_NE(region.Get(), original.Get());
+            EXPECT_EQ(region->GetArea(), original->GetArea());
+            EXPECT_TRUE(region->GetBoundingRect().right <= document->GetScanRect().right);
+            document->ConvertRegion(via, DC_Image, region);
+            CPtr<IRegion> difference = region->Clone();
+            difference->Xor(original);
+            EXPECT_TRUE(difference->IsEmpty()) << via;
+        }
+        // The caller's region stays as it was.
+        EXPECT_EQ(original->GetBoundingRect(), CRect(100, 100, 700, 600));
+        CPtr<IRegion> empty = NObj::CreateObject<IRegion>(u"Region");
+        CPtr<IRegion> same = empty;
+        document->ConvertRegion(DC_Image, DC_Scan, same);
+        EXPECT_EQ(same.Get(), empty.Get());
+        CPtr<IRegion> outside = NObj::CreateObject<IRegion>(u"Region");
+        outside->SetRect(CRect(990, 0, 1010, 10));
+        EXPECT_TRUE(IsInternalError([&] { document->ConvertRegion(DC_Image, DC_Scan, outside); }));
+        CPtr<IRegion> none;
+        EXPECT_TRUE(IsInternalError([&] { document->ConvertRegion(DC_Image, DC_Scan, none); }));
+    }
+}
+
+TEST_F(Documents, SkewShiftsAreAppendedUnderTheCallersManager)
+{
+    for (const auto& [num, den, shifted] : {std::tuple{0, 1, false}, std::tuple{7, 2000, true}}) {
+        SCOPED_TRACE(num);
+        CPtr<CImageDocument> document = SkewedPage("skew.tif", num, den);
+        PixwellTesting::CCountingManager caller;
+        {
+            NObj::CMemoryManagerSwitcher asCaller(&caller);
+            NObj::CArray<int> columns, lines;
+            columns.Add(42);
+            lines.Add(-3);
+            EXPECT_EQ(document->GetVerticalSkewShifts(columns), shifted);
+            EXPECT_EQ(document->GetHorizontalSkewShifts(lines), shifted);
+            ASSERT_EQ(columns.Size(), 1 + document->GetScanRect().Width());
+            ASSERT_EQ(lines.Size(), 1 + document->GetIntermediateRect().Height());
+            EXPECT_EQ(columns[0], 42);
+            EXPECT_EQ(lines[0], -3);
+            // A positive skew moves the first column down the most and the
+            // first line right the least.
+            EXPECT_EQ(columns[1], shifted ? 3 : 0);
+            EXPECT_EQ(columns[columns.Size() - 1], 0);
+            EXPECT_EQ(lines[1], 0);
+            EXPECT_EQ(lines[lines.Size() - 1], shifted ? 3 : 0);
+        }
+        if (!NOBJ_TEST_SANITIZED) {
+            EXPECT_GT(caller.allocations, 0);
+        }
+    }
+}
+
+TEST_F(Documents, ADocumentWithoutParentRefusesEveryParentConversion)
+{
+    CPtr<CImageDocument> document = SkewedPage("skew.tif", 7, 2000);
+    NObj::CPoint p(5, 5);
+    CRect r(1, 1, 10, 10);
+    CPtr<IRegion> region = NObj::CreateObject<IRegion>(u"Region");
+    region->SetRect(r);
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"point to", [&] { document->ConvertPointToParent(DC_Image, DC_Image, p); }},
+        {"rect to", [&] { document->ConvertRectToParent(DC_Image, DC_Image, r, true); }},
+        {"region to", [&] { document->ConvertRegionToParent(DC_Image, DC_Image, region); }},
+        {"point from", [&] { document->ConvertPointFromParent(DC_Image, DC_Image, p); }},
+        {"rect from", [&] { document->ConvertRectFromParent(DC_Image, DC_Image, r, false); }},
+        {"region from", [&] { document->ConvertRegionFromParent(DC_Image, DC_Image, region); }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_TRUE(IsInternalError(call)) << name;
+    EXPECT_EQ(p, NObj::CPoint(5, 5));
+    EXPECT_EQ(r, CRect(1, 1, 10, 10));
+}
+
+TEST(FrameMapping, RotationComesFirstThenTheMirrorInTheTurnedFrame)
+{
+    // A 10 x 4 frame; the rectangle (1, 0, 3, 2) and the point (1, 0).
+    struct {
+        int rotation;
+        bool mirrored;
+        CRect rect;
+        NObj::CPoint point;
+    } cases[] = {
+        {irNone, false, CRect(1, 0, 3, 2), {1, 0}},      {irRight, false, CRect(2, 1, 4, 3), {4, 1}},
+        {irLeft, false, CRect(0, 7, 2, 9), {0, 9}},      {irUpsideDown, false, CRect(7, 2, 9, 4), {9, 4}},
+        {irNone, true, CRect(7, 0, 9, 2), {9, 0}},       {irRight, true, CRect(0, 1, 2, 3), {0, 1}},
+        {irLeft, true, CRect(2, 7, 4, 9), {4, 9}},       {irUpsideDown, true, CRect(1, 2, 3, 4), {1, 4}},
+    };
+    const NObj::CSize frame(10, 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rotation * 2 + c.mirrored);
+        const CImageTransformation t(c.rotation, c.mirrored, false);
+        EXPECT_EQ(MapRectThrough(t, CRect(1, 0, 3, 2), frame), c.rect);
+        EXPECT_EQ(MapPointThrough(t, NObj::CPoint(1, 0), frame), c.point);
+        // The inverse in the turned frame brings the rectangle back.
+        const bool turned = c.rotation == irRight || c.rotation == irLeft;
+        EXPECT_EQ(MapRectThrough(t.Inverse(), c.rect, turned ? NObj::CSize(4, 10) : frame), CRect(1, 0, 3, 2));
+        Rgn::CRegion region;
+        region.SetRects({CRect(1, 0, 3, 2), CRect(5, 3, 6, 4)});
+        const Rgn::CRegion mapped = MapRegionThrough(t, region, frame);
+        EXPECT_TRUE(mapped.ContainsRect(c.rect));
+    }
+    EXPECT_TRUE(IsInternalError([&] { MapRectThrough(CImageTransformation(4, false, false), CRect(1, 0, 3, 2), frame); }));
 }
 
 TEST_F(Documents, UndoEventsGoToTheStackWhenThereIsOne)

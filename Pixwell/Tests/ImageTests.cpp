@@ -7,6 +7,8 @@
 
 #include "BitmapTools.h"
 #include "ImageMessages.h"
+#include "PrivateTags.h"
+#include "RegionReadOut.h"
 
 #include "SystemImageCreator.h"
 
@@ -384,4 +386,174 @@ TEST_F(MemoryImages, GoingAwayLeavesTheCallersDataAlone)
     EXPECT_EQ(blocks.calls, 0);
     EXPECT_EQ(lines, kept);
     EXPECT_EQ(GetImageHeap().BlockCount(), 0);
+}
+
+namespace {
+
+// Gathers what a region read-out delivers.
+class CGathered : public ITransferCallback {
+public:
+    void Transfer(const void* data, int count) override
+    {
+        const auto* b = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), b, b + count);
+    }
+    TBytes bytes;
+};
+
+class ReadRegions : public CDocumentTest {
+protected:
+    // A page whose parameters give the skew.
+    CPtr<IImage> Page(const CPicture& p, int format, int num = 0, int den = 1)
+    {
+        CPtr<CFileObject> file = DiskPage("page.tif", p, format, format == PF_RLE ? IC_CCITTFax4 : IC_None, k300);
+        CNimboImageParams params;
+        params.skew = CSkewFraction{num, den};
+        WritePrivateTags(file, params, nullptr, nullptr);
+        m_document = DocumentOver(file, 0, 0, -1, UPath("page.tif"));
+        return m_document->GetImage();
+    }
+
+    static CPtr<IRegion> RegionOf(std::initializer_list<CRect> rects)
+    {
+        CPtr<IRegion> region = NObj::CreateObject<IRegion>(u"Region");
+        for (const CRect& r : rects)
+            region->AddRect(r);
+        return region;
+    }
+
+    static TBytes Read(IImage& image, IRegion* region, int flags, int dustLevel = 0, TColor background = 0xFFFFFF)
+    {
+        CGathered gathered;
+        image.ReadRegion(region, &gathered, flags, dustLevel, background);
+        return gathered.bytes;
+    }
+
+    CPtr<CImageDocument> m_document;
+};
+
+CPicture Filled(int width, int height, std::initializer_list<uint8_t> pixel)
+{
+    CPicture p{width, height, static_cast<int>(pixel.size()), {}};
+    for (int i = 0; i < width * height; ++i)
+        p.bytes.insert(p.bytes.end(), pixel.begin(), pixel.end());
+    return p;
+}
+
+} // namespace
+
+TEST_F(ReadRegions, ArgumentsAreCheckedBeforeTheDocumentLink)
+{
+    CPtr<IImage> image = Page(Black(40, 20), PF_RLE);
+    CGathered gathered;
+    const CPtr<IRegion> inside = RegionOf({CRect(0, 0, 10, 10)});
+    const std::pair<const char*, std::function<void()>> broken[] = {
+        {"empty region", [&] { image->ReadRegion(RegionOf({}), &gathered, 0, 0, 0); }},
+        {"outside", [&] { image->ReadRegion(RegionOf({CRect(35, 0, 41, 5)}), &gathered, 0, 0, 0); }},
+        {"negative dust level", [&] { image->ReadRegion(inside, &gathered, 0, -1, 0); }},
+        {"no callback", [&] { image->ReadRegion(inside, nullptr, 0, 0, 0); }},
+    };
+    m_document->DetachImages();
+    for (const auto& [name, call] : broken)
+        EXPECT_TRUE(IsInternalError(call)) << name;
+    EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED, [&] { Read(*image, inside, 0); }));
+    EXPECT_TRUE(gathered.bytes.empty());
+}
+
+TEST_F(ReadRegions, LinesFromColumnZeroAreWhiteOnTheLeftOrBlackBeyondTheScan)
+{
+    struct {
+        const char* name;
+        CPicture page;
+        int format;
+        TBytes left, right; // a pixel before column 100 and one after
+    } cases[] = {
+        // Colour pages are stored as YCC: their RGB comes back within one step.
+        {"black and white", Black(300, 40), PF_RLE, {0}, {1}},
+        {"grey", Filled(300, 40, {100}), PF_Gray8, {255}, {100}},
+        {"colour", Filled(300, 40, {10, 200, 30}), PF_RGB, {0, 0, 0}, {9, 199, 29}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPtr<IImage> image = Page(c.page, c.format);
+        const CPtr<IRegion> region = RegionOf({CRect(100, 10, 200, 20)});
+        const TBytes bytes = Read(*image, region, 0x4);
+        const CPicture read = c.format == PF_RLE ? Pixels(bytes, 200, 10) : CPicture{200, 10, c.page.samples, bytes};
+        ASSERT_EQ(read.bytes.size(), std::size_t(200 * 10 * c.page.samples));
+        for (const int x : {0, 99, 100, 199}) {
+            const uint8_t* p = read.At(x, 9);
+            EXPECT_EQ(TBytes(p, p + c.page.samples), x < 100 ? c.left : c.right) << x;
+        }
+        EXPECT_EQ(region->GetBoundingRect(), CRect(100, 10, 200, 20));
+    }
+}
+
+TEST_F(ReadRegions, OutsideTheRegionIsTheBackgroundAndBeyondTheScanBlack)
+{
+    // Two boxes: the gap between them in their bounding box takes the fill.
+    const CPtr<IRegion> two = RegionOf({CRect(0, 0, 10, 10), CRect(20, 0, 30, 10)});
+    CPtr<IImage> grey = Page(Filled(1000, 800, {100}), PF_Gray8);
+    const CPicture g{30, 10, 1, Read(*grey, two, 0, 0, 0x0000FF)};
+    EXPECT_EQ(*g.At(5, 5), 100);
+    EXPECT_EQ(*g.At(15, 5), 255 - 76); // red's grey, as darkness
+    CPtr<IImage> colour = Page(Filled(40, 10, {10, 200, 30}), PF_RGB);
+    const CPicture c{30, 10, 3, Read(*colour, two, 0, 0, 0x0000FF)};
+    EXPECT_EQ(TBytes(c.At(15, 5), c.At(15, 5) + 3), (TBytes{255, 0, 0}));
+    EXPECT_EQ(TBytes(c.At(25, 5), c.At(25, 5) + 3), ReadRect(*ImageOf(colour), CRect(25, 5, 26, 6), PF_RGB));
+
+    // Deskewed by -199/2000 the scan is 920 x 709 inside 1000 x 800: the
+    // bottom right corner lies beyond it, the middle of the page inside.
+    CPtr<IImage> skewed = Page(Filled(1000, 800, {100}), PF_Gray8, -199, 2000);
+    const CPicture s{1000, 800, 1, Read(*skewed, RegionOf({CRect(0, 0, 1000, 800)}), 0)};
+    EXPECT_EQ(*s.At(999, 799), 255);
+    EXPECT_EQ(*s.At(500, 400), 100);
+}
+
+TEST_F(ReadRegions, DustIsFilteredAtLevelOneWithFlagTwoAndNotAtLevelZero)
+{
+    CPicture page{60, 30, 1, TBytes(60 * 30, 0)};
+    page.bytes[10 * 60 + 10] = 1; // an isolated point
+    for (int y = 20; y < 24; ++y)
+        for (int x = 40; x < 44; ++x)
+            page.bytes[static_cast<std::size_t>(y) * 60 + x] = 1;
+    CPtr<IImage> image = Page(page, PF_RLE);
+    const CPtr<IRegion> whole = RegionOf({CRect(0, 0, 60, 30)});
+    struct {
+        int flags, level;
+        bool pointKept;
+    } cases[] = {{0x2, 0, false}, {0, 0, true}, {0, 1, false}, {0x2, 3, false}};
+    for (const auto& c : cases) {
+        const CPicture read = Pixels(Read(*image, whole, c.flags, c.level), 60, 30);
+        EXPECT_EQ(*read.At(10, 10), c.pointKept ? 1 : 0) << c.flags << " " << c.level;
+        EXPECT_EQ(*read.At(41, 21), 1);
+    }
+}
+
+TEST_F(ReadRegions, FlagEightGivesGreyFromColourAndLeavesBlackAndWhiteAlone)
+{
+    const CRect box(3, 2, 30, 12);
+    CPtr<IImage> colour = Page(ColourPage(40, 20), PF_RGB);
+    const TBytes grey = Read(*colour, RegionOf({box}), 0x8);
+    EXPECT_EQ(grey, ReadRect(*ImageOf(colour), box, PF_Gray8));
+    EXPECT_EQ(grey.size(), std::size_t(27 * 10));
+
+    CPtr<IImage> page = Page(Strokes(40, 20, 5), PF_RLE);
+    EXPECT_EQ(Read(*page, RegionOf({box}), 0x8), Read(*page, RegionOf({box}), 0));
+    // Inverted, the strokes turn white.
+    const CPicture plain = Pixels(Read(*page, RegionOf({box}), 0), 27, 10);
+    const CPicture inverted = Pixels(Read(*page, RegionOf({box}), 0x1), 27, 10);
+    for (std::size_t i = 0; i < plain.bytes.size(); ++i)
+        EXPECT_EQ(inverted.bytes[i], 1 - plain.bytes[i]) << i;
+}
+
+TEST(ReadRegionFormat, FollowsTheColourClassAndTheGreyFlag)
+{
+    struct {
+        int pump, flags, format;
+    } cases[] = {{PF_RLE, 0, PF_RLE}, {PF_RLE, 0x8, PF_RLE}, {PF_BlackWhite, 0, PF_RLE}, {PF_Gray8, 0, PF_Gray8},
+                 {PF_Gray4, 0x8, PF_Gray8}, {PF_YCC, 0, PF_RGB}, {PF_RGB, 0x8, PF_Gray8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseReadRegionFormat(c.pump, c.flags), c.format) << c.pump << " " << c.flags;
+    EXPECT_EQ(ReadRegionFillPixel(PF_Gray8, 0xFFFFFF)[0], 0);
+    EXPECT_TRUE(IsInternalError([] { ReadRegionFillPixel(PF_RLE, 0); }));
 }
