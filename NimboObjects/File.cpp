@@ -14,8 +14,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,6 +28,29 @@ namespace NObj {
 using FileSystem::NativePath;
 
 namespace {
+
+// Replacements that a writer killed mid-way left beside the file: a live
+// writer holds a lock on its replacement until the rename, a dead one none.
+void RemoveStaleReplacements(const std::string& folder, const std::string& prefix)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string stale = folder + name;
+        const int fd = open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(stale.c_str());
+        close(fd);
+    }
+    closedir(dir);
+}
 
 [[noreturn]] void Fail(const CUnicodeString& name)
 {
@@ -161,6 +186,7 @@ void CFile::openDisk(const CUnicodeString& fullName, unsigned int flags)
                 path = resolved; // replace the file a link points to, not the link
         }
         const size_t slash = path.rfind('/');
+        RemoveStaleReplacements(path.substr(0, slash + 1), "." + path.substr(slash + 1) + ".");
         std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
         fd = mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) {

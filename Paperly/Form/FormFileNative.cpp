@@ -48,6 +48,18 @@ void SerializeText(CArchive& archive, CUnicodeString& text, bool eightBit)
     text = CUnicodeString(narrow.Ptr(), 0);
 }
 
+// The size of a page image read from the file: an image source without an
+// image, or an image without pixels, is damage of the file.
+NObj::CSize StoredPageSize(const CArchive& archive, const CImageSource& source)
+{
+    int width = 0, height = 0;
+    if (source.GetKind() != CImageSource::kindNone)
+        source.GetSize(width, height);
+    if (width <= 0 || height <= 0)
+        archive.ThrowBadArchive();
+    return NObj::CSize(width, height);
+}
+
 void SerializeLayout(CArchive& archive, ILayout* layout, int version)
 {
     SetLayoutVersion(version);
@@ -136,9 +148,8 @@ void CPageDef::Serialize(CArchive& archive)
         source = new CImageSource;
         source->Serialize(archive);
     }
-    int width = 0, height = 0;
-    source->GetSize(width, height);
-    const CPtr<ILayout> layout = CreatePageLayout(NObj::CSize(width, height), FORM_RESOLUTION);
+    const NObj::CSize size = StoredPageSize(archive, *source);
+    const CPtr<ILayout> layout = CreatePageLayout(size, FORM_RESOLUTION);
     SerializeLayout(archive, layout, version);
     if (layout->GetResolution() != FORM_RESOLUTION)
         NObj::GenerateCheck(ERR_QW_FORM_RESOLUTION_NOT_SUPPORTED);
@@ -157,15 +168,17 @@ void CDocumentPage::Serialize(CArchive& archive, const CPageDefs& pageDefs)
         return;
     }
     Detach();
-    if (!hasLayout)
-        return;
-    // The index comes from the file.
-    if (m_pageDefIndex < 0 || m_pageDefIndex >= pageDefs.Size() || !pageDefs[m_pageDefIndex].GetImageSource())
+    // A document page is always written with its layout; the index comes
+    // from the file.
+    if (!hasLayout || m_pageDefIndex < 0 || m_pageDefIndex >= pageDefs.Size() ||
+        !pageDefs[m_pageDefIndex].GetImageSource())
         archive.ThrowBadArchive();
     const CImageSource* source = pageDefs[m_pageDefIndex].GetImageSource();
-    int width = 0, height = 0;
-    source->GetSize(width, height);
-    const CPtr<ILayout> layout = CreatePageLayout(NObj::CSize(width, height), source->GetResolution());
+    const NObj::CSize size = StoredPageSize(archive, *source);
+    const int resolution = source->GetResolution();
+    if (resolution <= 0)
+        archive.ThrowBadArchive();
+    const CPtr<ILayout> layout = CreatePageLayout(size, resolution);
     SerializeLayout(archive, layout, CURRENT_LAYOUT_VERSION);
     SetLayout(layout);
 }
@@ -296,6 +309,7 @@ void CFormFile::Serialize(CArchive& archive, int version)
             ref.field = archive.ReadSmallValue();
             // Selecting the error marks these fields.
             if (ref.page < 0 || ref.page >= m_documentPages.Size() || ref.field < 0 ||
+                !m_documentPages[ref.page].GetLayout() ||
                 ref.field >= m_documentPages[ref.page].GetLayout()->GetBlocks()->Size())
                 archive.ThrowBadArchive();
             error.fields.Add(ref);

@@ -72,6 +72,16 @@ void CFormFile::LoadEmbeddedLayout(ILayout* layout, const CUnicodeString& path, 
     version = trailer->version;
 }
 
+namespace {
+
+// Pages are at most 32511 pixels in each direction, in every image format.
+bool FitsLargestPage(int pixels, int resolution)
+{
+    return int64_t(pixels) * FORM_RESOLUTION <= int64_t(32511) * resolution;
+}
+
+} // namespace
+
 bool CFormFile::LoadPictureAsPageDef(const CUnicodeString& path, CPageDef& pageDef, int& version)
 {
     version = -1;
@@ -86,6 +96,11 @@ bool CFormFile::LoadPictureAsPageDef(const CUnicodeString& path, CPageDef& pageD
             const CPtr<IImage> image = document->GetImage();
             const NObj::CSize size(image->GetWidth(), image->GetHeight());
             const int resolution = image->GetResolution();
+            // Scaled to the form's resolution, the page must still be one the
+            // image library holds: a few pixels that claim 1 dpi would need
+            // gigabytes.
+            if (resolution <= 0 || !FitsLargestPage(size.cx, resolution) || !FitsLargestPage(size.cy, resolution))
+                NObj::ThrowUserException();
             if (resolution != FORM_RESOLUTION) {
                 NObj::MessageBoxW(MSG_QW_RESOLUTION_WILL_BE_CHANGED.SubstParam(NObj::UnicodeStr(resolution),
                                                                                NObj::UnicodeStr(FORM_RESOLUTION)),

@@ -146,18 +146,24 @@ void CShellLayout::Serialize(CArchive& archive)
     const int version = archive.SerializeVersion(0);
     if (archive.IsLoading() && version > 0)
         archive.ThrowBadVersion();
+    // The markers, the size and the resolution come from the file when
+    // loading: a wrong one is the file's damage.
     uint32_t marker = LAYOUT_STREAM_START;
     archive.Serialize(marker);
-    NOBJ_ASSERT(marker == LAYOUT_STREAM_START);
+    if (marker != LAYOUT_STREAM_START)
+        archive.ThrowBadArchive();
     SerializeProperties(archive);
     archive.Serialize(m_attributes);
     archive.Serialize(m_resolution);
     archive.Serialize(m_width);
     archive.Serialize(m_height);
+    if (archive.IsLoading() && (m_resolution <= 0 || m_width <= 0 || m_height <= 0))
+        archive.ThrowBadArchive();
     m_blocks->Serialize(archive);
     marker = LAYOUT_STREAM_END;
     archive.Serialize(marker);
-    NOBJ_ASSERT(marker == LAYOUT_STREAM_END);
+    if (marker != LAYOUT_STREAM_END)
+        archive.ThrowBadArchive();
     SerializeNewFieldFormat(archive);
 }
 

@@ -2,12 +2,16 @@
 
 #include "XmlTree.h"
 
+#include "XmlException.h"
+
 #include <libxml/xmlsave.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +68,33 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Replacements that a writer killed mid-way left beside path: a live writer
+// holds a lock on its replacement until the rename, a dead one none.
+void RemoveStaleReplacements(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 20 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string stale = folder + "/" + name;
+        const int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(stale.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 std::string SerializeNode(xmlNodePtr node)
@@ -75,10 +106,47 @@ std::string SerializeNode(xmlNodePtr node)
     return text;
 }
 
+namespace {
+
+bool IsUnicodeEncoding(const char* encoding)
+{
+    for (const char* name : {"UTF-8", "UTF8", "UTF-16", "UTF-16LE", "UTF-16BE"})
+        if (xmlStrcasecmp(reinterpret_cast<const xmlChar*>(encoding), reinterpret_cast<const xmlChar*>(name)) == 0)
+            return true;
+    return false;
+}
+
+// Whether the bytes read back as the document: an encoding whose writer
+// changes the declaration or characters (UTF-7 encodes its own "<?xml")
+// would leave a file that can no longer be opened.
+bool ReadsBackAs(const std::string& bytes, xmlDocPtr doc)
+{
+    CXmlParseError ignored;
+    xmlDocPtr again = ParseXml(bytes, false, CXmlLimits{}, ignored);
+    if (!again)
+        return false;
+    const bool same = SerializeNode(reinterpret_cast<xmlNodePtr>(again)) == SerializeNode(reinterpret_cast<xmlNodePtr>(doc));
+    xmlFreeDoc(again);
+    return same;
+}
+
+} // namespace
+
 std::string SerializeDocument(xmlDocPtr doc)
 {
     const char* encoding = doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8";
-    return Serialize(reinterpret_cast<xmlNodePtr>(doc), encoding, 0);
+    if (IsUnicodeEncoding(encoding))
+        return Serialize(reinterpret_cast<xmlNodePtr>(doc), encoding, 0);
+    // Any other encoding is kept only when it round-trips; else the file
+    // becomes UTF-8 and its declaration says so.
+    try {
+        std::string bytes = Serialize(reinterpret_cast<xmlNodePtr>(doc), encoding, 0);
+        if (ReadsBackAs(bytes, doc))
+            return bytes;
+    } catch (const CXmlException&) {
+        // No writer for the encoding: UTF-8 as well.
+    }
+    return Serialize(reinterpret_cast<xmlNodePtr>(doc), "UTF-8", 0);
 }
 
 void ReplaceFile(const std::string& path, std::string_view bytes)
@@ -90,6 +158,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes)
     if (existed && ::access(path.c_str(), W_OK) != 0)
         ThrowFileError(u"Cannot write '", path, errno);
 
+    RemoveStaleReplacements(path);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -102,6 +171,8 @@ void ReplaceFile(const std::string& path, std::string_view bytes)
     }
     if (fd < 0)
         ThrowFileError(u"Cannot create a file beside '", path, EEXIST);
+    // Held until the rename: a later writer removes only replacements nobody holds.
+    ::flock(fd, LOCK_EX);
 
     bool ok = (!existed || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;

@@ -62,6 +62,8 @@ struct COpenCase {
     std::u16string text;
     bool refuseSinglePage;
     const char16_t* error;
+    int pictureWidth = 40; // of a ".tif" file, 20 pixels high
+    int pictureResolution = 300;
 };
 
 class FormFileOpen : public FormFile, public ::testing::WithParamInterface<COpenCase> {};
@@ -70,8 +72,8 @@ TEST_P(FormFileOpen, RefusesWhatIsNoPublishedForm)
 {
     const COpenCase& c = GetParam();
     CUnicodeString path = WriteText(c.file, c.text.empty() ? PtdText(kTwoFields) : c.text);
-    if (c.file == "page.tif")
-        path = WritePicture(c.file, BlackWhitePicture(40, 20, 300));
+    if (c.file.ends_with(".tif"))
+        path = WritePicture(c.file, BlackWhitePicture(c.pictureWidth, 20, c.pictureResolution));
     CFormFile form;
     EXPECT_FALSE(form.Open(path, c.refuseSinglePage));
     ASSERT_EQ(ReportedErrors().size(), 1u);
@@ -85,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FormFileOpen,
     ::testing::Values(COpenCase{"PtdIsUnpublished", "form.ptd", u"", false, u"ERR_QW_UNPUBLISHED_FORM"},
                       COpenCase{"PictureIsUnpublished", "page.tif", u"", false, u"ERR_QW_UNPUBLISHED_FORM"},
+                      // At 300 dpi it would be 60000 pixels wide: no page holds that.
+                      COpenCase{"PictureTooLargeAtTheFormResolution", "wide.tif", u"", false,
+                                u"ERR_QW_FORM_FORMAT_NOT_SUPPORTED", 200, 1},
                       COpenCase{"SinglePageRefused", "form.ptd", u"", true, u"ERR_QW_FORM_FORMAT_NOT_SUPPORTED"},
                       COpenCase{"TextFile", "notes.txt", u"Just some notes.\n", false,
                                 u"ERR_QW_FORM_FORMAT_NOT_SUPPORTED"},

@@ -214,7 +214,10 @@ TEST(LayoutStream, BadFirstMarkerIsRefusedBeforeReadingOn)
         archive << uint32_t(0) << int32_t(0x7FFFFFFF) << int32_t(-1) << int32_t(-1);
     });
     CPtr<CFormLayout> layout = new CFormLayout;
-    EXPECT_TRUE(Caught<CInternalError>([&] { LoadLayout(bytes, layout); }));
+    // The file's damage, not an internal error.
+    const auto e = Caught<CCheckException>([&] { LoadLayout(bytes, layout); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(&e->Error(), &ERR_BAD_ARCHIVE);
     EXPECT_EQ(layout->GetResolution(), 300);
     EXPECT_EQ(layout->GetPageSize(), CSize(1, 1));
 }
@@ -227,7 +230,9 @@ TEST(LayoutStream, BadEndMarkerIsRefused)
     // The end marker sits right before the format for new fields.
     const CArchiveBytes format = StoreToBytes([&](CArchive& archive) { layout->SerializeFormat(archive); });
     bytes[bytes.Size() - format.Size() - 1] ^= 0xFF;
-    EXPECT_TRUE(Caught<CInternalError>([&] { LoadLayout(bytes, loaded); }));
+    const auto e = Caught<CCheckException>([&] { LoadLayout(bytes, loaded); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(&e->Error(), &ERR_BAD_ARCHIVE);
 }
 
 TEST(LayoutStream, LoadingIntoAnAttachedLayoutIsRefused)

@@ -2,6 +2,9 @@
 
 #include "FormDateBlock.h"
 #include "FormLayout.h"
+#include "ImageSource.h"
+#include "ShellLayout.h"
+#include "Undo.h"
 
 #include "Archive.h"
 #include "File.h"
@@ -275,6 +278,59 @@ TEST_F(NativeFile, ImpossibleCountsAreACorruptFile)
         CFormFile form;
         EXPECT_FALSE(form.Open(UPath("bad.qwf"), false)) << c.what;
         EXPECT_EQ(ReportedErrors(), std::vector<std::u16string>{u"ERR_BAD_ARCHIVE"}) << c.what;
+    }
+}
+
+// The first copy of a layout marker in the bytes, changed by one bit.
+void DamageMarker(std::string& bytes, uint32_t marker)
+{
+    std::string le(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        le[size_t(i)] = char(marker >> (8 * i));
+    const size_t at = bytes.find(le);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = char(bytes[at] ^ 1);
+}
+
+// Damage a file may carry, made through the writer: each is the file's own
+// error, never an internal error or a crash.
+TEST_F(NativeFile, DamagedPagesAreACorruptFile)
+{
+    struct {
+        const char* what;
+        std::function<void(CFormFile&)> change;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"a document page without its layout, named by an error",
+         [](CFormFile& form) { form.GetDocumentPage(1).Detach(); }, nullptr},
+        {"a page whose image source is none",
+         [](CFormFile& form) {
+             CPageDef& page = form.GetPageDef(0);
+             const NObj::CPtr<ILayout> layout = page.GetLayout();
+             page.Release();
+             dynamic_cast<IUndoable*>(layout.Get())->SetUndoStack(nullptr);
+             page.Attach(layout, new CImageSource, CUnicodeString());
+         },
+         nullptr},
+        {"a wrong start marker", nullptr, [](std::string& bytes) { DamageMarker(bytes, LAYOUT_STREAM_START); }},
+        {"a wrong end marker", nullptr, [](std::string& bytes) { DamageMarker(bytes, LAYOUT_STREAM_END); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFormFile form;
+        FilledSample(form);
+        if (c.change)
+            c.change(form);
+        ASSERT_TRUE(form.Save(UPath("bad.qwf")));
+        std::string bytes = ReadBytes("bad.qwf");
+        if (c.damage)
+            c.damage(bytes);
+        WriteBytes("bad.qwf", bytes);
+        ReportedErrors().clear();
+        CFormFile again;
+        EXPECT_FALSE(again.Open(UPath("bad.qwf"), false));
+        EXPECT_EQ(ReportedErrors(), std::vector<std::u16string>{u"ERR_BAD_ARCHIVE"});
+        EXPECT_EQ(again.GetMode(), CFormFile::modeNone);
     }
 }
 

@@ -183,6 +183,49 @@ TEST_F(XmlSave, KeepsTheEncodingOfTheFile)
     EXPECT_EQ(again.DocumentElement().Xml(), document.DocumentElement().Xml());
 }
 
+// A file keeps its encoding on saving only when the saved bytes read back
+// as the same document; otherwise it becomes UTF-8 and says so.
+struct SaveEncodingCase {
+    const char* Name;
+    const char* File;          // as read
+    const char16_t* NewChild;  // an element appended to the root, or null
+    const char* SavedEncoding; // the saved declaration's encoding
+    const char16_t* Tree;      // the root read back
+};
+
+class XmlSaveEncoding : public TempFolderTest, public ::testing::WithParamInterface<SaveEncodingCase> {};
+
+TEST_P(XmlSaveEncoding, SavedFileOpensAgain)
+{
+    const SaveEncodingCase& c = GetParam();
+    WriteBytes(Folder() / "in.xml", c.File);
+    CXmlDocument document;
+    ASSERT_TRUE(document.Load(PathOf("in.xml"))) << Utf8(document.LoadError().Reason);
+    if (c.NewChild)
+        document.DocumentElement().AppendChild(document.CreateElement(c.NewChild));
+    document.Save(PathOf("out.xml"));
+
+    const std::string bytes = ReadBytes(Folder() / "out.xml");
+    EXPECT_EQ(bytes.rfind(std::string("<?xml version=\"1.0\" encoding=\"") + c.SavedEncoding + "\"?>", 0), 0u) << bytes;
+    CXmlDocument again;
+    ASSERT_TRUE(again.Load(PathOf("out.xml"))) << Utf8(again.LoadError().Reason);
+    EXPECT_EQ(again.DocumentElement().Xml(), c.Tree);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 2);  // no temporary left
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlSaveEncoding, ::testing::Values(
+    // UTF-7 would encode its own declaration: the file could not be opened.
+    SaveEncodingCase{"Utf7BecomesUtf8", "<?xml version=\"1.0\" encoding=\"UTF-7\"?><a>+AWEBaw-</a>", nullptr,
+                     "UTF-8", u"<a>šū</a>"},
+    SaveEncodingCase{"Latin1Kept", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b=\"\xE9\">\xE9</a>", nullptr,
+                     "ISO-8859-1", u"<a b=\"é\">é</a>"},
+    // A name cannot be written as a character reference.
+    SaveEncodingCase{"Latin1NameOutsideBecomesUtf8", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
+                     u"žodis", "UTF-8", u"<a>é<žodis/></a>"},
+    SaveEncodingCase{"Windows1257Kept", "<?xml version=\"1.0\" encoding=\"windows-1257\"?><a>\xE0</a>", u"b",
+                     "windows-1257", u"<a>ą<b/></a>"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(XmlSave, ReplacesFileKeepingItsMode)
 {
     WriteBytes(Folder() / "p.xml", "old");

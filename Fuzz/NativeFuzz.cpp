@@ -1,0 +1,9 @@
+// The form reader of "qwf" files, through the document's Open.
+
+#include "FormFileFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Fuzzing::OpenFormFile("input.qwf", data, size);
+    return 0;
+}
