@@ -31,6 +31,10 @@ public:
     // True when samples and placement agree on one resolution (the two
     // directions within 20 dots per inch): the larger of the two.
     bool GetResolution(double& dpi);
+    // Writes the picture's data into the temporary file as a TIFF page of
+    // dpi in both directions; false when it is not of a kind written
+    // directly or does not decode, and the page is rendered instead.
+    bool SaveToFile(int dpi);
 
 private:
     CPDFTextExtractor* m_reader;
