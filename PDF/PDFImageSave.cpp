@@ -28,6 +28,9 @@ namespace {
 
 constexpr int kPipeSize = 65536;
 
+// A chain's pumps in order, ours until the pipeline takes them.
+using CPumps = std::vector<std::unique_ptr<CPump>>;
+
 // The parameters of the picture that decide its chain.
 struct CPictureParams {
     int width = 0;
@@ -128,28 +131,24 @@ public:
 
     const NObj::CUnicodeString& Path() const { return m_path; }
 
-    bool Write(int pixelFormat, int compression, int bits, int samples, const std::vector<CPump*>& pumps)
+    bool Write(int pixelFormat, int compression, int bits, int samples, CPumps& pumps)
     {
-        std::unique_ptr<CPipeLine> line = std::make_unique<CPipeLine>();
-        CPipe* pipe = line->AddPipe(kPipeSize);
-        // The pipeline owns every pump once attached; those not attached yet
-        // go if anything fails before.
-        std::vector<std::unique_ptr<CPump>> owned;
-        for (CPump* pump : pumps)
-            owned.emplace_back(pump);
+        // The pipeline goes before the image file whose stream its writing
+        // pump uses.
         const NObj::CPtr<CFileObject> file = CreateDiskFileObject(m_path);
         const CImageResolution resolution{NObj::rational(m_dpi), NObj::rational(m_dpi)};
         std::unique_ptr<CImageFile> image(CreateImageFileForWriting(
             file, pixelFormat, IFF_TIFF, compression, m_params.width, m_params.height, resolution, bits, samples));
         NOBJ_ASSERT(image != nullptr);
-        for (auto& pump : owned)
+        CPipeLine line;
+        CPipe* pipe = line.AddPipe(kPipeSize);
+        for (auto& pump : pumps)
             pipe->Attach(pump.release());
         pipe->Attach(image->CreateWritePump());
-        const bool complete = line->Run() == CPipeLine::rrFinished;
-        line.reset();
-        if (complete)
-            image->stream->Close();
-        return complete;
+        if (line.Run() != CPipeLine::rrFinished)
+            return false;
+        image->stream->Close();
+        return true;
     }
 
 private:
@@ -171,15 +170,16 @@ bool SaveJpeg(CPictureWriter& writer, const CPictureParams& params, const CPDFBy
     std::vector<uint8_t> bytes(data.Data(), data.Data() + data.Size());
     const NObj::CPtr<CFileObject> memory = CreateMemoryFileObjectFromData(bytes);
     const NObj::CUnicodeString& path = writer.Path();
-    std::vector<CPump*> pumps{new CJpegReadPump(memory->Open(fomRead), 0, 0, false)};
+    CPumps pumps;
+    pumps.emplace_back(new CJpegReadPump(memory->Open(fomRead), 0, 0, false));
     if (colour) {
-        pumps.push_back(new CJpegToYCCPump());
-        pumps.push_back(new CCheckImageDataSizePump(PF_YCC, params.width, params.height, path));
+        pumps.emplace_back(new CJpegToYCCPump());
+        pumps.emplace_back(new CCheckImageDataSizePump(PF_YCC, params.width, params.height, path));
         return writer.Write(PF_YCC, IC_None, 8, 3, pumps);
     }
     if (!params.invert)
-        pumps.push_back(new CInvertPump(1));
-    pumps.push_back(new CCheckImageDataSizePump(PF_Gray8, params.width, params.height, path));
+        pumps.emplace_back(new CInvertPump(1));
+    pumps.emplace_back(new CCheckImageDataSizePump(PF_Gray8, params.width, params.height, path));
     return writer.Write(PF_Gray8, IC_None, 8, 1, pumps);
 }
 
@@ -213,18 +213,19 @@ bool SaveCCITT(CPictureWriter& writer, CPictureParams& params, CPDFTextExtractor
     if (k > 0 || !InPageRange(columns))
         return false;
     const int width = params.width;
-    std::vector<CPump*> pumps{new CFromBufPump(data.Data(), data.Size())};
+    CPumps pumps;
+    pumps.emplace_back(new CFromBufPump(data.Data(), data.Size()));
     if (k < 0) {
-        pumps.push_back(new CCCITT4ToRLEPump(columns, params.height, true, true));
+        pumps.emplace_back(new CCCITT4ToRLEPump(columns, params.height, true, true));
     } else {
-        pumps.push_back(new CCCITT3ToRLEiPump(columns, params.height, false));
-        pumps.push_back(new CRLEiToRLE(width));
+        pumps.emplace_back(new CCCITT3ToRLEiPump(columns, params.height, false));
+        pumps.emplace_back(new CRLEiToRLE(width));
     }
-    pumps.push_back(new CRLENormalizePump(width));
-    pumps.push_back(new CRLECheckPump(width, CString()));
-    pumps.push_back(new CCheckImageDataSizePump(PF_RLE, width, params.height, writer.Path()));
+    pumps.emplace_back(new CRLENormalizePump(width));
+    pumps.emplace_back(new CRLECheckPump(width, CString()));
+    pumps.emplace_back(new CCheckImageDataSizePump(PF_RLE, width, params.height, writer.Path()));
     if (params.invert)
-        pumps.push_back(new CRLEInvertPump(width));
+        pumps.emplace_back(new CRLEInvertPump(width));
     return writer.Write(PF_RLE, IC_CCITTFax4, params.bits, 1, pumps);
 }
 
@@ -252,10 +253,11 @@ bool SaveRaw(CPictureWriter& writer, const CPictureParams& params, const CPDFByt
     default:
         PDF_STRUCTURE_ERROR();
     }
-    std::vector<CPump*> pumps{new CFromBufPump(data.Data(), data.Size())};
+    CPumps pumps;
+    pumps.emplace_back(new CFromBufPump(data.Data(), data.Size()));
     if (!params.invert)
-        pumps.push_back(new CInvertPump(1));
-    pumps.push_back(new CCheckImageDataSizePump(pixelFormat, params.width, params.height, writer.Path()));
+        pumps.emplace_back(new CInvertPump(1));
+    pumps.emplace_back(new CCheckImageDataSizePump(pixelFormat, params.width, params.height, writer.Path()));
     return writer.Write(pixelFormat, IC_None, params.bits, 1, pumps);
 }
 

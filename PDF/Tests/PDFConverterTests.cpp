@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ConverterCorpus, ::testing::Values("standard.pd
                              return name.substr(0, name.find('.'));
                          });
 
-TEST(Converter, ALockedDocumentWithoutItsPasswordIsEncrypted)
+TEST(Converter, ALockedDocumentIsEncryptedUnlessItsPasswordComesOnTheInput)
 {
     CRealConverter converter;
     const std::filesystem::path locked = Documents() / "locked.pdf";
@@ -164,6 +164,21 @@ TEST(Converter, ALockedDocumentWithoutItsPasswordIsEncrypted)
     auto e = Caught<NObj::CCheckException>([&] { RenderPage(Path(locked), 0, false, kDpi); });
     ASSERT_TRUE(e);
     EXPECT_EQ(&e->Error(), &ERR_PDF_ENCRYPTED);
+    // Given on the input with /w, the password opens it; a wrong one does
+    // not. (Debian's Ghostscript 10.0.0 crashes on a wrong password of 256-bit
+    // AES: the 128-bit form here.)
+    const std::filesystem::path aes128 = Documents() / "locked128.pdf";
+    ASSERT_TRUE(RunCommand("qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=y -- '" +
+                           (Documents() / "standard.pdf").string() + "' '" + aes128.string() + "'"));
+    const std::filesystem::path page = Documents() / "unlocked.bmp";
+    for (const auto& [password, status] : {std::pair{"user", 0}, std::pair{"wrong", 251}}) {
+        const std::string command = std::string("printf '%s\\n' ") + password + " | '" PROGRAM_DIR
+                                    "/pdf2bmp/pdf2bmp' /c:print '/s:" + aes128.string() + "' '/d:" + page.string() +
+                                    "' /p:0 /f:bmpgray /rx:72 /ry:72 /w";
+        const int result = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(result), status) << password;
+        EXPECT_EQ(ReadFile(page).substr(0, 2) == "BM", status == 0) << password;
+    }
 }
 
 // A copy of the converter beside the stand-in library, or beside none.
