@@ -3,6 +3,7 @@
 // placed image object, whose placement gives the page's resolution.
 
 #include "PDFExtractor.h"
+#include "PDFScanners.h"
 
 class CPDFTextExtractor;
 
@@ -37,6 +38,10 @@ public:
     bool SaveToFile(int dpi);
 
 private:
+    // The picture's object up to its stream, and its dictionary; false
+    // when either does not read.
+    bool readDictionary(CPDFByteBuffer& object, CPDFDictionary& dictionary);
+
     CPDFTextExtractor* m_reader;
     int m_imageObject;
     double m_width;

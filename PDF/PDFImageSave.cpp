@@ -266,10 +266,8 @@ bool SaveRaw(CPictureWriter& writer, const CPictureParams& params, const CPDFByt
 bool CPDFFileImage::SaveToFile(int dpi)
 {
     CPDFByteBuffer object;
-    if (!m_reader->ReadObject(object, m_imageObject, true))
-        return false;
     CPDFDictionary dictionary;
-    if (ReadDictionary(object, dictionary, 0) < 0)
+    if (!readDictionary(object, dictionary))
         return false;
     CPDFStreamObject stream(m_reader, m_imageObject);
     CPDFByteBuffer data;

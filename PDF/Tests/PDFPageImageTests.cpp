@@ -48,6 +48,13 @@ void PrintTo(const CPictureCase& c, std::ostream* os)
     *os << c.name;
 }
 
+std::string CaseName(const ::testing::TestParamInfo<CPictureCase>& info)
+{
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
 // A one-page document whose page places the picture over 145 x 109 points:
 // 198.6 and 198.2 dots per inch.
 std::filesystem::path PictureDocument(const CPictureCase& c)
@@ -184,11 +191,7 @@ TEST_P(DirectPicture, IsTheTiffOfPdfimagesPixels)
     EXPECT_LE(LargestDifference(tiff, expected), c.tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, DirectPicture, ::testing::ValuesIn(kDirect), [](const auto& info) {
-    std::string name = info.param.name;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Pictures, DirectPicture, ::testing::ValuesIn(kDirect), CaseName);
 
 const CPictureCase kRendered[] = {
     {"jpeg-cmyk", "/ColorSpace /DeviceCMYK /BitsPerComponent 8", "cmyk.jpg", "[\"DCTDecode\"]", 1, 0},
@@ -223,10 +226,6 @@ TEST_P(RenderedPicture, GoesToTheConverterWithoutAnError)
     EXPECT_NE(converter.Arguments().find("/s:" + document.string() + "\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, RenderedPicture, ::testing::ValuesIn(kRendered), [](const auto& info) {
-    std::string name = info.param.name;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Pictures, RenderedPicture, ::testing::ValuesIn(kRendered), CaseName);
 
 } // namespace
