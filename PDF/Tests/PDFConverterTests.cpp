@@ -204,9 +204,21 @@ TEST(Converter, AFileThatIsNoPdfIsRefusedBeforeTheInterpreterStarts)
     ASSERT_TRUE(e);
     EXPECT_EQ(&e->Error(), &ERR_PDF_INVALID_PDF_FILE);
     EXPECT_FALSE(std::filesystem::exists(folder / "started"));
-    // A PDF file does start it.
+    // A PDF file does start it, with at most 2 GiB of address space.
     e = Caught<NObj::CCheckException>([&] { RenderPage(Path(Documents() / "standard.pdf"), 0, false, kDpi); });
-    EXPECT_TRUE(std::filesystem::exists(folder / "started"));
+    EXPECT_EQ(ReadFile(folder / "started"), std::to_string(2ull << 30) + "\n");
+}
+
+TEST(Converter, APageBeyondTheLastOrADamagedFileIsNoPdf)
+{
+    CRealConverter converter;
+    const std::filesystem::path damaged = Documents() / "damaged.pdf";
+    WriteFile(damaged, "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 9 0 R >>\n%%EOF\n");
+    for (const auto& [file, page] : {std::pair{Documents() / "standard.pdf", 3}, std::pair{damaged, 0}}) {
+        auto e = Caught<NObj::CCheckException>([&] { RenderPage(Path(file), page, false, kDpi); });
+        ASSERT_TRUE(e) << file;
+        EXPECT_EQ(&e->Error(), &ERR_PDF_INVALID_PDF_FILE) << file;
+    }
 }
 
 TEST(Converter, TheLibrarysRevisionAndPresenceAreChecked)

@@ -80,6 +80,8 @@ std::filesystem::path PictureDocument(const CPictureCase& c)
 const CPictureCase kDirect[] = {
     {"jpeg-rgb", "/ColorSpace /DeviceRGB /BitsPerComponent 8", "rgb.jpg", "[\"DCTDecode\"]", 1, 3},
     {"jpeg-grey", "/ColorSpace /DeviceGray /BitsPerComponent 8", "grey.jpg", "[\"DCTDecode\"]", 1, 0},
+    {"jpeg-grey-decode", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]", "grey.jpg", "[\"DCTDecode\"]", 1,
+     0},
     {"ccitt-g4", "/ColorSpace /DeviceGray /BitsPerComponent 1 /DecodeParms << /K -1 /Columns 400 /Rows 300 >>",
      "g4.bin", "[\"CCITTFaxDecode\"]", 1, 0},
     {"ccitt-1d", "/ColorSpace /DeviceGray /BitsPerComponent 1 /DecodeParms << /K 0 /Columns 400 /Rows 300 >>",

@@ -1,8 +1,10 @@
 // A stand-in for Ghostscript's library beside a copy of the converter: its
 // revision comes from the file "revision" beside it (10000 without one), and
-// starting an interpreter leaves the file "started" there and fails.
+// starting an interpreter leaves the file "started" there, holding the
+// process's address-space limit, and fails.
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <string>
@@ -38,7 +40,9 @@ extern "C" __attribute__((visibility("default"))) int gsapi_revision(CRevision* 
 
 extern "C" __attribute__((visibility("default"))) int gsapi_new_instance(void** instance, void*)
 {
-    std::ofstream(Beside("started")) << "started\n";
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    std::ofstream(Beside("started")) << limit.rlim_cur << "\n";
     *instance = nullptr;
     return -100;
 }
