@@ -28,13 +28,16 @@ CPDFFileImage::CPDFFileImage(CPDFTextExtractor* reader, int imageObject, double 
 {
 }
 
+bool CPDFFileImage::readDictionary(CPDFByteBuffer& object, CPDFDictionary& dictionary)
+{
+    return m_reader->ReadObject(object, m_imageObject, true) && ReadDictionary(object, dictionary, 0) >= 0;
+}
+
 bool CPDFFileImage::GetResolution(double& dpi)
 {
     CPDFByteBuffer object;
-    if (!m_reader->ReadObject(object, m_imageObject, true))
-        return false;
     CPDFDictionary dictionary;
-    if (ReadDictionary(object, dictionary, 0) < 0)
+    if (!readDictionary(object, dictionary))
         return false;
     if (const CPDFValueSpan* type = dictionary.Find(CString("Type"))) {
         int pos = type->first;

@@ -3,6 +3,7 @@
 // placed image object, whose placement gives the page's resolution.
 
 #include "PDFExtractor.h"
+#include "PDFScanners.h"
 
 class CPDFTextExtractor;
 
@@ -31,8 +32,16 @@ public:
     // True when samples and placement agree on one resolution (the two
     // directions within 20 dots per inch): the larger of the two.
     bool GetResolution(double& dpi);
+    // Writes the picture's data into the temporary file as a TIFF page of
+    // dpi in both directions; false when it is not of a kind written
+    // directly or does not decode, and the page is rendered instead.
+    bool SaveToFile(int dpi);
 
 private:
+    // The picture's object up to its stream, and its dictionary; false
+    // when either does not read.
+    bool readDictionary(CPDFByteBuffer& object, CPDFDictionary& dictionary);
+
     CPDFTextExtractor* m_reader;
     int m_imageObject;
     double m_width;

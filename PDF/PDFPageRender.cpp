@@ -132,6 +132,17 @@ IPDFImage* CPDFTextExtractor::GetPageImage(int page, bool grey)
 {
     PDF_REQUIRE(page >= 0 && page < m_pageCount && page < m_pageInfos.Size());
     const int resolution = RoundHalfAwayFromZero(m_pageInfos[page]->resolution);
-    // Single pictures are not written directly yet: every page is rendered.
+    if (!IsEncrypted() && page < m_imagePages.Size() && m_imagePages[page].isImagePage) {
+        const CPDFImagePage& record = m_imagePages[page];
+        // A picture that cannot be written directly is rendered instead.
+        try {
+            auto image = std::make_unique<CPDFFileImage>(this, record.imageObject, record.placedWidth,
+                                                         record.placedHeight);
+            if (image->SaveToFile(resolution))
+                return image.release();
+        } catch (NObj::CException* e) {
+            e->Delete();
+        }
+    }
     return RenderPage(GetFilePath(), page, grey, resolution).release();
 }

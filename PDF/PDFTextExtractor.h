@@ -50,7 +50,9 @@ public:
     // page's rotation; null for an encrypted document or a page that cannot
     // be read.
     IPDFPageText* GetPageText(int page, bool grey, NObj::CPtr<IPDFAuxInfo>* auxInfo) override;
-    // A new picture of the page, rendered by the converter program.
+    // A new picture of the page: a page that is one picture is written
+    // straight from it, any other (and every page of an encrypted document)
+    // rendered by the converter program.
     IPDFImage* GetPageImage(int page, bool grey) override;
 
     // The page's content objects, and its fonts (loaded on first use) and,

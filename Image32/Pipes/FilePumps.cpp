@@ -2,6 +2,8 @@
 
 #include "ERRORS.h"
 
+#include <cstring>
+
 CReadPump::CReadPump(NObj::CBaseFile* source, int start, int end)
     : m_source(source), m_start(start), m_end(end), m_position(start)
 {
@@ -40,6 +42,36 @@ TPumpStepResult CReadPump::Step()
     if (count == granted)
         return PSR_Wait;
     return m_endOfData ? PSR_Wait : PSR_Complete;
+}
+
+CFromBufPump::CFromBufPump(const uint8_t* data, int length) : m_data(data), m_length(length)
+{
+    NOBJ_ASSERT(length >= 0 && (data || length == 0));
+    outputSize[0] = 128;
+    outputAlignment[0] = 0;
+}
+
+void CFromBufPump::Start()
+{
+    m_position = 0;
+}
+
+TPumpStepResult CFromBufPump::Step()
+{
+    const int unit = OutputSectionAlignment(0);
+    const int rest = m_length - m_position;
+    const int whole = rest - rest % unit;
+    if (whole > 0) {
+        const int granted = GetOutputSpace(0, whole, 0);
+        if (granted == 0)
+            return PSR_Wait;
+        std::memcpy(GetOutputBuffer(0), m_data + m_position, granted);
+        CommitOutput(0, granted);
+        m_position += granted;
+        if (granted < whole)
+            return PSR_Wait;
+    }
+    return PSR_Complete;
 }
 
 CWritePump::CWritePump(NObj::CBaseFile* destination) : m_destination(destination)

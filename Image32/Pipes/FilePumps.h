@@ -24,6 +24,20 @@ private:
     bool m_endOfData = false;
 };
 
+// Writes the bytes of a buffer, which it does not own, into output 0 in
+// whole units of the section, then finishes; a last part unit is not sent.
+class CFromBufPump : public CPump {
+public:
+    CFromBufPump(const uint8_t* data, int length);
+    void Start() override;
+    TPumpStepResult Step() override;
+
+private:
+    const uint8_t* m_data;
+    int m_length;
+    int m_position = 0;
+};
+
 // Writes input 0 to its destination, which it does not own.
 class CWritePump : public CPump {
 public:

@@ -3,6 +3,7 @@
 // resolution, every exit code's error, a missing or a hanging program, the
 // converter's folder, and the temporary file of the picture.
 
+#include "PDFFakeConverter.h"
 #include "PDFTestFiles.h"
 
 #include "PDFPageRender.h"
@@ -20,34 +21,6 @@ using NObj::CPtr;
 using NObj::Testing::Caught;
 
 namespace {
-
-// A converter folder whose "pdf2bmp" writes its arguments and its id beside
-// itself and ends with the code in "exit-code" ("hang": never).
-struct CFakeConverter {
-    std::filesystem::path folder;
-
-    explicit CFakeConverter(const std::string& name) : folder(Folder(name))
-    {
-        const std::filesystem::path program = folder / "pdf2bmp";
-        WriteFile(program, "#!/bin/sh\n"
-                           "dir=$(dirname \"$0\")\n"
-                           "printf '%s\\n' \"$@\" > \"$dir/arguments.txt\"\n"
-                           "echo $$ > \"$dir/pid\"\n"
-                           "code=$(cat \"$dir/exit-code\")\n"
-                           "[ \"$code\" = hang ] && exec sleep 1000\n"
-                           "exit \"$code\"\n");
-        chmod(program.c_str(), 0755);
-        ExitWith("0");
-        SetConverterPaths({Path(folder), Path(program), Path(folder / "libgs.so.10")});
-    }
-    ~CFakeConverter()
-    {
-        ConverterTimeout = std::chrono::milliseconds(120000);
-        SetConverterPaths(ReadConverterPaths(Path(folder)));
-    }
-    void ExitWith(const std::string& code) const { WriteFile(folder / "exit-code", code + "\n"); }
-    std::string Arguments() const { return ReadFile(folder / "arguments.txt"); }
-};
 
 // A one-page letter document in a folder whose name holds a blank and a
 // double quotation mark.

@@ -117,4 +117,27 @@ TEST(WritePump, FailedWriteEndsTheRunWithTheFilesException)
     EXPECT_EQ(source->closes, 1);
 }
 
+// The buffer reaches the reader in whole units of its section, through a
+// pipe far smaller than the data, and again on a second run.
+TEST(FromBufPump, DeliversTheBufferInWholeUnitsAndFinishes)
+{
+    const struct {
+        int length;
+        int readerAlignment;
+        int delivered;
+    } cases[] = {{5000, 1, 5000}, {1002, 4, 1000}, {3, 4, 0}, {0, 1, 0}};
+    for (const auto& c : cases) {
+        const TBytes data = Iota(c.length);
+        CPipeLine line;
+        auto* sink = new CSinkPump(50);
+        sink->inputAlignment[0] = c.readerAlignment;
+        line.AddPipe(128)->Attach(new CFromBufPump(data.data(), c.length))->Attach(sink);
+        for (int run = 0; run < 2; ++run) {
+            sink->received.clear();
+            EXPECT_EQ(line.Run(), CPipeLine::rrFinished) << c.length;
+            EXPECT_EQ(sink->received, Iota(c.delivered)) << c.length << " run " << run;
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// A converter program of the tests: a script that records its arguments.
+
+#include "PDFTestSupport.h"
+
+#include "PDFPageRender.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace PDFTesting {
+
+// A converter folder whose "pdf2bmp" writes its arguments and its id beside
+// itself and ends with the code in "exit-code" ("hang": never).
+struct CFakeConverter {
+    std::filesystem::path folder;
+
+    explicit CFakeConverter(const std::string& name) : folder(Folder(name))
+    {
+        const std::filesystem::path program = folder / "pdf2bmp";
+        WriteFile(program, "#!/bin/sh\n"
+                           "dir=$(dirname \"$0\")\n"
+                           "printf '%s\\n' \"$@\" > \"$dir/arguments.txt\"\n"
+                           "echo $$ > \"$dir/pid\"\n"
+                           "code=$(cat \"$dir/exit-code\")\n"
+                           "[ \"$code\" = hang ] && exec sleep 1000\n"
+                           "exit \"$code\"\n");
+        chmod(program.c_str(), 0755);
+        ExitWith("0");
+        SetConverterPaths({Path(folder), Path(program), Path(folder / "libgs.so.10")});
+    }
+    ~CFakeConverter()
+    {
+        ConverterTimeout = std::chrono::milliseconds(120000);
+        SetConverterPaths(ReadConverterPaths(Path(folder)));
+    }
+    void ExitWith(const std::string& code) const { WriteFile(folder / "exit-code", code + "\n"); }
+    std::string Arguments() const { return ReadFile(folder / "arguments.txt"); }
+    // Whether the program ran since the last Forget.
+    bool Ran() const { return std::filesystem::exists(folder / "arguments.txt"); }
+    void Forget() const { std::filesystem::remove(folder / "arguments.txt"); }
+};
+
+} // namespace PDFTesting
