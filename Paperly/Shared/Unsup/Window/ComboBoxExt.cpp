@@ -1,5 +1,7 @@
 #include "ComboBoxExt.h"
 
+#include "WindowAdapters.h"
+
 #include "SystemFonts.h"
 
 #include "ERRORS.h"
@@ -20,16 +22,6 @@ using NObj::CUnicodeString;
 
 namespace {
 
-QString Q(const CUnicodeString& text)
-{
-    return QString::fromUtf16(text.Ptr(), text.Length());
-}
-
-CUnicodeString U(const QString& text)
-{
-    return CUnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int>(text.size()));
-}
-
 // Items drawn as the combo's own: one line of its font, the selection in
 // the system's selection colours, nothing while the combo is disabled.
 class CItemDelegate : public QStyledItemDelegate {
@@ -39,7 +31,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         const QFontMetrics metrics(m_combo->font());
-        return QSize(metrics.horizontalAdvance(Q(m_combo->GetItemText(index.row(), false))) +
+        return QSize(metrics.horizontalAdvance(Unsup::ToQt(m_combo->GetItemText(index.row(), false))) +
                          CComboBoxExt::TextMargin(),
                      metrics.height() + 1);
     }
@@ -47,7 +39,7 @@ public:
     {
         if (!m_combo->isEnabled())
             return;
-        const QString text = Q(m_combo->GetItemText(index.row(), false));
+        const QString text = Unsup::ToQt(m_combo->GetItemText(index.row(), false));
         const bool selected = option.state & QStyle::State_Selected;
         painter->save();
         painter->fillRect(option.rect, Wnd::GetSysColor(selected ? Wnd::COLOR_HIGHLIGHT : Wnd::COLOR_WINDOW));
@@ -113,7 +105,7 @@ int CComboBoxExt::slotWidth(Wnd::ToolBar* bar, int commandId, const CUnicodeStri
     const QWidget* button = bar->ButtonWidget(commandId);
     const int buttonHeight = button ? button->sizeHint().height() : 0;
     const QFontMetrics metrics(font());
-    const int text = metrics.horizontalAdvance(Q(sampleText));
+    const int text = metrics.horizontalAdvance(Unsup::ToQt(sampleText));
     // The style's own frame and arrow may need more than the classic margin.
     QStyleOptionComboBox option;
     option.initFrom(this);
@@ -147,7 +139,7 @@ void CComboBoxExt::RepositionOnToolBar(Wnd::ToolBar* bar, int commandId, const C
 
 void CComboBoxExt::AddString(const CUnicodeString& text)
 {
-    addItem(Q(text));
+    addItem(Unsup::ToQt(text));
 }
 
 void CComboBoxExt::SetDroppedWidthToFit()
@@ -155,7 +147,7 @@ void CComboBoxExt::SetDroppedWidthToFit()
     const QFontMetrics metrics(font());
     int widest = 0;
     for (int i = 0; i < count(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(Q(GetItemText(i, false))));
+        widest = std::max(widest, metrics.horizontalAdvance(Unsup::ToQt(GetItemText(i, false))));
     int width = widest + TextMargin();
     if (count() > maxVisibleItems())
         width += Wnd::GetSystemMetrics(Wnd::SM_CXVSCROLL);
@@ -164,26 +156,26 @@ void CComboBoxExt::SetDroppedWidthToFit()
 
 CUnicodeString CComboBoxExt::GetWindowUnicodeText() const
 {
-    return U(currentText());
+    return Unsup::FromQt(currentText());
 }
 
 void CComboBoxExt::SetWindowUnicodeText(const CUnicodeString& text)
 {
     if (isEditable()) {
-        setEditText(Q(text));
+        setEditText(Unsup::ToQt(text));
         return;
     }
     if (!isEnabled() || text.Length() == 0) {
         setCurrentIndex(-1);
         return;
     }
-    if (currentText() != Q(text))
-        setCurrentIndex(findText(Q(text), Qt::MatchStartsWith));
+    if (currentText() != Unsup::ToQt(text))
+        setCurrentIndex(findText(Unsup::ToQt(text), Qt::MatchStartsWith));
 }
 
 CUnicodeString CComboBoxExt::GetItemText(int index, bool) const
 {
-    return index < 0 ? CUnicodeString() : U(itemText(index));
+    return index < 0 ? CUnicodeString() : Unsup::FromQt(itemText(index));
 }
 
 void CComboBoxExt::OnIdleUpdate()
@@ -198,6 +190,12 @@ void CComboBoxExt::OnIdleUpdate()
 
 void CComboBoxExt::showPopup()
 {
+    // Dropping the list leaves what the user typed or selected as it was.
+    QLineEdit* edit = lineEdit();
+    const QString text = currentText();
+    const int selectionStart = edit ? edit->selectionStart() : -1;
+    const int selectionLength = edit ? edit->selectionLength() : 0;
+    const int cursor = edit ? edit->cursorPosition() : 0;
     OnDropDown();
     m_dropped = true;
     m_navigated = false;
@@ -206,6 +204,13 @@ void CComboBoxExt::showPopup()
     view()->removeEventFilter(this);
     view()->installEventFilter(this);
     QComboBox::showPopup();
+    if (edit) {
+        setEditText(text);
+        if (selectionStart >= 0)
+            edit->setSelection(selectionStart, selectionLength);
+        else
+            edit->setCursorPosition(cursor);
+    }
 }
 
 void CComboBoxExt::hidePopup()
