@@ -5,6 +5,7 @@
 #include "CompressedFile.h"
 #include "Delivery.h"
 #include "RegClean.h"
+#include "Startup.h"
 #include "ReportBuilder.h"
 #include "ReportState.h"
 #include "SysnoteMessages.h"
@@ -643,4 +644,103 @@ TEST(Report, AnIllegalCodeIsReportedAndLoggedAndTheLogFollowsNoLink)
     fs::create_symlink(machine.Path("victim"), logPath);
     CleanInstallerRegistration(S("{A-B-C-D}"));
     EXPECT_EQ(Contents(machine.Path("victim")), "keep me");
+}
+
+// ---- start-up
+
+namespace {
+
+class CRuntimeFolder {
+public:
+    explicit CRuntimeFolder(const CReportMachine& machine) : m_saved(Env("XDG_RUNTIME_DIR"))
+    {
+        fs::create_directories(machine.Path("run"));
+        chmod(machine.Path("run").c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", machine.Path("run").c_str(), 1);
+    }
+    ~CRuntimeFolder() { m_saved.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", m_saved.c_str(), 1); }
+
+private:
+    std::string m_saved;
+};
+
+struct CStartupRun {
+    std::vector<int> waits;
+    int dialogs = 0;
+    CStartupHooks Hooks()
+    {
+        return {[this](int ms) { waits.push_back(ms); }, [this] { ++dialogs; }, S(PROGRAM_DIR)};
+    }
+};
+
+} // namespace
+
+TEST(Startup, TheArgumentsChooseTheMode)
+{
+    CReportMachine machine;
+    CRuntimeFolder runtime(machine);
+    CShownInUse shown;
+    MakeKey(ERoot::LocalMachine, u"SOFTWARE\\Classes\\Installer\\Products\\0A1E62B75D14E8A43B9CE5F1A0D6C274");
+    const struct {
+        std::vector<std::string> arguments;
+        bool usage;
+        int dialogs;
+    } cases[] = {
+        {{"Sysnote"}, false, 1},
+        {{"Sysnote", "{7B26E1A0-41D5-4A8E-B3C9-5E1F0A6D2C47}", "more"}, true, 0},
+        {{"Sysnote", "--help"}, true, 0},
+        {{"Sysnote", "--save"}, false, 0}, // the usage goes to stderr without a window
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        g_shown.clear();
+        CStartupRun run;
+        EXPECT_EQ(RunStartup(c.arguments, run.Hooks()), 0);
+        EXPECT_EQ(run.dialogs, c.dialogs);
+        EXPECT_TRUE(run.waits.empty());
+        if (c.usage)
+            EXPECT_EQ(g_shown.rfind("Illegal syntax of command line.\n\nUsage: Sysnote <Product code>", 0), 0u) << g_shown;
+        EXPECT_TRUE(KeyExists(ERoot::LocalMachine,
+                              u"SOFTWARE\\Classes\\Installer\\Products\\0A1E62B75D14E8A43B9CE5F1A0D6C274"));
+    }
+    // One argument, a product code: the clean-up and no window.
+    CStartupRun run;
+    EXPECT_EQ(RunStartup({"Sysnote", "{7B26E1A0-41D5-4A8E-B3C9-5E1F0A6D2C47}"}, run.Hooks()), 0);
+    EXPECT_EQ(run.dialogs, 0);
+    EXPECT_FALSE(KeyExists(ERoot::LocalMachine,
+                           u"SOFTWARE\\Classes\\Installer\\Products\\0A1E62B75D14E8A43B9CE5F1A0D6C274"));
+}
+
+TEST(Startup, ASecondCopyWaitsAndEndsWhileTheFirstOnesDialogIsUp)
+{
+    CReportMachine machine;
+    CRuntimeFolder runtime(machine);
+    CInstanceMarker first;
+    ASSERT_FALSE(first.OtherExists());
+    {
+        CInstanceMarker::CDialogLock up;
+        CStartupRun run;
+        EXPECT_EQ(RunStartup({"Sysnote"}, run.Hooks()), 0);
+        EXPECT_EQ(run.waits, std::vector<int>{10000});
+        EXPECT_EQ(run.dialogs, 0) << "the first copy's dialog is up";
+    }
+    // A marker left without a dialog only delays the start.
+    CStartupRun run;
+    EXPECT_EQ(RunStartup({"Sysnote"}, run.Hooks()), 0);
+    EXPECT_EQ(run.waits, std::vector<int>{10000});
+    EXPECT_EQ(run.dialogs, 1);
+}
+
+TEST(Startup, SaveWithoutAWindowWritesTheArchive)
+{
+    CReportMachine machine;
+    CRuntimeFolder runtime(machine);
+    fs::create_directories(machine.Path("out"));
+    CStartupRun run;
+    EXPECT_EQ(RunStartup({"Sysnote", "--save", machine.Path("out")}, run.Hooks()), 0);
+    EXPECT_TRUE(run.waits.empty());
+    EXPECT_EQ(run.dialogs, 0);
+    EXPECT_EQ(Members(machine.Path("out/SYSNOTE.~S~"), machine.Path("")).count("SYSNOTE.LO_"), 1u);
+    EXPECT_EQ(RunStartup({"Sysnote", "--save", machine.Path("no folder/x.~S~")}, run.Hooks()), 1);
+    Mfc::SetReportHook(nullptr);
 }
