@@ -12,7 +12,11 @@
 #include "SystemQueries.h"
 #include "SystemQueriesFake.h"
 
+#include "RegistryExport.h"
+
 #include "FileSystem.h"
+#include "Library.h"
+#include "ResourceModules.h"
 
 #include "MfcCore/Exceptions.h"
 
@@ -20,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -743,4 +748,110 @@ TEST(Startup, SaveWithoutAWindowWritesTheArchive)
     EXPECT_EQ(Members(machine.Path("out/SYSNOTE.~S~"), machine.Path("")).count("SYSNOTE.LO_"), 1u);
     EXPECT_EQ(RunStartup({"Sysnote", "--save", machine.Path("no folder/x.~S~")}, run.Hooks()), 1);
     Mfc::SetReportHook(nullptr);
+}
+
+// ---- the collector's edge cases
+
+namespace {
+
+std::vector<std::string> CollectedNames(const CReportState& state, bool foundOnly)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : state.collected)
+        if (!foundOnly || entry->IsFound())
+            names.emplace_back(entry->Name().View());
+    return names;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
+TEST(Report, TheCollectorsRowsFollowTheSettingsAndTheMachine)
+{
+    CReportMachine machine;
+    CShownInUse shown;
+    const std::string data = Env("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", machine.Path("data").c_str(), 1);
+    fs::create_directories(machine.Path("data/Quorvel/DedaVozizov/6.00"));
+    Put(machine.Path("data/Quorvel/DedaVozizov/6.00/SCANLOG.TXT"), "scanner");
+    Put(machine.Path("tmp/setup1.log"), "1");
+    Put(machine.Path("tmp/setup2.log"), "2");
+    // A CD-ROM drive without installation files is walked all the same.
+    fs::create_directories(machine.Path("cd"));
+    Put(machine.Path("cd/data.bin"), "x");
+    machine.queries.drives = {{"/", dtFixed}, {S(machine.Path("cd/")), dtCdRom}};
+    // An open registry editor, and the user declines to close it.
+    SetRegistryEditorPath(S(PROGRAM_DIR "/regedit"));
+    NRegistry::CEditorLock running;
+    ASSERT_TRUE(running.TryHold());
+    std::vector<int> progress;
+    CReportState state;
+    state.logName = "setup*.log";
+    state.progress = [&](int position) { progress.push_back(position); };
+    Mfc::SetReportHook([](std::string_view, unsigned int, unsigned int) { return int(Mfc::IDNO); });
+    CollectFiles(state);
+    SetRegistryEditorPath("");
+
+    const std::vector<std::string> found = CollectedNames(state, true);
+    EXPECT_TRUE(Has(found, "SETUP1.LOG") || Has(found, "setup1.log"));
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const std::string& n) { return n.rfind("setup", 0) == 0; }), 2)
+        << "a pattern collects every match";
+    EXPECT_TRUE(Has(found, "SCANLOG.TXT")) << "the 6.00 folder when 7.00 is missing";
+    EXPECT_TRUE(Has(found, "~SN19456.TMP")) << "the last CD-ROM drive's check listing";
+    EXPECT_TRUE(Has(found, "SYSNOTE.LOG"));
+    for (const char* never : {"AUTOEXEC.BAT", "CONFIG.SYS", "WIN.INI", "SYSTEM.INI", "regLM_SMWC_AppPaths"})
+        EXPECT_FALSE(Has(CollectedNames(state, false), never)) << never;
+    EXPECT_EQ(progress, (std::vector<int>{0, 50, 50})) << "no export: straight to 50";
+    EXPECT_EQ(state.logName, S("SETUP*.LOG"));
+    const std::string listing = Contents(std::string(state.diskCheckPath.View()));
+    EXPECT_NE(listing.find("data.bin CRC:"), std::string::npos) << listing;
+    data.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", data.c_str(), 1);
+}
+
+TEST(Report, WithoutAnInstallationDiskThereIsNoCheckListing)
+{
+    CReportMachine machine;
+    machine.queries.drives = {{"/", dtFixed}};
+    CReportState state;
+    CollectFiles(state);
+    EXPECT_FALSE(Has(CollectedNames(state, false), "~SN19456.TMP"));
+}
+
+TEST(Report, TheInterfaceLanguageComesFromTheUserBeforeTheMachine)
+{
+    CReportMachine machine;
+    NimboObjects::AddResourcePrefix(PROGRAM_DIR, "Sysnote");
+    ASSERT_TRUE(NimboObjects::Initialize(nullptr, nullptr, nullptr, 1033));
+    const auto set = [](ERoot root, const char16_t* value) {
+        CKey key;
+        ASSERT_EQ(key.Create(root, u"Software\\Quorvel\\LANGTEST"), NRegistry::EStatus::Ok);
+        ASSERT_EQ(key.WriteString(u"InterfaceLanguage", value), NRegistry::EStatus::Ok);
+    };
+    const int before = NimboObjects::GetCurrentLanguageCode();
+    ASSERT_NE(before, 18);
+    set(ERoot::LocalMachine, u"18");
+    set(ERoot::CurrentUser, u"Lithuanian");
+    ReadInterfaceLanguage("Software\\Quorvel\\LANGTEST");
+    EXPECT_EQ(NimboObjects::GetCurrentLanguageCode(), before) << "the user's value fails: the machine's is not read";
+    set(ERoot::CurrentUser, u"18");
+    ReadInterfaceLanguage("Software\\Quorvel\\LANGTEST");
+    EXPECT_EQ(NimboObjects::GetCurrentLanguageCode(), 18);
+    NimboObjects::SetCurrentLanguageCode(before);
+    NimboObjects::Clean();
+}
+
+TEST(Report, ACachedFilesFolderWithASubFolderStays)
+{
+    CReportMachine machine;
+    const char* code = "{7B26E1A0-41D5-4A8E-B3C9-5E1F0A6D2C47}";
+    const std::string cache = machine.Path("win/Installer/") + code;
+    fs::create_directories(cache + "/sub");
+    Put(cache + "/a.msi", "a");
+    CleanInstallerRegistration(S(code));
+    EXPECT_TRUE(fs::exists(cache + "/sub"));
+    EXPECT_FALSE(fs::exists(cache + "/a.msi"));
 }

@@ -1,5 +1,6 @@
 #include "Helpers.h"
 
+#include "SysnoteApp.h"
 #include "SysnoteDlg.h"
 
 #include "ArchiveReader.h"
@@ -9,6 +10,8 @@
 #include "SystemQueriesFake.h"
 
 #include "Library.h"
+#include "LibraryState.h"
+#include "MessageHandlers.h"
 #include "ResourceModules.h"
 
 #include <QApplication>
@@ -149,4 +152,35 @@ TEST(SysnoteDialog, WithXdgEmailMailIsOfferedAndSystemCommandsOpenAbout)
             EXPECT_EQ(opened, QString()) << command;
     }
     dialog.DestroyWindow();
+}
+
+namespace {
+
+class CRecordingHandler : public NimboObjects::CMessageHandler {
+public:
+    int ShowMessage(NimboObjects::HWND, const CStringExt& text, const CStringExt& caption, unsigned int style) override
+    {
+        shown.push_back(std::string(text.View()) + "|" + std::string(caption.View()) + "|" + std::to_string(style));
+        return Mfc::IDOK;
+    }
+    std::vector<std::string> shown;
+};
+
+} // namespace
+
+// The program's reports reach the library's handler, with Help where they
+// carry a help context.
+TEST(SysnoteDialog, TheProgramsReportsGoThroughTheMessageHandler)
+{
+    CDialogMachine machine;
+    CRecordingHandler handler;
+    NimboObjects::CMessageHandlerSwitcher use(&handler);
+    CSysnoteApp app;
+    const std::string title(NimboObjects::GetAppTitle().View());
+    Mfc::CFileException(Mfc::CFileException::diskFull, -1, "/x/report").ReportError(Mfc::MB_OK, 0);
+    EXPECT_EQ(NimboObjects::MessageBox(u"Question?", Mfc::MB_YESNO), Mfc::IDOK);
+    ShowReportThroughHandler("Disk full", Mfc::MB_OK, 1234);
+    ASSERT_EQ(handler.shown.size(), 3u);
+    EXPECT_EQ(handler.shown[1], "Question?|" + title + "|4");
+    EXPECT_EQ(handler.shown[2], "1234\x01" "Disk full|" + title + "|0");
 }
