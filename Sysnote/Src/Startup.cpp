@@ -66,6 +66,14 @@ private:
     bool m_started = false;
 };
 
+// Shown when no module may be there to give the text: then the tool's own.
+NimboObjects::CUnicodeString NoModuleText(const CStringExt& programFolder)
+{
+    if (NimboObjects::MessageID(MSG_NO_RESOURCE_MODULE) != 0)
+        return MSG_NO_RESOURCE_MODULE.SubstParam(programFolder.UnicodeStrLenient());
+    return (CStringExt("Cannot open resource module Sysnote*.so in folder:\n") + programFolder).UnicodeStrLenient();
+}
+
 void ShowError(const NimboObjects::CUnicodeString& text)
 {
     NimboObjects::MessageBox(text.Ptr(), Mfc::MB_OK | Mfc::MB_ICONHAND);
@@ -170,7 +178,7 @@ int RunStartup(const std::vector<std::string>& arguments, const CStartupHooks& h
         return 0;
     }
     if (!NimboObjects::FindResourceHandle(100, kDialogResource)) {
-        ShowError(MSG_NO_RESOURCE_MODULE.SubstParam(hooks.programFolder.UnicodeStrLenient()));
+        ShowError(NoModuleText(hooks.programFolder));
         return 0;
     }
     const CStringExt temp = SystemTempPath();

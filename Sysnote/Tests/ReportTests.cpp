@@ -855,3 +855,22 @@ TEST(Report, ACachedFilesFolderWithASubFolderStays)
     EXPECT_TRUE(fs::exists(cache + "/sub"));
     EXPECT_FALSE(fs::exists(cache + "/a.msi"));
 }
+
+// In a process of its own, so that no module of an earlier test is listed.
+TEST(StartupDeathTest, WithoutAResourceModuleTheMessageNamesTheProgramFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CReportMachine machine;
+            CRuntimeFolder runtime(machine);
+            CShownInUse shown;
+            CStartupRun run;
+            CStartupHooks hooks = run.Hooks();
+            hooks.programFolder = S(machine.Path("tool"));
+            RunStartup({"Sysnote"}, hooks);
+            const bool named = g_shown.find(machine.Path("tool")) != std::string::npos && run.dialogs == 0;
+            std::_Exit(named ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
