@@ -12,6 +12,7 @@
 #include "Unicode/Utf.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace Sysnote {
@@ -101,10 +102,11 @@ CStringExt KeepArchive(const CStringExt& archivePath)
     const CStringExt folder = KeptArchiveFolder();
     if (folder.IsEmpty())
         return {};
-    const std::string native = Mfc::NativePath(folder.View());
-    const std::string parent = native.substr(0, native.rfind('/', native.size() - 2));
-    mkdir(parent.c_str(), 0700);
-    mkdir(native.c_str(), 0700);
+    std::error_code error;
+    const std::filesystem::path native = Mfc::NativePath(folder.View());
+    std::filesystem::create_directories(native, error);
+    // The archive is the user's alone.
+    std::filesystem::permissions(native, std::filesystem::perms::owner_all, error);
     const CStringExt kept = FileSystem::Merge(folder, FileSystem::GetNameExt(archivePath));
     try {
         FileSystem::RemoveIgnoreErrors(kept);

@@ -81,7 +81,7 @@ public:
     {
         for (const char* name : {"TMPDIR", "PAPERLY_WINDOWS_DIR", "PATH", "XDG_CACHE_HOME"})
             m_saved.emplace_back(name, Env(name));
-        for (const char* folder : {"tmp", "win/System32", "bin", "cache", "tool", "product/Support"})
+        for (const char* folder : {"tmp", "win/System32", "bin", "tool", "product/Support"})
             fs::create_directories(root.Path() / folder);
         setenv("TMPDIR", (root / "tmp").c_str(), 1);
         setenv("PAPERLY_WINDOWS_DIR", (root / "win").c_str(), 1);
@@ -703,8 +703,9 @@ TEST(Startup, TheArgumentsChooseTheMode)
         EXPECT_EQ(RunStartup(c.arguments, run.Hooks()), 0);
         EXPECT_EQ(run.dialogs, c.dialogs);
         EXPECT_TRUE(run.waits.empty());
-        if (c.usage)
+        if (c.usage) {
             EXPECT_EQ(g_shown.rfind("Illegal syntax of command line.\n\nUsage: Sysnote <Product code>", 0), 0u) << g_shown;
+        }
         EXPECT_TRUE(KeyExists(ERoot::LocalMachine,
                               u"SOFTWARE\\Classes\\Installer\\Products\\0A1E62B75D14E8A43B9CE5F1A0D6C274"));
     }
