@@ -2,6 +2,7 @@
 // the archive, then save or mail it.
 #pragma once
 
+#include "DistFile.h"
 #include "ReportState.h"
 
 namespace Sysnote {
@@ -13,6 +14,10 @@ CStringExt CollectAndPack(CReportState& state);
 void CollectFiles(CReportState& state);
 void WriteInstallDiskCheck(CReportState& state);
 void ExportRegistryBranches(CReportState& state);
+
+// Each found file compressed on its own into a member; one that cannot be
+// read or compressed is left out. The progress moves from 50 towards 100.
+void PackCollectedFiles(CReportState& state, CArray<CDistFile*>& members);
 
 // The packed name: the private folder, the name, the extension with its
 // last character "_" (or "._" without one).

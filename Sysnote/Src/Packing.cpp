@@ -79,7 +79,9 @@ CStringExt FilteredSource(const CReportState& state, const CStringExt& source, b
     return copy;
 }
 
-void PackMembers(CReportState& state, CArray<CDistFile*>& members)
+} // namespace
+
+void PackCollectedFiles(CReportState& state, CArray<CDistFile*>& members)
 {
     const int n = static_cast<int>(state.collected.size());
     const int step = n > 0 ? 50 / n : 0;
@@ -104,8 +106,6 @@ void PackMembers(CReportState& state, CArray<CDistFile*>& members)
     }
     FileSystem::RemoveIgnoreErrors(FileSystem::Merge(state.PrivateFolder(), "filtered.tmp"));
 }
-
-} // namespace
 
 CStringExt GetPackedName(const CReportState& state, const CStringExt& path)
 {
@@ -138,7 +138,7 @@ CStringExt CollectAndPack(CReportState& state)
     };
     try {
         CollectFiles(state);
-        PackMembers(state, members);
+        PackCollectedFiles(state, members);
         state.ClearCollected();
         CArcFile archive(71, members, 2147483647);
         for (int i = 0; i < members.GetSize(); ++i)

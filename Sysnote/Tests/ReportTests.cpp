@@ -30,6 +30,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
 
 using namespace Sysnote;
 using SysnoteTests::CTempFolder;
@@ -874,4 +875,27 @@ TEST(StartupDeathTest, WithoutAResourceModuleTheMessageNamesTheProgramFolder)
             std::_Exit(named ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Report, ThePackMovesTheBarOnlyForFoundFiles)
+{
+    CReportMachine machine;
+    CReportState state;
+    const std::set<int> found = {1, 4, 5, 8};
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        if (found.count(i))
+            Put(machine.Path("tool/" + name), name);
+        state.collected.push_back(std::make_unique<CCollectedFile>("", S(name), S(machine.Path("tool")), false, false, false));
+    }
+    std::vector<int> progress;
+    state.progress = [&](int position) { progress.push_back(position); };
+    CArray<CDistFile*> members;
+    PackCollectedFiles(state, members);
+    EXPECT_EQ(progress, (std::vector<int>{60, 75, 80, 95}));
+    ASSERT_EQ(members.GetSize(), 4);
+    EXPECT_EQ(FileSystem::GetNameExt(members[0]->Path()), S("f1.tx_"));
+    for (int i = 0; i < members.GetSize(); ++i)
+        delete members[i];
+    RemovePackedFiles(state);
 }
