@@ -46,10 +46,14 @@ int main(int argc, char** argv)
     hooks.runDialog = [&] {
         if (!application)
             return;
-        CReportState state;
-        CSysnoteDlg dialog(state, hooks.programFolder);
-        dialog.setWindowTitle(QString::fromUtf8(kInstanceName));
-        dialog.DoModal();
+        try {
+            CReportState state;
+            CSysnoteDlg dialog(state, hooks.programFolder);
+            dialog.setWindowTitle(QString::fromUtf8(kInstanceName));
+            dialog.DoModal();
+        } catch (...) {
+            ReportException(std::current_exception());
+        }
     };
     return RunStartup(arguments, hooks);
 }

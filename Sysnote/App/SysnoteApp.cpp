@@ -1,5 +1,6 @@
 #include "SysnoteApp.h"
 
+#include "Library.h"
 #include "LibraryState.h"
 #include "MessageHandlers.h"
 
@@ -18,13 +19,27 @@ int ShowReportThroughHandler(std::string_view text, unsigned int style, unsigned
     return NimboObjects::ShowMessageByCurrentHandler(nullptr, shown, NimboObjects::GetAppTitle(), style);
 }
 
+void ReportException(std::exception_ptr exception)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (Mfc::CException* e) {
+        NimboObjects::Warning(e);
+        e->Delete();
+    } catch (const std::exception& e) {
+        NimboObjects::ShowMessageByCurrentHandler(nullptr, e.what(), NimboObjects::GetAppTitle(), Mfc::MB_ICONHAND);
+    }
+}
+
 CSysnoteApp::CSysnoteApp()
 {
     Mfc::SetReportHook(ShowReportThroughHandler);
+    m_previousReporter = Wnd::SetExceptionReporter(ReportException);
 }
 
 CSysnoteApp::~CSysnoteApp()
 {
+    Wnd::SetExceptionReporter(m_previousReporter);
     Mfc::SetReportHook(nullptr);
 }
 

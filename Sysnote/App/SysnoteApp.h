@@ -5,6 +5,7 @@
 
 #include "NimboObjApp.h"
 
+#include <exception>
 #include <string_view>
 
 namespace Sysnote {
@@ -13,8 +14,14 @@ class CSysnoteApp : public NimboObjects::CNimboObjApp {
 public:
     CSysnoteApp();
     ~CSysnoteApp() override;
+
+private:
+    Wnd::ExceptionReporter m_previousReporter;
 };
 
 int ShowReportThroughHandler(std::string_view text, unsigned int style, unsigned int helpContext);
+// What escapes a handler called from the window system: shown through the
+// library's warning.
+void ReportException(std::exception_ptr exception);
 
 } // namespace Sysnote

@@ -180,7 +180,14 @@ TEST(SysnoteDialog, TheProgramsReportsGoThroughTheMessageHandler)
     Mfc::CFileException(Mfc::CFileException::diskFull, -1, "/x/report").ReportError(Mfc::MB_OK, 0);
     EXPECT_EQ(NimboObjects::MessageBox(u"Question?", Mfc::MB_YESNO), Mfc::IDOK);
     ShowReportThroughHandler("Disk full", Mfc::MB_OK, 1234);
-    ASSERT_EQ(handler.shown.size(), 3u);
+    try {
+        throw new NimboObjects::CNimboException(&NimboObjects::ERR_BAD_CONFIG, "");
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
+    ASSERT_EQ(handler.shown.size(), 4u);
     EXPECT_EQ(handler.shown[1], "Question?|" + title + "|4");
     EXPECT_EQ(handler.shown[2], "1234\x01" "Disk full|" + title + "|0");
+    // A library error carries its message's identifier as its help context.
+    EXPECT_NE(handler.shown[3].find("\x01The configuration is damaged.|"), std::string::npos) << handler.shown[3];
 }
