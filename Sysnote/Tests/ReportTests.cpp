@@ -20,6 +20,7 @@
 
 #include "MfcCore/Exceptions.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -898,4 +899,20 @@ TEST(Report, ThePackMovesTheBarOnlyForFoundFiles)
     for (int i = 0; i < members.GetSize(); ++i)
         delete members[i];
     RemovePackedFiles(state);
+}
+
+// Every message of the tool has its text in both resource modules.
+TEST(Report, BothModulesHoldEveryMessageOfTheTool)
+{
+    for (const char* name : {"Sysnote0.so", "Sysnote18.so"}) {
+        void* module = dlopen((std::string(PROGRAM_DIR) + "/" + name).c_str(), RTLD_LAZY | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        NimboObjects::AddResourceModule(module);
+        NimboObjects::CArray<CStringExt> undefined;
+        NimboObjects::CollectUndefinedMessages(undefined);
+        for (int i = 0; i < undefined.GetSize(); ++i)
+            ADD_FAILURE() << name << " lacks " << undefined[i].Ptr();
+        NimboObjects::RemoveResourceModule(module);
+        dlclose(module);
+    }
 }
