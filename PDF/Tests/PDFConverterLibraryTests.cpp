@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <dlfcn.h>
 
 using namespace PDFTesting;
@@ -62,6 +63,7 @@ protected:
         ASSERT_TRUE(NObj::Initialize(u"Software\\Quorvel\\Paperly", u"Software\\Quorvel\\Paperly"));
         SetPDFLibraryFolder(Path(FAKE_CONVERTER_DIR));
         ASSERT_TRUE(LoadConverterLibrary());
+        EXPECT_EQ(fegetround(), FE_TONEAREST);
         void* handle = dlopen(FAKE_CONVERTER_DIR "/Pdf2BmpA.so", RTLD_NOW | RTLD_NOLOAD);
         ASSERT_TRUE(handle);
         script = reinterpret_cast<TFakeConverterScript>(dlsym(handle, "FakeConverterScript"))();
@@ -94,131 +96,144 @@ protected:
 
 TEST_F(ConverterLibrary, KeepsRenderingsThatFitOneChunkInMemoryAndOthersInFiles)
 {
-    const struct {
-        int64_t memoryChunk;
-        bool toFile;
-        int getPageCalls;
-    } cases[] = {
-        // The colour rendering is 40 x 30 x 3 = 3600 bytes, the grey one 1200.
-        {3600, false, 2},
-        {3599, true, 4},
-        {1200, true, 4},
-    };
-    for (const auto& c : cases) {
-        script->memoryChunk = c.memoryChunk;
-        script->getPageCalls = 0;
-        CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-        for (bool grey : {false, true}) {
-            CPtr<IPDFImage> image = extractor->GetPageImage(1, grey);
-            EXPECT_EQ(image->GetMemoryImage() == nullptr, c.toFile) << c.memoryChunk << " grey " << grey;
-            EXPECT_EQ(image->GetFileName().IsEmpty(), !c.toFile) << c.memoryChunk << " grey " << grey;
+    InOwnProcess([&] {
+        const struct {
+            int64_t memoryChunk;
+            bool toFile;
+            int getPageCalls;
+        } cases[] = {
+            // The colour rendering is 40 x 30 x 3 = 3600 bytes, the grey one 1200.
+            {3600, false, 2},
+            {3599, true, 4},
+            {1200, true, 4},
+        };
+        for (const auto& c : cases) {
+            script->memoryChunk = c.memoryChunk;
+            script->getPageCalls = 0;
+            CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
+            for (bool grey : {false, true}) {
+                CPtr<IPDFImage> image = extractor->GetPageImage(1, grey);
+                EXPECT_EQ(image->GetMemoryImage() == nullptr, c.toFile) << c.memoryChunk << " grey " << grey;
+                EXPECT_EQ(image->GetFileName().IsEmpty(), !c.toFile) << c.memoryChunk << " grey " << grey;
+            }
+            EXPECT_EQ(script->getPageCalls, c.getPageCalls) << c.memoryChunk;
         }
-        EXPECT_EQ(script->getPageCalls, c.getPageCalls) << c.memoryChunk;
-    }
+    });
 }
 
 TEST_F(ConverterLibrary, MemoryPicturesDeliverTheConvertersChunks)
 {
-    script->memoryChunk = 4000;
-    CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-    CPtr<IPDFImage> image = extractor->GetPageImage(0, false);
-    auto* data = dynamic_cast<IMemoryImageData*>(image->GetMemoryImage());
-    ASSERT_TRUE(data);
-    EXPECT_EQ(data->GetTotalSize(), 3600);
-    EXPECT_EQ(data->GetChunkSize(), 4000);
-    std::vector<uint8_t> all(3600);
-    data->ReadAll(all.data());
-    EXPECT_EQ(all[0], FakeSample(0, 0));
-    EXPECT_EQ(all[3599], FakeSample(29, 119));
-    const void* block = nullptr;
-    int count = -1;
-    data->GetNextData(block, count);
-    EXPECT_EQ(count, 0);
+    InOwnProcess([&] {
+        script->memoryChunk = 4000;
+        CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
+        CPtr<IPDFImage> image = extractor->GetPageImage(0, false);
+        auto* data = dynamic_cast<IMemoryImageData*>(image->GetMemoryImage());
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->GetTotalSize(), 3600);
+        EXPECT_EQ(data->GetChunkSize(), 4000);
+        std::vector<uint8_t> all(3600);
+        data->ReadAll(all.data());
+        EXPECT_EQ(all[0], FakeSample(0, 0));
+        EXPECT_EQ(all[3599], FakeSample(29, 119));
+        const void* block = nullptr;
+        int count = -1;
+        data->GetNextData(block, count);
+        EXPECT_EQ(count, 0);
+    });
 }
 
 TEST_F(ConverterLibrary, UnequalHeightsAreAnInternalError)
 {
-    script->greyHeight = 31;
-    CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-    EXPECT_TRUE(Caught<NObj::CInternalError>([&] { extractor->GetPageInfo(0, false); }));
+    InOwnProcess([&] {
+        script->greyHeight = 31;
+        CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
+        EXPECT_TRUE(Caught<NObj::CInternalError>([&] { extractor->GetPageInfo(0, false); }));
+    });
 }
 
 TEST_F(ConverterLibrary, RoundsResolutionsToTensInThePageInfo)
 {
-    const struct {
-        double dpi;
-        int rounded;
-    } cases[] = {{296.4, 300}, {299.96, 300}, {304.9, 300}, {305, 310}, {294.9, 290}, {72, 70}};
-    for (const auto& c : cases) {
-        script->xResolution = c.dpi;
-        script->yResolution = 150;
-        CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-        IPDFPageInfo* info = extractor->GetPageInfo(0, true);
-        EXPECT_EQ(info->GetXResolution(), c.rounded) << c.dpi;
-        EXPECT_EQ(info->GetYResolution(), 150) << c.dpi;
-        EXPECT_EQ(info->GetSize(), NObj::CSize(40, 30));
-        EXPECT_EQ(extractor->GetPageInfo(0, true), info);
-    }
+    InOwnProcess([&] {
+        const struct {
+            double dpi;
+            int rounded;
+        } cases[] = {{296.4, 300}, {299.96, 300}, {304.9, 300}, {305, 310}, {294.9, 290}, {72, 70}};
+        for (const auto& c : cases) {
+            script->xResolution = c.dpi;
+            script->yResolution = 150;
+            CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
+            IPDFPageInfo* info = extractor->GetPageInfo(0, true);
+            EXPECT_EQ(info->GetXResolution(), c.rounded) << c.dpi;
+            EXPECT_EQ(info->GetYResolution(), 150) << c.dpi;
+            EXPECT_EQ(info->GetSize(), NObj::CSize(40, 30));
+            EXPECT_EQ(extractor->GetPageInfo(0, true), info);
+        }
+    });
 }
 
 TEST_F(ConverterLibrary, ReadsAPagesTextOnceAndGivesItTheConvertersSizeAndTexts)
 {
-    script->strings.texts[0] = u"Title";
-    script->strings.texts[1] = u"Author";
-    script->strings.texts[2] = u"Subject";
-    script->strings.texts[3] = u"Keywords";
-    const std::string original = ReadFile(TextFile());
-    CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-    CPtr<IPDFAuxInfo> aux;
-    CPtr<IPDFPageText> text = extractor->GetPageText(0, false, &aux);
-    EXPECT_EQ(PageText(text), "Hello");
-    ASSERT_TRUE(aux);
-    EXPECT_EQ(aux->GetPageSize(), NObj::CSize(40, 30));
-    CPDFDocumentStrings strings;
-    aux->GetDocumentStrings(strings);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(strings.texts[i], script->strings.texts[i]) << i;
+    InOwnProcess([&] {
+        script->strings.texts[0] = u"Title";
+        script->strings.texts[1] = u"Author";
+        script->strings.texts[2] = u"Subject";
+        script->strings.texts[3] = u"Keywords";
+        const std::string original = ReadFile(TextFile());
+        CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
+        CPtr<IPDFAuxInfo> aux;
+        CPtr<IPDFPageText> text = extractor->GetPageText(0, false, &aux);
+        EXPECT_EQ(PageText(text), "Hello");
+        ASSERT_TRUE(aux);
+        EXPECT_EQ(aux->GetPageSize(), NObj::CSize(40, 30));
+        CPDFDocumentStrings strings;
+        aux->GetDocumentStrings(strings);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(strings.texts[i], script->strings.texts[i]) << i;
 
-    // With the file gone bad, the same page and rendering give what was read.
-    WriteFile(TextFile(), "not a PDF any more");
-    CPtr<IPDFAuxInfo> again;
-    EXPECT_EQ(extractor->GetPageText(0, false, &again), text.Get());
-    EXPECT_EQ(again.Get(), aux.Get());
-    // Asked without an out pointer, the text still comes with its aux info.
-    EXPECT_EQ(extractor->GetPageText(0, false, nullptr), text.Get());
-    // The other rendering reads the file for itself, and finds nothing.
-    EXPECT_EQ(extractor->GetPageText(0, true, &again), nullptr);
-    EXPECT_FALSE(again);
-    WriteFile(TextFile(), original);
+        // With the file gone bad, the same page and rendering give what was read.
+        WriteFile(TextFile(), "not a PDF any more");
+        CPtr<IPDFAuxInfo> again;
+        EXPECT_EQ(extractor->GetPageText(0, false, &again), text.Get());
+        EXPECT_EQ(again.Get(), aux.Get());
+        // Asked without an out pointer, the text still comes with its aux info.
+        EXPECT_EQ(extractor->GetPageText(0, false, nullptr), text.Get());
+        // The other rendering reads the file for itself, and finds nothing.
+        EXPECT_EQ(extractor->GetPageText(0, true, &again), nullptr);
+        EXPECT_FALSE(again);
+        WriteFile(TextFile(), original);
+    });
 }
 
 TEST_F(ConverterLibrary, TheTextSwitchKeepsTextOnlyAtThreeHundredDpi)
 {
-    // The switch is kept for the life of a process: each case in a child.
-    const struct {
-        double x;
-        double y;
-        bool kept;
-    } cases[] = {{299.96, 300, true}, {300, 300, true}, {299.9, 300, false}, {301, 300, false}, {300, 299.9, false}};
-    for (const auto& c : cases) {
-        const int outcome = NObj::Testing::InChild([&] {
-            PDFDebugOptions::TextDegradation.Set(true);
-            script->xResolution = c.x;
-            script->yResolution = c.y;
-            CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-            CPtr<IPDFAuxInfo> aux;
-            IPDFPageText* text = extractor->GetPageText(0, false, &aux);
-            if (script->lastNative)
-                return 2;
-            return (text != nullptr) == c.kept && (aux != nullptr) == c.kept ? 0 : 3;
-        });
-        EXPECT_EQ(outcome, 0) << c.x << " x " << c.y;
-    }
-    // Off, every resolution keeps the text, and the page's own is asked for.
-    script->xResolution = 301;
-    CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-    EXPECT_EQ(PageText(extractor->GetPageText(0, false, nullptr)), "Hello");
-    EXPECT_TRUE(script->lastNative);
+    InOwnProcess([&] {
+        // The switch is kept for the life of a process: each case in a child.
+        const struct {
+            double x;
+            double y;
+            bool kept;
+        } cases[] = {{299.96, 300, true}, {300, 300, true}, {299.9, 300, false}, {301, 300, false}, {300, 299.9, false}};
+        for (const auto& c : cases) {
+            const int outcome = NObj::Testing::InChild([&] {
+                PDFDebugOptions::TextDegradation.Set(true);
+                script->xResolution = c.x;
+                script->yResolution = c.y;
+                CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
+                CPtr<IPDFAuxInfo> aux;
+                IPDFPageText* text = extractor->GetPageText(0, false, &aux);
+                if (script->lastNative)
+                    return 2;
+                return (text != nullptr) == c.kept && (aux != nullptr) == c.kept ? 0 : 3;
+            });
+            EXPECT_EQ(outcome, 0) << c.x << " x " << c.y;
+        }
+        // Off, every resolution keeps the text, and the page's own is asked for.
+        PDFDebugOptions::TextDegradation.Set(false);
+        script->xResolution = 301;
+        CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
+        EXPECT_EQ(PageText(extractor->GetPageText(0, false, nullptr)), "Hello");
+        EXPECT_TRUE(script->lastNative);
+    });
 }
 
 // The BMP file written from chunks of the given size.
@@ -231,77 +246,83 @@ std::string BmpFromChunks(CPDFTextExtractorAPDFL& extractor, bool grey)
 
 TEST_F(ConverterLibrary, WritesTheSameBmpWhereverChunksCutTheRows)
 {
-    // 41 pixels: 123 bytes a row and one of padding.
-    script->width = 41;
-    script->memoryChunk = 100;
-    const int rowBytes = 124;
-    std::string whole[2];
-    for (bool grey : {false, true}) {
-        script->fileChunk = 2 * rowBytes;
-        CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-        whole[grey] = BmpFromChunks(*extractor, grey);
-    }
-    const std::string& colour = whole[0];
-    // A top-down 24-bit picture, its first pixel turned to blue, green, red.
-    ASSERT_EQ(colour.size(), 54u + 30 * rowBytes);
-    EXPECT_EQ(int32_t(uint8_t(colour[22]) | uint8_t(colour[23]) << 8 | uint8_t(colour[24]) << 16 |
-                      uint8_t(colour[25]) << 24),
-              -30);
-    EXPECT_EQ(uint8_t(colour[54]), FakeSample(0, 2));
-    EXPECT_EQ(uint8_t(colour[55]), FakeSample(0, 1));
-    EXPECT_EQ(uint8_t(colour[56]), FakeSample(0, 0));
-    EXPECT_EQ(uint8_t(colour[54 + 5 * rowBytes + 120]), FakeSample(5, 122));
-    EXPECT_EQ(uint8_t(colour[54 + 5 * rowBytes + 123]), 0);
-    // The grey picture keeps its samples under a palette from black to white.
-    ASSERT_EQ(whole[1].size(), 54u + 1024 + 30 * 44);
-    EXPECT_EQ(uint8_t(whole[1][54 + 4 * 200]), 200);
-    EXPECT_EQ(uint8_t(whole[1][54 + 1024 + 44 + 3]), FakeSample(1, 3));
-
-    for (int64_t chunk : {1, 2, 5, 7, 123, 125, 1000}) {
-        script->fileChunk = chunk;
+    InOwnProcess([&] {
+        // 41 pixels: 123 bytes a row and one of padding.
+        script->width = 41;
+        script->memoryChunk = 100;
+        const int rowBytes = 124;
+        std::string whole[2];
         for (bool grey : {false, true}) {
+            script->fileChunk = 2 * rowBytes;
             CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-            EXPECT_TRUE(BmpFromChunks(*extractor, grey) == whole[grey]) << chunk << " grey " << grey;
+            whole[grey] = BmpFromChunks(*extractor, grey);
         }
-    }
+        const std::string& colour = whole[0];
+        // A top-down 24-bit picture, its first pixel turned to blue, green, red.
+        ASSERT_EQ(colour.size(), 54u + 30 * rowBytes);
+        EXPECT_EQ(int32_t(uint8_t(colour[22]) | uint8_t(colour[23]) << 8 | uint8_t(colour[24]) << 16 |
+                          uint8_t(colour[25]) << 24),
+                  -30);
+        EXPECT_EQ(uint8_t(colour[54]), FakeSample(0, 2));
+        EXPECT_EQ(uint8_t(colour[55]), FakeSample(0, 1));
+        EXPECT_EQ(uint8_t(colour[56]), FakeSample(0, 0));
+        EXPECT_EQ(uint8_t(colour[54 + 5 * rowBytes + 120]), FakeSample(5, 122));
+        EXPECT_EQ(uint8_t(colour[54 + 5 * rowBytes + 123]), 0);
+        // The grey picture keeps its samples under a palette from black to white.
+        ASSERT_EQ(whole[1].size(), 54u + 1024 + 30 * 44);
+        EXPECT_EQ(uint8_t(whole[1][54 + 4 * 200]), 200);
+        EXPECT_EQ(uint8_t(whole[1][54 + 1024 + 44 + 3]), FakeSample(1, 3));
+
+        for (int64_t chunk : {1, 2, 5, 7, 123, 125, 1000}) {
+            script->fileChunk = chunk;
+            for (bool grey : {false, true}) {
+                CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
+                EXPECT_TRUE(BmpFromChunks(*extractor, grey) == whole[grey]) << chunk << " grey " << grey;
+            }
+        }
+    });
 }
 
 TEST_F(ConverterLibrary, TheFileOfAPictureGoesWithIt)
 {
-    script->memoryChunk = 10;
-    CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-    CPtr<IPDFImage> image = extractor->GetPageImage(0, false);
-    const std::filesystem::path file = Utf8(image->GetFileName());
-    EXPECT_EQ(Utf8(image->GetFileName()), file.string());
-    EXPECT_TRUE(std::filesystem::exists(file));
-    image.Release();
-    EXPECT_FALSE(std::filesystem::exists(file));
+    InOwnProcess([&] {
+        script->memoryChunk = 10;
+        CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
+        CPtr<IPDFImage> image = extractor->GetPageImage(0, false);
+        const std::filesystem::path file = Utf8(image->GetFileName());
+        EXPECT_EQ(Utf8(image->GetFileName()), file.string());
+        EXPECT_TRUE(std::filesystem::exists(file));
+        image.Release();
+        EXPECT_FALSE(std::filesystem::exists(file));
+    });
 }
 
 TEST_F(ConverterLibrary, UnloadsOnlyWhenNothingOfThePathLives)
 {
-    auto makeWrap = [] {
-        CPtr<IPDFExtractor> wrap = NObj::CreateObject<IPDFExtractor>(u"PDFExtractor");
-        return wrap;
-    };
-    CPtr<IPDFImage> image;
-    {
-        CPtr<IPDFExtractor> wrap = makeWrap();
-        wrap->Open(Path(TextFile()), nullptr);
-        image = wrap->GetPageImage(0, false);
-    }
-    // The wrap went, its picture stays: so does the library.
-    EXPECT_TRUE(IsConverterLibraryLoaded());
-    EXPECT_EQ(ConverterObjectCount, 1);
-    EXPECT_FALSE(NObj::CreateObject<IPDFToBmpAConverter>(kConverterClassName)->CanUnload());
-    image.Release();
-    EXPECT_EQ(ConverterObjectCount, 0);
-    EXPECT_TRUE(NObj::CreateObject<IPDFToBmpAConverter>(kConverterClassName)->CanUnload());
-    EXPECT_TRUE(IsConverterLibraryLoaded());
-    // The next wrap to go finds it idle.
-    makeWrap().Release();
-    EXPECT_FALSE(IsConverterLibraryLoaded());
-    EXPECT_FALSE(NObj::IsRegisteredClassName(kConverterClassName));
+    InOwnProcess([&] {
+        auto makeWrap = [] {
+            CPtr<IPDFExtractor> wrap = NObj::CreateObject<IPDFExtractor>(u"PDFExtractor");
+            return wrap;
+        };
+        CPtr<IPDFImage> image;
+        {
+            CPtr<IPDFExtractor> wrap = makeWrap();
+            wrap->Open(Path(TextFile()), nullptr);
+            image = wrap->GetPageImage(0, false);
+        }
+        // The wrap went, its picture stays: so does the library.
+        EXPECT_TRUE(IsConverterLibraryLoaded());
+        EXPECT_EQ(ConverterObjectCount, 1);
+        EXPECT_FALSE(NObj::CreateObject<IPDFToBmpAConverter>(kConverterClassName)->CanUnload());
+        image.Release();
+        EXPECT_EQ(ConverterObjectCount, 0);
+        EXPECT_TRUE(NObj::CreateObject<IPDFToBmpAConverter>(kConverterClassName)->CanUnload());
+        EXPECT_TRUE(IsConverterLibraryLoaded());
+        // The next wrap to go finds it idle.
+        makeWrap().Release();
+        EXPECT_FALSE(IsConverterLibraryLoaded());
+        EXPECT_FALSE(NObj::IsRegisteredClassName(kConverterClassName));
+    });
 }
 
 TEST(ConverterLibraryLoad, AMissingEntryPointRaisesTheSystemError)

@@ -103,39 +103,84 @@ std::vector<CPdfinfoPage> PdfinfoPages(const std::filesystem::path& file)
 
 TEST_F(StandInConverter, GivesPdfinfosPagesAtThreeHundredDpi)
 {
-    for (const char* name : {"standard.pdf", "turned.pdf", "boxes.pdf", "type0.pdf"}) {
-        const std::vector<CPdfinfoPage> expected = PdfinfoPages(Documents() / name);
-        CPtr<IPDFExtractor> extractor = Opened(name);
-        ASSERT_EQ(extractor->GetPageCount(), int(expected.size())) << name;
-        for (int page = 0; page < extractor->GetPageCount(); ++page) {
-            const CPdfinfoPage& p = expected[size_t(page)];
-            const bool quarter = p.rotation % 180 != 0;
-            const NObj::CSize size(int(std::lround((quarter ? p.height : p.width) * 300 / 72)),
-                                   int(std::lround((quarter ? p.width : p.height) * 300 / 72)));
-            for (bool grey : {false, true}) {
-                IPDFPageInfo* info = extractor->GetPageInfo(page, grey);
-                EXPECT_EQ(info->GetSize(), size) << name << " page " << page;
-                EXPECT_EQ(info->GetXResolution(), 300);
-                EXPECT_EQ(info->GetYResolution(), 300);
+    InOwnProcess([&] {
+        for (const char* name : {"standard.pdf", "turned.pdf", "boxes.pdf", "type0.pdf"}) {
+            const std::vector<CPdfinfoPage> expected = PdfinfoPages(Documents() / name);
+            CPtr<IPDFExtractor> extractor = Opened(name);
+            ASSERT_EQ(extractor->GetPageCount(), int(expected.size())) << name;
+            for (int page = 0; page < extractor->GetPageCount(); ++page) {
+                const CPdfinfoPage& p = expected[size_t(page)];
+                const bool quarter = p.rotation % 180 != 0;
+                const NObj::CSize size(int(std::lround((quarter ? p.height : p.width) * 300 / 72)),
+                                       int(std::lround((quarter ? p.width : p.height) * 300 / 72)));
+                for (bool grey : {false, true}) {
+                    IPDFPageInfo* info = extractor->GetPageInfo(page, grey);
+                    EXPECT_EQ(info->GetSize(), size) << name << " page " << page;
+                    EXPECT_EQ(info->GetXResolution(), 300);
+                    EXPECT_EQ(info->GetYResolution(), 300);
+                }
             }
         }
-    }
+    });
 }
 
 TEST_F(StandInConverter, GivesTheDocumentsFourTexts)
 {
+    InOwnProcess([&] {
+        ASSERT_TRUE(LoadConverterLibrary());
+        CPtr<IPDFToBmpAConverter> converter = NObj::CreateObject<IPDFToBmpAConverter>(kConverterClassName);
+        CPtr<IPDFToBmpADocument> document = converter->OpenDocument(Path(Documents() / "boxes.pdf"), nullptr);
+        CPDFDocumentStrings strings;
+        document->GetDocumentStrings(strings);
+        EXPECT_EQ(Utf8(strings.texts[0]), "Mano forma");
+        EXPECT_EQ(Utf8(strings.texts[1]), "J\u016Brat\u0117");
+        EXPECT_EQ(Utf8(strings.texts[2]), "caf\u00E9 \u2022");
+        EXPECT_EQ(Utf8(strings.texts[3]), "a (b) c");
+        EXPECT_FALSE(converter->CanUnload());
+        document.Release();
+        EXPECT_TRUE(converter->CanUnload());
+    });
+}
+
+TEST(StandInConverterPages, HoldUpTo64MiBInOneChunkAndLargerOnesIn8MiBChunks)
+{
+    SetPDFLibraryFolder(Path(PROGRAM_DIR));
     ASSERT_TRUE(LoadConverterLibrary());
-    CPtr<IPDFToBmpAConverter> converter = NObj::CreateObject<IPDFToBmpAConverter>(kConverterClassName);
-    CPtr<IPDFToBmpADocument> document = converter->OpenDocument(Path(Documents() / "boxes.pdf"), nullptr);
-    CPDFDocumentStrings strings;
-    document->GetDocumentStrings(strings);
-    EXPECT_EQ(Utf8(strings.texts[0]), "Mano forma");
-    EXPECT_EQ(Utf8(strings.texts[1]), "J\u016Brat\u0117");
-    EXPECT_EQ(Utf8(strings.texts[2]), "caf\u00E9 \u2022");
-    EXPECT_EQ(Utf8(strings.texts[3]), "a (b) c");
-    EXPECT_FALSE(converter->CanUnload());
-    document.Release();
-    EXPECT_TRUE(converter->CanUnload());
+    {
+        CPtr<IPDFToBmpAConverter> converter = NObj::CreateObject<IPDFToBmpAConverter>(kConverterClassName);
+        CPtr<IPDFToBmpADocument> document = converter->OpenDocument(Path(Documents() / "boxes.pdf"), nullptr);
+        const struct {
+            int page;
+            double dpi;
+            int mode;
+            int64_t total;
+            int64_t chunk;
+        } cases[] = {
+            // 792 x 612 points turned: 3300 x 2550 pixels.
+            {0, 300, pmColour, 3300 * 3 * 2550, 3300 * 3 * 2550},
+            {0, 300, pmGrey, 3300 * 2550, 3300 * 2550},
+            // 13200 x 10200 pixels.
+            {0, 1200, pmColour, int64_t(13200) * 3 * 10200, 8 << 20},
+            {0, 1200, pmGrey, int64_t(13200) * 10200, 8 << 20},
+            // 380 x 290 points turned: 1583 x 1208 pixels, rows padded.
+            {1, 300, pmColour, int64_t(1583 * 3 + 3) / 4 * 4 * 1208, int64_t(1583 * 3 + 3) / 4 * 4 * 1208},
+        };
+        for (const auto& c : cases) {
+            CPtr<IPDFToBmpAPage> page = document->GetPage(c.page, c.dpi, c.dpi, c.mode, false);
+            EXPECT_EQ(page->GetTotalSize(), c.total) << c.page << " " << c.dpi << " " << c.mode;
+            EXPECT_EQ(page->GetChunkSize(), c.chunk) << c.page << " " << c.dpi << " " << c.mode;
+            int bits = 0, components = 0;
+            page->GetSampleLayout(&bits, &components);
+            EXPECT_EQ(bits * 10 + components, c.mode == pmColour ? 83 : 81);
+        }
+        double x = 0, y = 0;
+        document->GetPageResolution(1, true, &x, &y);
+        EXPECT_EQ(x * 1000 + y, 300300);
+        document->GetPageResolution(1, false, &x, &y);
+        EXPECT_EQ(x * 1000 + y, 300300);
+    }
+    UnloadConverterLibrary();
+    SetPDFLibraryFolder(NObj::CUnicodeString());
 }
 
 // Every string's text and place.
@@ -151,38 +196,42 @@ std::string Strings(IPDFPageText* text)
 
 TEST_F(StandInConverter, TakesThePagesTextFromTheOwnReader)
 {
-    for (const char* name : {"standard.pdf", "truetype.pdf", "type0.pdf", "turned.pdf"}) {
-        CPtr<IPDFExtractor> extractor = Opened(name);
-        CPtr<CPDFTextExtractor> own = OpenedReader(Documents() / name, 300);
-        for (int page = 0; page < own->GetPageCount(); ++page) {
-            CPtr<IPDFAuxInfo> aux;
-            const std::string text = Strings(extractor->GetPageText(page, true, &aux));
-            EXPECT_FALSE(text.empty()) << name << " page " << page;
-            EXPECT_EQ(text, Strings(CPtr<IPDFPageText>(own->GetPageText(page, true, nullptr)))) << name;
-            ASSERT_TRUE(aux);
-            EXPECT_EQ(aux->GetPageSize(), extractor->GetPageInfo(page, true)->GetSize());
+    InOwnProcess([&] {
+        for (const char* name : {"standard.pdf", "truetype.pdf", "type0.pdf", "turned.pdf"}) {
+            CPtr<IPDFExtractor> extractor = Opened(name);
+            CPtr<CPDFTextExtractor> own = OpenedReader(Documents() / name, 300);
+            for (int page = 0; page < own->GetPageCount(); ++page) {
+                CPtr<IPDFAuxInfo> aux;
+                const std::string text = Strings(extractor->GetPageText(page, true, &aux));
+                EXPECT_FALSE(text.empty()) << name << " page " << page;
+                EXPECT_EQ(text, Strings(CPtr<IPDFPageText>(own->GetPageText(page, true, nullptr)))) << name;
+                ASSERT_TRUE(aux);
+                EXPECT_EQ(aux->GetPageSize(), extractor->GetPageInfo(page, true)->GetSize());
+            }
         }
-    }
+    });
 }
 
 TEST_F(StandInConverter, RendersEveryPageOfAFileTheOwnReaderRefuses)
 {
-    EXPECT_TRUE(Caught<NObj::CCheckException>([] { OpenedReader(Documents() / "streams.pdf"); }));
-    CPtr<IPDFExtractor> extractor = Opened("streams.pdf");
-    ASSERT_EQ(extractor->GetPageCount(), 3);
-    for (int page = 0; page < 3; ++page) {
-        CPtr<IPDFAuxInfo> aux;
-        EXPECT_EQ(extractor->GetPageText(page, true, &aux), nullptr);
-        EXPECT_FALSE(aux);
-        CPtr<IPDFImage> image = extractor->GetPageImage(page, true);
-        auto* data = dynamic_cast<IMemoryImageData*>(image->GetMemoryImage());
-        ASSERT_TRUE(data);
-        std::vector<uint8_t> pixels(size_t(data->GetTotalSize()));
-        data->ReadAll(pixels.data());
-        // Some ink on a white page.
-        EXPECT_NE(std::count(pixels.begin(), pixels.end(), uint8_t(255)), long(pixels.size())) << page;
-        EXPECT_GT(std::count(pixels.begin(), pixels.end(), uint8_t(255)), long(pixels.size() / 2)) << page;
-    }
+    InOwnProcess([&] {
+        EXPECT_TRUE(Caught<NObj::CCheckException>([] { OpenedReader(Documents() / "streams.pdf"); }));
+        CPtr<IPDFExtractor> extractor = Opened("streams.pdf");
+        ASSERT_EQ(extractor->GetPageCount(), 3);
+        for (int page = 0; page < 3; ++page) {
+            CPtr<IPDFAuxInfo> aux;
+            EXPECT_EQ(extractor->GetPageText(page, true, &aux), nullptr);
+            EXPECT_FALSE(aux);
+            CPtr<IPDFImage> image = extractor->GetPageImage(page, true);
+            auto* data = dynamic_cast<IMemoryImageData*>(image->GetMemoryImage());
+            ASSERT_TRUE(data);
+            std::vector<uint8_t> pixels(size_t(data->GetTotalSize()));
+            data->ReadAll(pixels.data());
+            // Some ink on a white page.
+            EXPECT_NE(std::count(pixels.begin(), pixels.end(), uint8_t(255)), long(pixels.size())) << page;
+            EXPECT_GT(std::count(pixels.begin(), pixels.end(), uint8_t(255)), long(pixels.size() / 2)) << page;
+        }
+    });
 }
 
 class CGivenPassword : public IPDFPasswordCallback {
@@ -206,25 +255,29 @@ private:
 
 TEST_F(StandInConverter, OpensALockedDocumentWithTheCallersPassword)
 {
-    CGivenPassword user(u"user");
-    CPtr<IPDFExtractor> extractor = Opened("locked.pdf", &user);
-    EXPECT_EQ(user.asked, 1);
-    EXPECT_EQ(user.askedFor, Path(Documents() / "locked.pdf"));
-    EXPECT_EQ(extractor->GetPageCount(), 3);
-    CPtr<IPDFImage> image = extractor->GetPageImage(0, true);
-    EXPECT_GT(dynamic_cast<IMemoryImageData*>(image->GetMemoryImage())->GetTotalSize(), 0);
-    // The own reader deciphers nothing: no text.
-    EXPECT_EQ(extractor->GetPageText(0, true, nullptr), nullptr);
+    InOwnProcess([&] {
+        CGivenPassword user(u"user");
+        CPtr<IPDFExtractor> extractor = Opened("locked.pdf", &user);
+        EXPECT_EQ(user.asked, 1);
+        EXPECT_EQ(user.askedFor, Path(Documents() / "locked.pdf"));
+        EXPECT_EQ(extractor->GetPageCount(), 3);
+        CPtr<IPDFImage> image = extractor->GetPageImage(0, true);
+        EXPECT_GT(dynamic_cast<IMemoryImageData*>(image->GetMemoryImage())->GetTotalSize(), 0);
+        // The own reader deciphers nothing: no text.
+        EXPECT_EQ(extractor->GetPageText(0, true, nullptr), nullptr);
 
-    // A caller that gives none, and no caller at all.
-    CGivenPassword refusing(nullptr);
-    for (IPDFPasswordCallback* callback : {static_cast<IPDFPasswordCallback*>(&refusing),
-                                           static_cast<IPDFPasswordCallback*>(nullptr)}) {
-        auto e = Caught<NObj::CCheckException>([&] { Opened("locked.pdf", callback); });
-        ASSERT_TRUE(e);
-        EXPECT_EQ(&e->Error(), &ERR_PDF_ENCRYPTED);
-    }
-    EXPECT_EQ(refusing.asked, 1);
+        // A caller that gives none, and no caller at all.
+        CGivenPassword refusing(nullptr);
+        for (IPDFPasswordCallback* callback : {static_cast<IPDFPasswordCallback*>(&refusing),
+                                               static_cast<IPDFPasswordCallback*>(nullptr)}) {
+            auto e = Caught<NObj::CCheckException>([&] { Opened("locked.pdf", callback); });
+            ASSERT_TRUE(e);
+            // The converter library's own message of that name.
+            EXPECT_EQ(Utf8(e->Error().Name()), "ERR_PDF_ENCRYPTED");
+            EXPECT_EQ(e->Param(0), Path(Documents() / "locked.pdf"));
+        }
+        EXPECT_EQ(refusing.asked, 1);
+    });
 }
 
 // The program's own BMP of the page: rows top first, red-green-blue or grey,
@@ -258,21 +311,23 @@ std::vector<uint8_t> ProgramPixels(const std::filesystem::path& pdf, bool grey, 
 
 TEST_F(StandInConverter, DeliversExactlyTheProgramsPixels)
 {
-    CPtr<IPDFExtractor> extractor = Opened("truetype.pdf");
-    for (bool grey : {false, true}) {
-        NObj::CSize size;
-        const std::vector<uint8_t> expected = ProgramPixels(Documents() / "truetype.pdf", grey, size);
-        EXPECT_EQ(extractor->GetPageInfo(0, grey)->GetSize(), size);
-        CPtr<IPDFImage> image = extractor->GetPageImage(0, grey);
-        auto* data = dynamic_cast<IMemoryImageData*>(image->GetMemoryImage());
-        ASSERT_TRUE(data);
-        ASSERT_EQ(data->GetTotalSize(), int64_t(expected.size()));
-        // One chunk holds it all.
-        EXPECT_EQ(data->GetChunkSize(), data->GetTotalSize());
-        std::vector<uint8_t> pixels(expected.size());
-        data->ReadAll(pixels.data());
-        EXPECT_TRUE(pixels == expected) << "grey " << grey;
-    }
+    InOwnProcess([&] {
+        CPtr<IPDFExtractor> extractor = Opened("truetype.pdf");
+        for (bool grey : {false, true}) {
+            NObj::CSize size;
+            const std::vector<uint8_t> expected = ProgramPixels(Documents() / "truetype.pdf", grey, size);
+            EXPECT_EQ(extractor->GetPageInfo(0, grey)->GetSize(), size);
+            CPtr<IPDFImage> image = extractor->GetPageImage(0, grey);
+            auto* data = dynamic_cast<IMemoryImageData*>(image->GetMemoryImage());
+            ASSERT_TRUE(data);
+            ASSERT_EQ(data->GetTotalSize(), int64_t(expected.size()));
+            // One chunk holds it all.
+            EXPECT_EQ(data->GetChunkSize(), data->GetTotalSize());
+            std::vector<uint8_t> pixels(expected.size());
+            data->ReadAll(pixels.data());
+            EXPECT_TRUE(pixels == expected) << "grey " << grey;
+        }
+    });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ModuleStart.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <vector>
 
 namespace {
@@ -104,6 +105,8 @@ extern "C" __attribute__((visibility("default"))) CFakeConverterScript* FakeConv
 extern "C" __attribute__((visibility("default"))) void InitializePdf2Bmp()
 {
     ++g_script.initializeCalls;
+    // The loader puts the caller's floating-point environment back.
+    fesetround(FE_DOWNWARD);
 }
 #endif
 
