@@ -207,25 +207,23 @@ TEST_F(ConverterLibrary, ReadsAPagesTextOnceAndGivesItTheConvertersSizeAndTexts)
 TEST_F(ConverterLibrary, TheTextSwitchKeepsTextOnlyAtThreeHundredDpi)
 {
     InOwnProcess([&] {
-        // The switch is kept for the life of a process: each case in a child.
+        PDFDebugOptions::TextDegradation.Set(true);
         const struct {
             double x;
             double y;
             bool kept;
-        } cases[] = {{299.96, 300, true}, {300, 300, true}, {299.9, 300, false}, {301, 300, false}, {300, 299.9, false}};
+        } cases[] = {{299.96, 300, true}, {300, 300, true}, {299.9, 300, false}, {301, 300, false},
+                     {300, 299.9, false}};
         for (const auto& c : cases) {
-            const int outcome = NObj::Testing::InChild([&] {
-                PDFDebugOptions::TextDegradation.Set(true);
-                script->xResolution = c.x;
-                script->yResolution = c.y;
-                CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
-                CPtr<IPDFAuxInfo> aux;
-                IPDFPageText* text = extractor->GetPageText(0, false, &aux);
-                if (script->lastNative)
-                    return 2;
-                return (text != nullptr) == c.kept && (aux != nullptr) == c.kept ? 0 : 3;
-            });
-            EXPECT_EQ(outcome, 0) << c.x << " x " << c.y;
+            script->xResolution = c.x;
+            script->yResolution = c.y;
+            CPtr<CPDFTextExtractorAPDFL> extractor = OpenedExtractor();
+            CPtr<IPDFAuxInfo> aux;
+            IPDFPageText* text = extractor->GetPageText(0, false, &aux);
+            EXPECT_EQ(text != nullptr, c.kept) << c.x << " x " << c.y;
+            EXPECT_EQ(aux != nullptr, c.kept) << c.x << " x " << c.y;
+            // On, the resolution for text is asked for.
+            EXPECT_FALSE(script->lastNative);
         }
         // Off, every resolution keeps the text, and the page's own is asked for.
         PDFDebugOptions::TextDegradation.Set(false);
@@ -374,6 +372,11 @@ TEST(ExtractorChoice, FollowsTheSettingAndTheLibrary)
         }
     }
     SetPDFLibraryFolder(NObj::CUnicodeString());
+    // The property class gives an empty page text.
+    const CPtr<NObj::IObject> object = NObj::DoCreateObject(u"PDFTextPropertyName");
+    auto* empty = dynamic_cast<IPDFPageText*>(object.Get());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->GetStrings()->Size(), 0);
 }
 
 TEST(ExtractorChoice, TheOwnReaderWorksThroughTheWrap)
@@ -387,11 +390,6 @@ TEST(ExtractorChoice, TheOwnReaderWorksThroughTheWrap)
     EXPECT_EQ(wrap->GetPageCount(), 1);
     EXPECT_EQ(wrap->GetPageInfo(0, false)->GetSize(), NObj::CSize(2550, 3300));
     EXPECT_EQ(PageText(CPtr<IPDFPageText>(wrap->GetPageText(0, false, nullptr))), "Hello");
-    // The property class gives an empty page text.
-    const CPtr<NObj::IObject> object = NObj::DoCreateObject(u"PDFTextPropertyName");
-    auto* empty = dynamic_cast<IPDFPageText*>(object.Get());
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->GetStrings()->Size(), 0);
 }
 
 } // namespace
