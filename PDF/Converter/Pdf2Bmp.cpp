@@ -258,8 +258,11 @@ int WriteInfo(const CGhostscript& gs, const CConverterOptions& options, const st
 int Run(int argc, char** argv)
 {
     // A hostile file gets no more memory than this.
+    // (Not in the address sanitizer's build, whose shadow memory needs more.)
+#if !defined(__SANITIZE_ADDRESS__)
     const rlimit limit{kAddressSpace, kAddressSpace};
     setrlimit(RLIMIT_AS, &limit);
+#endif
 
     CConverterOptions options;
     if (!ParseConverterOptions(argc, argv, options))
