@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in converter library over our converter program: a document is
 // what the program's "/c:info" tells of the file, a page is rendered by its
-// "/c:print" on first need and served from memory, top row first.
+// "/c:print" when it is first read and served from memory, top row first,
+// until it has been read to its end.
 
 #include "PDFToBmpConverter.h"
 

@@ -101,15 +101,22 @@ int64_t CConverterPage::GetChunkSize()
 
 void CConverterPage::Start()
 {
-    render();
     m_next = 0;
 }
 
 void CConverterPage::Read(uint8_t* target, int* count)
 {
+    *count = 0;
+    if (m_next >= GetTotalSize()) {
+        // Read to its end, the picture is let go: a document's pages would
+        // otherwise all stay in memory until it closes. A new start renders
+        // it again.
+        std::vector<uint8_t>().swap(m_pixels);
+        m_rendered = false;
+        return;
+    }
     render();
-    const int64_t left = static_cast<int64_t>(m_pixels.size()) - m_next;
-    *count = static_cast<int>(std::min(GetChunkSize(), left));
+    *count = static_cast<int>(std::min(GetChunkSize(), GetTotalSize() - m_next));
     std::memcpy(target, m_pixels.data() + m_next, static_cast<size_t>(*count));
     m_next += *count;
 }

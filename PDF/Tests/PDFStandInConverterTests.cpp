@@ -326,6 +326,13 @@ TEST_F(StandInConverter, DeliversExactlyTheProgramsPixels)
             std::vector<uint8_t> pixels(expected.size());
             data->ReadAll(pixels.data());
             EXPECT_TRUE(pixels == expected) << "grey " << grey;
+            // Let go once read, the page renders again for the next picture.
+            if (grey) {
+                CPtr<IPDFImage> again = extractor->GetPageImage(0, grey);
+                std::vector<uint8_t> second(expected.size());
+                dynamic_cast<IMemoryImageData*>(again->GetMemoryImage())->ReadAll(second.data());
+                EXPECT_TRUE(second == expected);
+            }
         }
     });
 }
