@@ -38,11 +38,15 @@ CProcess::~CProcess()
     Kill();
 }
 
-int CProcess::Start(const std::string& program, const std::vector<std::string>& arguments)
+int CProcess::Start(const std::string& program, const std::vector<std::string>& arguments, int input)
 {
     if (m_pid > 0)
         return EBUSY;
     CSpawnSetup setup;
+    if (input > 0) {
+        if (int error = posix_spawn_file_actions_adddup2(&setup.actions, input, 0))
+            return error;
+    }
     // Only the standard descriptors reach the program.
     if (int error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3))
         return error;

@@ -115,6 +115,22 @@ TEST(Process, PassesArgumentsUnreadAndOnlyTheStandardDescriptors)
     close(extra);
 }
 
+TEST(Process, ReadsTheGivenDescriptorAsItsInput)
+{
+    const std::filesystem::path out = Scratch("input.txt");
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(write(ends[1], "secret line\n", 12), 12);
+    close(ends[1]);
+    CProcess process;
+    ASSERT_EQ(process.Start("/bin/sh", {"-c", "read line; printf '%s' \"$line\" > \"$0\"", out.string()}, ends[0]), 0);
+    close(ends[0]);
+    CExit exit;
+    ASSERT_TRUE(process.Wait(60s, exit));
+    EXPECT_TRUE(exit.exited && exit.code == 0);
+    EXPECT_EQ(Read(out), "secret line");
+}
+
 TEST(Process, ReportsAMissingProgram)
 {
     CProcess process;

@@ -31,8 +31,10 @@ public:
 
     // Starts the program at its path (not looked up on PATH) with the
     // arguments after argv[0], which is the path. 0 when it runs, else the
-    // errno of the failure (ENOENT for a program that is not there).
-    int Start(const std::string& program, const std::vector<std::string>& arguments);
+    // errno of the failure (ENOENT for a program that is not there). An
+    // input descriptor of 0 or more becomes the program's standard input;
+    // otherwise it reads the caller's.
+    int Start(const std::string& program, const std::vector<std::string>& arguments, int input = -1);
     // True when the program ended within the timeout: its end in exit.
     // Whatever it left running in its group is killed.
     bool Wait(std::chrono::milliseconds timeout, CExit& exit);
