@@ -160,4 +160,73 @@ TEST(Process, KillsWhenItGoes)
     EXPECT_TRUE(GroupGone(group));
 }
 
+TEST(Process, HandsTheWholeExitCodeThroughTheChannel)
+{
+    // The child is this shell: it writes as Exit does, or not at all.
+    const struct {
+        const char* script;
+        std::int64_t reported;
+        int status;
+    } cases[] = {
+        {"echo 1602 >&$PAPERLY_EXIT_CODE_FD; exit 1", 1602, 1},
+        {"echo 3010 >&$PAPERLY_EXIT_CODE_FD; exit 0", 3010, 0},
+        {"exit 5", 5, 5},
+        {"kill -KILL $$", 128 + SIGKILL, 0},
+        {"echo junk >&$PAPERLY_EXIT_CODE_FD; exit 4", 4, 4},
+    };
+    for (const auto& c : cases) {
+        CProcess process;
+        Process::CStartOptions options;
+        options.exitCodeChannel = true;
+        ASSERT_EQ(process.Start("/bin/sh", {"-c", c.script}, options), 0);
+        CExit exit;
+        ASSERT_TRUE(process.Wait(60s, exit)) << c.script;
+        EXPECT_EQ(exit.reported, c.reported) << c.script;
+        EXPECT_EQ(exit.code, c.status) << c.script;
+    }
+    const struct {
+        std::uint32_t code;
+        int status;
+    } statuses[] = {{0, 0}, {255, 255}, {3010, 0}, {1602, 1}, {1603, 1}, {256, 1}};
+    for (const auto& s : statuses)
+        EXPECT_EQ(Process::StatusFor(s.code), s.status) << s.code;
+}
+
+TEST(Process, StartsInTheWorkingFolderGiven)
+{
+    const std::filesystem::path out = Scratch("folder.txt");
+    CProcess process;
+    Process::CStartOptions options;
+    options.workingFolder = "/usr";
+    ASSERT_EQ(process.Start("/bin/sh", {"-c", "pwd > \"$0\"", out.string()}, options), 0);
+    CExit exit;
+    ASSERT_TRUE(process.Wait(60s, exit));
+    EXPECT_EQ(Read(out), "/usr\n");
+}
+
+TEST(Process, SplitsACommandLineByTheWindowsRules)
+{
+    using Args = std::vector<std::string>;
+    const struct {
+        const char* line;
+        Args arguments;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"a b  c", {"a", "b", "c"}},
+        {"\"/home/u/Program Files/x/a\" -q", {"/home/u/Program Files/x/a", "-q"}},
+        {"/home/u/Program Files/x/a -q", {"/home/u/Program", "Files/x/a", "-q"}},
+        {"p \"a b\" c", {"p", "a b", "c"}},
+        {"p a\\\\\"b c\" d", {"p", "a\\b c", "d"}},
+        {"p a\\\"b", {"p", "a\"b"}},
+        {"p a\\b\\\\c", {"p", "a\\b\\\\c"}},
+        {"p \"a\"\"b\"", {"p", "a\"b"}},
+        {"p \"\"", {"p", ""}},
+        {"C:\\x\\y.exe\t/i", {"C:\\x\\y.exe", "/i"}},
+        {"\"C:\\a b\\\" c", {"C:\\a b\\", "c"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Process::SplitCommandLine(c.line), c.arguments) << c.line;
+}
+
 } // namespace
