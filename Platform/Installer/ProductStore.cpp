@@ -119,22 +119,22 @@ std::uint32_t RemoveKeys(const std::u16string& code, const std::u16string& packe
                    Removed(root.DeleteTree(UserProductKey(packed))) && Removed(root.DeleteTree(kUninstall + code));
     // Component and upgrade-code keys are shared between products: only this product's value goes.
     for (const std::u16string& shared : {kUserData + u"Components", kClasses + u"UpgradeCodes"}) {
-    CKey components;
-    std::vector<std::u16string> names;
-    if (Ok(components.Open(ERoot::LocalMachine, shared, EAccess::ReadWrite)) &&
-        Ok(components.EnumSubKeys(names))) {
-        for (const std::u16string& name : names) {
-            CKey component;
-            std::vector<NRegistry::CValueInfo> values;
-            if (!Ok(component.Open(components, name, EAccess::ReadWrite)))
-                continue;
-            removed = Removed(component.DeleteValue(packed)) && removed;
-            if (Ok(component.EnumValues(values)) && values.empty()) {
-                component.Close();
-                removed = Removed(components.DeleteKey(name)) && removed;
+        CKey keys;
+        std::vector<std::u16string> names;
+        if (Ok(keys.Open(ERoot::LocalMachine, shared, EAccess::ReadWrite)) &&
+            Ok(keys.EnumSubKeys(names))) {
+            for (const std::u16string& name : names) {
+                CKey component;
+                std::vector<NRegistry::CValueInfo> values;
+                if (!Ok(component.Open(keys, name, EAccess::ReadWrite)))
+                    continue;
+                removed = Removed(component.DeleteValue(packed)) && removed;
+                if (Ok(component.EnumValues(values)) && values.empty()) {
+                    component.Close();
+                    removed = Removed(keys.DeleteKey(name)) && removed;
+                }
             }
         }
-    }
     }
     return removed ? Success : FunctionFailed;
 }

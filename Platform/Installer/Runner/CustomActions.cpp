@@ -1,12 +1,14 @@
 // Custom actions: modules of the Binary table (1) or installed (17), a
 // property set from a formatted text (51), an error (19), programs (34, 50).
 #include "Run.h"
+#include "Text.h"
 
 #include <Process/Process.h>
 #include <Unicode/Utf.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -17,11 +19,6 @@ namespace fs = std::filesystem;
 namespace Installer::Runner {
 
 namespace {
-
-std::string U8(std::u16string_view text)
-{
-    return Unicode::Utf16ToUtf8Lenient(text);
-}
 
 // Flags of a custom action's type.
 constexpr int kContinue = 0x40;
@@ -101,21 +98,9 @@ std::uint32_t CRun::RunCustom(const std::u16string& name, int type, const std::u
         bool ok = true;
         if (std::string staged = m_staging.empty() ? std::string() : Staged(path, ok); !staged.empty())
             path = staged;
-        std::u16string key = u"file:" + Unicode::Utf8ToUtf16(path);
-        if (!m_modules.contains(key)) {
-            void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!module) {
-                m_trace.Line("Cannot load " + path + ": " + dlerror());
-                return InstallFailure;
-            }
-            m_modules[key] = module;
-            using CStarted = int (*)();
-            if (auto started = reinterpret_cast<CStarted>(dlsym(module, "CustomActionModuleStarted")); started && !started()) {
-                m_trace.Line("The module " + path + " did not start");
-                return InstallFailure;
-            }
-        }
-        return CallModule(m_modules[key], name, target, context);
+        std::u16string key = u"file:" + U16(path);
+        void* module = m_modules.contains(key) ? m_modules[key] : LoadModule(key, path);
+        return module ? CallModule(module, name, target, context) : InstallFailure;
     }
     case 51:
         if (context != m_install)
@@ -200,19 +185,24 @@ void* CRun::BinaryModule(const std::u16string& name)
         m_trace.Line("The Binary row " + file + " cannot be read");
         return nullptr;
     }
+    return LoadModule(name, path);
+}
+
+// Loaded until the end of the run; a module whose start answers 0 is not loaded.
+void* CRun::LoadModule(const std::u16string& key, const std::string& path)
+{
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        m_trace.Line("Cannot load " + file + ": " + dlerror());
+        m_trace.Line("Cannot load " + path + ": " + dlerror());
         return nullptr;
     }
-    m_modules[name] = module;
     using CStarted = int (*)();
     if (auto started = reinterpret_cast<CStarted>(dlsym(module, "CustomActionModuleStarted")); started && !started()) {
-        m_trace.Line("The module " + file + " did not start");
+        m_trace.Line("The module " + path + " did not start");
         dlclose(module);
-        m_modules.erase(name);
         return nullptr;
     }
+    m_modules[key] = module;
     return module;
 }
 
@@ -229,7 +219,7 @@ std::uint32_t CRun::RunProgram(std::vector<std::string> command, const std::stri
     Process::CStartOptions options;
     options.workingFolder = folder;
     if (int error = process.Start(program, {command.begin() + 1, command.end()}, options)) {
-        m_trace.Line("Cannot start " + program + ": " + std::to_string(error));
+        m_trace.Line("Cannot start " + program + (folder.empty() ? "" : " in " + folder) + ": " + std::strerror(error));
         return InstallFailure;
     }
     // An installer waits for its programs as long as they run.

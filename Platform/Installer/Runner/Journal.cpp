@@ -25,8 +25,6 @@ namespace Installer::Runner {
 
 namespace {
 
-const char* const kMarker = ".paperly-transaction";
-
 std::string Escaped(const std::string& field)
 {
     std::string out;
@@ -76,12 +74,13 @@ std::vector<std::uint8_t> Bytes(const std::string& hex)
     return data;
 }
 
-std::string ReadMarker(const std::string& folder)
+// A folder's identity: its device and inode, which a rename keeps.
+std::string Identity(const std::string& path)
 {
-    std::ifstream in(fs::path(folder) / kMarker);
-    std::string id;
-    std::getline(in, id);
-    return id;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return {};
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
 
 // The test hook: the run kills itself once the step of that number is recorded.
@@ -151,15 +150,15 @@ bool Restore(int root, const std::u16string& key, const std::u16string& name, co
            open.WriteValue(name, stored) == NRegistry::EStatus::Ok;
 }
 
-void UndoStep(const std::vector<std::string>& step, const std::string& id)
+void UndoStep(const std::vector<std::string>& step)
 {
     std::error_code error;
     const std::string& kind = step[0];
     if (kind == "folder" && step.size() >= 2) {
         fs::remove(step[1], error); // only when empty
     } else if (kind == "stage" && step.size() >= 3) {
-        if (ReadMarker(step[2]) != id)
-            fs::remove_all(step[1], error);
+        // Undone only while the swap has not happened: the staged tree.
+        fs::remove_all(step[1], error);
     } else if (kind == "write" && step.size() >= 3) {
         if (step[2] == "-")
             fs::remove(step[1], error);
@@ -179,15 +178,20 @@ void UndoStep(const std::vector<std::string>& step, const std::string& id)
         Restore(std::atoi(step[1].c_str()), Unicode::Utf8ToUtf16(step[2]), Unicode::Utf8ToUtf16(step[3]), value);
     } else if (kind == "product" && step.size() >= 3) {
         std::u16string code = Unicode::Utf8ToUtf16(step[1]);
-        if (IsProductRegistered(code))
-            UnregisterProduct(code);
         std::string cache = ProductCacheFolder(code);
-        if (step[2] != "-" && fs::exists(step[2], error)) {
+        if (step[2] == "-") {
+            if (IsProductRegistered(code))
+                UnregisterProduct(code);
+        } else if (fs::exists(step[2], error)) {
+            // The registration changed only once its copy was whole.
+            if (IsProductRegistered(code))
+                UnregisterProduct(code);
             fs::remove_all(cache, error);
             fs::rename(step[2], cache, error);
             if (auto manifest = ReadManifest(cache))
                 RegisterProduct(manifest->Registration());
         }
+        fs::remove_all(step[2] + ".part", error);
     }
 }
 
@@ -198,7 +202,6 @@ void CompleteStep(const std::vector<std::string>& step)
     if (kind == "stage" && step.size() >= 3) {
         // After the swap the staging folder holds the earlier tree.
         fs::remove_all(step[1], error);
-        fs::remove(fs::path(step[2]) / kMarker, error);
     } else if ((kind == "write" || kind == "remove") && step.size() >= 3 && step[2] != "-") {
         fs::remove(step[2], error);
     } else if (kind == "product" && step.size() >= 3 && step[2] != "-") {
@@ -310,7 +313,7 @@ bool CJournal::MakeFolder(const std::string& path)
 
 bool CJournal::Stage(const std::string& staging, const std::string& target)
 {
-    if (!Record({"stage", staging, target, m_id}))
+    if (!Record({"stage", staging, target}))
         return false;
     std::error_code error;
     fs::remove_all(staging, error);
@@ -322,8 +325,7 @@ bool CJournal::Stage(const std::string& staging, const std::string& target)
     } else if (!fs::create_directory(staging, error)) {
         return false;
     }
-    std::ofstream(fs::path(staging) / kMarker) << m_id << "\n";
-    return fs::exists(fs::path(staging) / kMarker);
+    return true;
 }
 
 bool CJournal::WriteFile(const std::string& path, const std::string& source)
@@ -339,22 +341,6 @@ bool CJournal::WriteFile(const std::string& path, const std::string& source)
             return false;
     }
     return CopyInto(source, path);
-}
-
-bool CJournal::WriteText(const std::string& path, const std::string& text)
-{
-    std::string source = path + ".paperly-text";
-    {
-        std::ofstream out(source, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out)
-            return false;
-    }
-    fs::permissions(source, fs::perms(0644));
-    bool written = WriteFile(path, source);
-    std::error_code error;
-    fs::remove(source, error);
-    return written;
 }
 
 bool CJournal::RemoveFile(const std::string& path)
@@ -396,16 +382,19 @@ bool CJournal::SaveProduct(const std::u16string& productCode)
     if (!Record({"product", Unicode::Utf16ToUtf8Lenient(productCode), backup}))
         return false;
     if (registered) {
-        fs::copy(cache, backup, fs::copy_options::recursive, error);
+        fs::remove_all(backup + ".part", error);
+        fs::copy(cache, backup + ".part", fs::copy_options::recursive, error);
         if (error)
             return false;
+        fs::rename(backup + ".part", backup, error);
     }
-    return true;
+    return !error;
 }
 
 bool CJournal::Swap(const std::string& staging, const std::string& target)
 {
-    if (!Record({"swap", staging, target, m_id}))
+    // The target is swapped once it is the staged folder.
+    if (!Record({"swap", staging, target, Identity(staging)}))
         return false;
     std::error_code error;
     if (fs::exists(fs::symlink_status(target, error)))
@@ -423,7 +412,7 @@ void CJournal::Finish(bool undo)
     if (undo) {
         for (auto step = m_steps.rbegin(); step != m_steps.rend(); ++step)
             if (!step->empty())
-                UndoStep(*step, m_id);
+                UndoStep(*step);
     } else {
         for (const auto& step : m_steps)
             if (!step.empty())
@@ -475,7 +464,7 @@ void CJournal::RecoverAll()
                 journal.m_id = step[1];
             if (step[0] == "commit")
                 committed = true;
-            if (step[0] == "swap" && step.size() >= 4 && ReadMarker(step[2]) == step[3])
+            if (step[0] == "swap" && step.size() >= 4 && !step[3].empty() && Identity(step[2]) == step[3])
                 committed = true;
         }
         journal.Finish(!committed);

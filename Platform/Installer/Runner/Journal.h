@@ -34,7 +34,6 @@ public:
     bool Stage(const std::string& staging, const std::string& target);
     // Writes a file (the old one kept beside it until the end) from source, with source's mode.
     bool WriteFile(const std::string& path, const std::string& source);
-    bool WriteText(const std::string& path, const std::string& text);
     bool RemoveFile(const std::string& path);
     bool SetValue(int root, const std::u16string& key, const std::u16string& name, const CSavedValue& value);
     bool DeleteValue(int root, const std::u16string& key, const std::u16string& name);

@@ -1,6 +1,7 @@
 #include "Run.h"
 
 #include "Condition.h"
+#include "Text.h"
 
 #include "Installer/ProductStore.h"
 #include "Installer/UserInterface.h"
@@ -17,16 +18,6 @@ namespace fs = std::filesystem;
 namespace Installer::Runner {
 
 namespace {
-
-std::string U8(std::u16string_view text)
-{
-    return Unicode::Utf16ToUtf8Lenient(text);
-}
-
-std::u16string U16(std::string_view text)
-{
-    return Unicode::Utf8ToUtf16(text);
-}
 
 std::string Home()
 {
@@ -158,32 +149,23 @@ std::optional<bool> CRun::Condition(std::u16string_view condition) const
 
 std::string CRun::TargetPath(const std::u16string& folder) const
 {
-    std::u16string buffer(4096, u'\0');
-    std::uint32_t size = 4096;
-    if (GetTargetPath(m_install, folder, buffer.data(), &size) != Success)
-        return {};
-    return U8(buffer.substr(0, size));
+    return FolderPath(folder, GetTargetPath);
 }
 
 std::string CRun::SourcePath(const std::u16string& folder) const
 {
+    return FolderPath(folder, GetSourcePath);
+}
+
+std::string CRun::FolderPath(const std::u16string& folder,
+                             std::uint32_t (*get)(Handle, std::u16string_view, char16_t*, std::uint32_t*)) const
+{
     std::u16string buffer(4096, u'\0');
     std::uint32_t size = 4096;
-    if (GetSourcePath(m_install, folder, buffer.data(), &size) != Success)
+    if (get(m_install, folder, buffer.data(), &size) != Success)
         return {};
     return U8(buffer.substr(0, size));
 }
-
-namespace {
-
-// "short|long" names: the long one.
-std::u16string LongName(const std::u16string& name)
-{
-    std::size_t bar = name.find(u'|');
-    return bar == std::u16string::npos ? name : name.substr(bar + 1);
-}
-
-} // namespace
 
 std::string CRun::FilePath(const std::u16string& fileKey) const
 {

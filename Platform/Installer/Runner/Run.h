@@ -52,6 +52,8 @@ private:
     std::optional<bool> Condition(std::u16string_view condition) const;
     std::string TargetPath(const std::u16string& folder) const;
     std::string SourcePath(const std::u16string& folder) const;
+    std::string FolderPath(const std::u16string& folder,
+                           std::uint32_t (*get)(Handle, std::u16string_view, char16_t*, std::uint32_t*)) const;
     std::string FilePath(const std::u16string& fileKey) const;
     std::pair<int, int> ComponentStates(const std::u16string& component) const;
     bool EndsLocal(const std::u16string& component) const;
@@ -65,6 +67,7 @@ private:
                             const std::u16string& target, Handle context);
     std::uint32_t CallModule(void* module, const std::u16string& name, const std::u16string& exportName, Handle context);
     void* BinaryModule(const std::u16string& name);
+    void* LoadModule(const std::u16string& key, const std::string& path);
     std::uint32_t RunProgram(std::vector<std::string> command, const std::string& folder);
     std::uint32_t FindRelatedProducts();
     std::uint32_t ResolveSource();

@@ -4,6 +4,7 @@
 #include "Run.h"
 
 #include "Desktop.h"
+#include "Text.h"
 
 #include "Installer/ProductStore.h"
 
@@ -21,29 +22,6 @@ namespace fs = std::filesystem;
 namespace Installer::Runner {
 
 namespace {
-
-std::string U8(std::u16string_view text)
-{
-    return Unicode::Utf16ToUtf8Lenient(text);
-}
-
-std::u16string U16(std::string_view text)
-{
-    return Unicode::Utf8ToUtf16(text);
-}
-
-std::u16string LongName(const std::u16string& name)
-{
-    std::size_t bar = name.find(u'|');
-    return bar == std::u16string::npos ? name : name.substr(bar + 1);
-}
-
-std::string WithoutSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 
 // A Registry row's value: "#123" a number, "#x0a1b" bytes, "#%text" an
 // expandable text, "##text" a text beginning with "#", anything else a text.
