@@ -208,16 +208,27 @@ TEST_F(CRunnerTest, CommandLinesGiveTheirExitCodes)
         std::vector<std::string> arguments;
         std::int64_t code;
         std::vector<std::string> dumped; // texts the dump holds
+        std::vector<std::string> undumped;
     } cases[] = {
         {{"/I", package, "/QB", "TRANSFORMS=" + dir + "/1049.mst", "A=1", "--dump", dump},
          0,
-         {"\"ProductLanguage\": \"1049\"", "\"A\": \"1\"", "\"UILevel\": \"3\""}},
-        {{"/jm", package, "/t", "1049.mst", "--dump", dump}, 0, {"\"ProductLanguage\": \"1049\"", "\"ACTION\": \"ADVERTISE\""}},
-        {{"/z"}, 1639, {}},
-        {{"/i"}, 1639, {}},
-        {{"/qz", "/i", package}, 1639, {}},
-        {{"/i", dir + "/missing.msi"}, 1619, {}},
-        {{"/x", "{99999999-0000-4000-8000-000000000009}"}, 1605, {}},
+         {"\"ProductLanguage\": \"1049\"", "\"A\": \"1\"", "\"UILevel\": \"3\"", "\"CLIENTPROCESSID\": \"",
+          "\"SourceDir\": \"" + dir + "/\"", "\"TARGETDIR\": \"" + m_home.string() + "/.local/opt/\""},
+         {}},
+        {{"/jm", package, "/t", "1049.mst", "--dump", dump},
+         0,
+         {"\"ProductLanguage\": \"1049\"", "\"ACTION\": \"ADVERTISE\"", "\"TARGETDIR\": \"/opt/\"",
+          "\"ProgramMenuFolder\": \"/usr/local/share/applications/\"", "\"Main\": {\"installed\": 2, \"action\": 3}"},
+         {}},
+        {{"/qn", "/a", package, "TARGETDIR=" + (m_temp / "admin").string(), "--dump", dump},
+         0,
+         {"\"ACTION\": \"ADMIN\"", "\"UILevel\": \"2\""},
+         {"CLIENTPROCESSID", "\"ProductLanguage\": \"1049\""}},
+        {{"/z"}, 1639, {}, {}},
+        {{"/i"}, 1639, {}, {}},
+        {{"/qz", "/i", package}, 1639, {}, {}},
+        {{"/i", dir + "/missing.msi"}, 1619, {}, {}},
+        {{"/x", "{99999999-0000-4000-8000-000000000009}"}, 1605, {}, {}},
     };
     for (const auto& c : cases) {
         fs::remove(dump);
@@ -228,11 +239,18 @@ TEST_F(CRunnerTest, CommandLinesGiveTheirExitCodes)
         std::string text = ReadAll(dump);
         for (const std::string& dumped : c.dumped)
             EXPECT_NE(text.find(dumped), std::string::npos) << line << "\n" << text;
+        for (const std::string& undumped : c.undumped)
+            EXPECT_EQ(text.find(undumped), std::string::npos) << line << "\n" << text;
         if (c.arguments[0] == "/jm") {
             EXPECT_TRUE(IsProductRegistered(kCodeA)) << "advertised";
             EXPECT_FALSE(fs::exists("/opt/Paperly/bin/paperly")) << "no files";
             EXPECT_EQ(Version(), u"") << "no registry values";
             EXPECT_EQ(QueryFeatureState(kCodeA, u"Main"), StateAdvertised);
+            ASSERT_EQ(Run({"/x", U8(kCodeA), "/qn"}), 0);
+        }
+        if (c.arguments[1] == "/a") {
+            EXPECT_EQ(ReadAll(m_temp / "admin/Paperly/bin/paperly"), "#!/bin/sh\necho version 1.0.0\n");
+            EXPECT_FALSE(IsProductRegistered(kCodeA)) << "an administrative image registers nothing";
         }
         if (c.arguments[0] == "/I") {
             EXPECT_TRUE(fs::exists(Prefix() / "bin/paperly"));
@@ -297,15 +315,35 @@ TEST_F(CRunnerTest, AFailureThatMayContinueLetsTheRunGoOn)
 
 TEST_F(CRunnerTest, ADeferredActionReadsItsDataAndSetsNothing)
 {
+    // The same actions once more as an installed module, run from where it is staged.
+    fs::create_directories(m_temp / "pkg-1.0.0/Files/lib");
+    fs::copy_file(kModules + "/TestActions.so", m_temp / "pkg-1.0.0/Files/lib/actions.so");
     std::string package = Package({.lines = "CustomAction: SetLater | 51 | Later | one=[ProductVersion];two=[NOTE_WHAT]\n"
                                             "CustomAction: Now | 1 | Actions | NoteData\n"
                                             "CustomAction: Later | 1025 | Actions | NoteData\n"
+                                            "CustomAction: Installed | 1041 | INSTALLDIR_lib_actions.so | NoteData\n"
                                             "InstallExecuteSequence: Now | | 1100\n"
                                             "InstallExecuteSequence: SetLater | | 1510\n"
-                                            "InstallExecuteSequence: Later | | 5600\n"});
+                                            "InstallExecuteSequence: Later | | 5600\n"
+                                            "InstallExecuteSequence: Installed | | 5700\n"});
     EXPECT_EQ(Run({"/i", package, "/qn", "NOTE_WHAT=x y"}), 0);
-    // 1627: a deferred context changes nothing; the module unloads at the end.
-    EXPECT_EQ(Actions(), "immediate data=x y set=0\ndeferred data=one=1.0.0;two=x y set=1627\nunloaded\n");
+    // 1627: a deferred context changes nothing; each module unloads at the end.
+    EXPECT_EQ(Actions(), "immediate data=x y set=0\ndeferred data=one=1.0.0;two=x y set=1627\n"
+                         "deferred data= set=1627\nunloaded\nunloaded\n");
+    EXPECT_EQ(Tree(m_temp / "tmp"), (std::map<std::string, std::string>{})) << "the modules' folder goes too";
+}
+
+TEST_F(CRunnerTest, ASourceThatIsGoneIsResolvedOnceOneIsAdded)
+{
+    std::string package = Package({.lines = "InstallExecuteSequence: ResolveSource | | 900\n"});
+    ASSERT_EQ(Run({"/i", package, "/qn"}), 0);
+    fs::path moved = m_temp / "moved";
+    fs::rename(fs::path(package).parent_path(), moved);
+    EXPECT_EQ(Run({"/x", U8(kCodeA), "/qn"}), 1603);
+    EXPECT_TRUE(IsProductRegistered(kCodeA));
+    EXPECT_EQ(SourceListAddSource(kCodeA, u"", 0, moved.u16string() + u"/"), Success);
+    EXPECT_EQ(Run({"/x", U8(kCodeA), "/qn"}), 0);
+    EXPECT_FALSE(IsProductRegistered(kCodeA));
 }
 
 TEST_F(CRunnerTest, AFreshInstallAndItsRemoval)
