@@ -123,7 +123,7 @@ int CSilentUserInterface::ModuleDialog(WindowId, const NObjDialog&, CDialogConte
     return -1;
 }
 
-void CSilentUserInterface::ShowPicture(std::span<const unsigned char>, std::string_view, std::uint32_t) {}
+void CSilentUserInterface::ShowPicture(WindowId, std::span<const unsigned char>, std::string_view, std::uint32_t) {}
 
 int CSilentUserInterface::ScreenWidth()
 {

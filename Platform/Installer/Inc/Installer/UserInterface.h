@@ -52,8 +52,9 @@ public:
                                                        std::u16string_view startFolder, std::uint32_t flags) = 0;
     // The id of the button that closed the dialog; -1 when it cannot be shown.
     virtual int ModuleDialog(WindowId owner, const NObjDialog& dialog, CDialogContent& content) = 0;
-    // An image file's bytes ("png", "bmp", ...) shown for the given time; returns when it is over.
-    virtual void ShowPicture(std::span<const unsigned char> image, std::string_view format,
+    // An image file's bytes ("png", "bmp", ...) shown over the owner for the given time;
+    // returns when it is over.
+    virtual void ShowPicture(WindowId owner, std::span<const unsigned char> image, std::string_view format,
                              std::uint32_t milliseconds) = 0;
     virtual int ScreenWidth() = 0; // pixels; 0 without a screen
     // A dialog of the package by its name; answers a status (0, 1602 for cancel).
@@ -71,7 +72,8 @@ public:
     std::optional<std::u16string> ChooseFolder(WindowId owner, std::u16string_view prompt,
                                                std::u16string_view startFolder, std::uint32_t flags) override;
     int ModuleDialog(WindowId owner, const NObjDialog& dialog, CDialogContent& content) override;
-    void ShowPicture(std::span<const unsigned char> image, std::string_view format, std::uint32_t milliseconds) override;
+    void ShowPicture(WindowId owner, std::span<const unsigned char> image, std::string_view format,
+                     std::uint32_t milliseconds) override;
     int ScreenWidth() override;
     std::uint32_t PackageDialog(std::u16string_view name) override;
     void BringToFront(WindowId window) override;

@@ -1,0 +1,439 @@
+// The custom-action module: its frame and operations called directly, and
+// the module itself loaded as the package runner loads it, on an
+// installation of a package built here, with the registry, the temporary
+// folder and the user-interface port in a temporary folder.
+#include "Frame.h"
+#include "Msi.h"
+#include "MsiDatabase.h"
+#include "MsiLog.h"
+
+#include "Installer/Installer.h"
+#include "Installer/PackageBuilder.h"
+#include "Installer/UserInterface.h"
+
+#include <Exceptions.h>
+#include <Registry.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Installer::Handle;
+
+const std::string kModule = std::string(PROGRAM_DIR) + "/RedbrookInstall.so";
+const std::string kRunner = std::string(PROGRAM_DIR) + "/paperly-install";
+
+// The log's folder is found once a process: one temporary folder for the whole program.
+const fs::path& ProcessTemp()
+{
+    static const fs::path folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "paperly-redbrook-tmp-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        setenv("TMPDIR", pattern.c_str(), 1);
+        // The switch too is read once a process: on, from a registry without the value.
+        setenv("PAPERLY_REGISTRY", (pattern + "/registry").c_str(), 1);
+        Msi::IsMsiLogEnabled();
+        return fs::path(pattern);
+    }();
+    return folder;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Narrow(const NObj::CUnicodeString& text)
+{
+    std::u16string wide(static_cast<const char16_t*>(text));
+    return std::string(wide.begin(), wide.end());
+}
+
+// A port that answers as scripted and keeps the pictures it was shown.
+class CTestPort : public Installer::CScriptedUserInterface {
+public:
+    explicit CTestPort(int width, int processId = 0) : CScriptedUserInterface({}, width), m_processId(processId) {}
+    std::vector<Installer::CTopWindow> TopLevelWindows() override
+    {
+        return {{7, m_processId + 1, true, u"Another", u"X"}, {8, m_processId, false, u"Hidden", u"X"},
+                {9, m_processId, true, u"Paperly Setup", u"MsiDialogCloseClass"}};
+    }
+    int MessageBox(Installer::WindowId, std::u16string_view text, std::u16string_view, std::uint32_t) override
+    {
+        boxes.emplace_back(text);
+        return 1;
+    }
+    void ShowPicture(Installer::WindowId owner, std::span<const unsigned char> image, std::string_view format,
+                     std::uint32_t milliseconds) override
+    {
+        pictures.push_back({owner, std::vector<unsigned char>(image.begin(), image.end()), std::string(format), milliseconds});
+    }
+    struct CPicture {
+        Installer::WindowId owner;
+        std::vector<unsigned char> bytes;
+        std::string format;
+        std::uint32_t milliseconds;
+    };
+    std::vector<CPicture> pictures;
+    std::vector<std::u16string> boxes;
+
+private:
+    int m_processId;
+};
+
+class CRedbrookTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "paperly-redbrook-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_temp = pattern;
+        ProcessTemp();
+        setenv("PAPERLY_REGISTRY", (m_temp / "registry").c_str(), 1);
+        setenv("PAPERLY_WINDOWS_DIR", (m_temp / "Windows").c_str(), 1);
+        std::ofstream(m_temp / "p.txt") << "Property: ProductCode | {11111111-0000-4000-8000-00000000000A}\n"
+                                           "Property: ProductName | Paperly\n"
+                                           "Property: MsiHiddenProperties | PASSWORD;OTHER\n"
+                                           "Property: PASSWORD | s3cret-value\n"
+                                           "Directory: TARGETDIR | | SourceDir\n"
+                                           "Feature: Main | | Main | | 1 | 1 | | 0\n"
+                                           "CustomAction: One | 1 | Actions | GetScreenSize\n"
+                                           "CustomAction: Two | 1 | Actions | ShowSplashScreen\n";
+        ASSERT_EQ(Installer::BuildPackage((m_temp / "p.txt").string(), (m_temp / "p.msi").string(), false), "");
+    }
+
+    void TearDown() override
+    {
+        for (Handle handle : m_handles)
+            Installer::CloseHandle(handle);
+        Installer::SetUserInterface(nullptr);
+        fs::remove_all(m_temp);
+    }
+
+    Handle Installation(std::vector<std::pair<std::u16string, std::u16string>> properties = {})
+    {
+        Handle install = 0;
+        EXPECT_EQ(Installer::OpenInstallation((m_temp / "p.msi").string(), {}, properties, &install), Installer::Success);
+        m_handles.push_back(install);
+        return install;
+    }
+
+    Handle Deferred(std::u16string_view data, Installer::ERunMode mode = Installer::ModeScheduled)
+    {
+        Handle install = 0;
+        EXPECT_EQ(Installer::OpenDeferredContext(mode, data, &install), Installer::Success);
+        m_handles.push_back(install);
+        return install;
+    }
+
+    static fs::path Log() { return ProcessTemp() / "QuorvelMsiLog.txt"; }
+
+    // The runner on a package whose one action is the module's export, in a
+    // process of its own with its own temporary folder; its exit code.
+    int RunAction(const std::string& action, bool deferred, const std::string& answers)
+    {
+        fs::path folder = m_temp / ("run-" + std::to_string(++m_runs));
+        fs::create_directories(folder / "tmp");
+        std::ofstream(folder / "answers.txt") << answers;
+        std::ofstream(folder / "p.txt")
+            << "Property: ProductCode | {11111111-0000-4000-8000-00000000000A}\n"
+               "Property: ProductName | Paperly\n"
+               "Directory: TARGETDIR | | SourceDir\n"
+               "Binary: Actions | @" << kModule << "\n"
+               "CustomAction: Act | " << (deferred ? 1025 : 1) << " | Actions | " << action << "\n"
+               "InstallExecuteSequence: InstallInitialize | | 100\n"
+               "InstallExecuteSequence: Act | | 200\n"
+               "InstallExecuteSequence: InstallFinalize | | 300\n";
+        EXPECT_EQ(Installer::BuildPackage((folder / "p.txt").string(), (folder / "p.msi").string(), false), "");
+        std::string command = "TMPDIR='" + (folder / "tmp").string() + "' PAPERLY_INSTALL_ANSWERS='" +
+                              (folder / "answers.txt").string() + "' '" + kRunner + "' /i '" + (folder / "p.msi").string() +
+                              "' /qn >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path RunLog() const { return m_temp / ("run-" + std::to_string(m_runs)) / "tmp/QuorvelMsiLog.txt"; }
+    int m_runs = 0;
+
+    static void SetLogSwitch(const std::optional<NRegistry::CValue>& value)
+    {
+        NRegistry::CKey key;
+        ASSERT_EQ(key.Create(NRegistry::ERoot::CurrentUser, u"Software\\Quorvel\\Debug"), NRegistry::EStatus::Ok);
+        if (value)
+            key.WriteValue(u"EnableMsiLog", *value);
+        else
+            key.DeleteValue(u"EnableMsiLog");
+    }
+
+    fs::path m_temp;
+    std::vector<Handle> m_handles;
+};
+
+// The module as the runner has it: loaded, one export called, unloaded.
+struct CLoaded {
+    void* module = dlopen(kModule.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ~CLoaded()
+    {
+        if (module)
+            dlclose(module);
+    }
+    template <class F>
+    F* Export(const char* name) const
+    {
+        return reinterpret_cast<F*>(dlsym(module, name));
+    }
+};
+
+TEST_F(CRedbrookTest, TheMessageTableFollowsTheScheme)
+{
+    CLoaded loaded;
+    ASSERT_NE(loaded.module, nullptr) << dlerror();
+    ASSERT_EQ(loaded.Export<int()>("CustomActionModuleStarted")(), 1);
+    auto id = loaded.Export<int(const char16_t*)>("GetResourceID");
+    auto name = loaded.Export<const char16_t*(int)>("GetMessageName");
+    EXPECT_EQ(id(u"ERR_FILE_NOT_FOUND"), 4118);
+    EXPECT_EQ(id(u"err_file_not_found"), 0);
+    EXPECT_EQ(id(u"NO_SUCH_MESSAGE"), 0);
+    EXPECT_EQ(id(u"CURRENT_LANGUAGE_NAME"), 4096);
+    EXPECT_EQ(id(u"MSG_INTERNAL_ERROR_WITH_CODE"), 4128);
+    EXPECT_EQ(loaded.Export<int()>("NumberOfMessages")(), 33);
+    EXPECT_EQ(std::u16string(name(0)), u"CURRENT_LANGUAGE_NAME");
+    EXPECT_EQ(std::u16string(name(32)), u"MSG_INTERNAL_ERROR_WITH_CODE");
+    EXPECT_EQ(loaded.Export<int()>("GetMessageSystemVersion")(), 200);
+}
+
+TEST_F(CRedbrookTest, TheScreenWidthDecidesTheLayout)
+{
+    const struct {
+        int width;
+        std::u16string value;
+    } cases[] = {{1280, u"Yes"}, {1920, u"Yes"}, {1279, u""}};
+    for (const auto& c : cases) {
+        Installer::SetUserInterface(std::make_shared<CTestPort>(c.width));
+        Handle install = Installation({{u"IS_SCREEN_WIDTH_NLE_1280", u"before"}});
+        CLoaded loaded;
+        ASSERT_EQ(loaded.Export<std::uint32_t(Handle)>("GetScreenSize")(install), 0u);
+        std::u16string value(16, u'\0');
+        std::uint32_t size = 16;
+        Installer::GetProperty(install, u"IS_SCREEN_WIDTH_NLE_1280", value.data(), &size);
+        EXPECT_EQ(value.substr(0, size), c.value) << c.width;
+    }
+}
+
+TEST_F(CRedbrookTest, TheSplashPictureIsShownOverTheInstallersWindow)
+{
+    const struct {
+        const char16_t* process;
+        Installer::WindowId owner;
+    } cases[] = {{u"4242", 9}, {u"0", 0}, {u"x", 0}, {u"", 0}};
+    for (const auto& c : cases) {
+        auto port = std::make_shared<CTestPort>(1280, 4242);
+        Installer::SetUserInterface(port);
+        Handle install = Installation({{u"CLIENTPROCESSID", c.process}});
+        CLoaded loaded;
+        ASSERT_EQ(loaded.Export<std::uint32_t(Handle)>("ShowSplashScreen")(install), 0u);
+        ASSERT_EQ(port->pictures.size(), 1u);
+        const auto& picture = port->pictures[0];
+        EXPECT_EQ(picture.owner, c.owner) << std::string(c.process, c.process + std::char_traits<char16_t>::length(c.process));
+        EXPECT_EQ(picture.milliseconds, 5000u);
+        EXPECT_EQ(picture.format, "png");
+        ASSERT_GT(picture.bytes.size(), 24u);
+        auto big = [&](std::size_t at) {
+            return (picture.bytes[at] << 24) | (picture.bytes[at + 1] << 16) | (picture.bytes[at + 2] << 8) | picture.bytes[at + 3];
+        };
+        EXPECT_EQ(big(16), 500) << "width";
+        EXPECT_EQ(big(20), 300) << "height";
+    }
+}
+
+// Each run of the module writes its opening entry, the action's lines and,
+// when the runner unloads it, its closing entry; a false word turns it off.
+TEST_F(CRedbrookTest, TheLogSwitchAndOneActionsLog)
+{
+    auto text = [](const char* word) {
+        NRegistry::CValue value{NRegistry::EValueType::String, {}};
+        for (const char* c = word; *c; ++c) {
+            value.data.push_back(std::uint8_t(*c));
+            value.data.push_back(0);
+        }
+        value.data.push_back(0);
+        value.data.push_back(0);
+        return value;
+    };
+    const struct {
+        const char* what;
+        std::optional<NRegistry::CValue> value;
+        bool written;
+    } cases[] = {
+        {"no value", std::nullopt, true},
+        {"DWORD 0", NRegistry::CValue{NRegistry::EValueType::Number32, {0, 0, 0, 0}}, true},
+        {"off", text("off"), false},
+        {"OFF", text("OFF"), false},
+        {"no", text("no"), false},
+        {"1", text("1"), true},
+        {"maybe", text("maybe"), true},
+    };
+    for (const auto& c : cases) {
+        SetLogSwitch(c.value);
+        ASSERT_EQ(RunAction("GetScreenSize", false, "screen-width | | 1280\n"), 0) << c.what;
+        EXPECT_EQ(fs::exists(RunLog()), c.written) << c.what;
+        if (!c.written)
+            continue;
+        std::string log = ReadAll(RunLog());
+        std::string start = std::string(49, '=') + "\r\nLOGGING started at ";
+        ASSERT_EQ(log.substr(0, start.size()), start) << c.what;
+        // "dd-mm-yyyy, hh:mm:ss"
+        std::string time = log.substr(start.size(), 20);
+        EXPECT_EQ(time.substr(2, 1) + time.substr(5, 1) + time.substr(10, 2) + time.substr(14, 1), "--, :") << time;
+        EXPECT_EQ(log.substr(start.size() + 20),
+                  "\r\n\r\nGetScreenSize width=1280\r\nMsiSetProperty( 0x00000001, IS_SCREEN_WIDTH_NLE_1280, Yes ) \r\n"
+                  "  ret=0\r\n\r\n\r\nLOGGING finished at " + log.substr(log.size() - 73, 20) + "\r\n" +
+                      std::string(49, '-') + "\r\n")
+            << c.what;
+    }
+}
+
+// An internal error in a body ends the action with 1603: the message shows
+// in the port's box, and with the log on also under "WARNING: ".
+TEST_F(CRedbrookTest, AnInternalErrorEndsTheActionWith1603)
+{
+    NRegistry::CValue off{NRegistry::EValueType::String, {'o', 0, 'f', 0, 'f', 0, 0, 0}};
+    for (bool logged : {true, false}) {
+        SetLogSwitch(logged ? std::nullopt : std::optional(off));
+        // A deferred action may not set its property: the scripted box is answered, the run fails.
+        EXPECT_EQ(RunAction("GetScreenSize", true, "message | Internal Program Error | 1\nscreen-width | | 1280\n"), 1)
+            << logged;
+        EXPECT_EQ(fs::exists(RunLog()), logged);
+        if (logged) {
+            std::string log = ReadAll(RunLog());
+            EXPECT_NE(log.find(std::string(60, '=') + "\r\nWARNING: "), std::string::npos) << log;
+            EXPECT_NE(log.find("\tInternal Program Error:"), std::string::npos) << log;
+            EXPECT_EQ(log.find("MSGRET"), std::string::npos) << "a warning has no answer line";
+        }
+    }
+    // The frame's own name line comes first.
+    auto port = std::make_shared<CTestPort>(1280);
+    Installer::SetUserInterface(port);
+    auto size = fs::exists(Log()) ? fs::file_size(Log()) : 0;
+    std::uint32_t status = Msi::RunAction("Failing", Msi::ENameLine::Paragraph, Deferred(u"A=1"), [](Handle install) {
+        Msi::SetProperty(install, NObj::CUnicodeString(u"X"), NObj::CUnicodeString(u"1"));
+        return 0u;
+    });
+    EXPECT_EQ(status, 1603u);
+    ASSERT_EQ(port->boxes.size(), 1u);
+    std::string log = ReadAll(Log()).substr(size);
+    EXPECT_NE(log.find("Failing\r\n\r\n" + std::string(60, '=') + "\r\nWARNING: "), std::string::npos) << log;
+}
+
+TEST_F(CRedbrookTest, CustomActionDataIsReadByName)
+{
+    const struct {
+        const char16_t* data;
+        const char16_t* name;
+        std::optional<std::string> value; // nothing: an internal error
+        const char* logged;
+    } cases[] = {
+        {u"A=1;B=2", u"b", "2", "index = 1 value = 2\r\n"},
+        {u"A=1;", u"A", "1", "index = 0 value = 1\r\n"},
+        {u"A=1;;B=2", u"A", std::nullopt, nullptr},
+        {u";A=1", u"A", std::nullopt, nullptr},
+        {u"A=1=2", u"A", std::nullopt, nullptr},
+        {u"", u"A", std::nullopt, nullptr},
+        {u"A=1;B=2", u"C", std::nullopt, "index = -1 value = \r\n"},
+        {u"A=1;B=2;a=3", u"A", "3", "index = 2 value = 3\r\n"},
+        {u"FLAG;A=1", u"flag", "", "index = 0 value = \r\n"},
+    };
+    for (const auto& c : cases) {
+        Handle deferred = Deferred(c.data);
+        auto size = fs::exists(Log()) ? fs::file_size(Log()) : 0;
+        std::optional<std::string> value;
+        try {
+            value = Narrow(Msi::GetProperty(deferred, NObj::CUnicodeString(c.name)));
+        } catch (NObj::CException* e) {
+            e->Delete();
+        }
+        std::string data(c.data, c.data + std::char_traits<char16_t>::length(c.data));
+        EXPECT_EQ(value, c.value) << data;
+        if (c.logged)
+            EXPECT_NE(ReadAll(Log()).substr(size).find(c.logged), std::string::npos) << data << "\n" << ReadAll(Log()).substr(size);
+    }
+}
+
+TEST_F(CRedbrookTest, PropertiesAndStates)
+{
+    Handle install = Installation();
+    std::u16string longValue(300, u'x');
+    longValue.back() = u'!';
+    ASSERT_EQ(Installer::SetProperty(install, u"LONG", longValue), Installer::Success);
+    NObj::CUnicodeString read = Msi::GetProperty(install, NObj::CUnicodeString(u"LONG"));
+    EXPECT_EQ(read.Length(), 300);
+    EXPECT_EQ(read[299], u'!');
+
+    Msi::SetBoolProperty(install, NObj::CUnicodeString(u"FLAG"), true);
+    EXPECT_TRUE(Msi::IsPropertyYes(install, NObj::CUnicodeString(u"FLAG")));
+    Msi::SetBoolProperty(install, NObj::CUnicodeString(u"FLAG"), false);
+    EXPECT_FALSE(Msi::IsPropertySet(install, NObj::CUnicodeString(u"FLAG"))) << "false removes it";
+
+    EXPECT_STREQ(Msi::InstallStateName(7), "unknown (7)");
+    EXPECT_STREQ(Msi::InstallStateName(-6), "INSTALLSTATE_BADCONFIG");
+    EXPECT_STREQ(Msi::InstallStateName(3), "INSTALLSTATE_LOCAL");
+    EXPECT_STREQ(Msi::MessageBoxResultName(6), "IDYES");
+    EXPECT_STREQ(Msi::MessageBoxResultName(10), "(Unknown)");
+
+    // A hidden value: its name is logged, never the value.
+    auto size = fs::exists(Log()) ? fs::file_size(Log()) : 0;
+    EXPECT_EQ(Narrow(Msi::GetProperty(install, NObj::CUnicodeString(u"PASSWORD"))), "s3cret-value");
+    Handle deferred = Deferred(u"PASSWORD=s3cret-value;B=2");
+    EXPECT_EQ(Narrow(Msi::GetProperty(deferred, NObj::CUnicodeString(u"B"))), "2");
+    std::string log = ReadAll(Log()).substr(size);
+    EXPECT_NE(log.find("PASSWORD"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret-value"), std::string::npos) << log;
+}
+
+TEST_F(CRedbrookTest, TheDatabaseWrappersReadTheTables)
+{
+    Handle install = Installation();
+    Msi::CMsiDatabase database;
+    database.OpenActive(install);
+    Msi::CMsiView view;
+    view.Open(database, NObj::CUnicodeString(u"SELECT Action, Source FROM CustomAction"));
+    view.Execute();
+    std::vector<std::string> rows;
+    for (Msi::CMsiRecord record; record.Fetch(view); record.Close())
+        rows.push_back(Narrow(record.GetString(1)) + "/" + Narrow(record.GetString(2)));
+    EXPECT_EQ(rows, (std::vector<std::string>{"One/Actions", "Two/Actions"}));
+
+    Msi::CMsiView empty;
+    empty.Open(database, NObj::CUnicodeString(u"SELECT Action FROM InstallUISequence"));
+    empty.Execute();
+    Msi::CMsiRecord none;
+    EXPECT_FALSE(none.Fetch(empty));
+    bool raised = false;
+    try {
+        none.Close();
+    } catch (NObj::CException* e) {
+        raised = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(raised) << "closing a wrapper never opened";
+
+    Msi::CMsiView nulls;
+    nulls.Open(database, NObj::CUnicodeString(u"SELECT Feature, Directory_ FROM Feature"));
+    nulls.Execute();
+    Msi::CMsiRecord record;
+    ASSERT_TRUE(record.Fetch(nulls));
+    EXPECT_TRUE(record.HasValue(1));
+    EXPECT_FALSE(record.HasValue(2));
+    EXPECT_EQ(Narrow(record.GetString(2)), "");
+}
+
+} // namespace
