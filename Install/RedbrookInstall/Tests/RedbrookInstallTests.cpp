@@ -6,6 +6,7 @@
 #include "Msi.h"
 #include "MsiDatabase.h"
 #include "MsiLog.h"
+#include "SetupHelper.h"
 
 #include "Installer/Installer.h"
 #include "Installer/PackageBuilder.h"
@@ -231,17 +232,22 @@ TEST_F(CRedbrookTest, TheScreenWidthDecidesTheLayout)
 
 TEST_F(CRedbrookTest, TheSplashPictureIsShownOverTheInstallersWindow)
 {
+    // An empty CLIENTPROCESSID is an internal error: shown, and the action goes on.
     const struct {
         const char16_t* process;
         Installer::WindowId owner;
-    } cases[] = {{u"4242", 9}, {u"0", 0}, {u"x", 0}, {u"", 0}};
+        bool shown;
+    } cases[] = {{u"4242", 9, true}, {u"0", 0, true}, {u"x", 0, true}, {u"", 0, false}};
     for (const auto& c : cases) {
         auto port = std::make_shared<CTestPort>(1280, 4242);
         Installer::SetUserInterface(port);
         Handle install = Installation({{u"CLIENTPROCESSID", c.process}});
         CLoaded loaded;
         ASSERT_EQ(loaded.Export<std::uint32_t(Handle)>("ShowSplashScreen")(install), 0u);
-        ASSERT_EQ(port->pictures.size(), 1u);
+        ASSERT_EQ(port->pictures.size(), c.shown ? 1u : 0u);
+        EXPECT_EQ(port->boxes.size(), c.shown ? 0u : 1u);
+        if (!c.shown)
+            continue;
         const auto& picture = port->pictures[0];
         EXPECT_EQ(picture.owner, c.owner) << std::string(c.process, c.process + std::char_traits<char16_t>::length(c.process));
         EXPECT_EQ(picture.milliseconds, 5000u);
@@ -434,6 +440,151 @@ TEST_F(CRedbrookTest, TheDatabaseWrappersReadTheTables)
     EXPECT_TRUE(record.HasValue(1));
     EXPECT_FALSE(record.HasValue(2));
     EXPECT_EQ(Narrow(record.GetString(2)), "");
+}
+
+NObj::CUnicodeString U(const std::string& text)
+{
+    return NObj::CUnicodeString(text.c_str(), 65001);
+}
+
+TEST_F(CRedbrookTest, ProgramsRunWithoutAShell)
+{
+    const struct {
+        const char* program;
+        const char* parameters;
+        const char* line;
+    } lines[] = {
+        {"/home/u/Program Files/x/a", "/q", "\"/home/u/Program Files/x/a\" /q"},
+        {"", "x", "x"},
+        {"a.exe", "", "a.exe "},
+        {"\"/opt/a b/c\"", "-v", "\"/opt/a b/c\" -v"},
+    };
+    for (const auto& c : lines)
+        EXPECT_EQ(Narrow(Setup::CommandLineOf({U(c.program), U(c.parameters), {}})), c.line) << c.program;
+
+    auto size = fs::exists(Log()) ? fs::file_size(Log()) : 0;
+    EXPECT_FALSE(Setup::RunCommand({U("/bin/sh"), U("-c \"exit 5\""), {}}, true)) << "it started";
+    EXPECT_NE(ReadAll(Log()).substr(size).find("Run - ExitCodeProcess=5\r\n\r\n"), std::string::npos);
+    EXPECT_TRUE(Setup::RunProgram(U((m_temp / "missing.exe").string()), true)) << "it did not start";
+    // "true.exe" is not there: "true" is.
+    std::uint32_t code = 99;
+    EXPECT_TRUE(Setup::RunProcess(U("true.exe --x \"$HOME\""), code, true));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(Setup::RunProcess(U("sh -c \"exit 7\""), code, true));
+    EXPECT_EQ(code, 7u);
+}
+
+TEST_F(CRedbrookTest, FolderChecksKnowSharesAndMounts)
+{
+    fs::create_directories(m_temp / "mnt/a");
+    fs::create_directories(m_temp / "local/full");
+    std::ofstream(m_temp / "local/full/file") << "x";
+    std::ofstream(m_temp / "mounts") << "//Server/Share " << (m_temp / "mnt").string() << " cifs rw 0 0\n"
+                                     << "server:/export " << (m_temp / "nfs").string() << " nfs4 rw 0 0\n";
+    setenv("PAPERLY_MOUNTS", (m_temp / "mounts").c_str(), 1);
+    auto folder = [](const std::string& path) {
+        Setup::CFolderPath result;
+        result.Set(U(path));
+        return result;
+    };
+    const struct {
+        std::string path;
+        bool canCreate, remote, empty;
+    } cases[] = {
+        {"\\\\server\\share\\a\\b\\c", true, true, true},
+        {"\\\\SERVER\\SHARE\\a", true, true, true},
+        {"\\\\other\\share\\x", false, true, true},
+        {(m_temp / "mnt/a/new").string(), true, true, true},
+        {(m_temp / "nfs/x").string(), true, true, true}, // the deepest folder there is: m_temp
+        {(m_temp / "local/full").string(), true, false, false},
+        {(m_temp / "local/b/c").string(), true, false, true},
+        {"relative-missing", false, false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(folder(c.path).CanCreate(), c.canCreate) << c.path;
+        EXPECT_EQ(folder(c.path).IsRemote(), c.remote) << c.path;
+        EXPECT_EQ(folder(c.path).IsEmptyFolder(), c.empty) << c.path;
+    }
+    EXPECT_EQ(Narrow(Setup::NativePath(U("\\\\server\\share\\a"))), (m_temp / "mnt/a").string());
+    EXPECT_EQ(Narrow(Setup::NativePath(U("\\\\server\\gone\\a"))), "");
+    EXPECT_FALSE(Setup::CFolderPath().CanCreate());
+    unsetenv("PAPERLY_MOUNTS");
+}
+
+TEST_F(CRedbrookTest, LogFilesForOutsideProgramsAreMadeAfresh)
+{
+    const struct {
+        std::vector<std::string> present;
+        const char* made;
+    } cases[] = {
+        {{}, "P.log"},
+        {{"P.log", "P_0.log"}, "P_1.log"},
+        {{"P.log", "P_0.log", "link:P_1.log"}, "P_2.log"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        fs::path folder = m_temp / ("logs" + std::to_string(++n));
+        fs::create_directories(folder);
+        for (const std::string& name : c.present) {
+            if (name.starts_with("link:"))
+                fs::create_symlink(m_temp / "elsewhere", folder / name.substr(5));
+            else
+                std::ofstream(folder / name) << "kept";
+        }
+        NObj::CUnicodeString path;
+        ASSERT_TRUE(Setup::CreateUniqueLogFile(U("P"), U(folder.string()), path));
+        EXPECT_EQ(Narrow(path), (folder / c.made).string());
+        EXPECT_EQ(fs::file_size(path.Ptr() ? std::u16string(path.Ptr()) : std::u16string()), 0u);
+        for (const std::string& name : c.present)
+            if (!name.starts_with("link:"))
+                EXPECT_EQ(ReadAll(folder / name), "kept");
+        EXPECT_FALSE(fs::exists(m_temp / "elsewhere")) << "a link is never followed";
+    }
+}
+
+TEST_F(CRedbrookTest, TokensAndRemoval)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> items;
+    } lists[] = {
+        {"a,b,c", {"a", "b", "c"}}, {"a,,b", {"a", "b"}}, {"a,b,", {"a", "b"}}, {"", {}}, {",a,b", {"a,b"}},
+    };
+    for (const auto& c : lists) {
+        std::vector<NObj::CUnicodeString> items;
+        Setup::SplitList(U(c.text), items, u',');
+        std::vector<std::string> narrow;
+        for (const auto& item : items)
+            narrow.push_back(Narrow(item));
+        EXPECT_EQ(narrow, c.items) << c.text;
+    }
+    NObj::CUnicodeString text = U("a-b-a");
+    Setup::ReplaceAll(text, U("a"), U("aa"));
+    EXPECT_EQ(Narrow(text), "aa-b-aa");
+
+    Handle install = Installation({{u"PRTYPE", u"local"}});
+    EXPECT_EQ(Setup::GetProductType(install), Setup::ptLocal);
+    Installer::SetProperty(install, u"PRTYPE", u"Workstation");
+    EXPECT_EQ(Setup::GetProductType(install), Setup::ptOther);
+
+    fs::path file = m_temp / "readonly.txt";
+    std::ofstream(file) << "x";
+    fs::permissions(file, fs::perms(0444));
+    auto size = fs::exists(Log()) ? fs::file_size(Log()) : 0;
+    Setup::RemoveFile(U(file.string()), false);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_NE(ReadAll(Log()).substr(size).find("remove=" + file.string() + "\r\n\r\nremove, isReadonly\r\n\r\n"),
+              std::string::npos)
+        << ReadAll(Log()).substr(size);
+
+    fs::create_directories(m_temp / "tree/sub/deeper");
+    std::ofstream(m_temp / "tree/.dot") << "x";
+    std::ofstream(m_temp / "tree/sub/one") << "x";
+    Setup::RemoveFileOrFolder(U((m_temp / "tree").string()), U(".dot"), 0);
+    EXPECT_TRUE(fs::exists(m_temp / "tree/.dot")) << "a dot name is passed over";
+    Setup::RemoveFileOrFolder(U(m_temp.string()), U("tree"), 0x10);
+    EXPECT_TRUE(fs::exists(m_temp / "tree/.dot")) << "the dot file stays, and its folder with it";
+    EXPECT_FALSE(fs::exists(m_temp / "tree/sub"));
 }
 
 } // namespace
