@@ -19,7 +19,9 @@
 
 #include <dlfcn.h>
 #include <filesystem>
+#include <tuple>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,6 +308,57 @@ TEST_F(CRedbrookTest, TheLogSwitchAndOneActionsLog)
                       std::string(49, '-') + "\r\n")
             << c.what;
     }
+}
+
+// The log is shared by every installer of the machine: a link is not
+// followed and another owner's file turns the log off, untouched.
+TEST_F(CRedbrookTest, TheLogWritesOnlyAFileOfItsOwn)
+{
+    SetLogSwitch(std::nullopt);
+    for (const char* kind : {"link", "other owner"}) {
+        fs::path folder = m_temp / ("run-" + std::to_string(m_runs + 1)) / "tmp";
+        fs::create_directories(folder);
+        fs::path target = m_temp / (std::string("target-") + kind);
+        std::ofstream(target) << "before";
+        if (std::string(kind) == "link") {
+            fs::create_symlink(target, folder / "QuorvelMsiLog.txt");
+        } else {
+            if (geteuid() != 0)
+                continue; // only root gives a file away
+            std::ofstream(folder / "QuorvelMsiLog.txt") << "before";
+            ASSERT_EQ(chown((folder / "QuorvelMsiLog.txt").c_str(), 65534, 65534), 0);
+            target = folder / "QuorvelMsiLog.txt";
+        }
+        EXPECT_EQ(RunAction("GetScreenSize", false, "screen-width | | 1280\n"), 0) << kind;
+        EXPECT_EQ(ReadAll(target), "before") << kind;
+    }
+    fs::path fresh = m_temp / ("run-" + std::to_string(m_runs + 1)) / "tmp";
+    ASSERT_EQ(RunAction("GetScreenSize", false, "screen-width | | 1280\n"), 0);
+    struct stat status {};
+    ASSERT_EQ(stat((fresh / "QuorvelMsiLog.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(CRedbrookTest, AMessagePropertyIsShownOverTheInstallersWindow)
+{
+    struct CPort : CTestPort {
+        CPort() : CTestPort(1280, 77) {}
+        int MessageBox(Installer::WindowId owner, std::u16string_view text, std::u16string_view caption,
+                       std::uint32_t flags) override
+        {
+            shown = {owner, std::u16string(text), std::u16string(caption), flags};
+            return 6;
+        }
+        void BringToFront(Installer::WindowId window) override { front = window; }
+        std::tuple<Installer::WindowId, std::u16string, std::u16string, std::uint32_t> shown;
+        Installer::WindowId front = 0;
+    };
+    auto port = std::make_shared<CPort>();
+    Installer::SetUserInterface(port);
+    Handle install = Installation({{u"CLIENTPROCESSID", u"77"}, {u"MT_Question", u"Go on?"}});
+    EXPECT_EQ(Setup::ShowPropertyMessage(install, NObj::CUnicodeString(u"MT_Question"), 0x24), 6);
+    EXPECT_EQ(port->shown, std::make_tuple(Installer::WindowId(9), std::u16string(u"Go on?"), std::u16string(u"Paperly"), 0x24u));
+    EXPECT_EQ(port->front, 9u);
 }
 
 // An internal error in a body ends the action with 1603: the message shows
