@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,6 +260,36 @@ std::vector<std::string> SplitCommandLine(std::string_view line)
         arguments.push_back(argument);
     }
     return arguments;
+}
+
+std::string FindProgram(const std::string& program)
+{
+    auto runnable = [](const std::string& path) {
+        struct stat status {};
+        return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+    };
+    std::vector<std::string> names{program};
+    if (program.size() > 4 && program.ends_with(".exe"))
+        names.push_back(program.substr(0, program.size() - 4));
+    for (const std::string& name : names) {
+        if (name.find('/') != std::string::npos) {
+            if (runnable(name))
+                return name;
+            continue;
+        }
+        const char* path = std::getenv("PATH");
+        const std::string folders = path ? path : "/usr/bin:/bin";
+        for (std::size_t at = 0; at <= folders.size();) {
+            const std::size_t colon = folders.find(':', at);
+            const std::string folder = folders.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+            if (!folder.empty() && runnable(folder + "/" + name))
+                return folder + "/" + name;
+            if (colon == std::string::npos)
+                break;
+            at = colon + 1;
+        }
+    }
+    return {};
 }
 
 } // namespace Process

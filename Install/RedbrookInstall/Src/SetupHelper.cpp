@@ -43,42 +43,13 @@ Msi::CMsiLogFile& Log()
     return Msi::GetMsiLogFile();
 }
 
-// The program as given when it has a folder, else found on PATH; a missing
-// "x.exe" is tried as "x".
-std::string ResolveProgram(const std::string& program)
-{
-    auto runnable = [](const std::string& path) { return access(path.c_str(), X_OK) == 0; };
-    std::vector<std::string> names{program};
-    if (program.size() > 4 && program.ends_with(".exe"))
-        names.push_back(program.substr(0, program.size() - 4));
-    for (const std::string& name : names) {
-        if (name.find('/') != std::string::npos) {
-            if (runnable(name))
-                return name;
-            continue;
-        }
-        const char* path = std::getenv("PATH");
-        std::string folders = path ? path : "/usr/bin:/bin";
-        for (std::size_t at = 0; at <= folders.size();) {
-            std::size_t colon = folders.find(':', at);
-            std::string folder = folders.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-            if (!folder.empty() && runnable(folder + "/" + name))
-                return folder + "/" + name;
-            if (colon == std::string::npos)
-                break;
-            at = colon + 1;
-        }
-    }
-    return {};
-}
-
 // Starts the command line; its exit code when waited for.
 bool Start(const NObj::CUnicodeString& commandLine, bool wait, std::uint32_t* exitCode, bool* waited)
 {
     std::vector<std::string> arguments = Process::SplitCommandLine(Utf8(commandLine));
     if (arguments.empty())
         return false;
-    std::string program = ResolveProgram(arguments[0]);
+    std::string program = Process::FindProgram(arguments[0]);
     Process::CProcess process;
     if (program.empty() || process.Start(program, {arguments.begin() + 1, arguments.end()}) != 0)
         return false;
@@ -217,7 +188,7 @@ std::uint32_t ShellExecuteCommand(const CCommand& command, int, bool wait)
 {
     Log().Write("Run - commandLine=").Write(command.program).Write("\r\n\r\n");
     Log().Write("Run - commandLineParam=").Write(command.parameters).Write("\r\n\r\n");
-    std::string opener = ResolveProgram("xdg-open");
+    std::string opener = Process::FindProgram("xdg-open");
     Process::CProcess process;
     int error = opener.empty() ? ENOENT : process.Start(opener, {Utf8(command.program)});
     if (error != 0) {

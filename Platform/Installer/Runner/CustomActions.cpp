@@ -29,36 +29,6 @@ std::uint32_t Result(std::uint32_t status)
     return status == Success || status == UserExit ? status : InstallFailure;
 }
 
-// The program as given when it has a folder, else found on PATH; a missing
-// "x.exe" is tried as "x".
-std::string ResolveProgram(const std::string& program)
-{
-    std::error_code error;
-    auto found = [&](const std::string& path) { return !path.empty() && fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0; };
-    std::vector<std::string> names{program};
-    if (program.size() > 4 && program.ends_with(".exe"))
-        names.push_back(program.substr(0, program.size() - 4));
-    for (const std::string& name : names) {
-        if (name.find('/') != std::string::npos) {
-            if (found(name))
-                return name;
-            continue;
-        }
-        const char* path = std::getenv("PATH");
-        std::string folders = path ? path : "/usr/bin:/bin";
-        for (std::size_t at = 0; at <= folders.size();) {
-            std::size_t colon = folders.find(':', at);
-            std::string folder = folders.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-            if (!folder.empty() && found(folder + "/" + name))
-                return folder + "/" + name;
-            if (colon == std::string::npos)
-                break;
-            at = colon + 1;
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 std::uint32_t CRun::CustomAction(const CRow& row)
@@ -210,7 +180,7 @@ std::uint32_t CRun::RunProgram(std::vector<std::string> command, const std::stri
 {
     if (command.empty())
         return InstallFailure;
-    std::string program = ResolveProgram(command[0]);
+    std::string program = Process::FindProgram(command[0]);
     if (program.empty()) {
         m_trace.Line("The program " + command[0] + " is not there");
         return InstallFailure;

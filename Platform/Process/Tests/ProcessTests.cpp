@@ -229,4 +229,27 @@ TEST(Process, SplitsACommandLineByTheWindowsRules)
         EXPECT_EQ(Process::SplitCommandLine(c.line), c.arguments) << c.line;
 }
 
+TEST(FindProgram, FolderNamesPathAndTheWindowsSuffix)
+{
+    const std::filesystem::path folder = Scratch("bin");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path tool = folder / "paperly-tool";
+    std::ofstream(tool) << "#!/bin/sh\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::filesystem::path plain = folder / "paperly-plain";
+    std::ofstream(plain) << "text\n";
+    std::filesystem::create_directories(folder / "paperly-folder");
+
+    const char* saved = std::getenv("PATH");
+    const std::string before = saved ? saved : "";
+    setenv("PATH", ("/nonexistent::" + folder.string()).c_str(), 1);
+    EXPECT_EQ(Process::FindProgram("paperly-tool"), tool.string());
+    EXPECT_EQ(Process::FindProgram("paperly-tool.exe"), tool.string());
+    EXPECT_EQ(Process::FindProgram("paperly-plain"), "");
+    EXPECT_EQ(Process::FindProgram("paperly-folder"), "");
+    EXPECT_EQ(Process::FindProgram(tool.string()), tool.string());
+    EXPECT_EQ(Process::FindProgram((folder / "missing").string()), "");
+    setenv("PATH", before.c_str(), 1);
+}
+
 } // namespace

@@ -87,4 +87,9 @@ int StatusFor(std::uint32_t code);
 // backslashes as they are.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
+// The program as given when the name has a folder, else the first runnable
+// file of that name on PATH; a missing "x.exe" is tried as "x". Empty when
+// nothing runnable is found.
+std::string FindProgram(const std::string& program);
+
 } // namespace Process
