@@ -13,6 +13,7 @@
 #include "Installer/UserInterface.h"
 
 #include <Exceptions.h>
+#include <File.h>
 #include <Registry.h>
 
 #include <gtest/gtest.h>
@@ -391,6 +392,23 @@ TEST_F(CRedbrookTest, AnInternalErrorEndsTheActionWith1603)
     ASSERT_EQ(port->boxes.size(), 1u);
     std::string log = ReadAll(Log()).substr(size);
     EXPECT_NE(log.find("Failing\r\n\r\n" + std::string(60, '=') + "\r\nWARNING: "), std::string::npos) << log;
+}
+
+// A file error inside an action is shown in the module's own English
+// text, with the file's name, and ends the action with 1603.
+TEST_F(CRedbrookTest, AFileErrorShowsTheModulesOwnText)
+{
+    auto port = std::make_shared<CTestPort>(1280);
+    Installer::SetUserInterface(port);
+    static std::string missing;
+    missing = (m_temp / "missing.txt").string();
+    std::uint32_t status = Msi::RunAction("Reading", Msi::ENameLine::None, Installation(), [](Handle) {
+        NObj::CFile file(NObj::CUnicodeString(missing.c_str(), 65001), NObj::ofRead);
+        return 0u;
+    });
+    EXPECT_EQ(status, 1603u);
+    ASSERT_EQ(port->boxes.size(), 1u);
+    EXPECT_EQ(Narrow(NObj::CUnicodeString(port->boxes[0].c_str())), missing + " was not found.");
 }
 
 TEST_F(CRedbrookTest, CustomActionDataIsReadByName)
