@@ -53,7 +53,9 @@ REDBROOK_ACTION(GetScreenSize, Msi::ENameLine::None)
         Msi::GetMsiLogFile().Write("GetScreenSize err=").Write(0).Write("\r\n");
         return 0;
     }
+    int height = Installer::UserInterface()->ScreenHeight();
     Msi::GetMsiLogFile().Write("GetScreenSize width=").Write(width).Write("\r\n");
+    Msi::GetMsiLogFile().Write("GetScreenSize height=").Write(height).Write("\r\n");
     Msi::SetBoolProperty(install, NObj::CUnicodeString(u"IS_SCREEN_WIDTH_NLE_1280"), width >= 1280);
     return 0;
 }

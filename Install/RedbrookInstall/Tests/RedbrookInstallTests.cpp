@@ -304,7 +304,7 @@ TEST_F(CRedbrookTest, TheLogSwitchAndOneActionsLog)
         std::string time = log.substr(start.size(), 20);
         EXPECT_EQ(time.substr(2, 1) + time.substr(5, 1) + time.substr(10, 2) + time.substr(14, 1), "--, :") << time;
         EXPECT_EQ(log.substr(start.size() + 20),
-                  "\r\n\r\nGetScreenSize width=1280\r\nMsiSetProperty( 0x00000001, IS_SCREEN_WIDTH_NLE_1280, Yes ) \r\n"
+                  "\r\n\r\nGetScreenSize width=1280\r\nGetScreenSize height=1024\r\nMsiSetProperty( 0x00000001, IS_SCREEN_WIDTH_NLE_1280, Yes ) \r\n"
                   "  ret=0\r\n\r\n\r\nLOGGING finished at " + log.substr(log.size() - 73, 20) + "\r\n" +
                       std::string(49, '-') + "\r\n")
             << c.what;
