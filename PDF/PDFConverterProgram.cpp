@@ -101,7 +101,7 @@ int RunConverter(const CUnicodeString& program, const std::vector<std::string>& 
             NObj::ThrowFileExceptionFromErrno(error, program);
     }
     Process::CProcess process;
-    if (const int error = process.Start(ConverterArgument(program), arguments, input ? pipe.ends[0] : -1))
+    if (const int error = process.Start(ConverterArgument(program), arguments, {.input = input ? pipe.ends[0] : -1}))
         NObj::ThrowFileExceptionFromErrno(error, program);
     Process::CExit exit;
     if (!process.Wait(ConverterTimeout, exit)) {
