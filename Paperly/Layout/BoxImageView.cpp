@@ -204,6 +204,9 @@ void CBoxImageView::UpdateZoom()
 {
     try {
         syncZoomInputs();
+        // The page's resolution may differ from the last page's.
+        if (IsReady())
+            m_zoom.UpdateBaseFactor();
         m_zoom.UpdateZoom();
     } catch (...) {
         viewport()->update();

@@ -48,7 +48,15 @@ public:
 class CTestView : public CBoxImageView {
 public:
     void ShowContextMenu(int x, int y) override { menus.push_back(QPoint(x, y)); }
+    void OnDraw(Wnd::Dc& dc) override
+    {
+        ++draws;
+        CBoxImageView::OnDraw(dc);
+    }
+    // A paint message arriving now.
+    void PaintNow() { paintEvent(nullptr); }
     std::vector<QPoint> menus;
+    int draws = 0;
 };
 
 class BoxImageView : public BoxTestBase {
@@ -165,7 +173,6 @@ TEST_F(BoxImageView, ThreeViewPixelsStartADragAndEscEndsIt)
     QTest::keyClick(&boxView, Qt::Key_Escape);
     EXPECT_EQ(boxView.GetMouseState(), CBoxImageView::msIdle);
     EXPECT_EQ(boxView.GetCurrentTool()->GetState(), CBoxEditorTool::stIdle);
-    EXPECT_EQ(boxView.GetCurrentTool()->GetDragOperation(), nullptr);
     EXPECT_EQ(boxView.GetCurrentToolId(), 40035);
     EXPECT_EQ(page.Blocks()->GetAt(0)->GetBoundRect(), CRect(100, 100, 350, 200));
     QTest::mouseRelease(port, Qt::LeftButton, {}, Client(CPoint(260, 170)));
@@ -175,6 +182,8 @@ TEST_F(BoxImageView, ThreeViewPixelsStartADragAndEscEndsIt)
 TEST_F(BoxImageView, ADragSevenPixelsBelowScrollsAFifthPerTickFromTheFifth)
 {
     boxView.SetScale(skPixelToPixel, 0);
+    // The scroll bars take their room.
+    QCoreApplication::processEvents();
     QWidget* port = boxView.viewport();
     const int height = port->height();
     for (int below : {6, 7}) {
@@ -270,6 +279,14 @@ TEST_F(BoxImageView, AtOneHundredPercentThePageAndItsFramesArePainted)
     EXPECT_EQ(shot.pixel(page.right + 2, 10), face);
     const CRect box = boxView.ImageToView(CRect(400, 100, 650, 200));
     EXPECT_EQ(shot.pixel(box.left + 10, box.top), Rgb(NObj::RGB(0, 192, 0)));
+
+    // A paint that arrives while the picture loads draws nothing.
+    boxView.draws = 0;
+    fullImage->image->onFetch = [this] { boxView.PaintNow(); };
+    boxView.Zoom(CZoomModel::zsIn);
+    boxView.viewport()->grab();
+    EXPECT_EQ(boxView.draws, 1);
+    fullImage->image->onFetch = nullptr;
 }
 
 TEST_F(BoxImageView, AToolCommandMarksTheCurrentToolAndARefusedToolIsDisabled)

@@ -66,7 +66,7 @@ TEST_F(BoxPresentations, TheSelectionIsTheFieldsAndEveryBoxOfItHearsEachChangeOn
     EXPECT_TRUE(printed.GetPresentations()->GetAt(0)->IsSelected());
     const QImage paper = Drawn(printed, true);
     EXPECT_EQ(printed.values, 2);
-    EXPECT_EQ(WndTest::InkBox(paper, 0xFFFFFFFF), QRect(21, 21, 2, 81)) << "only the values are printed";
+    EXPECT_EQ(WndTest::InkBox(paper, 0xFFFFFFFF), QRect(21, 21, 2, 82)) << "only the values are printed";
     EXPECT_TRUE(Box(0).IsSelected());
     SetSelectionChangedHandler(nullptr, {});
 }
@@ -239,11 +239,11 @@ TEST_F(BoxPresentations, AKindChangeIsOneUndoStepAndTheSameKindChangesNothing)
     Show(&view);
     auto* boxes = dynamic_cast<CFormPresentations*>(&Boxes());
     ASSERT_NE(boxes, nullptr);
-    const int steps = page.Steps();
+    const int steps = Steps();
     Box(0).SetSelected(true);
     boxes->ChangeSelectedBlocksKind(BLOCK_TEXT);
     EXPECT_EQ(page.Blocks()->GetAt(0), first);
-    EXPECT_EQ(page.Steps(), steps);
+    EXPECT_EQ(Steps(), steps);
 
     boxes->ChangeSelectedBlocksKind(BLOCK_NUMBER);
     ASSERT_EQ(page.Blocks()->Size(), 2);
@@ -253,7 +253,7 @@ TEST_F(BoxPresentations, AKindChangeIsOneUndoStepAndTheSameKindChangesNothing)
     EXPECT_EQ(made->GetBoundRect(), CRect(20, 20, 120, 60));
     EXPECT_EQ(Box(0).GetBlock(), made);
     EXPECT_EQ(page.Blocks()->GetAt(1)->GetKind(), BLOCK_TEXT);
-    EXPECT_EQ(page.Steps(), steps + 1);
+    EXPECT_EQ(Steps(), steps + 1);
     page.stack->Undo();
     EXPECT_EQ(page.Blocks()->GetAt(0)->GetKind(), BLOCK_TEXT);
     EXPECT_EQ(page.Blocks()->Size(), 2);

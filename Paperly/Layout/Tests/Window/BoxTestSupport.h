@@ -273,6 +273,16 @@ protected:
         render.Draw(dc, 1, 1);
         return image;
     }
+    // The undo steps on the page's stack. Counting undoes and redoes them
+    // all, which brings the boxes back selected: the selection is put back.
+    int Steps()
+    {
+        const std::vector<bool> kept = Selection();
+        const int n = page.Steps();
+        for (int i = 0; i < Boxes().Size() && i < int(kept.size()); ++i)
+            Box(i).SetSelected(kept[std::size_t(i)]);
+        return n;
+    }
     std::vector<bool> Selection()
     {
         std::vector<bool> flags;

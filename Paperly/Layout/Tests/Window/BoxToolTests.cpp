@@ -130,15 +130,15 @@ TEST_F(BoxTools, TheSelectionToolShowsTheBordersCursorsAndTheKeysPrompts)
         mouse->Hover(c.at);
         EXPECT_EQ(select.GetCursor(), c.cursor) << c.at.x << "," << c.at.y;
     }
-    EXPECT_EQ(Text(select.GetStatusText()), u"Selects fields. Press Alt, Shift or Ctrl for additional functions.");
+    EXPECT_EQ(Text(select.GetStatusText()), Text(MSG_SH_SELECT_PROMT.UnicodeStr()));
     mouse->Hover(CPoint(70, 20), kAltHeld);
-    EXPECT_EQ(Text(select.GetStatusText()), u"Moves the selected fields.");
+    EXPECT_EQ(Text(select.GetStatusText()), Text(MSG_SH_MOVE_PROMT.UnicodeStr()));
     EXPECT_NE(dynamic_cast<const CMoveOperation*>(select.GetDragOperation()), nullptr);
     EXPECT_EQ(select.GetCursor(), 114);
     mouse->Hover(CPoint(70, 20), kShiftHeld);
-    EXPECT_EQ(Text(select.GetStatusText()), u"Adds a field to the selected ones.");
+    EXPECT_EQ(Text(select.GetStatusText()), Text(MSG_SH_ADD_TO_SELECTION_PROMT.UnicodeStr()));
     mouse->Hover(CPoint(70, 20), kCtrlHeld);
-    EXPECT_EQ(Text(select.GetStatusText()), u"Deselects a field or adds non-selected fields.");
+    EXPECT_EQ(Text(select.GetStatusText()), Text(MSG_SH_INVERT_SELECTION_PROMT.UnicodeStr()));
 
     EXPECT_TRUE(select.IsEnabled());
     while (page.Blocks()->Size() > 0)
@@ -198,11 +198,11 @@ TEST_F(BoxTools, BandsSelectByMode)
 TEST_F(BoxTools, TheTextToolCreatesAFieldFromSevenPixelsAndBandsWithShift)
 {
     CBoxBoundChangeTool& text = Use<CBoxBoundChangeTool>(BLOCK_TEXT);
-    EXPECT_EQ(Text(text.GetStatusText()), u"Creates a Text field. Press Alt, Shift or Ctrl for additional functions.");
-    const int steps = page.Steps();
+    EXPECT_EQ(Text(text.GetStatusText()), Text(MSG_SH_CREATE_TEXT_PROMT.UnicodeStr()));
+    const int steps = Steps();
     mouse->DragFromTo(CPoint(200, 150), CPoint(206, 156));
     EXPECT_EQ(page.Blocks()->Size(), 3);
-    EXPECT_EQ(page.Steps(), steps);
+    EXPECT_EQ(Steps(), steps);
 
     Box(0).SetSelected(true);
     mouse->DragFromTo(CPoint(200, 150), CPoint(207, 157));
@@ -213,7 +213,7 @@ TEST_F(BoxTools, TheTextToolCreatesAFieldFromSevenPixelsAndBandsWithShift)
     EXPECT_FALSE(made->GetName().IsEmpty());
     EXPECT_EQ(page.Blocks()->FindByName(made->GetName()), 3);
     EXPECT_EQ(Selection(), (std::vector<bool>{false, false, false, true}));
-    EXPECT_EQ(page.Steps(), steps + 1);
+    EXPECT_EQ(Steps(), steps + 1);
 
     mouse->Hover(CPoint(200, 180), kShiftHeld);
     EXPECT_NE(dynamic_cast<const CSelectOperation*>(text.GetDragOperation()), nullptr);
@@ -230,18 +230,18 @@ TEST_F(BoxTools, MovesStayInsideAndResizingStopsThreePixelsFromTheOppositeEdge)
     outside.Add(CRect(-30, 20, 70, 60));
     name->SetRegions(outside);
     Box(0).SetSelected(true);
-    const int steps = page.Steps();
+    const int steps = Steps();
     // Further out: held at the side it already passes.
     mouse->DragFromTo(CPoint(20, 40), CPoint(0, 40), kAltHeld);
     EXPECT_EQ(name->GetBoundRect(), CRect(-30, 20, 70, 60));
     // In: as far as asked.
     mouse->DragFromTo(CPoint(20, 40), CPoint(60, 45), kAltHeld);
     EXPECT_EQ(name->GetBoundRect(), CRect(10, 25, 110, 65));
-    EXPECT_EQ(page.Steps(), steps + 1);
+    EXPECT_EQ(Steps(), steps + 1);
     // Not beyond the page's right and bottom sides.
     mouse->DragFromTo(CPoint(20, 40), CPoint(400, 400), kAltHeld);
     EXPECT_EQ(name->GetBoundRect(), CRect(200, 160, 300, 200));
-    EXPECT_EQ(page.Steps(), steps + 2);
+    EXPECT_EQ(Steps(), steps + 2);
 
     IBlock* sum = page.Blocks()->GetAt(1);
     mouse->Hover(CPoint(250, 40));
@@ -249,7 +249,7 @@ TEST_F(BoxTools, MovesStayInsideAndResizingStopsThreePixelsFromTheOppositeEdge)
     mouse->DragFromTo(CPoint(250, 40), CPoint(100, 40));
     EXPECT_EQ(sum->GetBoundRect(), CRect(150, 20, 153, 60));
     EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false}));
-    EXPECT_EQ(page.Steps(), steps + 3);
+    EXPECT_EQ(Steps(), steps + 3);
 }
 
 TEST_F(BoxTools, TheFeedbackIsPaintedWhereItWasInvalidated)
