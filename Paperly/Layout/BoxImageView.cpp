@@ -60,7 +60,7 @@ CBoxImageView::CBoxImageView(QWidget* parent) : CScrollViewExt(parent), m_zoom(*
         if (CBoxPresentations* boxes = GetPresentations())
             boxes->SetAllSelected(true);
     });
-    OnUpdate(kCmdSelectAll, [this](Wnd::CmdUI& ui) { ui.Enable(GetPresentations() && GetPresentations()->Size() > 0); });
+    OnUpdate(kCmdSelectAll, [this](Wnd::CmdUI& ui) { ui.Enable(HasPresentations()); });
 }
 
 CBoxImageView::~CBoxImageView()
@@ -97,6 +97,20 @@ bool CBoxImageView::IsReady() const
 {
     CRenderSystem* render = GetRenderSystem();
     return render && render->GetLayout() && render->GetImageSource();
+}
+
+IImageDocument* CBoxImageView::GetImageDocument() const
+{
+    CRenderSystem* render = GetRenderSystem();
+    IImageSource* source = render ? render->GetImageSource() : nullptr;
+    return source && source->GetKind() == IImageSource::kindImageDocument ? source->GetImageDocument() : nullptr;
+}
+
+void CBoxImageView::imageChanged(IImageDocument* document)
+{
+    if (!NOBJ_ASSERT(document == GetImageDocument()))
+        return;
+    Relayout(true);
 }
 
 int CBoxImageView::GetDocumentMode() const
@@ -193,10 +207,7 @@ void CBoxImageView::syncZoomInputs()
     m_zoom.SetScrollBarSizes(bar, bar);
     const QSize client = GetTrueClientSize();
     m_zoom.SetTrueClientSize(CSize(client.width(), client.height()));
-    CRect bounds;
-    if (CBoxPresentations* boxes = GetPresentations())
-        boxes->UniteAllBounds(bounds);
-    m_zoom.SetContentBounds(bounds);
+    m_zoom.SetContentBounds(GetPresentationsBoundRect());
     m_zoom.SetScrollPosition(GetScrollPosition());
 }
 
@@ -229,10 +240,7 @@ void CBoxImageView::SetScale(int mode, int percent)
 void CBoxImageView::Zoom(int step)
 {
     syncZoomInputs();
-    CRect selection;
-    if (CBoxPresentations* boxes = GetPresentations())
-        boxes->UniteSelectedBounds(selection);
-    m_zoom.Zoom(step, selection);
+    m_zoom.Zoom(step, GetSelectionBoundRect());
 }
 
 void CBoxImageView::resizeEvent(QResizeEvent* event)
@@ -350,41 +358,73 @@ int CBoxImageView::GetSelectedCount() const
     return boxes ? boxes->CountSelected() : 0;
 }
 
+bool CBoxImageView::HasPresentations() const
+{
+    CBoxPresentations* boxes = GetPresentations();
+    return boxes && boxes->Size() > 0;
+}
+
+CRect CBoxImageView::GetSelectionBoundRect() const
+{
+    CRect bounds;
+    if (CBoxPresentations* boxes = GetPresentations())
+        boxes->UniteSelectedBounds(bounds);
+    return bounds;
+}
+
+CRect CBoxImageView::GetPresentationsBoundRect() const
+{
+    CRect bounds;
+    if (CBoxPresentations* boxes = GetPresentations())
+        boxes->UniteAllBounds(bounds);
+    return bounds;
+}
+
+bool CBoxImageView::IsAnySelectedEditable() const
+{
+    std::vector<CBoxPresentation*> selected;
+    if (CBoxPresentations* boxes = GetPresentations())
+        boxes->CollectSelected(selected);
+    return std::any_of(selected.begin(), selected.end(), [](const CBoxPresentation* p) { return p->MayEditNow(); });
+}
+
+bool CBoxImageView::IsAnySelectedLocked() const
+{
+    std::vector<CBoxPresentation*> selected;
+    if (CBoxPresentations* boxes = GetPresentations())
+        boxes->CollectSelected(selected);
+    return std::any_of(selected.begin(), selected.end(), [](const CBoxPresentation* p) { return !p->MayEditNow(); });
+}
+
 void CBoxImageView::EnsureVisible(CBoxPresentation*)
 {
-    CRect selection;
-    if (CBoxPresentations* boxes = GetPresentations())
-        boxes->UniteSelectedBounds(selection);
     syncZoomInputs();
-    m_zoom.EnsureSelectionVisible(selection);
+    m_zoom.EnsureSelectionVisible(GetSelectionBoundRect());
+}
+
+void CBoxImageView::selectInOrder(bool next)
+{
+    CBoxPresentations* boxes = GetPresentations();
+    if (!boxes || boxes->Size() == 0)
+        return;
+    NObj::CArray<int> selected;
+    for (int i = 0; i < boxes->Size(); ++i)
+        if (boxes->GetAt(i)->IsSelected())
+            selected.Add(i);
+    const int index = next ? NextInOrder(boxes->Size(), selected) : PreviousInOrder(boxes->Size(), selected);
+    CBoxPresentation* chosen = boxes->GetAt(index);
+    SelectOnly(chosen);
+    EnsureVisible(chosen);
 }
 
 void CBoxImageView::SelectNextInOrder()
 {
-    CBoxPresentations* boxes = GetPresentations();
-    if (!boxes || boxes->Size() == 0)
-        return;
-    NObj::CArray<int> selected;
-    for (int i = 0; i < boxes->Size(); ++i)
-        if (boxes->GetAt(i)->IsSelected())
-            selected.Add(i);
-    CBoxPresentation* next = boxes->GetAt(NextInOrder(boxes->Size(), selected));
-    SelectOnly(next);
-    EnsureVisible(next);
+    selectInOrder(true);
 }
 
 void CBoxImageView::SelectPreviousInOrder()
 {
-    CBoxPresentations* boxes = GetPresentations();
-    if (!boxes || boxes->Size() == 0)
-        return;
-    NObj::CArray<int> selected;
-    for (int i = 0; i < boxes->Size(); ++i)
-        if (boxes->GetAt(i)->IsSelected())
-            selected.Add(i);
-    CBoxPresentation* previous = boxes->GetAt(PreviousInOrder(boxes->Size(), selected));
-    SelectOnly(previous);
-    EnsureVisible(previous);
+    selectInOrder(false);
 }
 
 // ------------------------------------------------------------ tools
@@ -623,7 +663,7 @@ void CBoxImageView::focusOutEvent(QFocusEvent* event)
     CScrollViewExt::focusOutEvent(event);
 }
 
-void CBoxImageView::AutoScrollVertically(int direction)
+void CBoxImageView::autoScroll(bool vertical, int direction)
 {
     CBoxEditorTool* tool = GetCurrentTool();
     if (m_mouseState != msDragging || !tool)
@@ -631,26 +671,22 @@ void CBoxImageView::AutoScrollVertically(int direction)
     tool->DragTo(ClientToImage(CursorClientPos()), GetInputState().KeyModifiers());
     UpdateCursor();
     CRect area = GetClientDocRect();
-    const int by = area.Height() / 5;
-    area.OffsetRect(0, direction == 0 ? -by : by);
+    const int by = (vertical ? area.Height() : area.Width()) / 5;
+    const int step = direction == 0 ? -by : by;
+    area.OffsetRect(vertical ? 0 : step, vertical ? step : 0);
     area.IntersectRect(CRect(area), m_zoom.GetScaledPageRect());
     syncZoomInputs();
     m_zoom.ScrollToMakeVisible(area);
 }
 
+void CBoxImageView::AutoScrollVertically(int direction)
+{
+    autoScroll(true, direction);
+}
+
 void CBoxImageView::AutoScrollHorizontally(int direction)
 {
-    CBoxEditorTool* tool = GetCurrentTool();
-    if (m_mouseState != msDragging || !tool)
-        return;
-    tool->DragTo(ClientToImage(CursorClientPos()), GetInputState().KeyModifiers());
-    UpdateCursor();
-    CRect area = GetClientDocRect();
-    const int by = area.Width() / 5;
-    area.OffsetRect(direction == 0 ? -by : by, 0);
-    area.IntersectRect(CRect(area), m_zoom.GetScaledPageRect());
-    syncZoomInputs();
-    m_zoom.ScrollToMakeVisible(area);
+    autoScroll(false, direction);
 }
 
 // ------------------------------------------------------------ tooltip and cursor

@@ -9,6 +9,7 @@
 #include "ZoomModel.h"
 
 #include "Notify.h"
+#include "Pixwell.h"
 
 #include "Geometry.h"
 #include "UnicodeString.h"
@@ -42,7 +43,10 @@ public:
     virtual void GoToPage(int index) = 0;
 };
 
-class CBoxImageView : public CScrollViewExt, public IBoxView, public IZoomModelHost {
+class CBoxImageView : public CScrollViewExt,
+                      public IBoxView,
+                      public IZoomModelHost,
+                      public IImageDocumentNotification {
 public:
     // Mouse states.
     enum TMouseState { msIdle = 0, msDragging = 1, msClickPending = 2 };
@@ -60,6 +64,10 @@ public:
     ILayout* GetLayout() const override;
     CBoxPresentations* GetPresentations() const override;
     bool IsReady() const;
+    // The render system's page image document; none for a metafile page.
+    IImageDocument* GetImageDocument() const;
+    bool HasLayout() const { return GetLayout() != nullptr; }
+    bool HasImageDocument() const { return GetImageDocument() != nullptr; }
     CZoomModel& GetZoom() { return m_zoom; }
     const CZoomModel& GetZoom() const { return m_zoom; }
 
@@ -88,6 +96,14 @@ public:
     void SelectOnly(CBoxPresentation* presentation) override;
     void ClearSelection() override;
     int GetSelectedCount() const;
+    bool HasSelection() const { return GetSelectedCount() > 0; }
+    bool HasPresentations() const;
+    // Page pixels; empty when none.
+    NObj::CRect GetSelectionBoundRect() const;
+    NObj::CRect GetPresentationsBoundRect() const;
+    // Some selected box may be edited now; some may not.
+    bool IsAnySelectedEditable() const;
+    bool IsAnySelectedLocked() const;
     void SelectNextInOrder();
     void SelectPreviousInOrder();
     virtual void EnsureVisible(CBoxPresentation* presentation);
@@ -130,7 +146,7 @@ public:
     void DrawToolFeedback(Wnd::Dc& dc) override;
     void DestroyActiveEditor() override {}
     IBlock* GetEditedBlock() const override { return nullptr; }
-    IImageDocumentNotification* GetImageDocumentSink() override { return nullptr; }
+    IImageDocumentNotification* GetImageDocumentSink() override { return this; }
     int GetShownPageTab() const override { return -1; }
 
     // The page through the render system; the button face without one.
@@ -149,6 +165,14 @@ public:
     void UpdateCursor();
     // Drops the cached cursors and repaints everything.
     void RefreshAll();
+
+    // IImageDocumentNotification: the page image changed under the view.
+    void OnBeforeResolutionChange(IImageDocument*) override {}
+    void OnResolutionChanged(IImageDocument* document) override { imageChanged(document); }
+    void OnBeforeTransform(IImageDocument*, int, int) override {}
+    void OnTransformed(IImageDocument* document, int, int) override { imageChanged(document); }
+    void OnBeforeModify(IImageDocument*) override {}
+    void OnModified(IImageDocument* document) override { imageChanged(document); }
 
     // IZoomModelHost
     void Invalidate(bool erase) override;
@@ -185,6 +209,10 @@ private:
     void deleteSelected();
     void undoOrRedo(bool undo);
     IUndoStack* undoStack() const;
+    void imageChanged(IImageDocument* document);
+    void selectInOrder(bool next);
+    // One fifth of the client toward the direction, within the page.
+    void autoScroll(bool vertical, int direction);
 
     CZoomModel m_zoom;
     std::vector<std::pair<int, std::unique_ptr<CBoxEditorTool>>> m_tools;
