@@ -309,3 +309,28 @@ TEST_F(BoxImageView, AToolCommandMarksTheCurrentToolAndARefusedToolIsDisabled)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BoxImageView, ThePageImageTellsTheViewAndNoOtherImageMay)
+{
+    ASSERT_EQ(fullImage->sinks, std::vector<IImageDocumentNotification*>{&boxView});
+    boxView.SetScale(skPercent, 100);
+    boxView.GetZoom().SetZoomMode(skWholePage);
+    const NObj::rational before = boxView.GetZoom().GetScale();
+    fullImage->sinks[0]->OnModified(fullImage);
+    EXPECT_NE(boxView.GetZoom().GetScale(), before) << "relaid out in its zoom mode";
+    NObj::CPtr<RenderTest::CTestImageDocument> other = new RenderTest::CTestImageDocument(WndTest::WhiteImage(10, 10));
+    EXPECT_TRUE(UnsupTest::RaisesInternalError([&] { boxView.OnTransformed(other, 0, 0); }));
+
+    // Undo and redo are offered only when the page's stack has a step.
+    Wnd::RecordingCmdUI redo(CBoxImageView::kCmdRedo);
+    boxView.OnCmdMsg(CBoxImageView::kCmdRedo, Wnd::cmdUpdate, &redo);
+    EXPECT_EQ(redo.enabled, false);
+    page.Blocks()->Delete(0);
+    page.stack->Undo();
+    boxView.OnCmdMsg(CBoxImageView::kCmdRedo, Wnd::cmdUpdate, &redo);
+    EXPECT_EQ(redo.enabled, true);
+}
+
+} // namespace
