@@ -106,6 +106,12 @@ IImageDocument* CBoxImageView::GetImageDocument() const
     return source && source->GetKind() == IImageSource::kindImageDocument ? source->GetImageDocument() : nullptr;
 }
 
+NObj::CPtr<IImage> CBoxImageView::GetDisplayImage() const
+{
+    CRenderSystem* render = GetRenderSystem();
+    return render ? render->GetScreenImage() : nullptr;
+}
+
 void CBoxImageView::imageChanged(IImageDocument* document)
 {
     if (!NOBJ_ASSERT(document == GetImageDocument()))

@@ -66,6 +66,8 @@ public:
     bool IsReady() const;
     // The render system's page image document; none for a metafile page.
     IImageDocument* GetImageDocument() const;
+    // The image the screen shows; none without one.
+    NObj::CPtr<IImage> GetDisplayImage() const;
     bool HasLayout() const { return GetLayout() != nullptr; }
     bool HasImageDocument() const { return GetImageDocument() != nullptr; }
     CZoomModel& GetZoom() { return m_zoom; }
@@ -151,8 +153,10 @@ public:
 
     // The page through the render system; the button face without one.
     virtual void OnDraw(Wnd::Dc& dc);
-    // Adds no selection, no page numbers and the copies to the print dialog.
-    static int PreparePrintingFlags(int flags) { return flags | 0x4000C; }
+    // The print dialog's flags: no selection, no page numbers, copies and
+    // collation from the printer settings. The program prints through the
+    // container view, so this never narrows its range.
+    virtual void OnPreparePrinting(int& dialogFlags) { dialogFlags |= 0x4000C; }
 
     void AutoScrollHorizontally(int direction) override;
     void AutoScrollVertically(int direction) override;

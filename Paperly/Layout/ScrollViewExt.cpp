@@ -79,6 +79,13 @@ void CScrollViewExt::focusOutEvent(QFocusEvent* event)
     Wnd::ScrollView::focusOutEvent(event);
 }
 
+bool CScrollViewExt::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate)
+        CancelMode();
+    return Wnd::ScrollView::event(event);
+}
+
 void CScrollViewExt::CancelMode()
 {
     if (!m_holdsMouse)

@@ -53,7 +53,8 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
-    // The platform's cancel mode: a pop-up or another window takes the mouse.
+    // Another window becoming active is the platform's cancel mode.
+    bool event(QEvent* event) override;
     void CancelMode();
 
     Wnd::Timers m_timers;

@@ -203,6 +203,15 @@ TEST_F(BoxImageView, ADragSevenPixelsBelowScrollsAFifthPerTickFromTheFifth)
         QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(30, 420));
         EXPECT_FALSE(boxView.IsAutoScrolling());
     }
+    // Another window taking over stops it and frees the mouse.
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(20, 400));
+    EXPECT_TRUE(boxView.IsAutoScrolling());
+    EXPECT_TRUE(boxView.HoldsMouse());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&boxView, &deactivate);
+    EXPECT_FALSE(boxView.IsAutoScrolling());
+    EXPECT_FALSE(boxView.HoldsMouse());
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(20, 400));
 }
 
 TEST_F(BoxImageView, PageKeysTurnThePagesOnlyInWholePageMode)
