@@ -386,19 +386,49 @@ CRect CBoxImageView::GetPresentationsBoundRect() const
     return bounds;
 }
 
+void CBoxImageView::GetSelectedPresentations(std::vector<CBoxPresentation*>& list) const
+{
+    if (CBoxPresentations* boxes = GetPresentations())
+        boxes->CollectSelected(list);
+}
+
+CBoxPresentation* CBoxImageView::GetFirstSelected() const
+{
+    CBoxPresentations* boxes = GetPresentations();
+    if (!NOBJ_ASSERT(boxes != nullptr))
+        return nullptr;
+    return boxes->GetFirstSelected();
+}
+
+CBoxPresentation* CBoxImageView::FindPresentation(const IBlock* block) const
+{
+    CBoxPresentations* boxes = GetPresentations();
+    return boxes ? boxes->FindByBlock(block) : nullptr;
+}
+
+int CBoxImageView::IndexOf(const CBoxPresentation* presentation) const
+{
+    CBoxPresentations* boxes = GetPresentations();
+    return boxes ? boxes->IndexOf(presentation) : -1;
+}
+
+int CBoxImageView::CountLabelled() const
+{
+    CBoxPresentations* boxes = GetPresentations();
+    return boxes ? boxes->CountLabelled() : 0;
+}
+
 bool CBoxImageView::IsAnySelectedEditable() const
 {
     std::vector<CBoxPresentation*> selected;
-    if (CBoxPresentations* boxes = GetPresentations())
-        boxes->CollectSelected(selected);
+    GetSelectedPresentations(selected);
     return std::any_of(selected.begin(), selected.end(), [](const CBoxPresentation* p) { return p->MayEditNow(); });
 }
 
 bool CBoxImageView::IsAnySelectedLocked() const
 {
     std::vector<CBoxPresentation*> selected;
-    if (CBoxPresentations* boxes = GetPresentations())
-        boxes->CollectSelected(selected);
+    GetSelectedPresentations(selected);
     return std::any_of(selected.begin(), selected.end(), [](const CBoxPresentation* p) { return !p->MayEditNow(); });
 }
 

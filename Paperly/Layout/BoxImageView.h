@@ -106,6 +106,13 @@ public:
     // Some selected box may be edited now; some may not.
     bool IsAnySelectedEditable() const;
     bool IsAnySelectedLocked() const;
+    void GetSelectedPresentations(std::vector<CBoxPresentation*>& list) const;
+    // Internal error without boxes or without a selection.
+    CBoxPresentation* GetFirstSelected() const;
+    CBoxPresentation* FindPresentation(const IBlock* block) const;
+    // -1 when absent.
+    int IndexOf(const CBoxPresentation* presentation) const;
+    int CountLabelled() const;
     void SelectNextInOrder();
     void SelectPreviousInOrder();
     virtual void EnsureVisible(CBoxPresentation* presentation);
@@ -125,6 +132,7 @@ public:
     // The box view's own hooks; the form view overrides them.
     void OnBlockChanged() override {}
     void OnPageReset() override { ValidateTool(); }
+    virtual void OnPageRefreshed() {}
     void OnPresentationSelected(CBoxPresentation*) override {}
     void OnPresentationDeselected(CBoxPresentation*) override {}
     bool IsAnchor(const CBoxPresentation* presentation) const override;
