@@ -27,6 +27,7 @@ public:
     // None while the container has no form view.
     virtual IFormView* GetFormView() = 0;
     virtual void RefreshErrorList() = 0;
+    virtual void ShowErrorList(bool show) = 0;
     // The document pane shown again from the page tree.
     virtual void RebuildDocumentPane() = 0;
     // The model behind the document pane's page tree.

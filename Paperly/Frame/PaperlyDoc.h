@@ -10,8 +10,10 @@
 #include "Wnd/Document.h"
 
 #include <memory>
+#include <vector>
 
 class CPageDef;
+class CPageTreeItem;
 class CRenderSystem;
 class ILayout;
 
@@ -82,6 +84,46 @@ public:
     int SendData(const NObj::CString& bytes, const NObj::CString& target);
     int ShowSignatureInfo(const NObj::CString& bytes);
 
+    // ---- the user profile
+    // Every field bound to a setting takes the profile's value, after the question.
+    void ApplyProfile();
+    void EditUserSettings();
+
+    // ---- pages and subforms
+    void DeletePage();
+    // Without the questions and the group tree.
+    void DeleteCurrentPage();
+    // The selected subform with its pages; never the top one.
+    void DeleteSubform();
+    void EditPageProperties();
+    void ChangePageOrder();
+    // A new empty instance of the selected subform after it.
+    void DuplicateSubform();
+    void InsertPages();
+    void MoveSubformUp();
+    void MoveSubformDown();
+    void ReplacePageSource(const NObj::CUnicodeString& path);
+    void SetPageSource(const NObj::CUnicodeString& path);
+    // The pages of a form file after the first group's; false, after a
+    // warning, when it cannot be read.
+    bool InsertFile(const NObj::CUnicodeString& path);
+    // The current page's values into its definition's fields, as one undo step.
+    void CopyPageValuesToTemplate();
+    void EditFormProperties();
+
+    // ---- the script
+    // The program's dialog for a published form or without an external
+    // editor; else the editor on a private temporary copy.
+    void EditScript();
+    void EditScriptExternally(const NObj::CUnicodeString& editorPath);
+    // False when the user stopped waiting: the script stays as it was.
+    bool RunExternalEditor(const NObj::CUnicodeString& editorPath, const NObj::CUnicodeString& scriptFile);
+    // UTF-16LE after its byte order mark.
+    static bool WriteScriptFile(const NObj::CUnicodeString& path, const NObj::CUnicodeString& script);
+    // UTF-16LE, UTF-16BE or UTF-8 by the byte order mark, UTF-8 without one;
+    // a line feed alone becomes carriage return and line feed.
+    static bool ReadScriptFile(const NObj::CUnicodeString& path, NObj::CUnicodeString& script);
+
 protected:
     // The window library's save prompt, starting from name; false when cancelled.
     virtual bool PromptSaveName(NObj::CUnicodeString& name, bool replace);
@@ -102,6 +144,20 @@ private:
     bool saveModifiedData();
     // Writes bytes over path; the old file stays until they are all written.
     static void writeBytes(const NObj::CUnicodeString& path, const NObj::CString& bytes);
+
+    // A setting's value: the form's provider first, a blank value or none
+    // there taking the general one; or the general settings first.
+    NObj::CUnicodeString profileValue(const NObj::CUnicodeString& setting, bool generalFirst);
+    // The page tab the form view shows.
+    int shownPage();
+    void refreshAfterPageChange();
+    void dropRenderSystem();
+    // The current page then is the one that followed, or the new last one.
+    void removePage(int index);
+    // Whether a copy of these pages stays within their definitions' maximum.
+    bool duplicateFits(const std::vector<CPageTreeItem*>& pages);
+    void moveSubform(bool up);
+    void changePageSource(const NObj::CUnicodeString& path);
 
     std::unique_ptr<CViewSteps> m_viewSteps;
     std::unique_ptr<CRenderSystem> m_renderSystem;

@@ -121,6 +121,7 @@ public:
     void OnUpdate(Wnd::View*, long, void*) override { m_calls.push_back("Update"); }
     IFormView* GetFormView() override { return &formView; }
     void RefreshErrorList() override { m_calls.push_back("RefreshErrorList"); }
+    void ShowErrorList(bool show) override { m_calls.push_back(show ? "ShowErrorList" : "HideErrorList"); }
     void RebuildDocumentPane() override
     {
         m_calls.push_back("RebuildDocumentPane");
