@@ -23,6 +23,10 @@ extern NObj::CMessage MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_WARNING;
 extern NObj::CMessage MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_FAILS;
 extern NObj::CMessage MSG_QW_ERRORS_EXIST_CANT_SIGN;
 extern NObj::CMessage MSG_QW_CLEAR_FORM_DATA_PROMPT;
+extern NObj::CMessage MSG_QW_BY_APPLYING_PROFILE;
+extern NObj::CMessage MSG_QW_FILE_MUST_HAVE_ONE_PAGE_AT_LEAST;
+extern NObj::CMessage MSG_QW_WAITING_FOR_EXT_EDITOR;
+extern NObj::CError ERR_QW_CANT_RUN_EXT_EDITOR;
 
 // The document template's string and its save command.
 constexpr int IDR_PAPERLY_DOCUMENT = 101;
