@@ -265,16 +265,11 @@ void CPaperlyDoc::ChangePageOrder()
     CArray<int> order;
     if (!GetFormDialogs().MovePages(titles, form.GetCurrentPage(), order))
         return;
-    // The current page follows its page.
-    int current = form.GetCurrentPage();
-    for (int i = 0; i < order.Size(); ++i)
-        if (order[i] == form.GetCurrentPage())
-            current = i;
+    // The form file moves the current page with its page.
     if (form.GetMode() == CFormFile::modeDefinition)
         form.ReorderPageDefs(order);
     else
         form.ReorderDocumentPages(0, order, 1);
-    form.SetCurrentPage(current);
     Wnd::Document::UpdateAllViews(nullptr);
     form.ClearErrors();
     if (IContainerView* container = GetContainerView())
