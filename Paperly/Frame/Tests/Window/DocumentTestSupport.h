@@ -6,15 +6,20 @@
 
 #include "BatchTestSupport.h"
 #include "FormFiles.h"
+#include "FrameTestSupport.h"
 #include "SigningSetup.h"
 
 #include "DocumentPageTree.h"
 #include "FormDialogs.h"
 #include "PaperlyDoc.h"
 #include "PageTreeModel.h"
+#include "DocumentRules.h"
 #include "WindowAdapters.h"
 
 #include "ShellSettings.h"
+
+#include "FormatInfo.h"
+#include "PageGroupTree.h"
 
 #include "FormBlockBase.h"
 #include "QWDataParser.h"
@@ -288,6 +293,72 @@ protected:
         return Path(name);
     }
 
+    // Cover, then "Items" (1 to itemsMax) of A and B, each page at most
+    // pageMax times; filling mode on the first page.
+    void BuildForm(int pageMax = 3, int itemsMax = 3)
+    {
+        CFormFile& form = doc->GetFormFile();
+        form.Clear();
+        ASSERT_TRUE(form.LoadUserProfile());
+        form.AddPageDef(FrameTesting::MakePageDef(u"Cover"));
+        form.AddPageDef(FrameTesting::MakePageDef(u"A", 1, pageMax));
+        form.AddPageDef(FrameTesting::MakePageDef(u"B", 1, pageMax));
+        auto bound = [&](int page, const char16_t* name, const char16_t* setting) {
+            IBlock* field = FrameTesting::AddField(form.GetPageDef(page).GetLayout(), BLOCK_TEXT, name);
+            field->SetSettingName(NObj::CUnicodeString(setting));
+            return field;
+        };
+        bound(0, u"Note", u"");
+        bound(1, u"City", u"City");
+        bound(1, u"Phone", u"Phone");
+        bound(2, u"Blank", u"Blank");
+        bound(2, u"Nothing", u"Nothing");
+        auto* code = dynamic_cast<IFormatInfo*>(bound(2, u"Code", u"Code"));
+        ASSERT_NE(code, nullptr);
+        code->SetHasCellsMarking(1);
+        code->SetCellsInRowCount(5);
+        auto* top = new CItem;
+        top->SetName(u"General");
+        top->AddPageName(u"Cover");
+        auto* items = new CItem;
+        items->SetName(u"Items");
+        items->SetMaxOccur(itemsMax);
+        items->AddPageName(u"A");
+        items->AddPageName(u"B");
+        top->AddChild(items);
+        CPageGroupTree tree;
+        tree.AddTopItem(top);
+        form.SetGroupTree(tree);
+        form.SetGroupTreeOrigin(CFormFile::treeOwn);
+        form.SetServiceProvider(NObj::CUnicodeString(u"Lib"));
+        form.SetScript(NObj::CUnicodeString(u"Sub OnAddPage(T, N)\r\n  Form.SetError T & \" \" & N\r\nEnd Sub\r\n"));
+        form.SetFormDefId(NObj::CUnicodeString(u"{11111111-2222-3333-4444-555555555555}"));
+        doc->SetMode(CFormFile::modeDefinition);
+        doc->SetMode(CFormFile::modeFilling);
+        doc->SetCurrentPage(0, true);
+        calls.clear();
+        messages.Reset();
+    }
+    std::vector<std::u16string> Titles()
+    {
+        std::vector<std::u16string> titles;
+        for (int i = 0; i < GetPageCount(doc->GetFormFile()); ++i)
+            titles.push_back(Text(GetPageTitle(doc->GetFormFile(), i)));
+        return titles;
+    }
+    std::vector<std::u16string> Errors()
+    {
+        std::vector<std::u16string> errors;
+        for (const CFormError& error : doc->GetFormFile().GetErrors())
+            errors.push_back(Text(error.message));
+        return errors;
+    }
+    void Select(const char16_t* name)
+    {
+        CPageTreeItem* item = container->tree.FindItemByName(NObj::CUnicodeString(name));
+        ASSERT_NE(item, nullptr);
+        container->tree.SelectItem(item);
+    }
     // Opened by the document alone: no path.
     bool Open(const std::string& path)
     {

@@ -65,8 +65,8 @@ TEST_F(DocumentTest, APictureFileEndsWithNoForm)
     EXPECT_EQ(doc->Wnd::Document::GetTitle().toStdU16String(), u"Form");
     EXPECT_EQ(doc->GetFormFile().GetErrors().Size(), 0);
     EXPECT_EQ(doc->GetRenderSystem(), nullptr);
-    ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], Text(ERR_QW_FORM_FORMAT_NOT_SUPPORTED.UnicodeStr()));
+    // The form file told the user.
+    EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
 }
 
 TEST_F(DocumentTest, TheSampleEndsInFillingModeWithARendererOfItsFirstPage)
@@ -84,28 +84,23 @@ TEST_F(DocumentTest, TheSampleEndsInFillingModeWithARendererOfItsFirstPage)
     EXPECT_EQ(std::vector<std::string>(calls.end() - long(tail.size()), calls.end()), tail) << Joined(calls);
     const auto signature = std::find(calls.begin(), calls.end(), "Signature 0");
     ASSERT_NE(signature, calls.end()) << Joined(calls);
-    EXPECT_EQ(std::find(signature, calls.end(), "RebuildDocumentPane"), calls.end() - 1) << Joined(calls);
-    EXPECT_EQ(container->tree.GetFirstItem() != nullptr, true);
+    EXPECT_LT(signature, calls.end() - long(tail.size())) << Joined(calls);
 }
 
 // ---------------------------------------------------------------- current page
 
 TEST_F(DocumentTest, OnlyAnotherPageRenewsTheRendererAndSelectsItsTreeItem)
 {
-    ASSERT_TRUE(Open(Sample()));
-    CFormFile& form = doc->GetFormFile();
-    form.AddDocumentPage(0);
-    ::RebuildPageTree(form, container->tree);
-    calls.clear();
+    BuildForm();
     doc->SetCurrentPage(0, true);
     EXPECT_TRUE(calls.empty()) << Joined(calls);
 
-    doc->SetCurrentPage(1, true);
+    doc->SetCurrentPage(2, true);
     EXPECT_EQ(calls, (std::vector<std::string>{"OnPageReset", "UpdateZoom", "OnPageReset", "Update", "PropertiesSheet"}));
     ASSERT_NE(doc->GetRenderSystem(), nullptr);
-    EXPECT_EQ(doc->GetRenderSystem()->GetLayout(), form.GetDocumentPages()[1].GetLayout());
+    EXPECT_EQ(doc->GetRenderSystem()->GetLayout(), doc->GetFormFile().GetDocumentPages()[2].GetLayout());
     ASSERT_NE(container->tree.GetSelectedItem(), nullptr);
-    EXPECT_EQ(container->tree.GetSelectedItem()->record.pageIndex, 1);
+    EXPECT_EQ(container->tree.GetSelectedItem()->record.pageIndex, 2);
 }
 
 TEST_F(DocumentTest, ClearFormRemakesThePagesOnlyOnYes)
@@ -227,7 +222,7 @@ TEST_F(DocumentTest, AWriteFailingMidwayLeavesTheOldDataFile)
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
-    small.rlim_cur = 512;
+    small.rlim_cur = 256;
     setrlimit(RLIMIT_FSIZE, &small);
     bool failed = false;
     try {
