@@ -27,6 +27,7 @@ using Unsup::FromQt;
 using Unsup::ToQt;
 namespace FileSystem = NObj::FileSystem;
 
+NObj::CMessage MSG_QW_EXPORTING_DATA(u"MSG_QW_EXPORTING_DATA", 0);
 NObj::CMessage MSG_QW_SAVE_QWDATA_ON_CLOSE(u"MSG_QW_SAVE_QWDATA_ON_CLOSE", 1);
 NObj::CMessage MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_WARNING(u"MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_WARNING", 0);
 NObj::CMessage MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_FAILS(u"MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_FAILS", 0);
@@ -83,6 +84,16 @@ CUnicodeString CPaperlyDoc::formFilePath() const
     return HasExtension(path, formExtension()) ? path : CUnicodeString();
 }
 
+CUnicodeString CPaperlyDoc::proposedFormPath() const
+{
+    CUnicodeString path = formFilePath();
+    if (path.IsEmpty() && !CDocumentCore::GetPathName().IsEmpty()) {
+        path = CDocumentCore::GetPathName();
+        FileSystem::ReplaceExt(path, formExtension());
+    }
+    return path;
+}
+
 void CPaperlyDoc::OnFileSave()
 {
     CLongOperation operation(CUnicodeString(), true);
@@ -120,10 +131,7 @@ bool CPaperlyDoc::DoSave(const QString& path, bool replace)
     if (name.IsEmpty()) {
         if (!NOBJ_ASSERT(GetDocTemplate() != nullptr))
             return false;
-        CUnicodeString documentPath = CDocumentCore::GetPathName();
-        if (!documentPath.IsEmpty() && formFilePath().IsEmpty())
-            FileSystem::ReplaceExt(documentPath, formExtension());
-        name = DefaultSaveName(documentPath, CDocumentCore::GetTitle(), replace, formExtension(),
+        name = DefaultSaveName(proposedFormPath(), CDocumentCore::GetTitle(), replace, formExtension(),
                                GetShellSettings().SaveTemplatePath);
         if (!PromptSaveName(name, replace))
             return false;
@@ -164,7 +172,7 @@ bool CPaperlyDoc::SaveModified()
         return true;
     if (GetFormFile().GetMode() == CFormFile::modeFilling)
         return saveModifiedData();
-    const CUnicodeString path = formFilePath();
+    const CUnicodeString path = proposedFormPath();
     const CUnicodeString name = path.IsEmpty() ? CDocumentCore::GetTitle() : FileSystem::GetNameExt(path);
     switch (AskYesNoCancel(FromQt(Wnd::LoadString(kAskToSave).replace(QLatin1String("%1"), ToQt(name))))) {
     case NObj::idCancel:

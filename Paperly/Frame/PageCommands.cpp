@@ -9,6 +9,7 @@
 #include "LongOperation.h"
 #include "PageTreeModel.h"
 #include "RenderSystem.h"
+#include "ViewMessages.h"
 
 #include "FormBlockBase.h"
 #include "FormatInfo.h"
@@ -25,7 +26,6 @@ using NObj::CArray;
 using NObj::CUnicodeString;
 
 NObj::CMessage MSG_QW_BY_APPLYING_PROFILE(u"MSG_QW_BY_APPLYING_PROFILE", 0);
-NObj::CMessage MSG_QW_FILE_MUST_HAVE_ONE_PAGE_AT_LEAST(u"MSG_QW_FILE_MUST_HAVE_ONE_PAGE_AT_LEAST", 0);
 NObj::CMessage MSG_QW_DELETE_PAGE_PROMPT(u"MSG_QW_DELETE_PAGE_PROMPT", 0);
 NObj::CMessage MSG_QW_DELETE_SUBFORM_PROMPT(u"MSG_QW_DELETE_SUBFORM_PROMPT", 0);
 NObj::CMessage MSG_QW_REPLACING_FILE(u"MSG_QW_REPLACING_FILE", 0);

@@ -6,6 +6,7 @@
 
 #include "DocumentCore.h"
 #include "DocumentViews.h"
+#include "ViewMessages.h"
 
 #include "Wnd/Document.h"
 
@@ -24,7 +25,6 @@ extern NObj::CMessage MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_FAILS;
 extern NObj::CMessage MSG_QW_ERRORS_EXIST_CANT_SIGN;
 extern NObj::CMessage MSG_QW_CLEAR_FORM_DATA_PROMPT;
 extern NObj::CMessage MSG_QW_BY_APPLYING_PROFILE;
-extern NObj::CMessage MSG_QW_FILE_MUST_HAVE_ONE_PAGE_AT_LEAST;
 extern NObj::CMessage MSG_QW_WAITING_FOR_EXT_EDITOR;
 extern NObj::CError ERR_QW_CANT_RUN_EXT_EDITOR;
 
@@ -144,6 +144,9 @@ private:
     // names a form file, else none.
     NObj::CUnicodeString formFilePath() const;
     NObj::CUnicodeString formExtension() const;
+    // The form file a save proposes: the package's or definition's path
+    // with the form file's extension.
+    NObj::CUnicodeString proposedFormPath() const;
     // The close-time check, question and save of filling mode.
     bool saveModifiedData();
     // Writes bytes over path; the old file stays until they are all written.

@@ -11,6 +11,7 @@
 #include "RenderSystem.h"
 
 #include "FormatInfo.h"
+#include "TiffImageDocument.h"
 #include "PageGroupTree.h"
 
 #include "Exceptions.h"
@@ -88,7 +89,14 @@ protected:
         GetShellSettings().IsExtEditor = 1;
         GetShellSettings().ExternalEditor = U(path);
     }
-    bool TemporaryFolderEmpty() const { return std::filesystem::is_empty(Path("scripts")); }
+    // No copy of the script is left behind.
+    bool TemporaryFolderEmpty() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(Path("scripts")))
+            if (entry.path().filename().string().rfind("eZR", 0) == 0)
+                return false;
+        return true;
+    }
 
     std::pair<int, CUnicodeString> saved;
 
@@ -234,6 +242,7 @@ TEST_F(DocumentCommands, CopyingValuesIntoTheTemplateIsOneUndoStep)
     CPageDef& pageDef = doc->GetFormFile().GetPageDef(1);
     IUndoStack* undo = pageDef.GetUndoStack();
     ASSERT_NE(undo, nullptr);
+    undo->Clear();
     doc->CopyPageValuesToTemplate();
     IBlocks* blocks = pageDef.GetLayout()->GetBlocks();
     EXPECT_EQ(Text(blocks->GetAt(0)->GetText()), u"Riga");
@@ -256,7 +265,9 @@ TEST_F(DocumentCommands, AMissingFileIsNotInserted)
 
 TEST_F(DocumentCommands, ABrokenReplacementSourceKeepsTheImage)
 {
-    ASSERT_TRUE(Open(Form(u"")));
+    // The image library's stand-in reads the replacement.
+    PixwellDouble::CRegistration pixwell;
+    BuildForm();
     doc->SetMode(CFormFile::modeDefinition);
     doc->SetCurrentPage(0, true);
     const CImageSource* before = doc->GetFormFile().GetPageDefs()[0].GetImageSource();

@@ -105,7 +105,8 @@ public:
     }
     IBlock* GetEditedBlock() const override { return nullptr; }
     IImageDocumentNotification* GetImageDocumentSink() override { return nullptr; }
-    int GetShownPageTab() const override { return 0; }
+    // The tabs follow the document's current page.
+    int GetShownPageTab() const override { return form ? form->GetCurrentPage() : -1; }
     void OnPageReset() override { m_calls.push_back("OnPageReset"); }
     void UpdateZoom() override { m_calls.push_back("UpdateZoom"); }
     bool HasActiveEditor() const override { return editorOpen; }
@@ -113,6 +114,7 @@ public:
     void UpdateFieldPropertiesSheet() override { m_calls.push_back("PropertiesSheet"); }
 
     bool editorOpen = false;
+    const CFormFile* form = nullptr;
 
 private:
     Calls& m_calls;
@@ -254,6 +256,7 @@ protected:
             });
         doc = static_cast<CTestDoc*>(docTemplate->OpenDocumentFile(QString(), false));
         ASSERT_NE(doc, nullptr);
+        container->formView.form = &doc->GetFormFile();
         calls.clear();
         messages.Reset();
     }

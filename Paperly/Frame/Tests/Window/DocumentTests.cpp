@@ -71,7 +71,7 @@ TEST_F(DocumentTest, APictureFileEndsWithNoForm)
 
 TEST_F(DocumentTest, TheSampleEndsInFillingModeWithARendererOfItsFirstPage)
 {
-    ASSERT_TRUE(Open(Sample()));
+    ASSERT_TRUE(doc->OnOpenDocument(QString::fromStdString(Sample())));
     EXPECT_EQ(doc->GetFormFile().GetMode(), CFormFile::modeFilling);
     EXPECT_EQ(doc->GetFormFile().GetCurrentPage(), 0);
     ASSERT_NE(doc->GetRenderSystem(), nullptr);
