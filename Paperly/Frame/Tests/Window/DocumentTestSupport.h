@@ -241,6 +241,8 @@ protected:
     void SetUp() override
     {
         CApplicationTest::SetUp();
+        // Other tests of the program take modules away.
+        FrameTesting::UseEnglishTexts();
         window = std::make_unique<Wnd::Application>();
         Unsup::InstallWindowLayerHooks();
         messageSwitcher = std::make_unique<NObj::CMessageHandlerSwitcher>(&messages);
