@@ -308,6 +308,7 @@ void CPaperlyDoc::DuplicateSubform()
             Wnd::Beep();
             return;
         }
+        const int before = form.GetDocumentPages().Size();
         for (const CPageTreeItem* item : pages) {
             const int count = form.GetDocumentPages().Size();
             for (int g = 0; g < count; ++g) {
@@ -325,6 +326,9 @@ void CPaperlyDoc::DuplicateSubform()
                 CreateScriptRunner(form, form.GetScript())->FireOnAddPage(form.GetPageDefs()[defIndex].GetName(), n + 1);
             }
         }
+        // The tree grows only by the pages the document got.
+        if (!NOBJ_ASSERT(form.GetDocumentPages().Size() - before == int(pages.size())))
+            return;
         tree->AddInstances(subform);
         CPageGroupTree stored;
         tree->ExportToGroupTree(stored);
