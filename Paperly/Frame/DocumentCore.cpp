@@ -15,7 +15,7 @@
 
 using NObj::CUnicodeString;
 
-NObj::CError ERR_CANT_OPEN_DOCUMENT(u"ERR_CANT_OPEN_DOCUMENT", 0);
+NObj::CError ERR_CANT_OPEN_DOCUMENT(u"ERR_CANT_OPEN_DOCUMENT", 0, u"The document cannot be opened.");
 NObj::CMessage MSG_QW_OPENING_FILE(u"MSG_QW_OPENING_FILE", 0);
 NObj::CMessage MSG_QW_IMOPRTING_DATA(u"MSG_QW_IMOPRTING_DATA", 0);
 NObj::CMessage MSG_QW_WARNING(u"MSG_QW_WARNING", 0);
@@ -70,8 +70,8 @@ bool CDocumentCore::OnOpenDocument(const CUnicodeString& path)
     if (!NObj::FileSystem::AccessFile(path, NObj::FileSystem::kExists))
         return false;
     DeleteContents();
-    m_pathName = CUnicodeString();
-    m_title = Views().DefaultTitle();
+    SetPathName(CUnicodeString());
+    SetTitle(Views().DefaultTitle());
     if (!OpenFormFile(path, true))
         NObj::GenerateCheck(ERR_CANT_OPEN_DOCUMENT);
     return true;
@@ -90,7 +90,7 @@ bool CDocumentCore::OpenFormFile(const CUnicodeString& path, bool refusePictures
         Views().RebuildDocumentPane();
         return true;
     }
-    m_title = Views().DefaultTitle();
+    SetTitle(Views().DefaultTitle());
     UpdateRenderSystem();
     Views().UpdateAllViews();
     RefreshErrorList();
@@ -100,7 +100,7 @@ bool CDocumentCore::OpenFormFile(const CUnicodeString& path, bool refusePictures
 void CDocumentCore::DeleteContents()
 {
     m_form.Clear();
-    m_title = Views().DefaultTitle();
+    SetTitle(Views().DefaultTitle());
     UpdateRenderSystem();
     Views().UpdateAllViews();
     RefreshErrorList();
@@ -152,17 +152,23 @@ void CDocumentCore::CheckForm()
         return;
     if (GetBatchCommand() == bcPrint)
         WriteToLog(QW_MSG_START_CHECK_FORM.UnicodeStr());
+    RunFormChecks(true);
+    Views().UpdateAllViews();
+    RefreshErrorList();
+    ResetDefaultDecimalSeparator(CUnicodeString());
+    Views().DestroyActiveEditor();
+}
+
+void CDocumentCore::RunFormChecks(bool clearExportInstructions)
+{
     m_form.ClearErrors();
-    m_form.GetExportInstructions().DeleteAll();
+    if (clearExportInstructions)
+        m_form.GetExportInstructions().DeleteAll();
     {
         const std::unique_ptr<IScriptRunner> runner = CreateScriptRunner(m_form, m_form.GetScript());
         runner->Run(CUnicodeString(u"Main"));
     }
     m_form.CheckFields();
-    Views().UpdateAllViews();
-    RefreshErrorList();
-    ResetDefaultDecimalSeparator(CUnicodeString());
-    Views().DestroyActiveEditor();
 }
 
 int CDocumentCore::RunScriptProcedure(const CUnicodeString& name)
@@ -266,9 +272,14 @@ bool CDocumentCore::TransferData(const CUnicodeString& path)
     });
 }
 
+CDSCDllWraper* CDocumentCore::Signing() const
+{
+    return m_signing && m_signing->IsCreated() ? m_signing : nullptr;
+}
+
 int CDocumentCore::VerifySignature(const CUnicodeString& path, NObj::CString& content, int& verdict)
 {
-    if (!m_signing || !m_signing->IsCreated())
+    if (!Signing())
         return 0;
     return m_signing->VerifySignature(path, content, verdict) ? 1 : 0;
 }

@@ -56,9 +56,10 @@ public:
 
     // The path the document was opened from, and its title.
     const NObj::CUnicodeString& GetPathName() const { return m_pathName; }
-    void SetPathName(const NObj::CUnicodeString& path) { m_pathName = path; }
+    // A document with a window shows them in its frame too.
+    virtual void SetPathName(const NObj::CUnicodeString& path) { m_pathName = path; }
     const NObj::CUnicodeString& GetTitle() const { return m_title; }
-    void SetTitle(const NObj::CUnicodeString& title) { m_title = title; }
+    virtual void SetTitle(const NObj::CUnicodeString& title) { m_title = title; }
 
     // ---- opening
     // False for a missing file; ERR_CANT_OPEN_DOCUMENT when the form file
@@ -101,6 +102,11 @@ public:
 
 protected:
     IDocumentViews& Views() { return *m_views; }
+    // None when the application has no signing component.
+    CDSCDllWraper* Signing() const;
+    void SetSignedData(bool signedData) { m_signedData = signedData; }
+    // The error list emptied, then "Main" and every field's own check.
+    void RunFormChecks(bool clearExportInstructions);
 
 private:
     // The import's frame: no page shown while the data change, the first
