@@ -56,5 +56,9 @@ NObj::CPtr<CFileImage> CreateFileImage(CImageDocument* document, int index, CFil
 // Every file image of the old file object, in list order, reopens its page
 // in the new one.
 void MoveFileImages(CFileObject* from, CFileObject* to);
+// The same for every file image whose file object is the disk file at
+// path, whatever object names it; returns whether there was any.
+bool AnyFileImageReads(const NObj::CUnicodeString& path);
+void MoveFileImagesOfPath(const NObj::CUnicodeString& path, CFileObject* to);
 // Whether any file image exists, that is, whether the list does.
 bool HasFileImageList();
