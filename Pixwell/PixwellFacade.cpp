@@ -3,6 +3,7 @@
 #include "FileFormats.h"
 #include "ImageHeap.h"
 #include "ImageTools.h"
+#include "MultipageImageWriter.h"
 #include "PixelFormats.h"
 
 #include "ERRORS.h"
@@ -236,10 +237,10 @@ void CPixwell::GetFilePages(const CUnicodeString&, CArray<CFilePageInfo>&, int)
     NotAvailable();
 }
 
-CPtr<IMultipageImageWriter> CPixwell::CreateMultipageWriter(const CUnicodeString&, int)
+CPtr<IMultipageImageWriter> CPixwell::CreateMultipageWriter(const CUnicodeString& path, int type)
 {
     CImageHeapSwitcher scope;
-    NotAvailable();
+    return CreateMultipageImageWriter(path, type);
 }
 
 void CPixwell::ExportBitmap(CDibBitmap*, const CUnicodeString&, int, int, int, IJpegExtendedParams*)
