@@ -135,12 +135,6 @@ void CPixwell::GetSaveFormat(int index, CUnicodeString& description, CUnicodeStr
     type = format.GetSaveType();
 }
 
-CPtr<IImageDocument> CPixwell::OpenDocument(const CUnicodeString&)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
 void CPixwell::PrepareImageFiles(const CUnicodeString&, int, const CUnicodeString&, IPrepareImageMode*,
                                  IPrepareImageCallback*, int)
 {
@@ -226,12 +220,6 @@ void CPixwell::SaveCallbackImage(const CMemoryImageDescription&, const CUnicodeS
 
 CPtr<IImageDocument> CPixwell::ConvertCallbackImageToDocument(const CMemoryImageDescription&, IPrepareImageMode*,
                                                               IMemoryImageCallback*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-void CPixwell::GetFilePages(const CUnicodeString&, CArray<CFilePageInfo>&, int)
 {
     CImageHeapSwitcher scope;
     NotAvailable();

@@ -1,8 +1,15 @@
-// The facade's file operations: the multi-page writer.
+// The facade's file operations: opening prepared files, listing the pages
+// of image and PDF files, and the multi-page writer.
 
 #include "DocumentTestSupport.h"
 
 #include "PixwellFacade.h"
+
+#include "ImageMessages.h"
+#include "PDFExtractor.h"
+#include "PrivateTags.h"
+
+#include <fstream>
 
 #include <tiffio.h>
 
@@ -36,6 +43,44 @@ std::vector<CTiffPage> PagesOf(const std::string& path)
     return pages;
 }
 
+// A reader of the PDF library for files that start with "%PDF-": two pages
+// of 100 × 200 pixels at 72 dpi.
+class CFakePageInfo : public IPDFPageInfo {
+public:
+    NObj::CSize GetSize() const override { return NObj::CSize(100, 200); }
+    int GetXResolution() const override { return 72; }
+    int GetYResolution() const override { return 72; }
+};
+
+class CFakeExtractor : public IPDFExtractor {
+public:
+    bool IsPDFFile(const NObj::CUnicodeString& path) override
+    {
+        std::ifstream in(std::string(path.CreateString(65001).Ptr()));
+        std::string start(5, 0);
+        in.read(start.data(), 5);
+        return start == "%PDF-";
+    }
+    void Open(const NObj::CUnicodeString&, IPDFPasswordCallback*) override { m_open = true; }
+    void Close() override { m_open = false; }
+    int GetPageCount() override
+    {
+        NOBJ_ASSERT(m_open);
+        return 2;
+    }
+    IPDFPageInfo* GetPageInfo(int page, bool) override
+    {
+        NOBJ_ASSERT(page >= 0 && page < 2);
+        return &m_info;
+    }
+    IPDFPageText* GetPageText(int, bool, NObj::CPtr<IPDFAuxInfo>*) override { return nullptr; }
+    IPDFImage* GetPageImage(int, bool) override { return nullptr; }
+
+private:
+    bool m_open = false;
+    CFakePageInfo m_info;
+};
+
 bool Exists(const std::string& path)
 {
     struct stat st {};
@@ -51,6 +96,18 @@ protected:
         CPtr<CImageDocument> document = CreateImageDocument();
         document->AttachImages(file, 0, file, 0, file, -1);
         return document;
+    }
+
+    void TearDown() override
+    {
+        m_facade.SetPdfDisabled(0);
+        CDocumentTest::TearDown();
+    }
+
+    std::string PdfFile(const std::string& name)
+    {
+        std::ofstream(Path(name)) << "%PDF-1.4\n%%EOF\n";
+        return name;
     }
 
     CPixwell m_facade;
@@ -99,4 +156,75 @@ TEST_F(FacadeFiles, AGreyPageGoesOnlyIntoAGreyType)
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].bits, 8);
     EXPECT_EQ(pages[0].compression, COMPRESSION_NONE);
+}
+
+// ------------------------------------------------------------ opening and listing
+
+TEST_F(FacadeFiles, APreparedOrPlainBlackAndWhiteFileOpensAndAnyOtherIsRefused)
+{
+    PageDocument("bw.tif", Strokes(64, 48, 1), 1, IC_CCITTFax4);
+    CPtr<CFileObject> prepared = DiskPage("prepared.tif", Strokes(64, 48, 2), 1, IC_CCITTFax4, k300);
+    WritePrivateTags(prepared, CNimboImageParams(), nullptr, nullptr);
+    DiskPage("grey.tif", CPicture{20, 10, 1, TBytes(200, 0x30)}, PF_Gray8, IC_None, k300);
+    DiskPage("fine.tif", Strokes(20, 10, 3), 1, IC_CCITTFax4, CImageResolution(9601, 9601));
+    m_facade.SetPdfDisabled(1);
+
+    CPtr<IImageDocument> document = m_facade.OpenDocument(UPath("prepared.tif"));
+    EXPECT_TRUE(document->IsBoundToFile());
+    EXPECT_EQ(document->GetImage()->GetWidth(), 64);
+    document = m_facade.OpenDocument(UPath("bw.tif"));
+    EXPECT_FALSE(document->IsBoundToFile());
+    EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM, [&] { m_facade.OpenDocument(UPath("grey.tif")); }));
+    EXPECT_TRUE(
+        IsCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, [&] { m_facade.OpenDocument(UPath("fine.tif")); }));
+}
+
+TEST_F(FacadeFiles, WithThePdfPathOnAReaderMustBeRegistered)
+{
+    PageDocument("bw.tif", Strokes(64, 48, 1), 1, IC_CCITTFax4);
+    ASSERT_FALSE(NObj::IsRegisteredClassName(u"PDFExtractor"));
+    EXPECT_TRUE(IsInternalError([&] { m_facade.OpenDocument(UPath("bw.tif")); }));
+    m_facade.SetPdfDisabled(1);
+    EXPECT_NE(m_facade.OpenDocument(UPath("bw.tif")), nullptr);
+}
+
+TEST_F(FacadeFiles, PdfDocumentsAreListedButNotOpenedAsDocuments)
+{
+    NObj::CObjectClassRegistration<CFakeExtractor> reader(u"PDFExtractor");
+    PdfFile("form.pdf");
+    EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM, [&] { m_facade.OpenDocument(UPath("form.pdf")); }));
+    NObj::CArray<CFilePageInfo> pages;
+    m_facade.GetFilePages(UPath("form.pdf"), pages, 0);
+    ASSERT_EQ(pages.Size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const CFilePageInfo& p = pages[i];
+        EXPECT_EQ(std::vector<int>({p.width, p.height, p.xResolution, p.yResolution, p.colorClass, p.fileType, p.pdf}),
+                  std::vector<int>({100, 200, 72, 72, 2, 31, 1}));
+    }
+}
+
+TEST_F(FacadeFiles, TheMainPagesOfAFileAreListedWithRoundedUpResolutions)
+{
+    CPtr<CFileObject> file = CreateDiskFileObject(UPath("three.tif"));
+    const CImageResolution fine(NObj::rational(601, 2), NObj::rational(601, 2));
+    PreparedPageTesting::WritePage(file, Strokes(64, 48, 1), 1, IC_CCITTFax4, fine, false);
+    PreparedPageTesting::WritePage(file, CPicture{30, 20, 1, TBytes(600, 0x40)}, PF_Gray8, IC_None, fine, true);
+    PreparedPageTesting::WritePage(file, CPicture{10, 8, 3, TBytes(240, 0x80)}, PF_RGB, IC_None, fine, true);
+    m_facade.SetPdfDisabled(1);
+    NObj::CArray<CFilePageInfo> pages;
+    pages.Add(CFilePageInfo());
+    m_facade.GetFilePages(UPath("three.tif"), pages, 0);
+    ASSERT_EQ(pages.Size(), 3);
+    const int sizes[3][2] = {{64, 48}, {30, 20}, {10, 8}};
+    const int classes[3] = {ccBlackWhite, ccGrey, ccColor};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].width, sizes[i][0]);
+        EXPECT_EQ(pages[i].height, sizes[i][1]);
+        EXPECT_EQ(pages[i].xResolution, 301);
+        EXPECT_EQ(pages[i].yResolution, 301);
+        EXPECT_EQ(pages[i].colorClass, classes[i]);
+        EXPECT_NE(pages[i].fileType, 0);
+        EXPECT_EQ(pages[i].pdf, 0);
+    }
 }

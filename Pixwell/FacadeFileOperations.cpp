@@ -1,0 +1,122 @@
+// The facade's operations on image and PDF files: opening a prepared file
+// as a document and listing the pages of a file.
+
+#include "PixwellFacade.h"
+
+#include "DocumentSaving.h"
+#include "ImageDocument.h"
+#include "PdfDocuments.h"
+#include "PixwellMessages.h"
+
+#include "ImageMessages.h"
+#include "PageAccess.h"
+#include "PixelFormats.h"
+
+#include "ERRORS.h"
+
+#include <memory>
+
+using NObj::CArray;
+using NObj::CPtr;
+using NObj::CUnicodeString;
+
+namespace {
+
+constexpr int kMaxResolution = 9600;
+
+// A fraction of dots per inch rounded up to an integer.
+int RoundedUp(const NObj::rational& dpi)
+{
+    return static_cast<int>((dpi.Numerator() + dpi.Denominator() - 1) / dpi.Denominator());
+}
+
+// Resolutions drive allocations: positive and at most 9600 dpi.
+void CheckResolution(const CImageResolution& resolution, const CUnicodeString& path)
+{
+    for (const NObj::rational* r : {&resolution.x, &resolution.y})
+        if (r->Numerator() <= 0 || r->Denominator() <= 0 || RoundedUp(*r) > kMaxResolution)
+            NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, path.Ptr());
+}
+
+CFilePageInfo RecordOf(CImageFile& page)
+{
+    CFilePageInfo info;
+    info.width = page.width;
+    info.height = page.height;
+    info.xResolution = RoundedUp(page.resolution.x);
+    info.yResolution = RoundedUp(page.resolution.y);
+    info.colorClass = GetImageColorClass(page);
+    info.fileType = GetImageFileType(page);
+    info.pdf = 0;
+    return info;
+}
+
+std::unique_ptr<CPdfDocumentHolder> PdfDocumentOf(const CUnicodeString& path)
+{
+    return IsPdfPathDisabled() ? nullptr : OpenPdfDocument(path);
+}
+
+} // namespace
+
+CPtr<IImageDocument> CPixwell::OpenDocument(const CUnicodeString& path)
+{
+    CImageHeapSwitcher scope;
+    if (PdfDocumentOf(path))
+        NObj::GenerateCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM, path.Ptr());
+    CPtr<CFileObject> file = CreateDiskFileObject(path);
+    int working = -1, primary = -1, reduced = -1;
+    FindMainPages(file, working, primary, reduced);
+    if (!IsBinarCopyPagePair(file, working, primary)) {
+        // Used by its first page alone, which must be a plain black-and-white page.
+        primary = working;
+        reduced = -1;
+        const std::unique_ptr<CImageFile> page = OpenImagePage(file, working, 0, false);
+        CheckResolution(page->resolution, path);
+        if (page->pixelFormat != PF_RLE || !(page->resolution.x == page->resolution.y))
+            NObj::GenerateCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM, path.Ptr());
+    }
+    CPtr<CImageDocument> document = CreateImageDocument();
+    document->AttachImages(file, working, file, primary, file, reduced);
+    document->BindToFile(file, path, false);
+    return document.Get();
+}
+
+void CPixwell::GetFilePages(const CUnicodeString& path, CArray<CFilePageInfo>& pages, int)
+{
+    CImageHeapSwitcher scope;
+    std::vector<CFilePageInfo> found;
+    if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
+        const int count = pdf->GetPageCount();
+        for (int i = 0; i < count; ++i) {
+            IPDFPageInfo* info = pdf->GetPageInfo(i, false);
+            if (!NOBJ_ASSERT(info != nullptr))
+                return;
+            const NObj::CSize size = info->GetSize();
+            found.push_back({size.cx, size.cy, info->GetXResolution(), info->GetYResolution(), ccColor, 31, 1});
+        }
+    } else {
+        CPtr<CFileObject> file = CreateDiskFileObject(path);
+        int working = -1, primary = -1, reduced = -1;
+        FindMainPages(file, working, primary, reduced);
+        const std::unique_ptr<CImageFile> w = OpenImagePage(file, working, 0, false);
+        const std::unique_ptr<CImageFile> p = OpenImagePage(file, primary, 0, false);
+        found.push_back(RecordOf(*w));
+        // A prepared image is one page for the caller.
+        if (!IsBinarCopyPage(*w, *p)) {
+            if (primary != working)
+                found.push_back(RecordOf(*p));
+            std::unique_ptr<CImageFile> next;
+            for (CImageFile* current = p.get(); current->HasNextPage(); current = next.get()) {
+                std::unique_ptr<CImageFile> following = OpenNextMainPage(*current, 0, false);
+                if (!following)
+                    break;
+                found.push_back(RecordOf(*following));
+                next = std::move(following);
+            }
+        }
+    }
+    NObj::CMemoryManagerSwitcher caller(GetCallerMemoryManager());
+    pages.DeleteAll();
+    for (const CFilePageInfo& info : found)
+        pages.Add(info);
+}
