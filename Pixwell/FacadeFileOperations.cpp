@@ -4,9 +4,11 @@
 #include "PixwellFacade.h"
 
 #include "DocumentSaving.h"
+#include "FacadePreparation.h"
 #include "ImageDocument.h"
 #include "PdfDocuments.h"
 #include "PixwellMessages.h"
+#include "TempImageFiles.h"
 
 #include "ImageMessages.h"
 #include "PageAccess.h"
@@ -49,6 +51,16 @@ CFilePageInfo RecordOf(CImageFile& page)
     info.fileType = GetImageFileType(page);
     info.pdf = 0;
     return info;
+}
+
+int64_t EstimatedSize(const CImageFile& page)
+{
+    return EstimateImageSize(page.width, page.height, page.bitsPerSample, page.samplesPerPixel);
+}
+
+void PreparePdfPages()
+{
+    NOBJ_ASSERT(!"preparing pages of PDF documents is not available yet");
 }
 
 std::unique_ptr<CPdfDocumentHolder> PdfDocumentOf(const CUnicodeString& path)
@@ -119,4 +131,95 @@ void CPixwell::GetFilePages(const CUnicodeString& path, CArray<CFilePageInfo>& p
     pages.DeleteAll();
     for (const CFilePageInfo& info : found)
         pages.Add(info);
+}
+
+CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString& path, IPrepareImageMode* mode, int)
+{
+    CImageHeapSwitcher scope;
+    if (!NOBJ_ASSERT(mode != nullptr))
+        return nullptr;
+    CPtr<CFileObject> file = CreateDiskFileObject(path);
+    if (PdfDocumentOf(path))
+        PreparePdfPages();
+    CPreparedPages pages;
+    FindMainPages(file, pages.working, pages.primary, pages.reduced);
+    bool unsaved = false;
+    {
+        const std::unique_ptr<CImageFile> w = OpenImagePage(file, pages.working, 0, false);
+        const std::unique_ptr<CImageFile> p = OpenImagePage(file, pages.primary, 0, false);
+        const std::unique_ptr<CImageFile> r =
+            pages.reduced != -1 ? OpenImagePage(file, pages.reduced, 0, false) : nullptr;
+        CImageFile& t = pages.primary != pages.working ? *p : *w;
+        const bool positive = [&] {
+            for (const CImageFile* page : {w.get(), p.get(), r.get()})
+                if (page && !(page->resolution.x > NObj::rational(0) && page->resolution.y > NObj::rational(0)))
+                    return false;
+            return true;
+        }();
+        if (!IsBinarCopyPagePair(file, pages.working, pages.primary) || !positive) {
+            CPtr<CFileObject> output = CreateTempImageFile(EstimatedSize(t));
+            const bool prepared = &t != w.get() && IsBinarCopyPage(*w, t)
+                                      ? PreparePagePair(*w, t, path, 0, *mode, nullptr, output)
+                                      : PreparePage(*w, path, 0, *mode, nullptr, output);
+            NOBJ_ASSERT(prepared);
+            file = output;
+            pages = FindPreparedPages(file);
+            unsaved = true;
+        }
+    }
+    CPtr<CImageDocument> document = CreateImageDocument();
+    document->AttachImages(file, pages.working, file, pages.primary, file, pages.reduced);
+    document->BindToFile(file, path, unsaved);
+    return document.Get();
+}
+
+void CPixwell::PrepareImageFiles(const CUnicodeString& path, int page, const CUnicodeString& folder,
+                                 IPrepareImageMode* mode, IPrepareImageCallback* callback, int)
+{
+    CImageHeapSwitcher scope;
+    if (!NOBJ_ASSERT(mode != nullptr && callback != nullptr))
+        return;
+    if (PdfDocumentOf(path)) {
+        PreparePdfPages();
+        return;
+    }
+    CPtr<CFileObject> file = CreateDiskFileObject(path);
+    CPreparedPages pages;
+    FindMainPages(file, pages.working, pages.primary, pages.reduced);
+    const std::unique_ptr<CImageFile> w = OpenImagePage(file, pages.working, 0, false);
+    const std::unique_ptr<CImageFile> p = OpenImagePage(file, pages.primary, 0, false);
+    CImageFile& t = pages.primary != pages.working ? *p : *w;
+    if (IsBinarCopyPage(*w, t)) {
+        // A prepared image is one page for the caller.
+        if (!NOBJ_ASSERT(page == -1 || page == 0))
+            return;
+        const std::unique_ptr<CImageFile> r =
+            pages.reduced != -1 ? OpenImagePage(file, pages.reduced, 0, false) : nullptr;
+        CPtr<CFileObject> output = CreateTempImageFileInFolder(folder, EstimatedSize(t));
+        if (PrepareOrCopy(*w, t, r.get(), path, 0, *mode, callback, output))
+            ReportPreparedFile(folder, output, callback, 0);
+        return;
+    }
+    const auto one = [&](CImageFile& current, int number) {
+        if (page != -1 && page != number)
+            return;
+        CPtr<CFileObject> output = CreateTempImageFileInFolder(folder, EstimatedSize(current));
+        if (PreparePage(current, path, number, *mode, callback, output))
+            ReportPreparedFile(folder, output, callback, number);
+    };
+    one(*w, 0);
+    int number = 1;
+    if (&t != w.get()) {
+        one(t, 1);
+        number = 2;
+    }
+    std::unique_ptr<CImageFile> next;
+    for (CImageFile* current = &t; (page == -1 || page >= number) && current->HasNextPage(); ++number) {
+        std::unique_ptr<CImageFile> following = OpenNextMainPage(*current, 0, false);
+        if (!following)
+            break;
+        one(*following, number);
+        next = std::move(following);
+        current = next.get();
+    }
 }

@@ -135,19 +135,6 @@ void CPixwell::GetSaveFormat(int index, CUnicodeString& description, CUnicodeStr
     type = format.GetSaveType();
 }
 
-void CPixwell::PrepareImageFiles(const CUnicodeString&, int, const CUnicodeString&, IPrepareImageMode*,
-                                 IPrepareImageCallback*, int)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString&, IPrepareImageMode*, int)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
 CPtr<IImageDocument> CPixwell::CreateDocumentFromBitmap(CDibBitmap*, int)
 {
     CImageHeapSwitcher scope;

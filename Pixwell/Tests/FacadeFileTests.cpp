@@ -5,6 +5,10 @@
 
 #include "PixwellFacade.h"
 
+#include "DocumentSaving.h"
+#include "FacadePreparation.h"
+#include "PrepareImageMode.h"
+
 #include "ImageMessages.h"
 #include "PDFExtractor.h"
 #include "PrivateTags.h"
@@ -79,6 +83,20 @@ public:
 private:
     bool m_open = false;
     CFakePageInfo m_info;
+};
+
+// Notes the pages it is given; the files it is given are the test's.
+class CPreparedFiles : public IPrepareImageCallback {
+public:
+    void OnFilePrepared(int page, const NObj::CUnicodeString& path) override
+    {
+        pages.push_back(page);
+        paths.push_back(std::string(path.CreateString(65001).Ptr()));
+    }
+    void OnPageError(int page, const NObj::CUnicodeString&) override { errors.push_back(page); }
+    std::vector<int> pages;
+    std::vector<int> errors;
+    std::vector<std::string> paths;
 };
 
 bool Exists(const std::string& path)
@@ -226,5 +244,139 @@ TEST_F(FacadeFiles, TheMainPagesOfAFileAreListedWithRoundedUpResolutions)
         EXPECT_EQ(pages[i].colorClass, classes[i]);
         EXPECT_NE(pages[i].fileType, 0);
         EXPECT_EQ(pages[i].pdf, 0);
+    }
+}
+
+// ------------------------------------------------------------ preparing
+
+namespace {
+
+CPtr<CPrepareImageMode> PlainMode()
+{
+    CPtr<CPrepareImageMode> mode(new CPrepareImageMode);
+    mode->SetAttributes(-1, 0);
+    return mode;
+}
+
+} // namespace
+
+TEST_F(FacadeFiles, APreparedFileOpensInPlaceAndAnyOtherIsPreparedUnsaved)
+{
+    m_facade.SetPdfDisabled(1);
+    CPtr<CFileObject> prepared = CreateDiskFileObject(UPath("prepared.tif"));
+    PrepareColourPage(prepared, nullptr, nullptr);
+    prepared = nullptr;
+    DiskPage("grey.tif", CPicture{60, 40, 1, TBytes(2400, 0x20)}, PF_Gray8, IC_None, k300);
+    CPtr<CPrepareImageMode> mode = PlainMode();
+    mode->SetAttributes(-1, PIA_Invert | PIA_MakeThumbnail);
+
+    CPtr<IImageDocument> inPlace = m_facade.OpenDocumentEx(UPath("prepared.tif"), mode, 0);
+    EXPECT_FALSE(inPlace->IsModified());
+    EXPECT_TRUE(inPlace->IsBoundToFile());
+    auto* own = dynamic_cast<CImageDocument*>(inPlace.Get());
+    EXPECT_EQ(static_cast<CDiskFileObject*>(own->GetFileObject()->GetImpl())->GetName(), UPath("prepared.tif"));
+
+    CPtr<IImageDocument> made = m_facade.OpenDocumentEx(UPath("grey.tif"), mode, 0);
+    EXPECT_TRUE(made->IsModified());
+    EXPECT_EQ(made->GetImage()->GetColorClass(), ccBlackWhite);
+    EXPECT_EQ(made->GetImage()->GetWidth(), 60);
+    EXPECT_TRUE(IsInternalError([&] { m_facade.OpenDocumentEx(UPath("grey.tif"), nullptr, 0); }));
+}
+
+TEST_F(FacadeFiles, EveryMainPageOrTheOneAskedForIsPreparedIntoTheFolder)
+{
+    m_facade.SetPdfDisabled(1);
+    CPtr<CFileObject> file = CreateDiskFileObject(UPath("three.tif"));
+    for (int i = 0; i < 3; ++i)
+        PreparedPageTesting::WritePage(file, Strokes(40 + 10 * i, 30, i + 1), 1, IC_CCITTFax4, k300, i > 0);
+    file = nullptr;
+    ASSERT_EQ(mkdir(Path("out").c_str(), 0700), 0);
+    CPtr<CPrepareImageMode> mode = PlainMode();
+    for (const int page : {-1, 2}) {
+        SCOPED_TRACE(page);
+        CPreparedFiles files;
+        m_facade.PrepareImageFiles(UPath("three.tif"), page, UPath("out"), mode, &files, 0);
+        EXPECT_EQ(files.pages, page == -1 ? std::vector<int>({0, 1, 2}) : std::vector<int>({2}));
+        for (std::size_t i = 0; i < files.paths.size(); ++i) {
+            CPtr<CFileObject> prepared = CreateDiskFileObject(NObj::CUnicodeString(files.paths[i].c_str(), 65001));
+            const CPreparedPages found = FindPreparedPages(prepared);
+            std::unique_ptr<CImageFile> w = OpenImagePage(prepared, found.working, 0, false);
+            EXPECT_EQ(w->width, 40 + 10 * files.pages[i]);
+            EXPECT_EQ(files.paths[i].rfind(Path("out/Img"), 0), 0u) << files.paths[i];
+        }
+    }
+}
+
+TEST_F(FacadeFiles, APreparedFileIsCopiedAsItIsWhenItSatisfiesTheMode)
+{
+    m_facade.SetPdfDisabled(1);
+    CPtr<CFileObject> prepared = CreateDiskFileObject(UPath("prepared.tif"));
+    PrepareColourPage(prepared, nullptr, nullptr);
+    prepared = nullptr;
+    ASSERT_EQ(mkdir(Path("out").c_str(), 0700), 0);
+    CPtr<CPrepareImageMode> mode = PlainMode();
+    mode->SetAttributes(-1, PIA_MakeThumbnail);
+    mode->SetThumbnailSize(NObj::CSize(40, 30));
+    CPreparedFiles files;
+    m_facade.PrepareImageFiles(UPath("prepared.tif"), 0, UPath("out"), mode, &files, 0);
+    ASSERT_EQ(files.paths.size(), 1u);
+    std::ifstream a(Path("prepared.tif"), std::ios::binary), b(files.paths[0], std::ios::binary);
+    EXPECT_EQ(TBytes(std::istreambuf_iterator<char>(a), {}), TBytes(std::istreambuf_iterator<char>(b), {}));
+    EXPECT_TRUE(IsInternalError([&] { m_facade.PrepareImageFiles(UPath("prepared.tif"), 1, UPath("out"), mode, &files, 0); }));
+}
+
+TEST_F(FacadeFiles, APreparedFileIsPreparedAgainByTheFirstRuleThatAsks)
+{
+    CPtr<CFileObject> colour = CreateDiskFileObject(UPath("colour.tif"));
+    PrepareColourPage(colour, nullptr, nullptr);
+    CPtr<CFileObject> bare = DiskPage("bare.tif", Strokes(64, 48, 1), 1, IC_CCITTFax4, k300);
+    CNimboImageParams measured;
+    measured.operations = CNimboImageParams::kSkewMeasured;
+    CPtr<CFileObject> plain = DiskPage("plain.tif", Strokes(64, 48, 1), 1, IC_CCITTFax4, k300);
+    WritePrivateTags(plain, measured, nullptr, nullptr);
+    CPtr<CFileObject> uneven = DiskPage("uneven.tif", Strokes(64, 48, 2), 1, IC_CCITTFax4, k300);
+    PreparedPageTesting::WritePage(uneven, CPicture{60, 48, 1, TBytes(60 * 48, 0x30)}, PF_Gray8, IC_None, k300, true);
+    WritePrivateTags(uneven, measured, nullptr, nullptr);
+
+    struct CCase {
+        const char* rule;
+        CFileObject* file;
+        int32_t attributes;
+        int x;
+        int rotation;
+        int compression;
+        bool expected;
+    } const cases[] = {
+        {"1 the mode's resolution", plain, PIA_UseModeResolution, 200, 0, 1, true},
+        {"1 the same resolution", plain, PIA_UseModeResolution, 300, 0, 1, false},
+        {"2 pages of other sizes", uneven, 0, 300, 0, 2, true},
+        {"3 another colour compression", colour, 0, 300, 0, 0, true},
+        {"3 the mode's colour compression", colour, 0, 300, 0, 1, false},
+        {"4 colours discarded", colour, PIA_DiscardColors, 300, 0, 1, true},
+        {"5 no thumbnail", plain, PIA_MakeThumbnail, 300, 0, 1, true},
+        {"5 the thumbnail", colour, PIA_MakeThumbnail, 300, 0, 1, false},
+        {"6 no parameters", bare, 0, 300, 0, 1, true},
+        {"7 skew not measured", colour, PIA_CorrectSkew, 300, 0, 1, true},
+        {"7 skew measured", plain, PIA_CorrectSkew, 300, 0, 1, false},
+        {"7 no black squares", plain, PIA_SkewByBlackSquares, 300, 0, 1, true},
+        {"8 a rotation", plain, 0, 300, 1, 1, true},
+        {"8 garbage removal", plain, PIA_RemoveGarbage, 300, 0, 1, true},
+        {"9 nothing asks", plain, 0, 300, 0, 1, false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.rule);
+        CPtr<CPrepareImageMode> mode = PlainMode();
+        mode->SetAttributes(-1, c.attributes);
+        mode->SetResolution(c.x, c.x);
+        mode->SetRotation(c.rotation);
+        mode->SetColorCompression(c.compression);
+        mode->SetThumbnailSize(NObj::CSize(40, 30));
+        int w = -1, p = -1, r = -1;
+        FindMainPages(c.file, w, p, r);
+        std::unique_ptr<CImageFile> working = OpenImagePage(c.file, w, 0, false);
+        std::unique_ptr<CImageFile> primary = p != w ? OpenImagePage(c.file, p, 0, false) : nullptr;
+        std::unique_ptr<CImageFile> reduced = r != -1 ? OpenImagePage(c.file, r, 0, false) : nullptr;
+        CImageHeapSwitcher scope;
+        EXPECT_EQ(NeedsPreparation(*mode, *working, primary ? *primary : *working, reduced.get()), c.expected);
     }
 }
