@@ -11,6 +11,7 @@
 
 #include "ImageMessages.h"
 #include "PDFExtractor.h"
+#include "BitmapTools.h"
 #include "PrivateTags.h"
 
 #include <fstream>
@@ -379,4 +380,90 @@ TEST_F(FacadeFiles, APreparedFileIsPreparedAgainByTheFirstRuleThatAsks)
         CImageHeapSwitcher scope;
         EXPECT_EQ(NeedsPreparation(*mode, *working, primary ? *primary : *working, reduced.get()), c.expected);
     }
+}
+
+// ------------------------------------------------------------ pictures in memory
+
+namespace {
+
+// A bitmap of black stripes, every fourth row.
+std::unique_ptr<CDibBitmap> StripedBitmap(int depth, int width = 48, int height = 32)
+{
+    auto bitmap = std::make_unique<CDibBitmap>(NObj::CSize(width, height), depth, 300, 300, true);
+    const int value = depth == 1 ? 0xFF : 0;
+    for (int y = 0; y < height; y += 4)
+        std::fill(bitmap->Bits() + std::size_t(y) * bitmap->Stride(),
+                  bitmap->Bits() + std::size_t(y + 1) * bitmap->Stride(), uint8_t(value));
+    return bitmap;
+}
+
+TBytes PackedDib(const CDibBitmap& bitmap)
+{
+    TBytes block = bitmap.Info();
+    block.insert(block.end(), bitmap.Bits(), bitmap.Bits() + bitmap.BitsSize());
+    return block;
+}
+
+} // namespace
+
+TEST_F(FacadeFiles, OnlyBlackAndWhitePicturesWithOneResolutionMakeDocuments)
+{
+    const std::unique_ptr<CDibBitmap> bw = StripedBitmap(1), colour = StripedBitmap(24);
+    CPtr<IImageDocument> document = m_facade.CreateDocumentFromBitmap(bw.get(), 300);
+    EXPECT_EQ(document->GetImage()->GetWidth(), 48);
+    EXPECT_FALSE(document->IsBoundToFile());
+    EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM,
+                        [&] { m_facade.CreateDocumentFromBitmap(colour.get(), 300); }));
+    EXPECT_TRUE(IsInternalError([&] { m_facade.CreateDocumentFromBitmap(bw.get(), 0); }));
+
+    const TBytes rows(std::size_t(4) * 32, 0);
+    CMemoryImageDescription record{1, 32, 32, 4, 300, 300, 1, 1};
+    EXPECT_EQ(m_facade.CreateDocumentFromMemoryImage(record, rows.data())->GetImage()->GetHeight(), 32);
+    CMemoryImageDescription grey{1, 4, 32, 4, 300, 300, 1, 8};
+    CMemoryImageDescription uneven{1, 32, 32, 4, 300, 200, 1, 1};
+    for (const CMemoryImageDescription* r : {&grey, &uneven})
+        EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM,
+                            [&] { m_facade.CreateDocumentFromMemoryImage(*r, rows.data()); }));
+}
+
+TEST_F(FacadeFiles, APreparedBitmapNeedsAResolutionFromTheCallerOrTheMode)
+{
+    const std::unique_ptr<CDibBitmap> bw = StripedBitmap(1);
+    CPtr<CPrepareImageMode> mode = PlainMode();
+    EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION,
+                        [&] { m_facade.SaveBitmap(bw.get(), UPath("saved.tif"), 0, 0, mode); }));
+    EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION,
+                        [&] { m_facade.SaveBitmap(bw.get(), UPath("saved.tif"), 9601, 9601, mode); }));
+    EXPECT_FALSE(Exists(Path("saved.tif")));
+    mode->SetAttributes(-1, PIA_UseModeResolution);
+    mode->SetResolution(200, 200);
+    m_facade.SaveBitmap(bw.get(), UPath("saved.tif"), 0, 0, mode);
+    CPtr<CFileObject> file = CreateDiskFileObject(UPath("saved.tif"));
+    const CPreparedPages pages = FindPreparedPages(file);
+    std::unique_ptr<CImageFile> page = OpenImagePage(file, pages.working, 0, false);
+    EXPECT_EQ(page->resolution.x, NObj::rational(200));
+    EXPECT_EQ(page->width, 48);
+
+    const TBytes dib = PackedDib(*bw);
+    mode->SetAttributes(-1, 0);
+    CPtr<IImageDocument> converted = m_facade.ConvertDibToDocument({dib.data(), dib.size()}, 300, 300, mode);
+    EXPECT_FALSE(converted->IsBoundToFile());
+    EXPECT_EQ(converted->GetImage()->GetResolution(), 300);
+}
+
+TEST_F(FacadeFiles, ExportsRefuseTheOwnLosslessTypesBeforeWritingAnything)
+{
+    const std::unique_ptr<CDibBitmap> colour = StripedBitmap(24);
+    const TBytes dib = PackedDib(*colour);
+    for (const int type : {23, 27}) {
+        SCOPED_TRACE(type);
+        EXPECT_TRUE(IsInternalError([&] { m_facade.ExportBitmap(colour.get(), UPath("out.tif"), 300, 300, type, nullptr); }));
+        EXPECT_TRUE(IsInternalError(
+            [&] { m_facade.ExportDib({dib.data(), dib.size()}, UPath("out.tif"), 300, 300, type, nullptr); }));
+        EXPECT_FALSE(Exists(Path("out.tif")));
+    }
+    m_facade.ExportDib({dib.data(), dib.size()}, UPath("out.tif"), 300, 300, 20, nullptr);
+    const std::vector<CTiffPage> pages = PagesOf(Path("out.tif"));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, 48u);
 }
