@@ -58,11 +58,6 @@ int64_t EstimatedSize(const CImageFile& page)
     return EstimateImageSize(page.width, page.height, page.bitsPerSample, page.samplesPerPixel);
 }
 
-void PreparePdfPages()
-{
-    NOBJ_ASSERT(!"preparing pages of PDF documents is not available yet");
-}
-
 std::unique_ptr<CPdfDocumentHolder> PdfDocumentOf(const CUnicodeString& path)
 {
     return IsPdfPathDisabled() ? nullptr : OpenPdfDocument(path);
@@ -139,11 +134,16 @@ CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString& path, IPrepa
     if (!NOBJ_ASSERT(mode != nullptr))
         return nullptr;
     CPtr<CFileObject> file = CreateDiskFileObject(path);
-    if (PdfDocumentOf(path))
-        PreparePdfPages();
+    bool unsaved = false;
+    if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
+        // Only the first page of a PDF document is opened.
+        file = CreateTempFileObject(u"Img");
+        NOBJ_ASSERT(PreparePdfPage(*pdf, 0, *mode, nullptr, file));
+        NOBJ_ASSERT(IsBinarCopyPagePair(file, 0, FindPreparedPages(file).primary));
+        unsaved = true;
+    }
     CPreparedPages pages;
     FindMainPages(file, pages.working, pages.primary, pages.reduced);
-    bool unsaved = false;
     {
         const std::unique_ptr<CImageFile> w = OpenImagePage(file, pages.working, 0, false);
         const std::unique_ptr<CImageFile> p = OpenImagePage(file, pages.primary, 0, false);
@@ -179,8 +179,15 @@ void CPixwell::PrepareImageFiles(const CUnicodeString& path, int page, const CUn
     CImageHeapSwitcher scope;
     if (!NOBJ_ASSERT(mode != nullptr && callback != nullptr))
         return;
-    if (PdfDocumentOf(path)) {
-        PreparePdfPages();
+    if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
+        const int count = pdf->GetPageCount();
+        if (!NOBJ_ASSERT(page == -1 || (page >= 0 && page < count)))
+            return;
+        for (int i = page == -1 ? 0 : page; i < (page == -1 ? count : page + 1); ++i) {
+            CPtr<CFileObject> output = CreateTempFileObjectInDir(folder, u"Img");
+            if (PreparePdfPage(*pdf, i, *mode, callback, output))
+                ReportPreparedFile(folder, output, callback, i);
+        }
         return;
     }
     CPtr<CFileObject> file = CreateDiskFileObject(path);

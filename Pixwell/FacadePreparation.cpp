@@ -2,8 +2,11 @@
 
 #include "DebugOptions.h"
 #include "ImageHeap.h"
+#include "MemoryImagePumps.h"
+#include "PdfDocuments.h"
 #include "ImageDocument.h"
 #include "PixwellMessages.h"
+#include "PixwellFacade.h"
 #include "PrepareImageMode.h"
 #include "TempImageFiles.h"
 
@@ -13,10 +16,17 @@
 #include "PrivateTags.h"
 #include "SystemImageCreator.h"
 
+#include "BitmapTools.h"
+#include "MemoryImage.h"
+#include "PDFAuxInfo.h"
+#include "PDFText.h"
+
 #include "ERRORS.h"
 #include "TempFile.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 using NObj::CPtr;
 using NObj::CUnicodeString;
@@ -26,6 +36,13 @@ namespace {
 bool Positive(const NObj::rational& r)
 {
     return r.Numerator() > 0 && r.Denominator() > 0;
+}
+
+using TBytes = std::vector<uint8_t>;
+
+int RoundedUp(const NObj::rational& r)
+{
+    return static_cast<int>((r.Numerator() + r.Denominator() - 1) / r.Denominator());
 }
 
 bool PositiveResolution(const CImageFile& page)
@@ -74,11 +91,16 @@ CSourceImageRecord SourceRecord(const CImageFile& first, const CImageFile& secon
     return record;
 }
 
-// The properties stored with the page.
-CPtr<NObj::IObject> SavedProperties(const CImageFile& page)
+// A copy of the caller's properties, else those stored with the page. Only
+// rendered PDF pages come with the caller's, and those pages store none.
+CPtr<NObj::IObject> PropertiesToStore(const CImageFile& page, NObj::IObject* properties)
 {
-    CPtr<CPageProperties> saved(new CPageProperties);
-    return ReadSerializedTag(page, saved) ? CPtr<NObj::IObject>(saved.Get()) : nullptr;
+    CPtr<CPageProperties> stored(new CPageProperties);
+    if (properties) {
+        NObj::CopyObject(properties, stored);
+        return CPtr<NObj::IObject>(stored.Get());
+    }
+    return ReadSerializedTag(page, stored) ? CPtr<NObj::IObject>(stored.Get()) : nullptr;
 }
 
 // Runs a preparation; with a callback its failure is reported instead.
@@ -110,12 +132,17 @@ bool PreparePage(CImageFile& page, const CUnicodeString& path, int pageIndex, co
         const CImageResolution target = TargetResolution(mode, page, path);
         if (page.compression == IC_Lossless)
             NObj::GenerateCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM, path.Ptr());
-        const int type = GetImageFileType(page);
-        const CSourceImageRecord record = SourceRecord(page, page, type);
-        const CPtr<NObj::IObject> properties = SavedProperties(page);
-        CreateSystemImageFromPage(page, target, output, MakePreparationParameters(mode, type), &record, properties,
-                                  UseMemoryIntermediates());
+        WritePreparedFromPage(page, GetImageFileType(page), target, nullptr, mode, output);
     });
+}
+
+void WritePreparedFromPage(CImageFile& page, int type, const CImageResolution& target, NObj::IObject* properties,
+                           const IPrepareImageMode& mode, CFileObject* output)
+{
+    const CSourceImageRecord record = SourceRecord(page, page, type);
+    const CPtr<NObj::IObject> stored = PropertiesToStore(page, properties);
+    CreateSystemImageFromPage(page, target, output, MakePreparationParameters(mode, type), &record, stored,
+                              UseMemoryIntermediates());
 }
 
 bool PreparePagePair(CImageFile& working, CImageFile& primary, const CUnicodeString& path, int pageIndex,
@@ -127,7 +154,7 @@ bool PreparePagePair(CImageFile& working, CImageFile& primary, const CUnicodeStr
         const CImageResolution target = TargetResolution(mode, working, path);
         const int type = GetImageFileType(primary);
         const CSourceImageRecord record = SourceRecord(working, primary, type);
-        const CPtr<NObj::IObject> properties = SavedProperties(working);
+        const CPtr<NObj::IObject> properties = PropertiesToStore(working, nullptr);
         CreateSystemImageFromPagePair(working, primary, target, output, MakePreparationParameters(mode, type, false),
                                       &record, properties, UseMemoryIntermediates());
     });
@@ -197,4 +224,118 @@ void ReportPageError(IPrepareImageCallback* callback, int pageIndex, NObj::CExce
 {
     NObj::CMemoryManagerSwitcher caller(GetCallerMemoryManager());
     callback->OnPageError(pageIndex, e->GetMessageText());
+}
+
+// ------------------------------------------------------------ pages of PDF documents
+
+namespace {
+
+void Put16(TBytes& b, std::size_t at, uint16_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+void Put32(TBytes& b, std::size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// The rendered picture as a BMP file in memory, rows top-down. Its data must
+// be exactly what the header states.
+CPtr<CFileObject> PictureAsBmp(IMemoryImageData& source, bool grey, int width, int height,
+                               const CImageResolution& target)
+{
+    const int depth = grey ? 8 : 24;
+    const int64_t bytes = int64_t(DibStride(width, depth)) * height;
+    if (source.GetTotalSize() != bytes)
+        NObj::GenerateCheck(ERR_IMG_INVALID_MEMORY_IMAGE);
+    const std::vector<uint8_t> info =
+        BuildBitmapInfo(NObj::CSize(width, height), depth, DpiToPelsPerMeter(RoundedUp(target.x)),
+                        DpiToPelsPerMeter(RoundedUp(target.y)), false);
+    constexpr std::size_t kFileHeader = 14;
+    TBytes file(kFileHeader + info.size() + std::size_t(bytes));
+    file[0] = 'B';
+    file[1] = 'M';
+    Put32(file, 2, uint32_t(file.size()));
+    Put16(file, 6, 0);
+    Put32(file, 10, uint32_t(kFileHeader + info.size()));
+    std::copy(info.begin(), info.end(), file.begin() + kFileHeader);
+    source.ReadAll(file.data() + kFileHeader + info.size());
+    return CreateMemoryFileObjectFromData(file);
+}
+
+void WritePreparedFromPdfPicture(IMemoryImageData& source, const IPrepareImageMode& mode, CFileObject* output,
+                                 bool grey, int width, int height, const CImageResolution& target,
+                                 NObj::IObject* properties)
+{
+    if (source.GetChunkSize() < source.GetTotalSize()) {
+        CSourceImageRecord record;
+        PutResolution(record.firstResolution, target);
+        PutResolution(record.secondResolution, target);
+        record.fileType = iftPdfPage;
+        record.flags = 0x2;
+        const int format = grey ? PF_Gray8 : PF_RGB;
+        const int stride = (width * (grey ? 1 : 3) + 3) / 4 * 4;
+        CreateSystemImageFromPump(new CReadMemoryImageCallbackPump(&source, format, width, height, stride), format,
+                                  width, height, target, output, MakePreparationParameters(mode, iftPdfPage),
+                                  &record, nullptr, UseMemoryIntermediates());
+        return;
+    }
+    const CPtr<CFileObject> bmp = PictureAsBmp(source, grey, width, height, target);
+    const std::unique_ptr<CImageFile> page(OpenImageFileForReading(bmp, 0, false));
+    WritePreparedFromPage(*page, iftPdfPage, target, properties, mode, output);
+}
+
+} // namespace
+
+int RoundPdfResolution(int dpi)
+{
+    return dpi >= 1 ? (dpi + 5) / 10 * 10 : (dpi - 5) / 10 * 10;
+}
+
+bool PreparePdfPage(CPdfDocumentHolder& holder, int pageIndex, const IPrepareImageMode& mode,
+                    IPrepareImageCallback* callback, CFileObject* output)
+{
+    if (!NOBJ_ASSERT(!IsPdfPathDisabled()))
+        return false;
+    return Reported(callback, pageIndex, [&] {
+        const bool grey = (mode.GetAttributes() & PIA_DiscardColors) != 0;
+        IPDFPageInfo* info = holder.GetPageInfo(pageIndex, grey);
+        const CPtr<IPDFImage> picture(holder.GetPageImage(pageIndex, grey));
+        if (!NOBJ_ASSERT(info != nullptr && picture != nullptr))
+            return;
+        const bool modeResolution = (mode.GetAttributes() & PIA_UseModeResolution) != 0;
+        const int x = modeResolution ? mode.GetXResolution() : RoundPdfResolution(info->GetXResolution());
+        const int y = modeResolution ? mode.GetYResolution() : RoundPdfResolution(info->GetYResolution());
+        if (x <= 0 || y <= 0 || x > 9600 || y > 9600)
+            NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, holder.GetPath().Ptr());
+        const CImageResolution target(x, y);
+
+        CPtr<CPageProperties> properties;
+        if (!DebugOptions::DontSavePdfText.Get()) {
+            CPtr<IPDFAuxInfo> aux;
+            const CPtr<IPDFPageText> text(
+                holder.GetPageText(pageIndex, grey, (mode.GetAttributes() & PIA_PdfAuxInfo) ? &aux : nullptr));
+            if (text) {
+                properties = new CPageProperties;
+                properties->SetProperty(u"PDFTextPropertyName", text);
+                if (aux)
+                    properties->SetProperty(u"PDFAuxInfoPropertyName", aux);
+            }
+        }
+        const CUnicodeString file = picture->GetFileName();
+        if (!file.IsEmpty()) {
+            const CPtr<CFileObject> rendered = CreateDiskFileObject(file);
+            const std::unique_ptr<CImageFile> page(OpenImageFileForReading(rendered, 0, false));
+            WritePreparedFromPage(*page, iftPdfPage, target, properties, mode, output);
+            return;
+        }
+        auto* source = dynamic_cast<IMemoryImageData*>(picture->GetMemoryImage());
+        if (!NOBJ_ASSERT(source != nullptr))
+            return;
+        const NObj::CSize size = info->GetSize();
+        WritePreparedFromPdfPicture(*source, mode, output, grey, size.cx, size.cy, target, properties);
+    });
 }

@@ -24,6 +24,18 @@ bool NeedsPreparation(const IPrepareImageMode& mode, CImageFile& working, CImage
 bool PrepareOrCopy(CImageFile& working, CImageFile& t, CImageFile* reduced, const NObj::CUnicodeString& path,
                    int pageIndex, const IPrepareImageMode& mode, IPrepareImageCallback* callback,
                    CFileObject* output);
+// The page prepared with the record of where it came from; the caller's
+// properties (or none) and those stored with the page go with it.
+void WritePreparedFromPage(CImageFile& page, int type, const CImageResolution& target, NObj::IObject* properties,
+                           const IPrepareImageMode& mode, CFileObject* output);
+
+class CPdfDocumentHolder;
+// A page of a PDF document rendered by the PDF library and prepared.
+bool PreparePdfPage(CPdfDocumentHolder& holder, int pageIndex, const IPrepareImageMode& mode,
+                    IPrepareImageCallback* callback, CFileObject* output);
+// A PDF resolution to the nearest multiple of 10, halves away from zero.
+int RoundPdfResolution(int dpi);
+
 // The output saved under a new "Img" name in the folder, handed to the callback.
 void ReportPreparedFile(const NObj::CUnicodeString& folder, CFileObject* output, IPrepareImageCallback* callback,
                         int pageIndex);

@@ -11,6 +11,7 @@
 
 #include "ImageMessages.h"
 #include "PDFExtractor.h"
+#include "MemoryImage.h"
 #include "BitmapTools.h"
 #include "PrivateTags.h"
 
@@ -48,13 +49,51 @@ std::vector<CTiffPage> PagesOf(const std::string& path)
     return pages;
 }
 
+// What the fake reader's pages are like.
+struct CFakePdfPages {
+    int dpi = 72;
+    // Bytes of a chunk; 0: the whole picture at once.
+    int64_t chunk = 0;
+    // Added to the picture's true size when reported.
+    int64_t sizeError = 0;
+};
+CFakePdfPages g_fakePdf;
+
 // A reader of the PDF library for files that start with "%PDF-": two pages
-// of 100 × 200 pixels at 72 dpi.
+// of 100 × 200 pixels, rendered grey with a black band.
 class CFakePageInfo : public IPDFPageInfo {
 public:
     NObj::CSize GetSize() const override { return NObj::CSize(100, 200); }
-    int GetXResolution() const override { return 72; }
-    int GetYResolution() const override { return 72; }
+    int GetXResolution() const override { return g_fakePdf.dpi; }
+    int GetYResolution() const override { return g_fakePdf.dpi; }
+};
+
+class CFakePicture : public IPDFImage, public IMemoryImageData {
+public:
+    // Rows of 100 grey bytes, or of 100 colour pixels (300 bytes).
+    explicit CFakePicture(bool grey) : m_row(grey ? 100 : 300), m_bytes(std::size_t(m_row) * 200, 255)
+    {
+        std::fill(m_bytes.begin() + m_row * 50, m_bytes.begin() + m_row * 60, uint8_t(grey ? 255 : 0));
+        if (grey)
+            std::fill(m_bytes.begin(), m_bytes.begin() + m_row * 50, uint8_t(0));
+    }
+    NObj::CUnicodeString GetFileName() override { return NObj::CUnicodeString(); }
+    IMemoryImageCallback* GetMemoryImage() override { return this; }
+    void GetNextData(const void*& data, int& count) override
+    {
+        const std::size_t left = m_bytes.size() - m_at;
+        count = static_cast<int>(std::min<std::size_t>(left, std::size_t(g_fakePdf.chunk)));
+        data = m_bytes.data() + m_at;
+        m_at += std::size_t(count);
+    }
+    int64_t GetChunkSize() override { return g_fakePdf.chunk ? g_fakePdf.chunk : GetTotalSize(); }
+    int64_t GetTotalSize() override { return int64_t(m_bytes.size()) + g_fakePdf.sizeError; }
+    void ReadAll(void* target) override { std::copy(m_bytes.begin(), m_bytes.end(), static_cast<uint8_t*>(target)); }
+
+private:
+    std::size_t m_row;
+    TBytes m_bytes;
+    std::size_t m_at = 0;
 };
 
 class CFakeExtractor : public IPDFExtractor {
@@ -79,7 +118,7 @@ public:
         return &m_info;
     }
     IPDFPageText* GetPageText(int, bool, NObj::CPtr<IPDFAuxInfo>*) override { return nullptr; }
-    IPDFImage* GetPageImage(int, bool) override { return nullptr; }
+    IPDFImage* GetPageImage(int, bool grey) override { return new CFakePicture(grey); }
 
 private:
     bool m_open = false;
@@ -119,6 +158,7 @@ protected:
 
     void TearDown() override
     {
+        g_fakePdf = CFakePdfPages();
         m_facade.SetPdfDisabled(0);
         CDocumentTest::TearDown();
     }
@@ -466,4 +506,52 @@ TEST_F(FacadeFiles, ExportsRefuseTheOwnLosslessTypesBeforeWritingAnything)
     const std::vector<CTiffPage> pages = PagesOf(Path("out.tif"));
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].width, 48u);
+}
+
+// ------------------------------------------------------------ pages of PDF documents
+
+TEST(PdfResolutions, GoToTheNearestTenHalvesAwayFromZero)
+{
+    const int cases[][2] = {{96, 100}, {144, 140}, {145, 150}, {72, 70}, {0, 0}, {-5, -10}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundPdfResolution(c[0]), c[1]) << c[0];
+}
+
+TEST_F(FacadeFiles, TheFirstPageOfAPdfDocumentOpensPreparedAndUnsaved)
+{
+    NObj::CObjectClassRegistration<CFakeExtractor> reader(u"PDFExtractor");
+    PdfFile("form.pdf");
+    CPtr<CPrepareImageMode> mode = PlainMode();
+    for (const int64_t chunk : {0, 1000}) {
+        SCOPED_TRACE(chunk);
+        g_fakePdf.chunk = chunk;
+        CPtr<IImageDocument> document = m_facade.OpenDocumentEx(UPath("form.pdf"), mode, 0);
+        EXPECT_TRUE(document->IsModified());
+        EXPECT_EQ(document->GetImage()->GetColorClass(), ccBlackWhite);
+        EXPECT_EQ(document->GetImage()->GetWidth(), 100);
+        EXPECT_EQ(document->GetImage()->GetResolution(), 70);
+        ASSERT_NE(document->GetSourceImageInfo(), nullptr);
+        EXPECT_EQ(document->GetSourceImageInfo()->GetSourceFileType(), 31);
+    }
+}
+
+TEST_F(FacadeFiles, APdfPictureOfTheWrongLengthIsRefusedAndOtherPagesGoOn)
+{
+    NObj::CObjectClassRegistration<CFakeExtractor> reader(u"PDFExtractor");
+    PdfFile("form.pdf");
+    ASSERT_EQ(mkdir(Path("out").c_str(), 0700), 0);
+    CPtr<CPrepareImageMode> mode = PlainMode();
+    CPreparedFiles files;
+    m_facade.PrepareImageFiles(UPath("form.pdf"), -1, UPath("out"), mode, &files, 0);
+    EXPECT_EQ(files.pages, std::vector<int>({0, 1}));
+    g_fakePdf.sizeError = 4;
+    EXPECT_TRUE(IsCheck(ERR_IMG_INVALID_MEMORY_IMAGE, [&] { m_facade.OpenDocumentEx(UPath("form.pdf"), mode, 0); }));
+    CPreparedFiles refused;
+    m_facade.PrepareImageFiles(UPath("form.pdf"), 1, UPath("out"), mode, &refused, 0);
+    EXPECT_TRUE(refused.pages.empty());
+    EXPECT_EQ(refused.errors, std::vector<int>({1}));
+    g_fakePdf = CFakePdfPages();
+    g_fakePdf.dpi = 9606;
+    EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION,
+                        [&] { m_facade.OpenDocumentEx(UPath("form.pdf"), mode, 0); }));
 }
