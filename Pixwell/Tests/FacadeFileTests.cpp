@@ -8,6 +8,7 @@
 #include "DocumentSaving.h"
 #include "FacadePreparation.h"
 #include "PrepareImageMode.h"
+#include "TempImageFiles.h"
 
 #include "ImageMessages.h"
 #include "PDFExtractor.h"
@@ -554,4 +555,25 @@ TEST_F(FacadeFiles, APdfPictureOfTheWrongLengthIsRefusedAndOtherPagesGoOn)
     g_fakePdf.dpi = 9606;
     EXPECT_TRUE(IsCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION,
                         [&] { m_facade.OpenDocumentEx(UPath("form.pdf"), mode, 0); }));
+}
+
+// ------------------------------------------------------------ temporary files
+
+TEST_F(FacadeFiles, TemporaryFilesGoToDiskByTheirSizeInSixtyFourBits)
+{
+    // 32511 × 32511 × 24 bits overflows 32 bits.
+    EXPECT_EQ(EstimateImageSize(32511, 32511, 8, 3), int64_t(3170895363));
+    EXPECT_EQ(EstimateImageSize(3, 2, 1, 1), 1);
+    const auto onDisk = [](int64_t size) {
+        CImageHeapSwitcher scope;
+        return dynamic_cast<CDiskFileObject*>(CreateTempImageFile(size)->GetImpl()) != nullptr;
+    };
+    EXPECT_FALSE(onDisk(1000));
+    EXPECT_TRUE(onDisk(0x200000));
+    EXPECT_TRUE(onDisk(EstimateImageSize(32511, 32511, 8, 3)));
+    m_facade.SetMaxMemoryTempFileSize(-1);
+    EXPECT_FALSE(onDisk(EstimateImageSize(32511, 32511, 8, 3)));
+    EXPECT_TRUE(UseMemoryIntermediates());
+    m_facade.SetMaxMemoryTempFileSize(0x200000);
+    EXPECT_FALSE(UseMemoryIntermediates());
 }
