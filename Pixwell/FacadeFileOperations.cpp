@@ -5,6 +5,7 @@
 
 #include "DocumentSaving.h"
 #include "FacadePreparation.h"
+#include "FileImage.h"
 #include "ImageDocument.h"
 #include "PdfDocuments.h"
 #include "PixwellMessages.h"
@@ -24,8 +25,6 @@ using NObj::CUnicodeString;
 
 namespace {
 
-constexpr int kMaxResolution = 9600;
-
 // A fraction of dots per inch rounded up to an integer.
 int RoundedUp(const NObj::rational& dpi)
 {
@@ -36,7 +35,7 @@ int RoundedUp(const NObj::rational& dpi)
 void CheckResolution(const CImageResolution& resolution, const CUnicodeString& path)
 {
     for (const NObj::rational* r : {&resolution.x, &resolution.y})
-        if (r->Numerator() <= 0 || r->Denominator() <= 0 || RoundedUp(*r) > kMaxResolution)
+        if (r->Numerator() <= 0 || r->Denominator() <= 0 || RoundedUp(*r) > kMaxImageResolution)
             NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, path.Ptr());
 }
 

@@ -4,6 +4,7 @@
 #include "ImageHeap.h"
 #include "MemoryImagePumps.h"
 #include "PdfDocuments.h"
+#include "FileImage.h"
 #include "ImageDocument.h"
 #include "PixwellMessages.h"
 #include "PixwellFacade.h"
@@ -309,7 +310,7 @@ bool PreparePdfPage(CPdfDocumentHolder& holder, int pageIndex, const IPrepareIma
         const bool modeResolution = (mode.GetAttributes() & PIA_UseModeResolution) != 0;
         const int x = modeResolution ? mode.GetXResolution() : RoundPdfResolution(info->GetXResolution());
         const int y = modeResolution ? mode.GetYResolution() : RoundPdfResolution(info->GetYResolution());
-        if (x <= 0 || y <= 0 || x > 9600 || y > 9600)
+        if (x <= 0 || y <= 0 || x > kMaxImageResolution || y > kMaxImageResolution)
             NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, holder.GetPath().Ptr());
         const CImageResolution target(x, y);
 

@@ -5,6 +5,7 @@
 #include "PixwellFacade.h"
 
 #include "DocumentSaving.h"
+#include "FileImage.h"
 #include "ImageDocument.h"
 #include "JpegExtendedParams.h"
 #include "MemoryImagePumps.h"
@@ -34,12 +35,10 @@ using NObj::CUnicodeString;
 
 namespace {
 
-constexpr int kMaxResolution = 9600;
-
 // A whole resolution from a caller: positive and at most 9600 dpi.
 void CheckTargetResolution(int x, int y)
 {
-    if (x <= 0 || y <= 0 || x > kMaxResolution || y > kMaxResolution)
+    if (x <= 0 || y <= 0 || x > kMaxImageResolution || y > kMaxImageResolution)
         NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION);
 }
 

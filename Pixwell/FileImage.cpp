@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kMaxResolution = 9600;
-
 NObj::CList<CFileImage>* g_fileImages = nullptr;
 
 // Passes the decoded lines on and keeps the decoder's black-and-white
@@ -73,7 +71,7 @@ int SquareResolution(const CImageResolution& resolution, const NObj::CUnicodeStr
     const int64_t dpi = x.Numerator() > 0 && x.Denominator() > 0
                             ? (x.Numerator() + x.Denominator() - 1) / x.Denominator()
                             : 0;
-    if (!square || dpi < 1 || dpi > kMaxResolution)
+    if (!square || dpi < 1 || dpi > kMaxImageResolution)
         NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, fileName.Ptr());
     return static_cast<int>(dpi);
 }
