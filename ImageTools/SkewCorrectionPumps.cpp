@@ -289,6 +289,14 @@ CRLEVerticalCorrector::CRLEVerticalCorrector(int width, int spread, const CShift
     m_runs = Scaled(runs, 1, 1);
     m_lines = static_cast<std::size_t>(spread) + 1;
     m_capacity = RLELineBytes(width) / 4;
+    m_runOf.resize(static_cast<std::size_t>(width));
+    m_band.resize(static_cast<std::size_t>(width) + 1);
+    for (int i = 0; i < runs.Size(); ++i)
+        for (int x = runs[i].start; x < runs[i].end; ++x) {
+            m_runOf[static_cast<std::size_t>(x)] = i;
+            m_band[static_cast<std::size_t>(x)] = 2 * runs[i].shift + (x == 0 || (x == runs[i].start && runs[i - 1].shift != runs[i].shift));
+        }
+    m_band[static_cast<std::size_t>(width)] = 2 * runs[runs.Size() - 1].shift + 1;
 }
 
 void CRLEVerticalCorrector::Start()
@@ -298,9 +306,14 @@ void CRLEVerticalCorrector::Start()
     m_flushed = 0;
     if (m_lines == 0)
         return;
-    m_edge.assign(m_lines, EmptyEdge());
-    // Only what the edges mark is ever read.
+    // Only what the write positions mark is ever read.
     m_words = reinterpret_cast<TRLEWord*>(m_buffer.Acquire(m_lines * static_cast<std::size_t>(m_capacity) * 4));
+    m_write.resize(m_lines);
+    m_bound.resize(m_lines);
+    for (std::size_t i = 0; i < m_lines; ++i) {
+        m_write[i] = EmptyPosition(i);
+        m_bound[i] = m_prepend ? SlotStart(i) : SlotStart(i) + m_capacity;
+    }
 }
 
 void CRLEVerticalCorrector::Close()
@@ -309,95 +322,112 @@ void CRLEVerticalCorrector::Close()
     m_words = nullptr;
 }
 
-void CRLEVerticalCorrector::Distribute(const TRLEWord* line, const TRLEWord* last)
+std::size_t CRLEVerticalCorrector::AppendPieces(int a, int b, std::size_t r)
 {
     const CShiftRun* runs = m_runs.data();
     const std::size_t count = m_runs.size();
-    const std::size_t capacity = static_cast<std::size_t>(m_capacity);
-    // The line of the current run, its edge and the coordinate a piece
-    // must end (prepend) or start at to join the stroke at the edge, kept
-    // in registers while consecutive pieces go to the same line.
-    std::size_t r = m_prepend ? count - 1 : 0;
-    std::size_t target = 0;
-    TRLEWord* s = nullptr;
-    int edge = 0;
-    int joint = 0;
-    const auto enter = [&](std::size_t run) {
-        r = run;
-        target = Queued(runs[r].shift);
-        s = m_words + target * capacity;
-        edge = m_edge[target];
-        joint = m_prepend ? (edge < m_capacity ? StrokeStart(s[edge]) : INT_MIN)
-                          : (edge > 0 ? StrokeEnd(s[edge - 1]) : INT_MIN);
-    };
-    enter(r);
+    while (r + 1 < count && runs[r].end <= a)
+        ++r;
+    while (a < b) {
+        const int to = std::min(b, runs[r].end);
+        const std::size_t target = Queued(runs[r].shift);
+        TRLEWord*& w = m_write[target];
+        if (w != SlotStart(target) && StrokeEnd(w[-1]) == a)
+            w[-1] = MakeStroke(StrokeStart(w[-1]), to);
+        else if (NOBJ_ASSERT(w != m_bound[target]))
+            *w++ = MakeStroke(a, to);
+        a = to;
+        // What lies right of the line is dropped.
+        if (a >= b || r + 1 == count)
+            break;
+        ++r;
+    }
+    return r;
+}
+
+std::size_t CRLEVerticalCorrector::PrependPieces(int a, int b, std::size_t r)
+{
+    const CShiftRun* runs = m_runs.data();
+    while (r > 0 && runs[r].start >= b)
+        --r;
+    while (a < b) {
+        const int from = std::max(a, runs[r].start);
+        const std::size_t target = Queued(runs[r].shift);
+        TRLEWord*& w = m_write[target];
+        if (w != SlotStart(target) + m_capacity && StrokeStart(*w) == b)
+            *w = MakeStroke(from, StrokeEnd(*w));
+        else if (NOBJ_ASSERT(w != m_bound[target]))
+            *--w = MakeStroke(from, b);
+        b = from;
+        // What lies left of the line is dropped.
+        if (a >= b || r == 0)
+            break;
+        --r;
+    }
+    return r;
+}
+
+void CRLEVerticalCorrector::Distribute(const TRLEWord* line, const TRLEWord* last)
+{
+    // A stroke inside one band of equal shifts, clear of the strokes before
+    // it and of the band's edge where a piece of another line may end, goes
+    // to its line whole and as it is; the others are cut run by run.
+    const int32_t* band = m_band.data();
+    TRLEWord** write = m_write.data();
+    TRLEWord* const* bound = m_bound.data();
+    const std::size_t head = m_head, lines = m_lines;
+    const int width = m_width;
+    // The run reached so far, and the stroke end (start) of the last stroke
+    // placed whole, from which it is found only when a stroke needs cutting.
+    std::size_t r = m_prepend ? m_runs.size() - 1 : 0;
+    int whole = -1;
     if (m_prepend) {
         // Right to left, each piece in front of what its line holds.
-        int runStart = runs[r].start;
+        int low = INT_MAX;
         for (const TRLEWord* p = last; p != line;) {
-            --p;
-            const int a = StrokeStart(*p);
-            int b = StrokeEnd(*p);
-            if (runStart >= b && r > 0) {
-                std::size_t k = r;
-                while (k > 0 && runs[k].start >= b)
-                    --k;
-                m_edge[target] = edge;
-                enter(k);
-                runStart = runs[r].start;
-            }
-            while (a < b) {
-                const int from = std::max(a, runStart);
-                if (joint == b) {
-                    s[edge] = MakeStroke(from, StrokeEnd(s[edge]));
-                    joint = from;
-                } else if (NOBJ_ASSERT(edge > 0)) {
-                    s[--edge] = MakeStroke(from, b);
-                    joint = from;
+            const TRLEWord word = *--p;
+            const int a = StrokeStart(word), b = StrokeEnd(word);
+            if (b < low && static_cast<unsigned>(a) < static_cast<unsigned>(b) && b <= width &&
+                band[b] == (band[a] & ~1)) {
+                const std::size_t target = Wrapped(head + static_cast<std::size_t>(band[b] >> 1), lines);
+                TRLEWord* w = write[target];
+                if (w != bound[target]) {
+                    *--w = word;
+                    write[target] = w;
+                    low = whole = a;
+                    continue;
                 }
-                b = from;
-                // What lies left of the line is dropped.
-                if (a >= b || r == 0)
-                    break;
-                m_edge[target] = edge;
-                enter(r - 1);
-                runStart = runs[r].start;
             }
+            if (whole >= 0)
+                r = m_runOf[static_cast<std::size_t>(whole)];
+            whole = -1;
+            r = PrependPieces(a, b, r);
+            low = std::min({low, a, b});
         }
     } else {
         // Left to right, each piece after what its line holds.
-        int runEnd = runs[r].end;
+        int high = -1;
         for (const TRLEWord* p = line; p != last; ++p) {
-            int a = StrokeStart(*p);
-            const int b = StrokeEnd(*p);
-            if (runEnd <= a && r + 1 < count) {
-                std::size_t k = r;
-                while (k + 1 < count && runs[k].end <= a)
-                    ++k;
-                m_edge[target] = edge;
-                enter(k);
-                runEnd = runs[r].end;
-            }
-            while (a < b) {
-                const int to = std::min(b, runEnd);
-                if (joint == a) {
-                    s[edge - 1] = MakeStroke(StrokeStart(s[edge - 1]), to);
-                    joint = to;
-                } else if (NOBJ_ASSERT(edge < m_capacity)) {
-                    s[edge++] = MakeStroke(a, to);
-                    joint = to;
+            const TRLEWord word = *p;
+            const int a = StrokeStart(word), b = StrokeEnd(word);
+            if (a > high && a < b && b <= width && band[a] == (band[b - 1] & ~1)) {
+                const std::size_t target = Wrapped(head + static_cast<std::size_t>(band[a] >> 1), lines);
+                TRLEWord* w = write[target];
+                if (w != bound[target]) {
+                    *w = word;
+                    write[target] = w + 1;
+                    high = b;
+                    whole = b - 1;
+                    continue;
                 }
-                a = to;
-                // What lies right of the line is dropped.
-                if (a >= b || r + 1 == count)
-                    break;
-                m_edge[target] = edge;
-                enter(r + 1);
-                runEnd = runs[r].end;
             }
+            if (whole >= 0)
+                r = m_runOf[static_cast<std::size_t>(whole)];
+            whole = -1;
+            r = AppendPieces(a, b, r);
+            high = std::max({high, a, b});
         }
     }
-    m_edge[target] = edge;
 }
 
 bool CRLEVerticalCorrector::HasRoomForLine()
@@ -408,13 +438,13 @@ bool CRLEVerticalCorrector::HasRoomForLine()
 
 void CRLEVerticalCorrector::WriteHead()
 {
-    const TRLEWord* s = m_words + m_head * static_cast<std::size_t>(m_capacity);
-    int& edge = m_edge[m_head];
+    TRLEWord* s = SlotStart(m_head);
+    TRLEWord*& w = m_write[m_head];
     auto* out = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
-    TRLEWord* end = m_prepend ? std::copy(s + edge, s + m_capacity, out) : std::copy(s, s + edge, out);
+    TRLEWord* end = m_prepend ? std::copy(w, s + m_capacity, out) : std::copy(s, w, out);
     *end++ = kRLETerminator;
     CommitOutput(0, static_cast<int>(4 * (end - out)));
-    edge = EmptyEdge();
+    w = EmptyPosition(m_head);
     m_head = Wrapped(m_head + 1, m_lines);
 }
 
