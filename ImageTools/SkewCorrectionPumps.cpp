@@ -312,7 +312,8 @@ void CRLEVerticalCorrector::Start()
     m_bound.resize(m_lines);
     for (std::size_t i = 0; i < m_lines; ++i) {
         m_write[i] = EmptyPosition(i);
-        m_bound[i] = m_prepend ? SlotStart(i) : SlotStart(i) + m_capacity;
+        // A written line, its terminator included, fits one longest line.
+        m_bound[i] = m_prepend ? SlotStart(i) + 1 : SlotStart(i) + m_capacity - 1;
     }
 }
 
@@ -367,7 +368,7 @@ std::size_t CRLEVerticalCorrector::PrependPieces(int a, int b, std::size_t r)
     return r;
 }
 
-void CRLEVerticalCorrector::Distribute(const TRLEWord* line, const TRLEWord* last)
+const TRLEWord* CRLEVerticalCorrector::Distribute(const TRLEWord* line, const TRLEWord* complete)
 {
     // A stroke inside one band of equal shifts, clear of the strokes before
     // it and of the band's edge where a piece of another line may end, goes
@@ -377,12 +378,14 @@ void CRLEVerticalCorrector::Distribute(const TRLEWord* line, const TRLEWord* las
     TRLEWord* const* bound = m_bound.data();
     const std::size_t head = m_head, lines = m_lines;
     const int width = m_width;
-    // The run reached so far, and the stroke end (start) of the last stroke
-    // placed whole, from which it is found only when a stroke needs cutting.
+    // The run reached so far, and the last column (the first, building from
+    // the right) of the last stroke placed whole: the run is found from it
+    // only when a stroke needs cutting.
     std::size_t r = m_prepend ? m_runs.size() - 1 : 0;
     int whole = -1;
     if (m_prepend) {
         // Right to left, each piece in front of what its line holds.
+        const TRLEWord* const last = std::find(line, complete, kRLETerminator);
         int low = INT_MAX;
         for (const TRLEWord* p = last; p != line;) {
             const TRLEWord word = *--p;
@@ -404,74 +407,84 @@ void CRLEVerticalCorrector::Distribute(const TRLEWord* line, const TRLEWord* las
             r = PrependPieces(a, b, r);
             low = std::min({low, a, b});
         }
-    } else {
-        // Left to right, each piece after what its line holds.
-        int high = -1;
-        for (const TRLEWord* p = line; p != last; ++p) {
-            const TRLEWord word = *p;
-            const int a = StrokeStart(word), b = StrokeEnd(word);
-            if (a > high && a < b && b <= width && band[a] == (band[b - 1] & ~1)) {
-                const std::size_t target = Wrapped(head + static_cast<std::size_t>(band[a] >> 1), lines);
-                TRLEWord* w = write[target];
-                if (w != bound[target]) {
-                    *w = word;
-                    write[target] = w + 1;
-                    high = b;
-                    whole = b - 1;
-                    continue;
-                }
+        return last + 1;
+    }
+    // Left to right, each piece after what its line holds.
+    int high = -1;
+    for (const TRLEWord* p = line;; ++p) {
+        const TRLEWord word = *p;
+        const int a = StrokeStart(word), b = StrokeEnd(word);
+        if (a > high && a < b && b <= width && band[a] == (band[b - 1] & ~1)) {
+            const std::size_t target = Wrapped(head + static_cast<std::size_t>(band[a] >> 1), lines);
+            TRLEWord* w = write[target];
+            if (w != bound[target]) {
+                *w = word;
+                write[target] = w + 1;
+                high = b;
+                whole = b - 1;
+                continue;
             }
-            if (whole >= 0)
-                r = m_runOf[static_cast<std::size_t>(whole)];
-            whole = -1;
-            r = AppendPieces(a, b, r);
-            high = std::max({high, a, b});
         }
+        // The terminator fails the test above as well.
+        if (word == kRLETerminator)
+            return p + 1;
+        if (whole >= 0)
+            r = m_runOf[static_cast<std::size_t>(whole)];
+        whole = -1;
+        r = AppendPieces(a, b, r);
+        high = std::max({high, a, b});
     }
 }
 
-bool CRLEVerticalCorrector::HasRoomForLine()
-{
-    const int longest = RLELineBytes(m_width);
-    return GetOutputSpace(0, longest) >= longest;
-}
-
-void CRLEVerticalCorrector::WriteHead()
+TRLEWord* CRLEVerticalCorrector::WriteHead(TRLEWord* out)
 {
     TRLEWord* s = SlotStart(m_head);
     TRLEWord*& w = m_write[m_head];
-    auto* out = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
     TRLEWord* end = m_prepend ? std::copy(w, s + m_capacity, out) : std::copy(s, w, out);
     *end++ = kRLETerminator;
-    CommitOutput(0, static_cast<int>(4 * (end - out)));
     w = EmptyPosition(m_head);
     m_head = Wrapped(m_head + 1, m_lines);
+    return end;
 }
 
 TPumpStepResult CRLEVerticalCorrector::Step()
 {
     if (m_lines == 0)
         return PSR_Wait;
+    const int longest = RLELineBytes(m_width);
     const int available = GetInputSize(0);
     if (available == 0) {
         const CPump* writer = GetInputSourcePump(0);
-        if (!writer || !writer->IsComplete() || m_flushed >= m_spread || !HasRoomForLine())
+        if (!writer || !writer->IsComplete() || m_flushed >= m_spread || GetOutputSpace(0, longest) < longest)
             return PSR_Wait;
-        WriteHead();
+        auto* out = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
+        CommitOutput(0, static_cast<int>(4 * (WriteHead(out) - out)));
         ++m_flushed;
         return PSR_Continue;
     }
-    // Room first: asking for it may move the input.
-    if (!HasRoomForLine())
+    // Room first: asking for it may move the input. A few lines a step, each
+    // written only while the room left holds a longest line.
+    constexpr int kLinesPerStep = 16;
+    const int granted = GetOutputSpace(0, kLinesPerStep * longest);
+    if (granted < longest)
         return PSR_Wait;
     const auto* in = reinterpret_cast<const TRLEWord*>(GetInputBuffer(0));
-    const TRLEWord* next = SkipRLELines(in, in + available / 4, 1);
-    if (!next)
+    // Only whole lines are taken: those before the last terminator.
+    const TRLEWord* complete = in + available / 4;
+    while (complete != in && complete[-1] != kRLETerminator)
+        --complete;
+    if (complete == in)
         return PSR_Wait;
-    Distribute(in, next - 1);
-    WriteHead();
-    ConsumeInput(0, static_cast<int>(4 * (next - in)));
-    ++m_line;
+    auto* const out = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
+    TRLEWord* o = out;
+    const TRLEWord* p = in;
+    while (p != complete && granted - 4 * (o - out) >= longest) {
+        p = Distribute(p, complete);
+        o = WriteHead(o);
+        ++m_line;
+    }
+    ConsumeInput(0, static_cast<int>(4 * (p - in)));
+    CommitOutput(0, static_cast<int>(4 * (o - out)));
     return PSR_Continue;
 }
 

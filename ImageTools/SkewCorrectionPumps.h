@@ -114,15 +114,16 @@ private:
     // to the write position.
     TRLEWord* SlotStart(std::size_t line) const { return m_words + line * static_cast<std::size_t>(m_capacity); }
     TRLEWord* EmptyPosition(std::size_t line) const { return m_prepend ? SlotStart(line) + m_capacity : SlotStart(line); }
-    // The strokes of the line up to its terminator at last.
-    void Distribute(const TRLEWord* line, const TRLEWord* last);
+    // The strokes of the line, whose terminator lies before complete;
+    // returns the position after it.
+    const TRLEWord* Distribute(const TRLEWord* line, const TRLEWord* complete);
     // One stroke cut at the run boundaries from run r on; returns the run of
     // its last piece.
     std::size_t AppendPieces(int a, int b, std::size_t r);
     std::size_t PrependPieces(int a, int b, std::size_t r);
-    bool HasRoomForLine();
-    // Writes the head of the queue and puts an empty line at its end.
-    void WriteHead();
+    // Writes the head of the queue at out and puts an empty line at its
+    // end; returns the end of what was written.
+    TRLEWord* WriteHead(TRLEWord* out);
 
     int m_width;
     int m_spread;
