@@ -256,7 +256,7 @@ TRLEWord* CRLEHorizontalCorrector::TransformLines(const TRLEWord* src, TRLEWord*
             int lines = count - i;
             if (m_run + 1 < m_runs.size())
                 lines = std::min(lines, m_runs[m_run].end - m_line);
-            TRLEWord* after = ShiftRLELines(src, dst, m_shift, lines);
+            TRLEWord* after = ShiftRLELines(src, linesEnd, dst, m_shift, lines);
             src += after - dst;
             dst = after;
             i += lines;
