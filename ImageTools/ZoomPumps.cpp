@@ -23,14 +23,25 @@ bool IsScaleFormat(int format)
     return format == 1 || format == 9 || format == 11 || format == 12;
 }
 
-// floor(a x b / c) and ceiling(a x b / c) of non-negative a, b and positive c.
+// floor(a x b / c) and ceiling(a x b / c) of non-negative a, b and positive
+// c; in 128 bits only where the product may not fit 64.
+bool Fit32(int64_t a, int64_t b, int64_t c)
+{
+    const auto fits = [](int64_t v) { return v >= INT_MIN && v <= INT_MAX; };
+    return fits(a) && fits(b) && fits(c);
+}
+
 int64_t FloorOf(int64_t a, int64_t b, int64_t c)
 {
+    if (Fit32(a, b, c))
+        return a * b / c;
     return static_cast<int64_t>(static_cast<__int128>(a) * b / c);
 }
 
 int64_t CeilOf(int64_t a, int64_t b, int64_t c)
 {
+    if (Fit32(a, b, c))
+        return (a * b + c - 1) / c;
     return static_cast<int64_t>((static_cast<__int128>(a) * b + c - 1) / c);
 }
 
@@ -670,7 +681,27 @@ bool CZoomPump::MapValidStrokes(const TRLEWord* __restrict words, const TRLEWord
     const uint32_t width = static_cast<uint32_t>(m_width);
     const std::size_t n = static_cast<std::size_t>(end - words);
     uint32_t bad = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four strokes at a time in 16-bit lanes, which hold the products of
+    // every coordinate of a valid stroke.
+    if (int64_t(width) * num + shift <= 0xFFFF) {
+        const __m128i factor = _mm_set1_epi16(static_cast<short>(num)), round = _mm_set1_epi16(static_cast<short>(shift));
+        const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift)), right = _mm_set1_epi32(static_cast<int>(width));
+        const __m128i low = _mm_set1_epi32(0xFFFF), all = _mm_set1_epi32(-1);
+        __m128i wrong = _mm_setzero_si128();
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+            const __m128i start = _mm_and_si128(v, low), stop = _mm_srli_epi32(v, 16);
+            wrong = _mm_or_si128(wrong, _mm_or_si128(_mm_cmpgt_epi32(stop, right),
+                                                     _mm_andnot_si128(_mm_cmpgt_epi32(stop, start), all)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_srl_epi16(_mm_add_epi16(_mm_mullo_epi16(v, factor), round), count));
+        }
+        bad = _mm_movemask_epi8(wrong) != 0;
+    }
+#endif
+    for (; i < n; ++i) {
         const uint32_t start = words[i] & 0xFFFF, stop = words[i] >> 16;
         bad |= static_cast<uint32_t>(start >= stop) | static_cast<uint32_t>(stop > width);
         out[i] = (start * num + shift) >> shift | ((stop * num + shift) >> shift) << 16;
