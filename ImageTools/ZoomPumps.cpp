@@ -673,13 +673,17 @@ void CZoomPump::TakeByteLine(const uint8_t* in)
     }
 }
 
-bool CZoomPump::MapValidStrokes(const TRLEWord* __restrict words, const TRLEWord* end, TRLEWord* __restrict out) const
+bool CZoomPump::MapValidStrokes(const TRLEWord* __restrict words, const TRLEWord* end, TRLEWord* __restrict out,
+                                int copies) const
 {
     // ceiling(v num / den) of both halves at once for den 1 or 2; a start
     // read as unsigned is at or beyond every end when it is negative.
     const uint32_t num = static_cast<uint32_t>(m_xnum), shift = static_cast<uint32_t>(m_xden) - 1;
     const uint32_t width = static_cast<uint32_t>(m_width);
     const std::size_t n = static_cast<std::size_t>(end - words);
+    // Each copy with its terminator; written here rather than copied after,
+    // which costs a call per line.
+    const std::size_t stride = n + 1;
     uint32_t bad = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -695,8 +699,9 @@ bool CZoomPump::MapValidStrokes(const TRLEWord* __restrict words, const TRLEWord
             const __m128i start = _mm_and_si128(v, low), stop = _mm_srli_epi32(v, 16);
             wrong = _mm_or_si128(wrong, _mm_or_si128(_mm_cmpgt_epi32(stop, right),
                                                      _mm_andnot_si128(_mm_cmpgt_epi32(stop, start), all)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                             _mm_srl_epi16(_mm_add_epi16(_mm_mullo_epi16(v, factor), round), count));
+            const __m128i mapped = _mm_srl_epi16(_mm_add_epi16(_mm_mullo_epi16(v, factor), round), count);
+            for (int k = 0; k < copies; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * stride + i), mapped);
         }
         bad = _mm_movemask_epi8(wrong) != 0;
     }
@@ -704,17 +709,19 @@ bool CZoomPump::MapValidStrokes(const TRLEWord* __restrict words, const TRLEWord
     for (; i < n; ++i) {
         const uint32_t start = words[i] & 0xFFFF, stop = words[i] >> 16;
         bad |= static_cast<uint32_t>(start >= stop) | static_cast<uint32_t>(stop > width);
-        out[i] = (start * num + shift) >> shift | ((stop * num + shift) >> shift) << 16;
+        const TRLEWord mapped = (start * num + shift) >> shift | ((stop * num + shift) >> shift) << 16;
+        for (int k = 0; k < copies; ++k)
+            out[k * stride + i] = mapped;
     }
+    for (int k = 0; k < copies; ++k)
+        out[k * stride + n] = kRLETerminator;
     return bad == 0;
 }
 
-int CZoomPump::MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out) const
+int CZoomPump::MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out, int copies) const
 {
-    if (m_xden <= 2 && MapValidStrokes(words, end, out)) {
-        out[end - words] = kRLETerminator;
+    if (m_xden <= 2 && MapValidStrokes(words, end, out, copies))
         return static_cast<int>(end - words) + 1;
-    }
     TRLEWord* const first = out;
     const int w = m_width;
     const int32_t* starts = m_starts.data();
@@ -726,7 +733,10 @@ int CZoomPump::MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* 
         out += start < stop;
     }
     *out++ = kRLETerminator;
-    return static_cast<int>(out - first);
+    const int n = static_cast<int>(out - first);
+    for (int k = 1; k < copies; ++k)
+        std::memcpy(first + k * n, first, static_cast<std::size_t>(n) * 4);
+    return n;
 }
 
 bool CZoomPump::ZoomRunLengthLines()
@@ -753,9 +763,7 @@ bool CZoomPump::ZoomRunLengthLines()
         const int64_t rows = blockEnd - m_lineCounter;
         if (rows * (end - p + 1) > outEnd - out)
             break;
-        const int n = MapStrokes(p, end, out);
-        for (int64_t r = 1; r < rows; ++r)
-            std::memcpy(out + r * n, out, static_cast<std::size_t>(n) * 4);
+        const int n = MapStrokes(p, end, out, static_cast<int>(rows));
         out += rows * n;
         m_lineCounter = m_blockEnd = blockEnd;
         ++m_sourceLines;
