@@ -23,6 +23,20 @@ bool IsScaleFormat(int format)
     return format == 1 || format == 9 || format == 11 || format == 12;
 }
 
+// The first terminator in [p, end), or end, four words at a time.
+const TRLEWord* FindTerminator(const TRLEWord* p, const TRLEWord* end)
+{
+#if defined(__SSE2__)
+    const __m128i terminator = _mm_set1_epi32(static_cast<int>(kRLETerminator));
+    for (; end - p >= 4; p += 4) {
+        const __m128i ends = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), terminator);
+        if (const int mask = _mm_movemask_ps(_mm_castsi128_ps(ends)))
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    return std::find(p, end, kRLETerminator);
+}
+
 // floor(a x b / c) and ceiling(a x b / c) of non-negative a, b and positive
 // c; in 128 bits only where the product may not fit 64.
 bool Fit32(int64_t a, int64_t b, int64_t c)
@@ -591,7 +605,7 @@ bool CZoomPump::Read()
         if (words == 0)
             return false;
         const TRLEWord* in = reinterpret_cast<const TRLEWord*>(GetInputBuffer(0));
-        const TRLEWord* end = std::find(in, in + words, kRLETerminator);
+        const TRLEWord* end = FindTerminator(in, in + words);
         const bool complete = end != in + words;
         const int used = static_cast<int>(end - in) + complete;
         if (complete && m_lineWords.empty()) {
@@ -756,7 +770,7 @@ bool CZoomPump::ZoomRunLengthLines()
     const TRLEWord* const outEnd = first + granted / 4;
     const TRLEWord* p = in;
     while (p < inEnd) {
-        const TRLEWord* end = std::find(p, inEnd, kRLETerminator);
+        const TRLEWord* end = FindTerminator(p, inEnd);
         if (end == inEnd)
             break;
         const int64_t blockEnd = CeilOf(m_sourceLines + 1, m_ynum, m_yden);
