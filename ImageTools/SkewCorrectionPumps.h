@@ -129,8 +129,8 @@ private:
     int m_spread;
     bool m_prepend;
     std::vector<CShiftRun> m_runs;
-    // By column 0 .. width: its run, and twice its shift, plus 1 where a
-    // band of equal shifts starts and at the width.
+    // By column: its run; and, up to the width itself, twice its shift plus
+    // 1 where a band of equal shifts starts and at the width.
     std::vector<int> m_runOf;
     std::vector<int32_t> m_band;
     std::size_t m_lines = 0;
