@@ -168,3 +168,64 @@ TEST_F(Container, TheDocumentPaneComesBackWithTheSplitItHad)
     EXPECT_FALSE(view->DocumentPane().isHidden());
     EXPECT_EQ(view->VerticalBar().Bar().GetFraction(), NObj::rational(2, 3));
 }
+
+TEST_F(Container, ADropInTheDocumentPaneReordersThePagesAndTheTabsFollow)
+{
+    CContainerView::SetDocumentPaneFlag(true);
+    view->RebuildDocumentPane();
+    CPageTreeModel& tree = view->GetPageTree();
+    tree.SelectItem(tree.FindItemByName(NObj::CUnicodeString(u"Items")));
+    doc->DuplicateSubform();
+    view->RebuildDocumentPane();
+    view->OnUpdate(nullptr, 0, nullptr);
+    ASSERT_EQ(Tabs(), (std::vector<std::string>{"Cover", "A (1)", "B (1)", "A (2)", "B (2)"}));
+    const CFormFile& form = doc->GetFormFile();
+    const ILayout* secondA = form.GetDocumentPages()[3].GetLayout();
+    view->Tree().expandAll();
+    QApplication::processEvents();
+
+    // The second instance dropped on the first goes before it.
+    CTreeDataCtrl& widget = view->Tree();
+    QWidget* port = widget.viewport();
+    auto at = [&](const char16_t* label) {
+        return widget.visualItemRect(widget.WidgetItemOf(tree.FindItemByLabel(NObj::CUnicodeString(label)))).center();
+    };
+    auto mouse = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, port->mapToGlobal(p), button, held, {});
+        QApplication::sendEvent(port, &e);
+    };
+    const QPoint from = at(u"Items (2)");
+    const QPoint onto = at(u"Items (1)");
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + QPoint(0, -20), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(widget.IsDragging());
+    mouse(QEvent::MouseMove, onto, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, onto, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(widget.IsDragging());
+
+    view->OnUpdate(nullptr, 0, nullptr);
+    EXPECT_EQ(Tabs(), (std::vector<std::string>{"Cover", "A (1)", "B (1)", "A (2)", "B (2)"}));
+    // The pages of the dragged instance now come first, and its page is current.
+    EXPECT_EQ(form.GetDocumentPages()[1].GetLayout(), secondA);
+    EXPECT_EQ(form.GetCurrentPage(), 1);
+    EXPECT_EQ(view->Tabs().currentIndex(), 1);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(Container, OnePageLeavesNothingToChoose)
+{
+    CFormFile& form = doc->GetFormFile();
+    form.Clear();
+    form.AddPageDef(FrameTesting::MakePageDef(u"Cover"));
+    doc->SetMode(CFormFile::modeDefinition);
+    doc->SetMode(CFormFile::modeFilling);
+    doc->SetCurrentPage(0, true);
+    view->OnUpdate(nullptr, 0, nullptr);
+    EXPECT_EQ(Tabs().size(), 1u);
+    EXPECT_FALSE(view->IsGoToPageEnabled(40187));
+    CPageNavigatorQuery query;
+    view->QueryPageNavigator(query);
+    EXPECT_EQ(query.result, 0);
+    EXPECT_EQ(query.pageIndex, 0);
+    EXPECT_EQ(query.pageCount, 1);
+}
