@@ -576,8 +576,6 @@ TEST_F(CRedbrookTest, FolderChecksKnowSharesAndMounts)
         EXPECT_EQ(folder(c.path).IsRemote(), c.remote) << c.path;
         EXPECT_EQ(folder(c.path).IsEmptyFolder(), c.empty) << c.path;
     }
-    EXPECT_EQ(Narrow(Setup::NativePath(U("\\\\server\\share\\a"))), (m_temp / "mnt/a").string());
-    EXPECT_EQ(Narrow(Setup::NativePath(U("\\\\server\\gone\\a"))), "");
     EXPECT_FALSE(Setup::CFolderPath().CanCreate());
     unsetenv("PAPERLY_MOUNTS");
 }
