@@ -50,7 +50,12 @@ void CMsiView::Open(const CMsiDatabase& database, const NObj::CUnicodeString& qu
 
 void CMsiView::Execute()
 {
-    if (Installer::ViewExecute(Handle(), 0) != 0)
+    Execute(0);
+}
+
+void CMsiView::Execute(Installer::Handle parameters)
+{
+    if (Installer::ViewExecute(Handle(), parameters) != 0)
         Fail();
 }
 

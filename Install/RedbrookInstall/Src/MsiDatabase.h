@@ -37,6 +37,8 @@ class CMsiView : public CMsiHandleOwner {
 public:
     void Open(const CMsiDatabase& database, const NObj::CUnicodeString& query);
     void Execute();
+    // With the record's fields for the query's "?" marks.
+    void Execute(Installer::Handle parameters);
 };
 
 class CMsiRecord : public CMsiHandleOwner {
