@@ -43,7 +43,8 @@ bool Start(const NObj::CUnicodeString& commandLine, bool wait, std::uint32_t* ex
     std::vector<std::string> arguments = Process::SplitCommandLine(Utf8(commandLine));
     if (arguments.empty())
         return false;
-    std::string program = Process::FindProgram(arguments[0]);
+    // A program on a share runs from where the share is mounted.
+    std::string program = Process::FindProgram(Utf8(NObj::FileSystem::SystemPath(NObj::CUnicodeString(arguments[0].c_str(), 65001))));
     Process::CProcess process;
     if (program.empty() || process.Start(program, {arguments.begin() + 1, arguments.end()}) != 0)
         return false;
