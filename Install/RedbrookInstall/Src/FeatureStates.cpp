@@ -48,14 +48,9 @@ bool WillBePresent(const CStates& s)
 
 std::vector<CFeatureRow> FeatureRows(Installer::Handle install)
 {
-    Msi::CMsiDatabase database;
-    database.OpenActive(install);
-    Msi::CMsiView view;
-    view.Open(database, U(u"SELECT Feature, Feature_Parent, Title FROM Feature"));
-    view.Execute();
     std::vector<CFeatureRow> rows;
-    for (Msi::CMsiRecord record; record.Fetch(view); record.Close())
-        rows.push_back({record.GetString(1), record.GetString(2), record.GetString(3)});
+    for (const std::vector<U>& row : Msi::SelectRows(install, U(u"SELECT Feature, Feature_Parent, Title FROM Feature"), 3))
+        rows.push_back({row[0], row[1], row[2]});
     return rows;
 }
 

@@ -88,4 +88,23 @@ NObj::CUnicodeString CMsiRecord::GetString(unsigned field) const
     return NObj::CUnicodeString(text.substr(0, size).c_str());
 }
 
+std::vector<std::vector<NObj::CUnicodeString>> SelectRows(Installer::Handle install, const NObj::CUnicodeString& query,
+                                                          unsigned columns)
+{
+    CMsiDatabase database;
+    database.OpenActive(install);
+    CMsiView view;
+    view.Open(database, query);
+    view.Execute();
+    std::vector<std::vector<NObj::CUnicodeString>> rows;
+    for (CMsiRecord record; record.Fetch(view); record.Close()) {
+        rows.emplace_back();
+        for (unsigned field = 1; field <= columns; ++field)
+            rows.back().push_back(record.GetString(field));
+    }
+    view.Close();
+    database.Close();
+    return rows;
+}
+
 } // namespace Msi

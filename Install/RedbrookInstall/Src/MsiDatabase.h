@@ -6,6 +6,8 @@
 
 #include <UnicodeString.h>
 
+#include <vector>
+
 namespace Msi {
 
 class CMsiHandleOwner {
@@ -48,5 +50,9 @@ public:
     bool HasValue(unsigned field) const;
     NObj::CUnicodeString GetString(unsigned field) const;
 };
+
+// The rows of the query on the active database, each with its first columns as texts.
+std::vector<std::vector<NObj::CUnicodeString>> SelectRows(Installer::Handle install, const NObj::CUnicodeString& query,
+                                                          unsigned columns);
 
 } // namespace Msi

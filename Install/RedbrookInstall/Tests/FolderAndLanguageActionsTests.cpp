@@ -184,8 +184,9 @@ TEST_F(CActionTest, InstallationAndBatchFoldersAreChecked)
         EXPECT_EQ(Call(c.action, install), c.result) << c.action << " " << Utf8(c.value);
         EXPECT_EQ(Property(install, c.property), c.value) << c.action;
         ASSERT_EQ(port->boxes.size(), c.boxes.size()) << c.action;
-        for (std::size_t i = 0; i < c.boxes.size(); ++i)
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
             EXPECT_EQ(port->boxes[i].substr(0, c.boxes[i].size()), c.boxes[i]) << c.action;
+        }
     }
 }
 
@@ -285,8 +286,9 @@ TEST_F(CActionTest, TheOutsideProductMustBeThere)
         std::string log = Logged([&] { EXPECT_EQ(Call("CheckAutoStoreExistion", install), c.result) << c.path; });
         EXPECT_NE(log.find("CheckAutoStoreExistion path=" + c.path + "\r\n\r\n"), std::string::npos) << log;
         ASSERT_EQ(port->boxes.size(), c.boxes);
-        if (c.boxes)
+        if (c.boxes) {
             EXPECT_EQ(port->boxes[0], u"AutoStore is needed");
+        }
     }
 }
 
@@ -320,8 +322,9 @@ TEST_F(CActionTest, TheInterfaceLanguageMustBeGivenAndDisplayable)
         EXPECT_EQ(Call("CheckUILanguage", install), c.result) << Utf8(c.language);
         EXPECT_EQ(Property(install, u"QUORVELLANGID"), c.index) << Utf8(c.language);
         ASSERT_EQ(port->boxes.size(), c.box.empty() ? 0u : 1u) << Utf8(c.language);
-        if (!c.box.empty())
+        if (!c.box.empty()) {
             EXPECT_EQ(port->boxes[0], c.box);
+        }
     }
     unsetenv("PAPERLY_ANSI_CODEPAGE");
 }

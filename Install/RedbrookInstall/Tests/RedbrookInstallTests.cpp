@@ -278,8 +278,9 @@ TEST_F(CRedbrookTest, CustomActionDataIsReadByName)
         }
         std::string data(c.data, c.data + std::char_traits<char16_t>::length(c.data));
         EXPECT_EQ(value, c.value) << data;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_NE(ReadAll(Log()).substr(size).find(c.logged), std::string::npos) << data << "\n" << ReadAll(Log()).substr(size);
+        }
     }
 }
 
@@ -443,8 +444,9 @@ TEST_F(CRedbrookTest, LogFilesForOutsideProgramsAreMadeAfresh)
         EXPECT_EQ(Narrow(path), (folder / c.made).string());
         EXPECT_EQ(fs::file_size(path.Ptr() ? std::u16string(path.Ptr()) : std::u16string()), 0u);
         for (const std::string& name : c.present)
-            if (!name.starts_with("link:"))
+            if (!name.starts_with("link:")) {
                 EXPECT_EQ(ReadAll(folder / name), "kept");
+            }
         EXPECT_FALSE(fs::exists(m_temp / "elsewhere")) << "a link is never followed";
     }
 }
