@@ -15,6 +15,11 @@ using namespace RedbrookTesting;
 using Properties = std::vector<std::pair<std::u16string, std::u16string>>;
 using U = NObj::CUnicodeString;
 
+std::u16string Wide(const std::string& text)
+{
+    return static_cast<const char16_t*>(U(text.c_str(), 65001));
+}
+
 const std::u16string kNew = u"{33333333-0000-4000-8000-000000000145}";
 const std::u16string kOld = u"{33333333-0000-4000-8000-000000000140}";
 const std::u16string kBroken = u"{33333333-0000-4000-8000-0000000000BB}";
@@ -215,6 +220,68 @@ TEST_F(CUpgradeTest, AFailedRemovalOfEarlierProductsIsReported)
         EXPECT_EQ(port->boxes, fail ? std::vector<std::u16string>{u"Upgrade failed"} : std::vector<std::u16string>{});
         EXPECT_EQ(m_actions.size(), 1u);
     }
+}
+
+// Two versions of one package that the runner really installs; a third
+// package's FindRelatedProducts finds both, joined by ";", and the action
+// lists them one by one.
+TEST_F(CUpgradeTest, ProductsTheRunnerInstalledAreListedForUpgrade)
+{
+    const fs::path home = m_temp / "home";
+    fs::create_directories(home);
+    fs::create_directories(m_temp / "run-tmp");
+    auto package = [&](const std::string& code, const std::string& version, const std::string& rows) {
+        const fs::path folder = m_temp / ("pkg-" + version);
+        fs::create_directories(folder / "Files");
+        std::ofstream(folder / "Files/notes.txt") << "notes of " << version << "\n";
+        std::ofstream(folder / "p.txt") << "Property: ProductCode | " << code << "\n"
+                                        << "Property: ProductName | Paperly " << version << "\n"
+                                        << "Property: ProductVersion | " << version << "\n"
+                                        << "Property: UpgradeCode | {55555555-0000-4000-8000-000000000001}\n"
+                                        << "Directory: TARGETDIR | | SourceDir\n"
+                                        << "Directory: INSTALLDIR | TARGETDIR | Paperly\\|Files\n"
+                                        << "Feature: Main | | Main | | 1 | 1 | INSTALLDIR | 0\n"
+                                        << "Folder: Files | INSTALLDIR | Main\n"
+                                        << "Binary: Actions | @" << kModule << "\n"
+                                        << rows;
+        EXPECT_EQ(Installer::BuildPackage((folder / "p.txt").string(), (folder / "p.msi").string(), false), "");
+        return (folder / "p.msi").string();
+    };
+    const std::string install = "InstallExecuteSequence: CostInitialize | | 800\n"
+                                "InstallExecuteSequence: CostFinalize | | 1000\n"
+                                "InstallExecuteSequence: InstallValidate | | 1400\n"
+                                "InstallExecuteSequence: InstallInitialize | | 1500\n"
+                                "InstallExecuteSequence: InstallFiles | | 4000\n"
+                                "InstallExecuteSequence: RegisterProduct | | 6100\n"
+                                "InstallExecuteSequence: PublishFeatures | | 6300\n"
+                                "InstallExecuteSequence: PublishProduct | | 6400\n"
+                                "InstallExecuteSequence: InstallFinalize | | 6600\n";
+    auto run = [&](const std::string& msi, const std::string& extra) {
+        std::string command = "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / ".local/share").string() + "' TMPDIR='" +
+                              (m_temp / "run-tmp").string() + "' '" + kRunner + "' /i '" + msi + "' /qn " + extra +
+                              " >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const std::string first = "{66666666-0000-4000-8000-000000000140}", second = "{66666666-0000-4000-8000-000000000145}";
+    ASSERT_EQ(run(package(first, "6.5.140", install), "INSTALLDIR=" + (m_temp / "a").string()), 0);
+    ASSERT_EQ(run(package(second, "6.5.145", install), "INSTALLDIR=" + (m_temp / "b").string()), 0);
+    ASSERT_TRUE(Installer::IsProductRegistered(Wide(first)) && Installer::IsProductRegistered(Wide(second)));
+    const std::string dump = (m_temp / "dump.json").string();
+    ASSERT_EQ(run(package("{66666666-0000-4000-8000-000000000150}", "6.5.150",
+                          "Upgrade: {55555555-0000-4000-8000-000000000001} | 6.0 | 6.5.149 | | 256 | | UP_QW_OLD\n"
+                          "CustomAction: List | 1 | Actions | GetListOfProductsForUpgrade\n"
+                          "InstallExecuteSequence: FindRelatedProducts | | 100\n"
+                          "InstallExecuteSequence: List | | 200\n"),
+                  "--dump '" + dump + "'"),
+              0);
+    const std::string text = ReadAll(dump);
+    EXPECT_TRUE(text.find("\"UP_QW_OLD\": \"" + first + ";" + second + "\"") != std::string::npos ||
+                text.find("\"UP_QW_OLD\": \"" + second + ";" + first + "\"") != std::string::npos)
+        << text;
+    EXPECT_TRUE(text.find("\"LISTOFPREVIOUSVERSIONS\": \"Paperly 6.5.140, Paperly 6.5.145\"") != std::string::npos ||
+                text.find("\"LISTOFPREVIOUSVERSIONS\": \"Paperly 6.5.145, Paperly 6.5.140\"") != std::string::npos)
+        << text;
 }
 
 } // namespace
