@@ -9,6 +9,8 @@
 
 #include <Process/Process.h>
 
+#include "Installer/ProductStore.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -510,6 +512,34 @@ TEST_F(CShortcutTest, AdvertisedShortcutsTakeTheIconOfTheirTargetsType)
     EXPECT_NE(log.find("CompB - 2\r\nresolveShortcuts 1"), std::string::npos) << log;
     EXPECT_NE(log.find("featureIdMa'in\r\nCompA - 3\r\n"), std::string::npos) << "a quote in the key: " << log;
     EXPECT_NE(log.find("link( " + menu + "/Quoted.desktop ) : \r\nlink.ResolveIcon() = false\r\n"), std::string::npos) << log;
+}
+
+// An advertised entry starts the component's key file, as the installer
+// resolves it: its type decides the icon, not the program Exec names.
+TEST_F(CShortcutTest, AnAdvertisedEntryResolvesThroughItsComponent)
+{
+    const std::string word = (m_temp / "office/word").string();
+    WriteString(NRegistry::ERoot::ClassesRoot, u".doc", u"", u"Word.Document");
+    WriteString(NRegistry::ERoot::ClassesRoot, u"Word.Document\\DefaultIcon", u"", Wide(word + ",2"));
+    Installer::CProductRegistration product;
+    product.productCode = u"{11111111-0000-4000-8000-00000000000A}";
+    product.productName = u"Paperly";
+    product.version = u"6.5.145";
+    product.components = {{u"{22222222-0000-4000-8000-00000000000A}", Wide((m_temp / "app/form.doc").string())}};
+    ASSERT_EQ(Installer::RegisterProduct(product), Installer::Success);
+    fs::create_directories(m_temp / "app");
+    std::ofstream(m_temp / "app/form.doc") << "installed";
+    fs::create_directories(m_temp / "menu");
+    std::ofstream(m_temp / "menu/Program.desktop") << "[Desktop Entry]\nName=Program\nExec=/usr/bin/paperly-start\n"
+                                                      "X-Quorvel-Product={11111111-0000-4000-8000-00000000000A}\n"
+                                                      "X-Quorvel-Component={22222222-0000-4000-8000-00000000000A}\n";
+    Port();
+    Handle install = ShortcutInstallation();
+    Installer::SetComponentState(install, u"CompA", 3);
+    std::string log = Logged([&] { EXPECT_EQ(Call("ResolveAdvertisedShortcuts", install), 0u); });
+    EXPECT_NE(log.find("/Program.desktop ) : \r\nlink.ResolveIcon() = true\r\n"), std::string::npos) << log;
+    EXPECT_NE(ReadAll(m_temp / "menu/Program.desktop").find("\nIcon=" + word + "\nX-Quorvel-IconIndex=2\n"), std::string::npos);
+    Installer::UnregisterProduct(product.productCode);
 }
 
 TEST_F(CShortcutTest, BrokenShortcutsEndTheWalk)
