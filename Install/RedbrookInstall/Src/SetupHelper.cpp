@@ -46,7 +46,10 @@ bool Start(const NObj::CUnicodeString& commandLine, bool wait, std::uint32_t* ex
     // A program on a share runs from where the share is mounted.
     std::string program = Process::FindProgram(Utf8(NObj::FileSystem::SystemPath(NObj::CUnicodeString(arguments[0].c_str(), 65001))));
     Process::CProcess process;
-    if (program.empty() || process.Start(program, {arguments.begin() + 1, arguments.end()}) != 0)
+    // A status holds 8 bits: a program of ours hands its whole code (1603, 3010) through the channel.
+    Process::CStartOptions options;
+    options.exitCodeChannel = wait;
+    if (program.empty() || process.Start(program, {arguments.begin() + 1, arguments.end()}, options) != 0)
         return false;
     if (!wait) {
         process.Detach();

@@ -271,6 +271,19 @@ TEST_F(CActionTest, RunningApplicationsAreListedUntilTheyEnd)
     EXPECT_TRUE(port->boxes.empty());
 }
 
+// A title is looked for among this process's windows only.
+TEST_F(CActionTest, WindowTitlesAreThoseOfThisProcess)
+{
+    auto port = Port(int(getpid()));
+    port->answers = {2};
+    Handle install = Installation({{u"AppsToCloseByName", u"Another|Other process;Paperly Setup|The setup;Hidden|Hidden one"},
+                                   {u"AppsToCloseByClass", u"msidialogcloseclass|By class"},
+                                   {u"MT_CloseApplications", u"Close:"}, {u"CLIENTPROCESSID", u"1"}});
+    EXPECT_EQ(Call("CloseApplications", install), 1602u);
+    ASSERT_EQ(port->boxes.size(), 1u);
+    EXPECT_EQ(port->boxes[0], u"Close:\nBy class\nThe setup\nHidden one");
+}
+
 TEST_F(CActionTest, TheOutsideProductMustBeThere)
 {
     fs::create_directories(m_temp / "autostore");

@@ -172,7 +172,8 @@ std::string Sha256(const std::string& bytes)
 // its digest in the package.
 TEST_F(CLaunchTest, LaunchStartsThePackagesProgram)
 {
-    const std::string script = "#!/bin/sh\necho \"[$@]\" > \"$0.out\"\nexit 3\n";
+    // It ends with 1603, handed whole through the exit-code channel.
+    const std::string script = "#!/bin/sh\necho \"[$@]\" > \"$0.out\"\nprintf 1603 >&\"$PAPERLY_EXIT_CODE_FD\"\nexit 1\n";
     for (const char* folder : {"local", "mnt"}) {
         fs::create_directories(m_temp / folder);
         std::ofstream(m_temp / folder / "run") << script;
@@ -210,6 +211,7 @@ TEST_F(CLaunchTest, LaunchStartsThePackagesProgram)
         EXPECT_EQ(c.ran == "-" ? "-" : ReadAll(out), c.ran == "-" ? "-" : c.ran + "\n") << c.folder << " " << c.hashRow;
         EXPECT_EQ(fs::exists(out), c.ran != "-") << c.folder << " " << c.hashRow;
         EXPECT_EQ(log.find("Launch ret= 1\r\n\r\n") != std::string::npos, c.result == 1603) << log;
+        EXPECT_EQ(log.find("Run - ExitCodeProcess=1603\r\n") != std::string::npos, c.ran != "-") << log;
     }
     Port();
     EXPECT_EQ(Call("Launch", Installation({{u"LaunchExeName", u"run"}})), 1603u) << "no folder";
