@@ -74,6 +74,11 @@ protected:
         Installer::SetUserInterface(port);
         return port;
     }
+    Handle CloseInstallation(const char16_t* byClass, const char16_t* byName)
+    {
+        return Installation({{u"AppsToCloseByClass", byClass}, {u"AppsToCloseByName", byName},
+                             {u"MT_CloseApplications", u"Close these:"}, {u"CLIENTPROCESSID", u"1"}});
+    }
 };
 
 // ---- folders and stations
@@ -257,9 +262,7 @@ TEST_F(CActionTest, RunningApplicationsAreListedUntilTheyEnd)
         if (count == 1)
             one.Kill();
     };
-    Handle install = Installation({{u"AppsToCloseByClass", u"RbAppOne|App One;RbAppTwo|App Two"},
-                                   {u"AppsToCloseByName", u"No Such Window|Nothing"},
-                                   {u"MT_CloseApplications", u"Close these:"}, {u"CLIENTPROCESSID", u"1"}});
+    Handle install = CloseInstallation(u"RbAppOne|App One;RbAppTwo|App Two", u"No Such Window|Nothing");
     EXPECT_EQ(Call("CloseApplications", install), 1602u);
     ASSERT_EQ(port->boxes.size(), 2u);
     EXPECT_EQ(port->boxes[0], u"Close these:\nApp One\nApp Two");
@@ -276,12 +279,10 @@ TEST_F(CActionTest, WindowTitlesAreThoseOfThisProcess)
 {
     auto port = Port(int(getpid()));
     port->answers = {2};
-    Handle install = Installation({{u"AppsToCloseByName", u"Another|Other process;Paperly Setup|The setup;Hidden|Hidden one"},
-                                   {u"AppsToCloseByClass", u"msidialogcloseclass|By class"},
-                                   {u"MT_CloseApplications", u"Close:"}, {u"CLIENTPROCESSID", u"1"}});
+    Handle install = CloseInstallation(u"msidialogcloseclass|By class", u"Another|Other process;Paperly Setup|The setup;Hidden|Hidden one");
     EXPECT_EQ(Call("CloseApplications", install), 1602u);
     ASSERT_EQ(port->boxes.size(), 1u);
-    EXPECT_EQ(port->boxes[0], u"Close:\nBy class\nThe setup\nHidden one");
+    EXPECT_EQ(port->boxes[0], u"Close these:\nBy class\nThe setup\nHidden one");
 }
 
 TEST_F(CActionTest, TheOutsideProductMustBeThere)
