@@ -243,6 +243,7 @@ protected:
         CApplicationTest::SetUp();
         // Other tests of the program take modules away.
         FrameTesting::UseEnglishTexts();
+        NObj::SetCurrentLanguageCode(0);
         window = std::make_unique<Wnd::Application>();
         Unsup::InstallWindowLayerHooks();
         messageSwitcher = std::make_unique<NObj::CMessageHandlerSwitcher>(&messages);
