@@ -185,7 +185,9 @@ void FreeToProcessHeap(void* block)
 
 } // namespace NObj
 
-// The process's allocator: every standard form.
+// The process's allocator: every standard form. The static build for loaded
+// modules leaves the host's allocator alone.
+#ifndef NOBJ_NO_GLOBAL_OPERATORS
 
 using NObj::allocateBlock;
 using NObj::allocateNoThrow;
@@ -223,3 +225,4 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { freeBloc
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { freeBlock(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { freeBlock(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { freeBlock(p); }
+#endif

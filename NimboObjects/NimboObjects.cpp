@@ -340,8 +340,11 @@ CModuleStartup::CModuleStartup(const void* anchor, TModuleFunction initialize, T
         return;
     // A module the program was linked with cannot be refused: the program
     // cannot run without it.
+#ifndef NOBJ_HOSTED_MODULE
     if (t_loading.depth == 0)
         AbortProgram();
+#endif
+    // A host that knows nothing of the library asks the module's own start export.
     t_loading.failed = m_module;
 }
 

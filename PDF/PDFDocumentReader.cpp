@@ -2,6 +2,7 @@
 // page text; and the test that a file is a PDF file at all.
 
 #include "PDFAuxInfoCreator.h"
+#include "PDFFileHeader.h"
 #include "PDFMessages.h"
 #include "PDFPageContent.h"
 #include "PDFPageText.h"
@@ -16,16 +17,7 @@ using NObj::CUnicodeString;
 
 bool CPDFTextExtractor::IsPDFFile(const CUnicodeString& path)
 {
-    NObj::CFile file(path, NObj::ofRead | NObj::ofShareRead);
-    const int count = std::min(file.GetLength(), 2048);
-    CString text;
-    char* buffer = text.GetBuffer(count);
-    const int read = file.Read(buffer, count);
-    text.ReleaseBuffer(read < 0 ? 0 : read);
-    if (read < count)
-        return false;
-    text.TrimLeft();
-    return text.Left(5) == "%PDF-";
+    return HasPDFHeader(path);
 }
 
 void CPDFTextExtractor::Close()

@@ -1,6 +1,22 @@
 // What the library's start code registers with the foundation library.
 
+#include "PDFConverterLibrary.h"
+
+#include "Exceptions.h"
 #include "ModuleStart.h"
 
-// Nothing to build at start-up or to release at clean-up yet.
-NOBJ_MODULE_CALLBACKS(nullptr, nullptr);
+namespace {
+
+// The converter library goes with this module.
+void CleanUp()
+{
+    try {
+        UnloadConverterLibrary();
+    } catch (NObj::CException* e) {
+        e->Delete();
+    }
+}
+
+} // namespace
+
+NOBJ_MODULE_CALLBACKS(nullptr, &CleanUp);

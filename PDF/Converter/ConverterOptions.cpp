@@ -47,6 +47,8 @@ bool ParseConverterOptions(int argc, char** argv, CConverterOptions& options)
         if (!ok)
             return false;
     }
+    if (options.command == "info")
+        return !options.source.empty() && !options.target.empty();
     return options.command == "print" && !options.source.empty() && !options.target.empty() && options.page >= 0 &&
            (options.device == "bmpgray" || options.device == "bmp16m") && options.resolutionX > 0 &&
            options.resolutionY > 0;

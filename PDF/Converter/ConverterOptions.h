@@ -5,9 +5,9 @@
 #include <string>
 
 struct CConverterOptions {
-    std::string command;  // "print"
+    std::string command;  // "print", or "info"
     std::string source;   // the PDF file
-    std::string target;   // the BMP file to write
+    std::string target;   // the BMP file to write, or the document information
     int page = -1;        // from 0
     std::string device;   // "bmpgray" or "bmp16m"
     int resolutionX = 0;
@@ -16,5 +16,6 @@ struct CConverterOptions {
     bool passwordOnInput = false;
 };
 
-// False for an unknown option, a value that does not read or a missing one.
+// False for an unknown option, a value that does not read or a missing one
+// ("info" needs only the source and the target).
 bool ParseConverterOptions(int argc, char** argv, CConverterOptions& options);

@@ -1,12 +1,15 @@
-// pdf2bmp: renders one page of a PDF file into a BMP file through
-// Ghostscript's library, loaded from the program's own folder. Its exit
-// code is what the PDF library reads:
-//    0 the page was written       -4 not a PDF file, damaged, or no such page
+// pdf2bmp: renders one page of a PDF file into a BMP file ("/c:print"), or
+// writes the document's page count, page boxes and information ("/c:info"),
+// through Ghostscript's library, loaded from the program's own folder. Its
+// exit code is what the PDF library reads:
+//    0 the page or the information was written
+//                                 -4 not a PDF file, damaged, or no such page
 //   -1 bad command line           -5 the document needs a password
 //   -2 the library did not load   -6 out of memory
 //   -3 the library is too old     -100 anything else
 
 #include "ConverterOptions.h"
+#include "DocumentInfo.h"
 
 #include <ghostscript/gserrors.h>
 #include <ghostscript/iapi.h>
@@ -41,8 +44,16 @@ enum : int {
 constexpr long kLowestRevision = 10000;
 constexpr rlim_t kAddressSpace = rlim_t(2) << 30;
 // What the interpreter says is kept to this size: only a password question
-// is looked for in it.
+// is looked for in it. What it prints for "/c:info" may be longer.
 constexpr size_t kMessageLimit = 1 << 16;
+constexpr size_t kPrintedLimit = size_t(16) << 20;
+
+// The interpreter's standard output and its messages.
+struct COutput {
+    std::string printed;
+    std::string messages;
+    bool cut = false;
+};
 
 struct CGhostscript {
     PFN_gsapi_revision revision = nullptr;
@@ -127,11 +138,26 @@ int NoInput(void*, char*, int)
     return 0;
 }
 
+void Keep(std::string& kept, const char* text, int length, size_t limit, bool& cut)
+{
+    const size_t room = limit - std::min(limit, kept.size());
+    if (static_cast<size_t>(length) > room)
+        cut = true;
+    kept.append(text, std::min<size_t>(static_cast<size_t>(length), room));
+}
+
+int KeepPrinted(void* handle, const char* text, int length)
+{
+    auto* output = static_cast<COutput*>(handle);
+    Keep(output->printed, text, length, kPrintedLimit, output->cut);
+    return length;
+}
+
 int KeepMessage(void* handle, const char* text, int length)
 {
-    auto* messages = static_cast<std::string*>(handle);
-    if (messages->size() < kMessageLimit)
-        messages->append(text, std::min<size_t>(static_cast<size_t>(length), kMessageLimit - messages->size()));
+    auto* output = static_cast<COutput*>(handle);
+    bool ignored = false;
+    Keep(output->messages, text, length, kMessageLimit, ignored);
     return length;
 }
 
@@ -142,18 +168,50 @@ bool AskedForPassword(std::string messages)
     return messages.find("password") != std::string::npos;
 }
 
-int Render(const CGhostscript& gs, const CConverterOptions& options, const std::string& password)
+// Runs the interpreter over the arguments (after the program's name); its
+// result code, what it printed and said.
+int Interpret(const CGhostscript& gs, std::vector<std::string> arguments, COutput& output)
 {
     void* instance = nullptr;
-    std::string messages;
-    if (gs.newInstance(&instance, &messages) < 0)
-        return kOtherFailure;
-    // A page's messages go to the buffer, and nothing is read from ours.
-    gs.set_stdio(instance, NoInput, KeepMessage, KeepMessage);
+    if (gs.newInstance(&instance, &output) < 0)
+        return gs_error_Fatal;
+    // Nothing is read from our input, which may hold the password.
+    gs.set_stdio(instance, NoInput, KeepPrinted, KeepMessage);
     gs.setArgEncoding(instance, GS_ARG_ENCODING_UTF8);
+    arguments.insert(arguments.begin(), "pdf2bmp");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    int code = gs.initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
+    const int exitCode = gs.exit(instance);
+    if (code == 0 || code == gs_error_Quit)
+        code = exitCode;
+    gs.deleteInstance(instance);
+    return code == gs_error_Quit ? 0 : code;
+}
+
+// A name starting with "-" or "@" would be read as options.
+std::string SourceArgument(const std::string& source)
+{
+    return source[0] == '/' ? source : "./" + source;
+}
+
+// The exit code of a failed run.
+int Failure(int code, const COutput& output)
+{
+    if (code == gs_error_VMerror)
+        return kOutOfMemory;
+    if (AskedForPassword(output.messages + output.printed))
+        return kNeedsPassword;
+    // The interpreter's own errors, or nothing written: the file does not
+    // read as a PDF.
+    return code <= 0 && code > gs_error_Fatal ? kNotPdf : kOtherFailure;
+}
+
+int Render(const CGhostscript& gs, const CConverterOptions& options, const std::string& password)
+{
     const std::string page = std::to_string(options.page + 1);
     std::vector<std::string> arguments = {
-        "pdf2bmp",
         "-dSAFER",
         "-dBATCH",
         "-dNOPAUSE",
@@ -165,34 +223,46 @@ int Render(const CGhostscript& gs, const CConverterOptions& options, const std::
     };
     if (options.passwordOnInput)
         arguments.push_back("-sPDFPassword=" + password);
-    // A name starting with "-" or "@" would be read as options.
-    arguments.push_back(options.source[0] == '/' ? options.source : "./" + options.source);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
+    arguments.push_back(SourceArgument(options.source));
     std::remove(options.target.c_str());
-    int code = gs.initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
-    const int exitCode = gs.exit(instance);
-    if (code == 0 || code == gs_error_Quit)
-        code = exitCode;
-    gs.deleteInstance(instance);
-
-    if (code == gs_error_VMerror)
-        return kOutOfMemory;
-    if ((code == 0 || code == gs_error_Quit) && WroteBmp(options.target))
+    COutput output;
+    const int code = Interpret(gs, arguments, output);
+    if (code == 0 && WroteBmp(options.target))
         return kDone;
     std::remove(options.target.c_str());
-    if (code == 0 || code == gs_error_Quit)
-        return AskedForPassword(messages) ? kNeedsPassword : kNotPdf;
-    // The interpreter's own errors: the file does not read as a PDF.
-    return code < 0 && code > gs_error_Fatal ? kNotPdf : kOtherFailure;
+    return Failure(code, output);
+}
+
+int WriteInfo(const CGhostscript& gs, const CConverterOptions& options, const std::string& password)
+{
+    // The document is the only file the interpreter may read.
+    const std::string source = SourceArgument(options.source);
+    std::vector<std::string> arguments = {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNODISPLAY", "-q",
+                                          "--permit-file-read=" + source, "-sPDFFile=" + source};
+    if (options.passwordOnInput)
+        arguments.push_back("-sPDFPassword=" + password);
+    arguments.push_back("-c");
+    arguments.push_back(kInfoProgram);
+    std::remove(options.target.c_str());
+    COutput output;
+    const int code = Interpret(gs, arguments, output);
+    std::string info;
+    if (code != 0 || output.cut || !MakeDocumentInfo(output.printed, info))
+        return Failure(code, output);
+    std::ofstream file(options.target, std::ios::binary | std::ios::trunc);
+    file << info;
+    file.close();
+    return file ? kDone : kOtherFailure;
 }
 
 int Run(int argc, char** argv)
 {
     // A hostile file gets no more memory than this.
+    // (Not in the address sanitizer's build, whose shadow memory needs more.)
+#if !defined(__SANITIZE_ADDRESS__)
     const rlimit limit{kAddressSpace, kAddressSpace};
     setrlimit(RLIMIT_AS, &limit);
+#endif
 
     CConverterOptions options;
     if (!ParseConverterOptions(argc, argv, options))
@@ -208,7 +278,7 @@ int Run(int argc, char** argv)
         return kLibraryTooOld;
     if (!StartsAsPdf(options.source))
         return kNotPdf;
-    return Render(gs, options, password);
+    return options.command == "info" ? WriteInfo(gs, options, password) : Render(gs, options, password);
 }
 
 } // namespace

@@ -206,7 +206,11 @@ TEST(Converter, AFileThatIsNoPdfIsRefusedBeforeTheInterpreterStarts)
     EXPECT_FALSE(std::filesystem::exists(folder / "started"));
     // A PDF file does start it, with at most 2 GiB of address space.
     e = Caught<NObj::CCheckException>([&] { RenderPage(Path(Documents() / "standard.pdf"), 0, false, kDpi); });
-    EXPECT_EQ(ReadFile(folder / "started"), std::to_string(2ull << 30) + "\n");
+    // (The sanitizer's build sets no limit: its shadow memory needs more.)
+    EXPECT_TRUE(std::filesystem::exists(folder / "started"));
+    if (!NOBJ_TEST_SANITIZED) {
+        EXPECT_EQ(ReadFile(folder / "started"), std::to_string(2ull << 30) + "\n");
+    }
 }
 
 TEST(Converter, APageBeyondTheLastOrADamagedFileIsNoPdf)

@@ -13,8 +13,9 @@
 
 namespace PDFTesting {
 
-// A converter folder whose "pdf2bmp" writes its arguments and its id beside
-// itself and ends with the code in "exit-code" ("hang": never).
+// A converter folder whose "pdf2bmp" writes its arguments, its id and (with
+// "/w") its input beside itself and ends with the code in "exit-code"
+// ("hang": never).
 struct CFakeConverter {
     std::filesystem::path folder;
 
@@ -25,6 +26,7 @@ struct CFakeConverter {
                            "dir=$(dirname \"$0\")\n"
                            "printf '%s\\n' \"$@\" > \"$dir/arguments.txt\"\n"
                            "echo $$ > \"$dir/pid\"\n"
+                           "case \" $* \" in *\" /w \"*) cat > \"$dir/input.txt\";; esac\n"
                            "code=$(cat \"$dir/exit-code\")\n"
                            "[ \"$code\" = hang ] && exec sleep 1000\n"
                            "exit \"$code\"\n");
@@ -39,6 +41,7 @@ struct CFakeConverter {
     }
     void ExitWith(const std::string& code) const { WriteFile(folder / "exit-code", code + "\n"); }
     std::string Arguments() const { return ReadFile(folder / "arguments.txt"); }
+    std::string Input() const { return ReadFile(folder / "input.txt"); }
     // Whether the program ran since the last Forget.
     bool Ran() const { return std::filesystem::exists(folder / "arguments.txt"); }
     void Forget() const { std::filesystem::remove(folder / "arguments.txt"); }

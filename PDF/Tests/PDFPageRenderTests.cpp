@@ -57,6 +57,15 @@ TEST(PageRender, GivesTheConverterItsOptionsAsAnArgumentVector)
     }
 }
 
+TEST(PageRender, GivesAPasswordOnTheInputAndNeverAmongTheArguments)
+{
+    CFakeConverter converter("PasswordConverter");
+    const std::string password = "s3cret p\xC4\x85ss\n";
+    EXPECT_EQ(RunConverter(GetConverterPaths().program, {"/c:info", "/w"}, Path(Document()), &password), 0);
+    EXPECT_EQ(converter.Arguments(), "/c:info\n/w\n");
+    EXPECT_EQ(converter.Input(), password);
+}
+
 TEST(PageRender, RoundsTheResolutionHalfAwayFromZero)
 {
     CFakeConverter converter("Converter");

@@ -121,6 +121,20 @@ inline int InLimitedChild(const std::function<int()>& body)
     });
 }
 
+// Runs body in a child process whose failures fail the test: what a body
+// reads of a setting kept for the life of a process (the text switch) stays
+// unread for the tests after it.
+inline void InOwnProcess(const std::function<void()>& body)
+{
+    std::fflush(nullptr);
+    EXPECT_EQ(NObj::Testing::InChild([&] {
+                  body();
+                  std::fflush(nullptr);
+                  return ::testing::Test::HasFailure() ? 1 : 0;
+              }),
+              0);
+}
+
 // How an operation on file data ended, as a child's exit code.
 enum TOutcome {
     kCompleted = 0,

@@ -10,6 +10,7 @@
 #include "PDFPageText.h"
 #include "PDFPasswordCallback.h"
 #include "PDFTextExtractor.h"
+#include "PDFTextExtractorWrap.h"
 
 #include "NimboObjects.h"
 
@@ -260,13 +261,18 @@ TEST(Module, LoadsBesideTheLetterLibraryAndRegistersThePropertyClasses)
         // the module can make them again.
         NObj::UnregisterCreateObjectFunction(typeid(CPDFPageText));
         NObj::UnregisterCreateObjectFunction(typeid(CPDFAuxInfoImpl));
-        if (NObj::DoCreateObject(u"PDFTextPropertyName") || NObj::DoCreateObject(u"PDFAuxInfoPropertyName"))
+        NObj::UnregisterCreateObjectFunction(typeid(CPDFTextExtractorWrap));
+        if (NObj::DoCreateObject(u"PDFTextPropertyName") || NObj::DoCreateObject(u"PDFAuxInfoPropertyName") ||
+            NObj::IsRegisteredClassName(u"PDFExtractor"))
             return 1;
         if (NObj::LoadModule(u"" PROGRAM_DIR "/PDF.dll") == nullptr)
             return 2;
         const NObj::CPtr<NObj::IObject> text = NObj::DoCreateObject(u"PDFTextPropertyName");
         const NObj::CPtr<NObj::IObject> aux = NObj::DoCreateObject(u"PDFAuxInfoPropertyName");
-        return dynamic_cast<IPDFPageText*>(text.Get()) && dynamic_cast<IPDFAuxInfo*>(aux.Get()) ? 0 : 3;
+        if (!dynamic_cast<IPDFPageText*>(text.Get()) || !dynamic_cast<IPDFAuxInfo*>(aux.Get()))
+            return 3;
+        // The reader the image library makes by name.
+        return dynamic_cast<IPDFExtractor*>(NObj::DoCreateObject(u"PDFExtractor").Get()) ? 0 : 4;
     });
     EXPECT_EQ(outcome, 0);
 }

@@ -1,6 +1,7 @@
 #include "FormRenderSystem.h"
 
 #include "DocumentCore.h"
+#include "FormPresentations.h"
 #include "RenderView.h"
 
 #include "BitmapTools.h"
@@ -82,6 +83,13 @@ CFormRenderSystem::CFormRenderSystem(CDocumentCore* document, IImageSource* imag
 bool CFormRenderSystem::IsPrintingValues() const
 {
     return GetShellSettings().PrintMode != kPrintTemplate;
+}
+
+std::unique_ptr<CBoxPresentations> CFormRenderSystem::CreatePresentationsImpl()
+{
+    if (!GetLayout())
+        return nullptr;
+    return std::make_unique<CFormPresentations>(this, GetLayout()->GetBlocks());
 }
 
 int CFormRenderSystem::GetDocumentMode() const

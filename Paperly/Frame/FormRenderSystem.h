@@ -53,6 +53,10 @@ public:
     void OnBitmap(const NObj::CRect& region, CDibBitmap* bitmap);
     void ModifyBitmap(const NObj::CRect* band, CDibBitmap* bitmap) override;
 
+protected:
+    // The form boxes over the layout's fields; none without a layout.
+    std::unique_ptr<CBoxPresentations> CreatePresentationsImpl() override;
+
 private:
     void drawText(Wnd::Dc& dc, IBlock* block);
     void drawDate(Wnd::Dc& dc, IBlock* block);

@@ -64,6 +64,8 @@ public:
     // The image shown: selector 1 the document's primary image, 0 its
     // black-and-white one; none without an image document.
     NObj::CPtr<IImage> GetImage(int selector) const;
+    // The image shown on screen.
+    NObj::CPtr<IImage> GetScreenImage() const { return GetImage(m_screenImageSelector); }
 
     // Page pixels to device pixels at the scale, and back.
     NObj::CRect ScaleRect(const NObj::CRect& r) const;

@@ -117,20 +117,22 @@ std::uint32_t RemoveKeys(const std::u16string& code, const std::u16string& packe
     bool removed = Removed(root.DeleteTree(ProductsKey(packed))) &&
                    Removed(root.DeleteTree(kClasses + u"Features\\" + packed)) &&
                    Removed(root.DeleteTree(UserProductKey(packed))) && Removed(root.DeleteTree(kUninstall + code));
-    // Component keys are shared between products: only this product's value goes.
-    CKey components;
-    std::vector<std::u16string> names;
-    if (Ok(components.Open(ERoot::LocalMachine, kUserData + u"Components", EAccess::ReadWrite)) &&
-        Ok(components.EnumSubKeys(names))) {
-        for (const std::u16string& name : names) {
-            CKey component;
-            std::vector<NRegistry::CValueInfo> values;
-            if (!Ok(component.Open(components, name, EAccess::ReadWrite)))
-                continue;
-            removed = Removed(component.DeleteValue(packed)) && removed;
-            if (Ok(component.EnumValues(values)) && values.empty()) {
-                component.Close();
-                removed = Removed(components.DeleteKey(name)) && removed;
+    // Component and upgrade-code keys are shared between products: only this product's value goes.
+    for (const std::u16string& shared : {kUserData + u"Components", kClasses + u"UpgradeCodes"}) {
+        CKey keys;
+        std::vector<std::u16string> names;
+        if (Ok(keys.Open(ERoot::LocalMachine, shared, EAccess::ReadWrite)) &&
+            Ok(keys.EnumSubKeys(names))) {
+            for (const std::u16string& name : names) {
+                CKey component;
+                std::vector<NRegistry::CValueInfo> values;
+                if (!Ok(component.Open(keys, name, EAccess::ReadWrite)))
+                    continue;
+                removed = Removed(component.DeleteValue(packed)) && removed;
+                if (Ok(component.EnumValues(values)) && values.empty()) {
+                    component.Close();
+                    removed = Removed(keys.DeleteKey(name)) && removed;
+                }
             }
         }
     }
@@ -190,6 +192,8 @@ std::uint32_t RegisterProduct(const CProductRegistration& product)
     for (const CComponentRegistration& component : product.components)
         if (PackedCode(component.componentId).empty())
             return InvalidParameter;
+    if (!product.upgradeCode.empty() && PackedCode(product.upgradeCode).empty())
+        return InvalidParameter;
     if (RegisteredPacked(code) == packed && RemoveKeys(code, packed) != Success)
         return FunctionFailed;
 
@@ -214,6 +218,8 @@ std::uint32_t RegisterProduct(const CProductRegistration& product)
         write(ProductsKey(packed) + u"\\SourceList\\Net", Decimal(static_cast<long long>(i + 1)), product.sources[i]);
     if (!product.sources.empty())
         write(ProductsKey(packed) + u"\\SourceList", u"LastUsedSource", product.sources.front());
+    if (!product.upgradeCode.empty())
+        write(kClasses + u"UpgradeCodes\\" + PackedCode(product.upgradeCode), packed, u"");
     std::u16string uninstall = kUninstall + code;
     write(uninstall, u"DisplayName", product.productName);
     write(uninstall, u"DisplayVersion", product.version);
@@ -272,6 +278,21 @@ std::vector<std::u16string> ProductSources(std::u16string_view productCode)
     for (auto& [number, text] : numbered)
         sources.push_back(text);
     return sources;
+}
+
+std::vector<std::u16string> RelatedProducts(std::u16string_view upgradeCode)
+{
+    std::vector<std::u16string> codes;
+    std::u16string packed = PackedCode(upgradeCode);
+    CKey key;
+    std::vector<NRegistry::CValueInfo> values;
+    if (packed.empty() || !Ok(key.Open(ERoot::LocalMachine, kClasses + u"UpgradeCodes\\" + packed, EAccess::Read)) ||
+        !Ok(key.EnumValues(values)))
+        return codes;
+    for (const auto& value : values)
+        if (std::u16string code = UnpackedCode(value.name); !code.empty() && IsProductRegistered(code))
+            codes.push_back(code);
+    return codes;
 }
 
 // ---- The engine's product calls --------------------------------------------

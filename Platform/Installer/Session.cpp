@@ -250,6 +250,17 @@ std::uint32_t SetActionDispatcher(Handle install, ActionDispatcher dispatcher)
     return Success;
 }
 
+std::vector<std::pair<std::u16string, std::u16string>> SessionProperties(Handle install)
+{
+    auto session = Session(install);
+    if (!session)
+        return {};
+    std::lock_guard guard(session->lock);
+    if (session->deferred)
+        return {};
+    return {session->properties.begin(), session->properties.end()};
+}
+
 std::uint32_t Cost(Handle install)
 {
     auto session = Session(install);

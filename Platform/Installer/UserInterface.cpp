@@ -78,8 +78,9 @@ std::shared_ptr<IUserInterface> FromEnvironment()
         return std::make_shared<CSilentUserInterface>();
     try {
         int width = 1280;
-        auto prompts = LoadAnswers(answers, &width);
-        return std::make_shared<CScriptedUserInterface>(std::move(prompts), width);
+        int height = 1024;
+        auto prompts = LoadAnswers(answers, &width, &height);
+        return std::make_shared<CScriptedUserInterface>(std::move(prompts), width, height);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return std::make_shared<CScriptedUserInterface>(std::vector<CExpectedPrompt>{});
@@ -123,9 +124,14 @@ int CSilentUserInterface::ModuleDialog(WindowId, const NObjDialog&, CDialogConte
     return -1;
 }
 
-void CSilentUserInterface::ShowPicture(std::span<const unsigned char>, std::string_view, std::uint32_t) {}
+void CSilentUserInterface::ShowPicture(WindowId, std::span<const unsigned char>, std::string_view, std::uint32_t) {}
 
 int CSilentUserInterface::ScreenWidth()
+{
+    return 0;
+}
+
+int CSilentUserInterface::ScreenHeight()
 {
     return 0;
 }
@@ -137,8 +143,8 @@ std::uint32_t CSilentUserInterface::PackageDialog(std::u16string_view)
 
 void CSilentUserInterface::BringToFront(WindowId) {}
 
-CScriptedUserInterface::CScriptedUserInterface(std::vector<CExpectedPrompt> prompts, int screenWidth)
-    : m_prompts(std::move(prompts)), m_screenWidth(screenWidth)
+CScriptedUserInterface::CScriptedUserInterface(std::vector<CExpectedPrompt> prompts, int screenWidth, int screenHeight)
+    : m_prompts(std::move(prompts)), m_screenWidth(screenWidth), m_screenHeight(screenHeight)
 {
 }
 
@@ -196,6 +202,11 @@ int CScriptedUserInterface::ScreenWidth()
     return m_screenWidth;
 }
 
+int CScriptedUserInterface::ScreenHeight()
+{
+    return m_screenHeight;
+}
+
 std::uint32_t CScriptedUserInterface::PackageDialog(std::u16string_view name)
 {
     return std::uint32_t(Number(Next(CExpectedPrompt::PackageDialog, name).answer).value_or(0));
@@ -206,7 +217,7 @@ std::size_t CScriptedUserInterface::Remaining() const
     return m_prompts.size() - m_next;
 }
 
-std::vector<CExpectedPrompt> LoadAnswers(const std::string& path, int* screenWidth)
+std::vector<CExpectedPrompt> LoadAnswers(const std::string& path, int* screenWidth, int* screenHeight)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -226,12 +237,13 @@ std::vector<CExpectedPrompt> LoadAnswers(const std::string& path, int* screenWid
         CExpectedPrompt prompt;
         prompt.text = Unicode::Utf8ToUtf16(Trimmed(text.substr(first + 1, second - first - 1)));
         prompt.answer = Unicode::Utf8ToUtf16(Trimmed(text.substr(second + 1)));
-        if (kind == "screen-width") {
-            auto width = Number(prompt.answer);
-            if (!width)
-                throw std::runtime_error(where + "the screen width is not a number");
-            if (screenWidth)
-                *screenWidth = int(*width);
+        if (kind == "screen-width" || kind == "screen-height") {
+            const bool across = kind == "screen-width";
+            auto pixels = Number(prompt.answer);
+            if (!pixels)
+                throw std::runtime_error(where + (across ? "the screen width is not a number" : "the screen height is not a number"));
+            if (int* size = across ? screenWidth : screenHeight)
+                *size = int(*pixels);
             continue;
         }
         if (kind == "message")

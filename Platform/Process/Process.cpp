@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,14 +41,48 @@ CProcess::~CProcess()
     Kill();
 }
 
-int CProcess::Start(const std::string& program, const std::vector<std::string>& arguments)
+// Our environment with the channel's variable set to descriptor 3.
+std::vector<std::string> ChannelEnvironment()
+{
+    std::vector<std::string> variables;
+    const std::string prefix = std::string(kExitCodeChannel) + "=";
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
+            variables.emplace_back(*entry);
+    variables.push_back(prefix + "3");
+    return variables;
+}
+
+int CProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                    const CStartOptions& options)
 {
     if (m_pid > 0)
         return EBUSY;
     CSpawnSetup setup;
-    // Only the standard descriptors reach the program.
-    if (int error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3))
+    if (options.input > 0) {
+        if (int error = posix_spawn_file_actions_adddup2(&setup.actions, options.input, 0))
+            return error;
+    }
+    int channel[2] = {-1, -1};
+    if (options.exitCodeChannel && pipe2(channel, O_CLOEXEC) != 0)
+        return errno;
+    auto closeChannel = [&] {
+        for (int& end : channel)
+            if (end >= 0)
+                close(end), end = -1;
+    };
+    // Only the standard descriptors reach the program, and the channel as 3.
+    int firstClosed = 3;
+    if (channel[1] >= 0) {
+        posix_spawn_file_actions_adddup2(&setup.actions, channel[1], 3);
+        firstClosed = 4;
+    }
+    if (int error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, firstClosed)) {
+        closeChannel();
         return error;
+    }
+    if (!options.workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&setup.actions, options.workingFolder.c_str());
     sigset_t none;
     sigset_t all;
     sigemptyset(&none);
@@ -60,9 +97,24 @@ int CProcess::Start(const std::string& program, const std::vector<std::string>& 
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    std::vector<char*> envp;
+    if (channel[1] >= 0) {
+        variables = ChannelEnvironment();
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+    }
     pid_t pid = 0;
-    if (int error = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ))
+    if (int error = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                                channel[1] >= 0 ? envp.data() : environ)) {
+        closeChannel();
         return error;
+    }
+    if (channel[1] >= 0) {
+        close(channel[1]);
+        m_channel = channel[0];
+    }
     m_pid = pid;
     m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     return 0;
@@ -73,6 +125,21 @@ void CProcess::collect(int status, CExit& exit)
     exit.exited = WIFEXITED(status);
     exit.code = exit.exited ? WEXITSTATUS(status) : 0;
     exit.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    exit.reported = exit.exited ? exit.code : 128 + exit.signal;
+    if (m_channel >= 0) {
+        // The program has ended and its group is killed: what it wrote is all there.
+        std::string text;
+        char buffer[32];
+        fcntl(m_channel, F_SETFL, O_NONBLOCK);
+        for (ssize_t got; (got = read(m_channel, buffer, sizeof buffer)) > 0 && text.size() < 64;)
+            text.append(buffer, static_cast<size_t>(got));
+        char* end = nullptr;
+        const long long code = std::strtoll(text.c_str(), &end, 10);
+        if (!text.empty() && end != text.c_str() && (*end == '\n' || *end == 0) && code >= 0 && code <= 0xFFFFFFFFLL)
+            exit.reported = code;
+        close(m_channel);
+        m_channel = -1;
+    }
     if (m_pidfd >= 0)
         close(m_pidfd);
     m_pidfd = -1;
@@ -125,6 +192,108 @@ void CProcess::Kill()
     }
     CExit ignored;
     collect(status, ignored);
+}
+
+int StatusFor(std::uint32_t code)
+{
+    if (code <= 255)
+        return static_cast<int>(code);
+    return code == 3010 ? 0 : 1;
+}
+
+void Exit(std::uint32_t code)
+{
+    if (const char* named = std::getenv(kExitCodeChannel)) {
+        char* end = nullptr;
+        const long descriptor = std::strtol(named, &end, 10);
+        if (*named && *end == 0 && descriptor > 2 && fcntl(static_cast<int>(descriptor), F_GETFD) >= 0) {
+            const std::string text = std::to_string(code) + "\n";
+            while (write(static_cast<int>(descriptor), text.data(), text.size()) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    std::exit(StatusFor(code));
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view line)
+{
+    std::vector<std::string> arguments;
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t at = 0;
+    while (at < line.size() && blank(line[at]))
+        ++at;
+    if (at == line.size())
+        return arguments;
+    // The program: quotes group, backslashes stay.
+    std::string program;
+    for (bool quoted = false; at < line.size() && (quoted || !blank(line[at])); ++at) {
+        if (line[at] == '"')
+            quoted = !quoted;
+        else
+            program += line[at];
+    }
+    arguments.push_back(program);
+    while (true) {
+        while (at < line.size() && blank(line[at]))
+            ++at;
+        if (at == line.size())
+            break;
+        std::string argument;
+        bool quoted = false;
+        while (at < line.size() && (quoted || !blank(line[at]))) {
+            std::size_t slashes = 0;
+            while (at < line.size() && line[at] == '\\')
+                ++slashes, ++at;
+            if (at < line.size() && line[at] == '"') {
+                argument.append(slashes / 2, '\\');
+                if (slashes % 2) {
+                    argument += '"';
+                } else if (quoted && at + 1 < line.size() && line[at + 1] == '"') {
+                    argument += '"';
+                    ++at;
+                } else {
+                    quoted = !quoted;
+                }
+                ++at;
+            } else {
+                argument.append(slashes, '\\');
+                if (slashes == 0 && at < line.size())
+                    argument += line[at++];
+            }
+        }
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+std::string FindProgram(const std::string& program)
+{
+    auto runnable = [](const std::string& path) {
+        struct stat status {};
+        return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+    };
+    std::vector<std::string> names{program};
+    if (program.size() > 4 && program.ends_with(".exe"))
+        names.push_back(program.substr(0, program.size() - 4));
+    for (const std::string& name : names) {
+        if (name.find('/') != std::string::npos) {
+            if (runnable(name))
+                return name;
+            continue;
+        }
+        const char* path = std::getenv("PATH");
+        const std::string folders = path ? path : "/usr/bin:/bin";
+        for (std::size_t at = 0; at <= folders.size();) {
+            const std::size_t colon = folders.find(':', at);
+            const std::string folder = folders.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+            if (!folder.empty() && runnable(folder + "/" + name))
+                return folder + "/" + name;
+            if (colon == std::string::npos)
+                break;
+            at = colon + 1;
+        }
+    }
+    return {};
 }
 
 } // namespace Process

@@ -77,8 +77,30 @@ void ToolBar::AddControl(int command, QWidget* control)
     m_controls[command] = control;
 }
 
+bool ToolBar::PlaceControl(int command, QWidget* control)
+{
+    QAction* button = ButtonAction(command);
+    if (!button)
+        return false;
+    insertWidget(button, control);
+    button->setVisible(false);
+    m_placed[command] = control;
+    return true;
+}
+
+QRect ToolBar::CommandRect(int command) const
+{
+    if (const auto placed = m_placed.find(command); placed != m_placed.end())
+        return placed->second->geometry();
+    const QWidget* button = ButtonWidget(command);
+    return button ? button->geometry() : QRect();
+}
+
 void ToolBar::UpdateButtons(CommandTarget& target)
 {
+    for (const auto& [command, control] : m_placed)
+        if (auto* own = dynamic_cast<IdleUpdatedControl*>(control))
+            Protect([own] { own->OnIdleUpdate(); });
     for (const auto& [command, action] : m_buttons) {
         ActionCmdUI ui(action, command);
         ui.DoUpdate(target, true);

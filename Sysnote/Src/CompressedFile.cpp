@@ -4,6 +4,7 @@
 
 #include "FileExt.h"
 #include "FileSystem.h"
+#include "Library.h"
 
 #include <cstring>
 #include <optional>
@@ -33,7 +34,7 @@ int CodingFailure(CException* e)
     const bool expected =
         file && (file->m_cause == CFileException::diskFull || file->m_cause == CFileException::endOfFile);
     if (!expected)
-        e->ReportError();
+        NimboObjects::Warning(e);
     e->Delete();
     return expected ? czDiskFullOrEnd : czOtherError;
 }

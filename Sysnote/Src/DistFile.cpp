@@ -6,6 +6,7 @@
 
 #include "Errors.h"
 #include "FileSystem.h"
+#include "Library.h"
 
 #include "MfcCore/Path.h"
 
@@ -269,7 +270,7 @@ void CDistCheck::Run(const CStringExt& folder)
         m_line.Format("%lu\n", m_count);
         m_output.WriteString(m_line.View());
     } catch (Mfc::CException* e) {
-        e->ReportError();
+        NimboObjects::Warning(e);
         e->Delete();
     }
 }

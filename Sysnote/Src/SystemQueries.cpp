@@ -7,6 +7,7 @@
 #include "FileSystem.h"
 #include "LibraryState.h"
 #include "RegistryKey.h"
+#include "Setup.h"
 #include "TempFile.h"
 
 #include "RegistryExport.h"
@@ -34,10 +35,10 @@ bool IsCpuKey(ERoot root, CStringExt subKey)
     return root == ERoot::LocalMachine && subKey.CompareNoCase(kCpuKey) == 0;
 }
 
-CStringExt DefaultValue(ERoot root, const char* subKey)
+// The default value of store\section, read as a setting with an empty default.
+CStringExt DefaultSetting(const CStringExt& store, const CStringExt& section)
 {
-    CStringExt value;
-    return ReadRegistryValue(root, subKey, "", value) ? value : CStringExt();
+    return NimboObjects::CSetup<CStringExt>(store.Ptr(), section.Ptr(), "", CStringExt()).Get();
 }
 
 } // namespace
@@ -151,7 +152,7 @@ CStringExt GetProgramFilesDir()
 
 int GetWordVersion()
 {
-    CStringExt current = DefaultValue(ERoot::ClassesRoot, "Word.Application\\CurVer");
+    CStringExt current = DefaultSetting("HKEY_CLASSES_ROOT\\Word.Application", "CurVer");
     current.MakeUpper();
     static const CStringExt prefix = "WORD.APPLICATION.";
     if (current.GetLength() <= prefix.GetLength() || current.Left(prefix.GetLength()) != prefix)
@@ -162,8 +163,8 @@ int GetWordVersion()
 
 CStringExt GetWordExecutable()
 {
-    const CStringExt clsid = DefaultValue(ERoot::ClassesRoot, "Word.Application\\CLSID");
-    const CStringExt command = DefaultValue(ERoot::ClassesRoot, "CLSID\\" + clsid + "\\LocalServer32");
+    const CStringExt clsid = DefaultSetting("HKEY_CLASSES_ROOT\\Word.Application", "CLSID");
+    const CStringExt command = DefaultSetting("HKEY_CLASSES_ROOT\\CLSID\\" + clsid, "LocalServer32");
     const int blank = command.Find(' ');
     const CStringExt executable = blank < 0 ? command : command.Left(blank);
     if (executable.GetLength() <= 4 || executable.Right(4).CompareNoCase(".EXE") != 0 ||
@@ -250,7 +251,11 @@ bool ExportRegistryKey(const CStringExt& keyPath, CStringExt& fileName)
     const CStringExt exportPath = FileSystem::Merge(FileSystem::GetDrivePath(temporary), fileName);
     NimboObjects::MakePermanent(temporary, exportPath);
     fileName = exportPath;
-    const CStringExt arguments = pattern.SubstParam(exportPath, keyPath);
+    // A trailing "\" before the closing quote would escape it in argv.
+    CStringExt key = keyPath;
+    while (!key.IsEmpty() && key[key.GetLength() - 1] == '\\')
+        key.StrDel(key.GetLength() - 1);
+    const CStringExt arguments = pattern.SubstParam(exportPath, key);
     const CStringExt editor = RegistryEditorPath();
     while (NRegistry::IsEditorRunning()) {
         const NimboObjects::CUnicodeString question = MSG_APPS_ARE_RUNNING.SubstParam(editor.UnicodeStrLenient());

@@ -8,6 +8,7 @@
 #include "Registry.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Sysnote {
@@ -108,5 +109,19 @@ void SetRegistryEditorPath(const CStringExt& path); // empty: the program folder
 // argv by the window system's rules; no shell.
 bool RunProcess(const CStringExt& executable, const CStringExt& arguments, bool wait);
 std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// The executable of that name in a folder of $PATH, or empty.
+std::string FindOnPath(const std::string& name);
+struct CProcessResult {
+    bool started = false;
+    bool timedOut = false;
+    int exitCode = -1; // -1: did not end normally
+    std::string output; // its standard output
+};
+// Runs program with the arguments (no shell), stdin and stderr on
+// /dev/null, stdout captured or also on /dev/null; a child still running
+// after timeoutMs is killed.
+CProcessResult RunBounded(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
+                          bool captureOutput);
 
 } // namespace Sysnote

@@ -3,6 +3,9 @@
 #include "CompressedFile.h"
 #include "Lzhuf.h"
 
+#include "Messages.h"
+#include "MessageHandlers.h"
+
 #include "MfcCore/MemFile.h"
 
 #include <openssl/evp.h>
@@ -325,6 +328,44 @@ TEST(Lzhuf, AFileGrowingWhileCompressedDecodesWhole)
     EXPECT_EQ(length, static_cast<std::int64_t>(first.size() + more.size()));
     EXPECT_EQ(DecompressFile(S(folder / "growing.cmp"), S(folder / "back.log")), czDone);
     EXPECT_TRUE(Contents(folder / "back.log") == first + more);
+}
+
+// What reaches the current message handler as an exception.
+class CShownExceptions : public NimboObjects::CMessageHandler {
+public:
+    int ShowMessage(NimboObjects::HWND, const CStringExt&, const CStringExt&, unsigned int) override { return 0; }
+    void ShowException(Mfc::CException* e) override { shown.push_back(e->GetRuntimeClass()->m_lpszClassName); }
+    std::vector<std::string> shown;
+};
+
+// Disk full and end of file are answers of their own; anything else is shown
+// through the library's warning and is 8.
+TEST(Lzhuf, ACodingFailureIsShownThroughTheCurrentHandlerUnlessItIsDiskFullOrEnd)
+{
+    CTempFolder folder;
+    const std::string source = folder / "a.log";
+    std::mt19937 random(5);
+    Put(source, Input('t', 100000, random));
+    const struct {
+        const char* name;
+        std::function<Mfc::CException*()> raise;
+        int code;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"library error", [] { return new NimboObjects::CNimboException(&NimboObjects::ERR_BAD_CONFIG, ""); },
+         czOtherError, {"CNimboException"}},
+        {"disk full", [] { return new Mfc::CFileException(Mfc::CFileException::diskFull); }, czDiskFullOrEnd, {}},
+        {"end of file", [] { return new Mfc::CFileException(Mfc::CFileException::endOfFile); }, czDiskFullOrEnd, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CShownExceptions handler;
+        NimboObjects::CMessageHandlerSwitcher use(&handler);
+        std::int64_t length = 0, codeSize = 0;
+        const int code = CompressFile(S(source), S(folder / "a.cmp"), length, codeSize, [&](int) { throw c.raise(); });
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(handler.shown, c.shown);
+    }
 }
 
 TEST(Lzhuf, TheDestinationTakesTheSourcesTimesAndReadOnlyFlag)

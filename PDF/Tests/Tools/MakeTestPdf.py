@@ -13,6 +13,7 @@ FOLDER/<out>. A description (every key but "out" may be left out):
                 "free": [object numbers]}: the objects are appended, the
                 numbers marked free, and a section and trailer follow
     "root":     the catalog's object number, 1
+    "info":     the document information dictionary's object number, none
     "break":    a breakage, {"name": ..., parameters} (see BREAKAGES)
 
     "gap":      bytes left unwritten after the header (a sparse file), so
@@ -377,7 +378,8 @@ class Writer:
             prev = b" /Prev " + PREV_PLACEHOLDER
         if self.name == "prev-self-loop" and self.is_last_section:
             prev = b" /Prev %010d" % start
-        self.out += b"trailer\n<< /Size %d /Root %d 0 R%s >>\n" % (size, self.d.get("root", 1), prev)
+        info = b" /Info %d 0 R" % self.d["info"] if "info" in self.d else b""
+        self.out += b"trailer\n<< /Size %d /Root %d 0 R%s%s >>\n" % (size, self.d.get("root", 1), info, prev)
         return start
 
     def entry_offset(self, n):

@@ -2,6 +2,7 @@
 #include "PageTreeModel.h"
 
 #include "FrameTestSupport.h"
+#include "GroupDefinitions.h"
 
 #include "MessageHandlers.h"
 #include "Reports.h"
@@ -14,34 +15,6 @@ using namespace NObj::Testing;
 using namespace FrameTesting;
 
 namespace {
-
-struct CGroupDef {
-    const char16_t* name;
-    int minOccur, maxOccur, defOccur;
-    std::vector<const char16_t*> pages;
-    std::vector<CGroupDef> children;
-};
-
-CItem* MakeGroup(const CGroupDef& def)
-{
-    CItem* item = new CItem;
-    item->SetName(def.name);
-    item->SetMinOccur(def.minOccur);
-    item->SetMaxOccur(def.maxOccur);
-    item->SetDefOccur(def.defOccur);
-    for (const char16_t* page : def.pages)
-        item->AddPageName(page);
-    for (const CGroupDef& child : def.children)
-        item->AddChild(MakeGroup(child));
-    return item;
-}
-
-CPageGroupTree MakeTree(const CGroupDef& top)
-{
-    CPageGroupTree tree;
-    tree.AddTopItem(MakeGroup(top));
-    return tree;
-}
 
 // A top group with pages, a repeatable subform "Annex" and a nested "Detail".
 CGroupDef Definitions(int annexMax = 3, int detailMin = 0, int detailMax = 2, int detailDef = 1)

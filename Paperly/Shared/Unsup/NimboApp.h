@@ -10,6 +10,8 @@
 #include "Setup.h"
 #include "UnicodeString.h"
 
+#include <utility>
+
 extern NObj::CError ERR_SH_CANT_CREATE_MAINFRAME;
 extern NObj::CMessage MSG_SH_NO_RESOURCE_MODULE;
 extern NObj::CMessage MSG_SH_LANGUAGE_NOT_IN_CODE_PAGE;
@@ -97,6 +99,13 @@ public:
     // goes on to the window layer's own filter.
     CFilterDecision ProcessMessageFilter(int code, const CFilterMessage& message, const IWindowTree& tree);
 
+    // The page navigator that has the focus (null for none), and the note
+    // that Enter reached it since the navigator last asked.
+    void SetFocusedNavigator(TWindowHandle navigator) { m_focusedNavigator = navigator; }
+    TWindowHandle GetFocusedNavigator() const { return m_focusedNavigator; }
+    void NoteNavigatorEnter() { m_navigatorEnter = true; }
+    bool TakeNavigatorEnter() { return std::exchange(m_navigatorEnter, false); }
+
     // The command line without the program's name.
     void SetCommandLine(const NObj::CUnicodeString& line) { m_commandLine = line; }
     const NObj::CUnicodeString& GetCommandLine() const { return m_commandLine; }
@@ -129,6 +138,8 @@ protected:
 
 private:
     int m_fileVersion = 0;
+    TWindowHandle m_focusedNavigator = nullptr;
+    bool m_navigatorEnter = false;
     int m_initialized = 0;
     NObj::CUnicodeString m_productName;
     NObj::CUnicodeString m_commandLine;

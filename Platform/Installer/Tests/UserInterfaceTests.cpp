@@ -82,12 +82,14 @@ TEST_F(CAnswersFileTest, TheFileTheEnvironmentNamesScriptsTheRun)
 {
     std::string answers = Written("answers.txt", "# the Lithuanian run\n"
                                                  "screen-width | | 800\n"
+                                                 "screen-height | | 600\n"
                                                  "message | Sveiki, tai Paperly | IDOK\n"
                                                  "folder | Pasirinkite | /srv/ąžuolas\n");
     setenv("PAPERLY_INSTALL_ANSWERS", answers.c_str(), 1);
     SetUserInterface(nullptr);
     std::shared_ptr<IUserInterface> port = UserInterface();
     EXPECT_EQ(port->ScreenWidth(), 800);
+    EXPECT_EQ(port->ScreenHeight(), 600);
     EXPECT_EQ(port->MessageBox(0, u"Sveiki, tai Paperly", u"Paperly", 0x01), 1);
     EXPECT_EQ(port->ChooseFolder(0, u"Pasirinkite aplanką", u"", 0), std::u16string(u"/srv/ąžuolas"));
     EXPECT_THROW(port->MessageBox(0, u"one more", u"", 0), CUnexpectedPrompt);
@@ -106,6 +108,7 @@ TEST_F(CAnswersFileTest, ALineItCannotReadIsNamed)
         {"message | no answer", "expected \"kind | text | answer\""},
         {"box | text | IDOK", "unknown kind \"box\""},
         {"screen-width | | wide", "the screen width is not a number"},
+        {"screen-height | | tall", "the screen height is not a number"},
     };
     for (const CCase& each : cases) {
         std::string answers = Written("answers.txt", "message | a | IDOK\n" + std::string(each.line) + "\n");

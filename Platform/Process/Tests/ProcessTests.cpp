@@ -115,6 +115,22 @@ TEST(Process, PassesArgumentsUnreadAndOnlyTheStandardDescriptors)
     close(extra);
 }
 
+TEST(Process, ReadsTheGivenDescriptorAsItsInput)
+{
+    const std::filesystem::path out = Scratch("input.txt");
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(write(ends[1], "secret line\n", 12), 12);
+    close(ends[1]);
+    CProcess process;
+    ASSERT_EQ(process.Start("/bin/sh", {"-c", "read line; printf '%s' \"$line\" > \"$0\"", out.string()}, {.input = ends[0]}), 0);
+    close(ends[0]);
+    CExit exit;
+    ASSERT_TRUE(process.Wait(60s, exit));
+    EXPECT_TRUE(exit.exited && exit.code == 0);
+    EXPECT_EQ(Read(out), "secret line");
+}
+
 TEST(Process, ReportsAMissingProgram)
 {
     CProcess process;
@@ -158,6 +174,98 @@ TEST(Process, KillsWhenItGoes)
         group = process.Id();
     }
     EXPECT_TRUE(GroupGone(group));
+}
+
+TEST(Process, HandsTheWholeExitCodeThroughTheChannel)
+{
+    // The child is this shell: it writes as Exit does, or not at all.
+    const struct {
+        const char* script;
+        std::int64_t reported;
+        int status;
+    } cases[] = {
+        {"echo 1602 >&$PAPERLY_EXIT_CODE_FD; exit 1", 1602, 1},
+        {"echo 3010 >&$PAPERLY_EXIT_CODE_FD; exit 0", 3010, 0},
+        {"exit 5", 5, 5},
+        {"kill -KILL $$", 128 + SIGKILL, 0},
+        {"echo junk >&$PAPERLY_EXIT_CODE_FD; exit 4", 4, 4},
+    };
+    for (const auto& c : cases) {
+        CProcess process;
+        Process::CStartOptions options;
+        options.exitCodeChannel = true;
+        ASSERT_EQ(process.Start("/bin/sh", {"-c", c.script}, options), 0);
+        CExit exit;
+        ASSERT_TRUE(process.Wait(60s, exit)) << c.script;
+        EXPECT_EQ(exit.reported, c.reported) << c.script;
+        EXPECT_EQ(exit.code, c.status) << c.script;
+    }
+    const struct {
+        std::uint32_t code;
+        int status;
+    } statuses[] = {{0, 0}, {255, 255}, {3010, 0}, {1602, 1}, {1603, 1}, {256, 1}};
+    for (const auto& s : statuses)
+        EXPECT_EQ(Process::StatusFor(s.code), s.status) << s.code;
+}
+
+TEST(Process, StartsInTheWorkingFolderGiven)
+{
+    const std::filesystem::path out = Scratch("folder.txt");
+    CProcess process;
+    Process::CStartOptions options;
+    options.workingFolder = "/usr";
+    ASSERT_EQ(process.Start("/bin/sh", {"-c", "pwd > \"$0\"", out.string()}, options), 0);
+    CExit exit;
+    ASSERT_TRUE(process.Wait(60s, exit));
+    EXPECT_EQ(Read(out), "/usr\n");
+}
+
+TEST(Process, SplitsACommandLineByTheWindowsRules)
+{
+    using Args = std::vector<std::string>;
+    const struct {
+        const char* line;
+        Args arguments;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"a b  c", {"a", "b", "c"}},
+        {"\"/home/u/Program Files/x/a\" -q", {"/home/u/Program Files/x/a", "-q"}},
+        {"/home/u/Program Files/x/a -q", {"/home/u/Program", "Files/x/a", "-q"}},
+        {"p \"a b\" c", {"p", "a b", "c"}},
+        {"p a\\\\\"b c\" d", {"p", "a\\b c", "d"}},
+        {"p a\\\"b", {"p", "a\"b"}},
+        {"p a\\b\\\\c", {"p", "a\\b\\\\c"}},
+        {"p \"a\"\"b\"", {"p", "a\"b"}},
+        {"p \"\"", {"p", ""}},
+        {"C:\\x\\y.exe\t/i", {"C:\\x\\y.exe", "/i"}},
+        {"\"C:\\a b\\\" c", {"C:\\a b\\", "c"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Process::SplitCommandLine(c.line), c.arguments) << c.line;
+}
+
+TEST(FindProgram, FolderNamesPathAndTheWindowsSuffix)
+{
+    const std::filesystem::path folder = Scratch("bin");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path tool = folder / "paperly-tool";
+    std::ofstream(tool) << "#!/bin/sh\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::filesystem::path plain = folder / "paperly-plain";
+    std::ofstream(plain) << "text\n";
+    std::filesystem::create_directories(folder / "paperly-folder");
+
+    const char* saved = std::getenv("PATH");
+    const std::string before = saved ? saved : "";
+    setenv("PATH", ("/nonexistent::" + folder.string()).c_str(), 1);
+    EXPECT_EQ(Process::FindProgram("paperly-tool"), tool.string());
+    EXPECT_EQ(Process::FindProgram("paperly-tool.exe"), tool.string());
+    EXPECT_EQ(Process::FindProgram("paperly-plain"), "");
+    EXPECT_EQ(Process::FindProgram("paperly-folder"), "");
+    EXPECT_EQ(Process::FindProgram(tool.string()), tool.string());
+    EXPECT_EQ(Process::FindProgram((folder / "missing").string()), "");
+    setenv("PATH", before.c_str(), 1);
 }
 
 } // namespace

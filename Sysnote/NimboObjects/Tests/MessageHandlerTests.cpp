@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QSet>
+#include <QTest>
 
 #include <algorithm>
 
@@ -301,7 +302,8 @@ TEST(MessageBoxExt, AHelpContextAddsHelpThatLeavesTheBoxOpen)
                 shown = ButtonsInRow(box, &rows);
                 if (auto* help = box->findChild<QPushButton*>(QStringLiteral("Help"))) {
                     EXPECT_EQ(help->property("commandId").toUInt(), unsigned(ID_HELP));
-                    help->click();
+                    QTest::mouseClick(help, Qt::LeftButton);
+                    QTest::keyClick(help, Qt::Key_Space);
                     stayed = QApplication::activeModalWidget() == box && box->isVisible();
                 }
                 box->buttons().first()->click();
@@ -313,7 +315,7 @@ TEST(MessageBoxExt, AHelpContextAddsHelpThatLeavesTheBoxOpen)
         if (c.buttons.contains(QStringLiteral("Help")))
             EXPECT_TRUE(stayed) << c.text;
     }
-    EXPECT_EQ(asked, (std::vector<unsigned int>{1234, 77}));
+    EXPECT_EQ(asked, (std::vector<unsigned int>{1234, 1234, 77, 77})) << "a click and the space key";
 
     // A box opened while one with help is shown gets none.
     QStringList nested;
@@ -332,7 +334,7 @@ TEST(MessageBoxExt, AHelpContextAddsHelpThatLeavesTheBoxOpen)
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_TRUE(box);
-            box->findChild<QPushButton*>(QStringLiteral("Help"))->click();
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("Help")), Qt::LeftButton);
             box->buttons().first()->click();
         });
     });

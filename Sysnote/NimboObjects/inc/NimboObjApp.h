@@ -5,11 +5,6 @@
 
 #include "StringExt.h"
 
-// The window layer's headers use QPoint without including it and name
-// QMenu first inside their namespace unless it is declared before.
-#include <QPoint>
-class QMenu;
-
 #include "Wnd/Application.h"
 
 namespace NimboObjects {

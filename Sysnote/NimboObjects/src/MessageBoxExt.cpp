@@ -6,8 +6,9 @@
 #include "Wnd/MessageBox.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -36,25 +37,71 @@ THelpHook& HelpHook()
     return hook;
 }
 
-// Adds Help to the box that has just opened with this text; the button box
-// places it in its row. Its click goes to the help, not to the box.
+// Presses of Help go to the help instead of the box: the filter takes the
+// mouse, key and mnemonic presses that would click it, so the box, which
+// ends on any click of its buttons, stays open.
+class CHelpPresses : public QObject {
+public:
+    CHelpPresses(QPushButton* button, unsigned int context) : QObject(button), m_button(button), m_context(context) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_button)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            if (m_button->rect().contains(mouse->position().toPoint()))
+                AskHelp();
+            return true;
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select)
+                return false;
+            if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                AskHelp();
+            return true;
+        }
+        case QEvent::Shortcut:
+            AskHelp();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void AskHelp() const
+    {
+        if (HelpHook())
+            HelpHook()(m_context, HELP_CONTEXT);
+    }
+
+    QPushButton* m_button;
+    unsigned int m_context;
+};
+
+// Adds Help to the box that has just opened with this text, in the row of
+// its buttons.
 void AddHelpButton(const QString& text, unsigned int context)
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || box->text() != text)
         return;
-    auto* buttons = box->findChild<QDialogButtonBox*>();
-    if (!buttons)
-        return;
-    auto* help = new QPushButton(Shown(GetMessageTextOr(MSG_HELP_BUTTON, "Help")), buttons);
+    auto* help = new QPushButton(Shown(GetMessageTextOr(MSG_HELP_BUTTON, "Help")));
     help->setObjectName(QStringLiteral("Help"));
     help->setProperty("commandId", ID_HELP);
-    buttons->addButton(help, QDialogButtonBox::HelpRole);
-    QObject::disconnect(help, &QAbstractButton::clicked, buttons, nullptr);
-    QObject::connect(help, &QAbstractButton::clicked, [context] {
-        if (HelpHook())
-            HelpHook()(context, HELP_CONTEXT);
-    });
+    help->setAutoDefault(false);
+    help->installEventFilter(new CHelpPresses(help, context));
+    box->addButton(help, QMessageBox::HelpRole);
 }
 
 } // namespace

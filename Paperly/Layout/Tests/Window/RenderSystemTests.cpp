@@ -356,8 +356,9 @@ TEST_F(RenderSystem, MetafilePages)
     EXPECT_EQ(CountPixels(shown, ButtonFace(), QRect(0, 200, 320, 20)), 320 * 20);
 }
 
-class CXorBoxes : public CBoxPresentations {
+class CXorBoxes : public CTestBoxes {
 public:
+    using CTestBoxes::CTestBoxes;
     void DrawAll(Wnd::Dc& dc) override { modes.push_back(dc.GetROP2()); }
     std::vector<int> modes;
 };
@@ -370,7 +371,7 @@ public:
 protected:
     std::unique_ptr<CBoxPresentations> CreatePresentationsImpl() override
     {
-        auto made = std::make_unique<CXorBoxes>();
+        auto made = std::make_unique<CXorBoxes>(*this);
         boxes = made.get();
         return made;
     }

@@ -352,11 +352,20 @@ public:
     CTestSink sink;
 };
 
+// A set of boxes that makes no boxes: the render tests draw their own.
+class CTestBoxes : public CBoxPresentations {
+public:
+    explicit CTestBoxes(CRenderSystem& render) : CBoxPresentations(&render, render.GetLayout()->GetBlocks()) {}
+    void CreatePresentation(IBlock*, int) override {}
+    void OnBlockGeometryChanged(IBlock*) override {}
+    void OnBlockValueChanged(IBlock*) override {}
+};
+
 // Boxes that draw nothing but the value of each field of the layout, as
 // the page's boxes do, and note the mix mode they were drawn in.
-class CValueBoxes : public CBoxPresentations {
+class CValueBoxes : public CTestBoxes {
 public:
-    explicit CValueBoxes(CRenderSystem& render) : m_render(render) {}
+    explicit CValueBoxes(CRenderSystem& render) : CTestBoxes(render), m_render(render) {}
     void DrawAll(Wnd::Dc& dc) override
     {
         mixModes.push_back(dc.GetROP2());

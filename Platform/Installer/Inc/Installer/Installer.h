@@ -101,6 +101,10 @@ std::uint32_t CloseHandle(Handle handle);
 using ActionDispatcher = std::function<std::uint32_t(Handle install, std::u16string_view action)>;
 std::uint32_t SetActionDispatcher(Handle install, ActionDispatcher dispatcher);
 
+// Every property of an installation with its value, by name: what the
+// runner's trace and dump show at the end of a run.
+std::vector<std::pair<std::u16string, std::u16string>> SessionProperties(Handle install);
+
 // Resolves the Directory table into target paths (each key becomes a
 // property holding its path) and the action states of features and
 // components from Level, INSTALLLEVEL, ADDLOCAL and REMOVE.

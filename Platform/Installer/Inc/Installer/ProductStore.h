@@ -12,6 +12,7 @@
 //       DisplayName, DisplayVersion, InstallLocation, UninstallString, LocalPackage
 //   ...\Installer\UserData\S-1-5-18\Products\<packed>\Features  feature = state
 //   ...\Installer\UserData\S-1-5-18\Components\<packed component>  <packed product> = key path
+//   SOFTWARE\Classes\Installer\UpgradeCodes\<packed upgrade code>  <packed product> = ""
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,7 @@ struct CProductRegistration {
     std::u16string installLocation;
     std::u16string uninstallString;
     std::u16string localPackage; // the cached package
+    std::u16string upgradeCode;  // a GUID in braces, or empty
     std::vector<CFeatureRegistration> features;
     std::vector<CComponentRegistration> components;
     std::vector<std::u16string> sources;
@@ -53,6 +55,8 @@ std::uint32_t RegisterProduct(const CProductRegistration& product);
 std::uint32_t UnregisterProduct(std::u16string_view productCode);
 bool IsProductRegistered(std::u16string_view productCode);
 std::vector<std::u16string> ProductSources(std::u16string_view productCode);
+// The registered products of an upgrade code, in the store's order.
+std::vector<std::u16string> RelatedProducts(std::u16string_view upgradeCode);
 
 // The engine's packed form of a GUID in braces (groups reversed, the last
 // two by pairs), in upper case; empty for anything else.

@@ -52,10 +52,12 @@ public:
                                                        std::u16string_view startFolder, std::uint32_t flags) = 0;
     // The id of the button that closed the dialog; -1 when it cannot be shown.
     virtual int ModuleDialog(WindowId owner, const NObjDialog& dialog, CDialogContent& content) = 0;
-    // An image file's bytes ("png", "bmp", ...) shown for the given time; returns when it is over.
-    virtual void ShowPicture(std::span<const unsigned char> image, std::string_view format,
+    // An image file's bytes ("png", "bmp", ...) shown over the owner for the given time;
+    // returns when it is over.
+    virtual void ShowPicture(WindowId owner, std::span<const unsigned char> image, std::string_view format,
                              std::uint32_t milliseconds) = 0;
     virtual int ScreenWidth() = 0; // pixels; 0 without a screen
+    virtual int ScreenHeight() { return 0; } // pixels; 0 without a screen
     // A dialog of the package by its name; answers a status (0, 1602 for cancel).
     virtual std::uint32_t PackageDialog(std::u16string_view name) = 0;
     virtual void BringToFront(WindowId window) = 0;
@@ -71,8 +73,10 @@ public:
     std::optional<std::u16string> ChooseFolder(WindowId owner, std::u16string_view prompt,
                                                std::u16string_view startFolder, std::uint32_t flags) override;
     int ModuleDialog(WindowId owner, const NObjDialog& dialog, CDialogContent& content) override;
-    void ShowPicture(std::span<const unsigned char> image, std::string_view format, std::uint32_t milliseconds) override;
+    void ShowPicture(WindowId owner, std::span<const unsigned char> image, std::string_view format,
+                     std::uint32_t milliseconds) override;
     int ScreenWidth() override;
+    int ScreenHeight() override;
     std::uint32_t PackageDialog(std::u16string_view name) override;
     void BringToFront(WindowId window) override;
 };
@@ -98,15 +102,16 @@ public:
 // Answers the expected prompts in order. Anything else, or a prompt whose
 // text does not hold the expected text, is written to stderr and thrown as
 // CUnexpectedPrompt. Pictures are not prompts; windows are none; the screen
-// is 1280 pixels wide unless set.
+// is 1280 by 1024 pixels unless set.
 class CScriptedUserInterface : public CSilentUserInterface {
 public:
-    explicit CScriptedUserInterface(std::vector<CExpectedPrompt> prompts, int screenWidth = 1280);
+    explicit CScriptedUserInterface(std::vector<CExpectedPrompt> prompts, int screenWidth = 1280, int screenHeight = 1024);
     int MessageBox(WindowId owner, std::u16string_view text, std::u16string_view caption, std::uint32_t flags) override;
     std::optional<std::u16string> ChooseFolder(WindowId owner, std::u16string_view prompt,
                                                std::u16string_view startFolder, std::uint32_t flags) override;
     int ModuleDialog(WindowId owner, const NObjDialog& dialog, CDialogContent& content) override;
     int ScreenWidth() override;
+    int ScreenHeight() override;
     std::uint32_t PackageDialog(std::u16string_view name) override;
     // Prompts expected but not yet met.
     std::size_t Remaining() const;
@@ -116,13 +121,14 @@ private:
     std::vector<CExpectedPrompt> m_prompts;
     std::size_t m_next = 0;
     int m_screenWidth;
+    int m_screenHeight;
 };
 
 // An answers file: UTF-8 lines "kind | text | answer", kinds "message",
-// "folder", "dialog", "package-dialog"; "screen-width | | 1024" sets the
-// width; "#" begins a comment line. Throws std::runtime_error naming the
+// "folder", "dialog", "package-dialog"; "screen-width | | 1024" and "screen-height | | 768" set
+// the screen; "#" begins a comment line. Throws std::runtime_error naming the
 // file and line of a line it cannot read.
-std::vector<CExpectedPrompt> LoadAnswers(const std::string& path, int* screenWidth = nullptr);
+std::vector<CExpectedPrompt> LoadAnswers(const std::string& path, int* screenWidth = nullptr, int* screenHeight = nullptr);
 
 std::shared_ptr<IUserInterface> UserInterface();
 // Replaces the process's port; null goes back to the one the environment names.

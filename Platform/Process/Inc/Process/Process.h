@@ -7,7 +7,9 @@
 // started. A process still running when its object goes is killed.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -20,6 +22,22 @@ struct CExit {
     // The exit status, 0 to 255.
     int code = 0;
     int signal = 0;
+    // The program's whole exit code: what it wrote to the exit-code channel
+    // when it was started with one and wrote there; else the status, or 128
+    // plus the signal.
+    std::int64_t reported = 0;
+};
+
+// What a start may add to the program and its arguments.
+struct CStartOptions {
+    // The program's working folder; empty keeps ours.
+    std::string workingFolder;
+    // A status holds 8 bits only: with the channel the program gets a pipe
+    // named in PAPERLY_EXIT_CODE_FD, through which Exit hands its whole code.
+    bool exitCodeChannel = false;
+    // A descriptor of 0 or more becomes the program's standard input;
+    // otherwise it reads ours.
+    int input = -1;
 };
 
 class CProcess {
@@ -32,7 +50,8 @@ public:
     // Starts the program at its path (not looked up on PATH) with the
     // arguments after argv[0], which is the path. 0 when it runs, else the
     // errno of the failure (ENOENT for a program that is not there).
-    int Start(const std::string& program, const std::vector<std::string>& arguments);
+    int Start(const std::string& program, const std::vector<std::string>& arguments,
+              const CStartOptions& options = {});
     // True when the program ended within the timeout: its end in exit.
     // Whatever it left running in its group is killed.
     bool Wait(std::chrono::milliseconds timeout, CExit& exit);
@@ -48,6 +67,32 @@ private:
 
     pid_t m_pid = 0;
     int m_pidfd = -1;
+    int m_channel = -1; // the read end of the exit-code channel
 };
+
+// The environment variable that names the exit-code channel's descriptor.
+constexpr const char* kExitCodeChannel = "PAPERLY_EXIT_CODE_FD";
+
+// The 8-bit status that stands for an exit code: the code itself from 0 to
+// 255, 0 for 3010 (success, restart needed), 1 for any other.
+int StatusFor(std::uint32_t code);
+
+// Ends the process with the code: the whole code goes through the channel
+// the parent named (if any), the status is StatusFor(code). Static objects
+// are destroyed as by std::exit.
+[[noreturn]] void Exit(std::uint32_t code);
+
+// A command line split into arguments by the Windows rules: blanks and tabs
+// part arguments outside double quotes; 2n backslashes before a quote give n
+// and the quote opens or closes, 2n+1 give n and a literal quote; "" inside
+// quotes is a literal quote; other backslashes are kept. The first argument,
+// the program, ends at the next blank outside quotes and keeps its
+// backslashes as they are.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// The program as given when the name has a folder, else the first runnable
+// file of that name on PATH; a missing "x.exe" is tried as "x". Empty when
+// nothing runnable is found.
+std::string FindProgram(const std::string& program);
 
 } // namespace Process

@@ -7,6 +7,7 @@
 #include "Wnd/Commands.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 

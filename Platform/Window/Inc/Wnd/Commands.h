@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
+
 namespace Wnd {
 
 class CommandTarget;
@@ -96,7 +98,7 @@ public:
     bool SendCommand(int id);
 
     // Called before a pop-up of this target's opens; the base does nothing.
-    virtual void OnInitMenuPopup(class QMenu* popup);
+    virtual void OnInitMenuPopup(QMenu* popup);
 
 protected:
     // The own tables alone.

@@ -13,6 +13,14 @@ namespace Wnd {
 
 class FrameWindow;
 
+// A control on a bar that keeps its own state on every idle pass instead
+// of taking it from a command handler.
+class IdleUpdatedControl {
+public:
+    virtual ~IdleUpdatedControl() = default;
+    virtual void OnIdleUpdate() = 0;
+};
+
 class ToolBar : public QToolBar {
 public:
     ToolBar(int id, QWidget* parent = nullptr);
@@ -27,6 +35,13 @@ public:
     bool IsButtonHidden(int command) const;
     // A control standing for command on the bar, enabled by its update.
     void AddControl(int command, QWidget* control);
+    // Puts control where the command's button is and hides the button; false
+    // (nothing changed) when the bar has no such button. A control that is
+    // an IdleUpdatedControl updates itself on the idle pass.
+    bool PlaceControl(int command, QWidget* control);
+    // The place of the command's button or of the control put there; empty
+    // for neither.
+    QRect CommandRect(int command) const;
 
     // Every button's and control's state through target's routing.
     void UpdateButtons(CommandTarget& target);
@@ -44,6 +59,7 @@ private:
     int m_id;
     std::map<int, QAction*> m_buttons;
     std::map<int, QWidget*> m_controls;
+    std::map<int, QWidget*> m_placed;
 };
 
 // The state of a command on a control: enabling only.

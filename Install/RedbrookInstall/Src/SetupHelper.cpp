@@ -1,0 +1,524 @@
+#include "SetupHelper.h"
+
+#include "Msi.h"
+#include "MsiLog.h"
+
+#include <Process/Process.h>
+
+#include <ERRORS.h>
+#include <Exceptions.h>
+#include <File.h>
+#include <FileSystem.h>
+#include <MessageHandlers.h>
+#include <String.h>
+#include <TempFile.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Setup {
+
+namespace {
+
+#define Fail() NObj::GenerateInternalError(NObj::ieAssert, u"", NOBJ_WIDEN(__FILE__), __LINE__, 0)
+
+std::string Utf8(const NObj::CUnicodeString& text)
+{
+    return static_cast<const char*>(text.CreateString(65001));
+}
+
+NObj::CUnicodeString FromUtf8(const std::string& text)
+{
+    return NObj::CUnicodeString(text.c_str(), 65001);
+}
+
+Msi::CMsiLogFile& Log()
+{
+    return Msi::GetMsiLogFile();
+}
+
+// Starts the command line; its exit code when waited for.
+bool Start(const NObj::CUnicodeString& commandLine, bool wait, std::uint32_t* exitCode, bool* waited)
+{
+    std::vector<std::string> arguments = Process::SplitCommandLine(Utf8(commandLine));
+    if (arguments.empty())
+        return false;
+    std::string program = Process::FindProgram(arguments[0]);
+    Process::CProcess process;
+    if (program.empty() || process.Start(program, {arguments.begin() + 1, arguments.end()}) != 0)
+        return false;
+    if (!wait)
+        return true;
+    // An installer waits for its programs as long as they run.
+    Process::CExit exit;
+    while (!process.Wait(std::chrono::hours(24), exit))
+        if (!process.IsRunning())
+            return true;
+    *exitCode = std::uint32_t(exit.reported);
+    *waited = true;
+    return true;
+}
+
+bool Exists(const NObj::CUnicodeString& path)
+{
+    return NObj::FileSystem::AccessDir(NativePath(path));
+}
+
+struct CMount {
+    std::string source, point, type;
+};
+
+std::vector<CMount> Mounts()
+{
+    const char* named = std::getenv("PAPERLY_MOUNTS");
+    std::ifstream in(named && *named ? named : "/proc/self/mounts");
+    std::vector<CMount> mounts;
+    for (std::string source, point, type, rest; in >> source >> point >> type && std::getline(in, rest);) {
+        // Blanks and the like are written as octal escapes.
+        auto unescape = [](std::string text) {
+            std::string out;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '\\' && i + 3 < text.size() + 1 && i + 3 <= text.size()) {
+                    out += char(std::strtol(text.substr(i + 1, 3).c_str(), nullptr, 8));
+                    i += 3;
+                } else {
+                    out += text[i];
+                }
+            }
+            return out;
+        };
+        mounts.push_back({unescape(source), unescape(point), type});
+    }
+    return mounts;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+Installer::WindowId GetInstallerWindow(Installer::Handle install)
+{
+    NObj::CUnicodeString text = Msi::GetProperty(install, NObj::CUnicodeString(u"CLIENTPROCESSID"));
+    if (text.IsEmpty())
+        Fail();
+    long process = 0;
+    if (!text.Value(process, 10))
+        return 0;
+    for (const Installer::CTopWindow& window : Installer::UserInterface()->TopLevelWindows())
+        if (window.processId == process && window.visible)
+            return window.id;
+    return 0;
+}
+
+int ShowPropertyMessage(Installer::Handle install, const NObj::CUnicodeString& property, std::uint32_t flags)
+{
+    NObj::CUnicodeString caption = Msi::GetProperty(install, NObj::CUnicodeString(u"ProductName"));
+    Installer::WindowId owner = GetInstallerWindow(install);
+    NObj::CUnicodeString text = Msi::GetProperty(install, property);
+    auto port = Installer::UserInterface();
+    int answer = port->MessageBox(owner, static_cast<const char16_t*>(text), static_cast<const char16_t*>(caption), flags);
+    port->BringToFront(owner);
+    return answer;
+}
+
+TProductType GetProductType(Installer::Handle install)
+{
+    NObj::CUnicodeString type = Msi::GetProperty(install, NObj::CUnicodeString(u"PRTYPE"));
+    const char16_t* const names[] = {u"LOCAL", u"CLIENT", u"SERVER", u"CLIENTSERVER"};
+    for (int i = 0; i < 4; ++i)
+        if (type.CompareNoCase(names[i]) == 0)
+            return TProductType(i);
+    return ptOther;
+}
+
+bool RunProcess(const NObj::CUnicodeString& commandLine, std::uint32_t& exitCode, bool wait)
+{
+    if (commandLine.IsEmpty())
+        Fail();
+    exitCode = 0;
+    bool waited = false;
+    return Start(commandLine, wait, &exitCode, &waited);
+}
+
+NObj::CUnicodeString CommandLineOf(const CCommand& command)
+{
+    NObj::CUnicodeString line;
+    bool quote = std::u16string_view(command.program).find(u' ') != std::u16string_view::npos && command.program[0] != u'"';
+    if (quote)
+        line.Append(u"\"").Append(command.program).Append(u"\"");
+    else
+        line.Append(command.program);
+    if (!command.program.IsEmpty())
+        line.Append(u" ");
+    if (!command.parameters.IsEmpty())
+        line.Append(command.parameters);
+    return line;
+}
+
+bool RunCommand(const CCommand& command, bool wait)
+{
+    Log().Write("Run - commandLine=").Write(command.program).Write("\r\n\r\n");
+    Log().Write("Run - commandLineParam=").Write(command.parameters).Write("\r\n\r\n");
+    std::uint32_t code = 0;
+    bool waited = false;
+    if (!Start(CommandLineOf(command), wait, &code, &waited))
+        return true;
+    if (waited)
+        Log().Write("Run - ExitCodeProcess=").Write(code).Write("\r\n\r\n");
+    return false;
+}
+
+bool RunProgram(const NObj::CUnicodeString& program, bool wait)
+{
+    return RunCommand({program, {}, {}}, wait);
+}
+
+std::uint32_t ShellExecuteCommand(const CCommand& command, int, bool wait)
+{
+    Log().Write("Run - commandLine=").Write(command.program).Write("\r\n\r\n");
+    Log().Write("Run - commandLineParam=").Write(command.parameters).Write("\r\n\r\n");
+    std::string opener = Process::FindProgram("xdg-open");
+    Process::CProcess process;
+    int error = opener.empty() ? ENOENT : process.Start(opener, {Utf8(command.program)});
+    if (error != 0) {
+        Log().Write("ShellExecuteEx return 0").Write("\r\n\r\n").Write("Run - ExitCode = ").Write("\r\n\r\n");
+        Log().Write(error).Write("\r\n\r\n");
+        return 1;
+    }
+    Log().Write("Success").Write("\r\n\r\n");
+    if (!wait)
+        return 0;
+    Process::CExit exit;
+    while (!process.Wait(std::chrono::hours(24), exit))
+        if (!process.IsRunning()) {
+            Log().Write("WaitForSingleObject return WAIT_FAILED").Write("\r\n\r\n");
+            return 1;
+        }
+    Log().Write("RunCommand - dwExitCode = ").Write("\r\n\r\n").Write(unsigned(exit.reported)).Write("\r\n\r\n");
+    return std::uint32_t(exit.reported);
+}
+
+int CountLeadingSeparators(const NObj::CUnicodeString& path)
+{
+    int count = 0;
+    while (count < 2 && count < path.Length() && NObj::FileSystem::IsSeparator(path[count]))
+        ++count;
+    return count;
+}
+
+NObj::CUnicodeString NativePath(const NObj::CUnicodeString& path)
+{
+    if (CountLeadingSeparators(path) != 2)
+        return path;
+    NObj::CArray<NObj::CUnicodeString> elements;
+    NObj::FileSystem::SplitPathElements(path, elements);
+    if (elements.Size() < 2)
+        return {};
+    std::string share = Lower("//" + Utf8(elements[0]) + "/" + Utf8(elements[1]));
+    for (const CMount& mount : Mounts()) {
+        if ((mount.type == "cifs" || mount.type == "smb3") && Lower(mount.source) == share) {
+            std::string native = mount.point;
+            for (int i = 2; i < elements.Size(); ++i)
+                native += "/" + Utf8(elements[i]);
+            return FromUtf8(native);
+        }
+    }
+    return {};
+}
+
+void CFolderPath::Set(const NObj::CUnicodeString& path)
+{
+    m_path = path;
+    m_set = true;
+    m_rootKind = CountLeadingSeparators(path);
+}
+
+void CFolderPath::Reset()
+{
+    m_path = NObj::CUnicodeString();
+    m_set = false;
+    m_rootKind = 0;
+}
+
+// The library lists no "." or "..": empty is no entry at all.
+bool CFolderPath::IsEmptyFolder() const
+{
+    if (!m_set || !Exists(m_path))
+        return true;
+    NObj::CArray<NObj::FileSystem::CFileEntry> entries;
+    try {
+        NObj::FileSystem::FindFiles(NativePath(m_path), NObj::CUnicodeString(u"*.*"), entries);
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return true;
+    }
+    return entries.Size() == 0;
+}
+
+NObj::CUnicodeString CFolderPath::GetNormalized() const
+{
+    NObj::CArray<NObj::CUnicodeString> elements;
+    NObj::FileSystem::SplitPathElements(m_path, elements);
+    if (elements.Size() == 0)
+        return m_path;
+    return NObj::FileSystem::JoinPathElements(elements, m_rootKind);
+}
+
+bool CFolderPath::IsWritable() const
+{
+    if (!m_set || !Exists(m_path))
+        return false;
+    try {
+        NObj::CUnicodeString file = NObj::TempFile::NewInDir(NativePath(m_path), u"");
+        NObj::TempFile::Delete(file);
+        return true;
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+bool CFolderPath::CanCreate() const
+{
+    if (!m_set)
+        return false;
+    if (Exists(m_path))
+        return true;
+    NObj::CArray<NObj::CUnicodeString> elements;
+    NObj::FileSystem::SplitPathElements(m_path, elements);
+    int rootElements = m_rootKind == 2 ? 2 : 1;
+    if (elements.Size() < rootElements)
+        return false;
+    NObj::CArray<NObj::CUnicodeString> joined;
+    for (int i = 0; i < rootElements; ++i)
+        joined.Add(elements[i]);
+    if (!Exists(NObj::FileSystem::JoinPathElements(joined, m_rootKind)))
+        return false;
+    for (int i = rootElements; i < elements.Size(); ++i) {
+        joined.Add(elements[i]);
+        if (!Exists(NObj::FileSystem::JoinPathElements(joined, m_rootKind))) {
+            joined.SetSize(joined.Size() - 1);
+            break;
+        }
+    }
+    CFolderPath ancestor;
+    ancestor.Set(NObj::FileSystem::JoinPathElements(joined, m_rootKind));
+    return ancestor.IsWritable();
+}
+
+// Linux remembers no connection: a folder is remote on a network mount.
+bool CFolderPath::IsRemote() const
+{
+    if (!m_set)
+        return false;
+    if (m_rootKind == 2)
+        return true;
+    std::string path = Utf8(m_path);
+    const CMount* best = nullptr;
+    std::vector<CMount> mounts = Mounts();
+    for (const CMount& mount : mounts) {
+        bool below = path == mount.point || mount.point == "/" ||
+                     (path.starts_with(mount.point) && path.size() > mount.point.size() && path[mount.point.size()] == '/');
+        if (below && (!best || mount.point.size() > best->point.size()))
+            best = &mount;
+    }
+    if (!best)
+        return false;
+    const std::string& type = best->type;
+    return type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" || type == "fuse.sshfs" || type == "sshfs";
+}
+
+NObj::CUnicodeString MakeProductPrefix(Installer::Handle install, const NObj::CUnicodeString& text)
+{
+    NObj::CUnicodeString prefix = Msi::GetProperty(install, NObj::CUnicodeString(u"ProductName"));
+    return prefix.Append(u"_").Append(text);
+}
+
+bool GetLongTempPath(NObj::CUnicodeString& path)
+{
+    NObj::CUnicodeString folder = NObj::TempFile::GetTemporaryDir();
+    if (!NObj::FileSystem::AccessDir(folder))
+        return false;
+    path = NObj::FileSystem::SpellPathAsOnDisk(folder);
+    return true;
+}
+
+bool CreateTempLogFile(const NObj::CUnicodeString& prefix, NObj::CUnicodeString& path)
+{
+    NObj::CUnicodeString folder;
+    return GetLongTempPath(folder) && CreateUniqueLogFile(prefix, folder, path);
+}
+
+bool CreateUniqueLogFile(const NObj::CUnicodeString& prefix, const NObj::CUnicodeString& folder, NObj::CUnicodeString& path)
+{
+    for (int counter = -1; counter < 10000; ++counter) {
+        NObj::CUnicodeString name(prefix);
+        if (counter >= 0)
+            name.Append(u"_").Append(NObj::UnicodeStr(counter, 10));
+        name.Append(u".log");
+        NObj::CUnicodeString candidate = NObj::FileSystem::Merge(folder, name);
+        int descriptor = open(Utf8(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor >= 0) {
+            close(descriptor);
+            path = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+void RemoveFile(const NObj::CUnicodeString& path, bool quiet)
+{
+    Log().Write("remove=").Write(path).Write("\r\n\r\n");
+    try {
+        if (!NObj::FileSystem::AccessFile(path, 0xFF00FF00u))
+            return;
+        unsigned long attributes = NObj::FileSystem::GetAttributes(path);
+        if (attributes & 0x01) {
+            Log().Write("remove, isReadonly").Write("\r\n\r\n");
+            NObj::FileSystem::SetAttributes(path, attributes & ~0x01ul);
+        }
+        NObj::FileSystem::Remove(path);
+    } catch (NObj::CException* e) {
+        Log().Write("Cannot remove, error=").Write(e->GetMessageText()).Write("\r\n\r\n");
+        if (!quiet)
+            NObj::Warning(e);
+        e->Delete();
+    }
+}
+
+void RemoveFileOrFolder(const NObj::CUnicodeString& parent, const NObj::CUnicodeString& name, unsigned long attributes)
+{
+    if (name.IsEmpty() || name[0] == u'.')
+        return;
+    try {
+        NObj::CUnicodeString path = NObj::FileSystem::Merge(parent, name);
+        Log().Write("removeFileOrDir=").Write(path).Write("\r\n\r\n");
+        if (!(attributes & 0x10)) {
+            RemoveFile(path, false);
+            return;
+        }
+        // The library lists no "." or "..": an empty folder has no entry.
+        NObj::CArray<NObj::FileSystem::CFileEntry> entries;
+        NObj::FileSystem::FindFiles(path, NObj::CUnicodeString(u"*.*"), entries);
+        Log().Write("list.Size=").Write(int(entries.Size())).Write("\r\n\r\n");
+        if (entries.Size() == 0) {
+            Log().Write("remove Empty Dir=").Write(path).Write("\r\n\r\n");
+            NObj::FileSystem::RemoveDir(path);
+            return;
+        }
+        for (int i = 0; i < entries.Size(); ++i)
+            RemoveFileOrFolder(path, entries[i].name, entries[i].attributes);
+        entries.SetSize(0);
+        NObj::FileSystem::FindFiles(path, NObj::CUnicodeString(u"*.*"), entries);
+        Log().Write("list.Size 2 =").Write(int(entries.Size())).Write("\r\n\r\n");
+        if (entries.Size() == 0) {
+            Log().Write("remove 2 Empty Dir=").Write(path).Write("\r\n\r\n");
+            NObj::FileSystem::RemoveDirTree(path);
+        }
+    } catch (NObj::CException* e) {
+        Log().Write("Cannot remove file: ").Write(e->GetMessageText()).Write("\r\n\r\n");
+        e->Delete();
+    }
+}
+
+NObj::CUnicodeString SplitFirst(NObj::CUnicodeString& text, char16_t separator)
+{
+    std::u16string all(static_cast<const char16_t*>(text), std::size_t(text.Length()));
+    std::size_t at = all.find(separator);
+    NObj::CUnicodeString token;
+    if (at == std::u16string::npos) {
+        token = text;
+        text = NObj::CUnicodeString();
+    } else if (at == 0) {
+        token = NObj::CUnicodeString(all.substr(1).c_str());
+        text = NObj::CUnicodeString();
+    } else {
+        token = NObj::CUnicodeString(all.substr(0, at).c_str());
+        text = NObj::CUnicodeString(all.substr(at + 1).c_str());
+    }
+    return token;
+}
+
+void SplitList(const NObj::CUnicodeString& text, std::vector<NObj::CUnicodeString>& items, char16_t separator)
+{
+    items.clear();
+    NObj::CUnicodeString rest(text);
+    while (true) {
+        NObj::CUnicodeString token = SplitFirst(rest, separator);
+        if (token.IsEmpty())
+            return;
+        items.push_back(token);
+    }
+}
+
+void ReplaceAll(NObj::CUnicodeString& text, const NObj::CUnicodeString& find, const NObj::CUnicodeString& replacement)
+{
+    std::u16string all(static_cast<const char16_t*>(text), std::size_t(text.Length()));
+    std::u16string what(static_cast<const char16_t*>(find), std::size_t(find.Length()));
+    std::u16string with(static_cast<const char16_t*>(replacement), std::size_t(replacement.Length()));
+    if (what.empty())
+        Fail();
+    for (std::size_t at = all.find(what); at != std::u16string::npos; at = all.find(what, at + with.size()))
+        all.replace(at, what.size(), with);
+    text = NObj::CUnicodeString(all.c_str(), int(all.size()));
+}
+
+CStrRet::CStrRet()
+{
+    std::memset(narrow, 0, sizeof narrow);
+}
+
+void CStrRet::Free()
+{
+    if (type == kWideString && wide) {
+        std::free(wide);
+        wide = nullptr;
+    }
+}
+
+bool CStrRet::IsEmpty() const
+{
+    return type == kWideString && wide == nullptr;
+}
+
+NObj::CUnicodeString CStrRet::GetText(const void* itemIdList) const
+{
+    if (IsEmpty())
+        Fail();
+    switch (type) {
+    case kWideString:
+        return NObj::CUnicodeString(wide);
+    case kOffset:
+        return NObj::CUnicodeString(static_cast<const char*>(itemIdList) + offset, 0);
+    case kNarrowString: {
+        std::string text(narrow, strnlen(narrow, sizeof narrow));
+        return NObj::CUnicodeString(text.c_str(), 0);
+    }
+    default:
+        Fail();
+        return {};
+    }
+}
+
+CStrRet& CStrRet::AssertNotEmpty()
+{
+    if (IsEmpty())
+        Fail();
+    return *this;
+}
+
+} // namespace Setup

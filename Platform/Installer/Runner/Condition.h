@@ -1,0 +1,23 @@
+// Conditions of sequences and components: properties, texts and integers;
+// NOT, AND, OR, XOR; comparisons, "~" before one compares without case;
+// "&" and "!" for a feature's action and installed state, "$" and "?" for
+// a component's; parentheses.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Installer::Runner {
+
+struct CConditionContext {
+    std::function<std::u16string(std::u16string_view)> property;
+    // The state by the sign before the name; nothing for an unknown name.
+    std::function<std::optional<int>(char16_t sign, std::u16string_view name)> state;
+};
+
+// An empty condition holds. Nothing when the condition is malformed.
+std::optional<bool> EvaluateCondition(std::u16string_view condition, const CConditionContext& context);
+
+} // namespace Installer::Runner
