@@ -12,6 +12,7 @@
 #include "WindowServices.h"
 
 #include "Wnd/Application.h"
+#include "Wnd/FrameWindow.h"
 
 #include <memory>
 

@@ -1,7 +1,8 @@
 #pragma once
 // The checks every dialog's tests run on the live dialog, after opening and
 // in each state that changes a text: each text control is at least as
-// large as it asks to be, and no two siblings overlap (a group box with what
+// large as it asks to be (a wrapping label as tall as its text at its
+// width), and no two siblings overlap (a group box with what
 // it holds, and an up-down with its edit, are meant to).
 
 #include "DialogExt.h"
@@ -9,6 +10,8 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 
 #include <string>
@@ -31,6 +34,17 @@ inline std::string Describe(const QWidget* widget)
 inline std::string SizeText(QSize size)
 {
     return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+// Qt's styles give a button with a text at least 80 pixels, more than the
+// standard button of 50 dialog units: a push button is measured by its text
+// with the style's margins.
+inline int PushButtonTextWidth(const QPushButton& button)
+{
+    const QStyle* style = button.style();
+    const QSize text = button.fontMetrics().size(Qt::TextShowMnemonic, button.text());
+    return text.width() + 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button) +
+           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
 }
 
 // What is too small or overlaps, one line each; empty when the dialog fits.
@@ -56,7 +70,9 @@ inline std::vector<std::string> FitProblems(QWidget* dialog)
         } else if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QGroupBox*>(control)) {
             continue;
         }
-        const QSize hint = control->sizeHint();
+        QSize hint = control->sizeHint();
+        if (auto* button = qobject_cast<QPushButton*>(control))
+            hint.setWidth(PushButtonTextWidth(*button));
         if (size.width() < hint.width() || size.height() < hint.height())
             problems.push_back(Describe(control) + " is " + SizeText(size) + ", it asks for " + SizeText(hint));
     }

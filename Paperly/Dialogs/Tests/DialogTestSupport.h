@@ -1,16 +1,16 @@
 #pragma once
 // What the dialogs' tests share: a scratch folder with the registry and the
 // program's resource modules, the window layer's application with its
-// adapters, a language switch, a step run once a modal dialog is up, and a
-// stand-in image library that names a few formats.
+// adapters, and a stand-in image library that names a few formats; the
+// steps run once a modal dialog is up are the adapters' tests' (Later).
 
+#include "AdapterTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "WindowAdapters.h"
 
 #include "Pixwell.h"
 
-#include "Exceptions.h"
 #include "Languages.h"
 #include "MessageHandlers.h"
 #include "Object.h"
@@ -29,25 +29,14 @@
 
 namespace DialogTesting {
 
-// Runs step once the event loop is back (inside a modal dialog, say).
-inline void Later(std::function<void()> step)
+// UTF-8, to compare with paths and literals.
+inline std::string Text(const NObj::CUnicodeString& text)
 {
-    QTimer::singleShot(0, std::move(step));
+    return Unsup::ToQt(text).toStdString();
 }
 
-// Whether body raises the foundation's internal error.
-template <class F>
-bool RaisesInternalError(F body)
-{
-    try {
-        body();
-    } catch (NObj::CException* e) {
-        const bool internal = dynamic_cast<NObj::CInternalError*>(e) != nullptr;
-        e->Delete();
-        return internal;
-    }
-    return false;
-}
+using UnsupTest::Later;
+using UnsupTest::RaisesInternalError;
 
 // The modal dialog on top, of the type asked.
 template <class T>

@@ -6,16 +6,25 @@
 #include "DialogTestSupport.h"
 #include "TestServer.h"
 
+#include "DialogSeams.h"
 #include "FormDownloadDialog.h"
+#include "HttpFormService.h"
 #include "QueuedDispatcher.h"
+
+#include "FormFile.h"
 
 #include <QLabel>
 #include <QProgressBar>
 
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+
 using namespace DialogTesting;
 using namespace HttpTesting;
 using NObj::CUnicodeString;
-using NObj::Testing::Text;
+
 
 namespace {
 
@@ -129,6 +138,81 @@ TEST_F(DownloadDialog, CancelDropsTheRequestAndACompletionQueuedBeforeIt)
     EXPECT_FALSE(dialog.Completed());
     EXPECT_TRUE(dialog.DownloadedPath().IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(Path("forms/a.gzip")));
+}
+
+} // namespace
+
+namespace {
+
+// Watches for a download dialog being shown.
+class CShownDownloads : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && dynamic_cast<CFormDownLoadingDlg*>(watched))
+            ++count;
+        return false;
+    }
+};
+
+std::string Gzipped(const std::string& bytes)
+{
+    std::string packed(compressBound(static_cast<uLong>(bytes.size())) + 64, '\0');
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
+std::string Base64(const std::string& bytes)
+{
+    return QByteArray::fromStdString(bytes).toBase64().toStdString();
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST_F(DownloadDialog, APackageUpdateShowsTheDownloadThenOpensTheNewerPackage)
+{
+    std::ifstream in(PROGRAM_DIR "/Samples/Sample.mptd", std::ios::binary);
+    const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(sample.empty());
+    const std::string newer = Replaced(sample, "FormDefId=\"{7C1D4E2A-5B3F-4A6E-9D81-2F4C6B8A0E13}\"", "FormDefId=\"{NEW}\"");
+    WriteBytes("forms/sample.mptd",
+               Replaced(sample, "URLUpdateForm=\"\"", "URLUpdateForm=\"" + server->Url("/svc") + "\""));
+    server->Route("/svc/getFormById",
+                  CRoute().Body(Response("<status>OK</status><name>newer.mptd</name><title>Sample</title><formFile>" +
+                                         Base64(Gzipped(newer)) + "</formFile>")));
+    CHttpFormService service;
+    IFormService* previous = SetFormService(&service);
+    Dialogs::InstallDialogs();
+    CShownDownloads downloads;
+    qApp->installEventFilter(&downloads);
+    shown.answer = NObj::idYes;
+
+    CFormFile form;
+    const bool opened = form.Open(UPath("forms/sample.mptd"), false);
+    qApp->removeEventFilter(&downloads);
+    Dialogs::RemoveDialogs();
+    SetFormService(previous);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(downloads.count, 1);
+    EXPECT_EQ(Text(form.GetFormDefId()), "{NEW}");
+    EXPECT_TRUE(std::filesystem::exists(Path("forms/newer.MPTD")));
+    EXPECT_FALSE(std::filesystem::exists(Path("forms/newer.gzip")));
 }
 
 } // namespace

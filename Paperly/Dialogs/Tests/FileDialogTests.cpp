@@ -23,7 +23,7 @@
 
 using namespace DialogTesting;
 using NObj::CUnicodeString;
-using NObj::Testing::Text;
+
 using Unsup::FromQt;
 using Unsup::ToQt;
 

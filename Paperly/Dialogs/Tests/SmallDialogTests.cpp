@@ -19,6 +19,7 @@
 #include "FileSystem.h"
 
 #include <QDir>
+#include <QUrl>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -26,7 +27,7 @@
 using namespace DialogTesting;
 using NObj::CArray;
 using NObj::CUnicodeString;
-using NObj::Testing::Text;
+
 
 // The update check's text of a newer program.
 extern NObj::CMessage MSG_QW_ARISE_NEW_VERSION_OF_EPL;
@@ -79,6 +80,22 @@ TEST_F(SmallDialogs, OnlyOKOfTheReminderAsksForTheCheck)
     }
 }
 
+TEST_F(SmallDialogs, TheFitCheckNamesATooSmallButtonAndOverlappingSiblings)
+{
+    CReminderDlg dialog(nullptr);
+    std::vector<std::string> problems;
+    Later([&] {
+        dialog.Item(CReminderDlg::kMore)->resize(20, 23);
+        dialog.Item(CReminderDlg::kNo)->move(dialog.Item(CReminderDlg::kOk)->pos() + QPoint(10, 0));
+        problems = DialogChecks::FitProblems(&dialog);
+        dialog.SendCommand(CReminderDlg::kNo);
+    });
+    dialog.DoModal();
+    ASSERT_EQ(problems.size(), 2u) << DialogChecks::Joined(problems);
+    EXPECT_EQ(problems[0].rfind("1170 \"More...\" is 20x23", 0), 0u) << problems[0];
+    EXPECT_NE(problems[1].find("overlaps"), std::string::npos) << problems[1];
+}
+
 TEST_F(SmallDialogs, MoreOpensTheHelpPageOfTheLanguageEachTimeAndTheReminderStaysOpen)
 {
     const QString folder = QString::fromStdString(Text(NObj::FileSystem::GetDrivePath(
@@ -97,7 +114,8 @@ TEST_F(SmallDialogs, MoreOpensTheHelpPageOfTheLanguageEachTimeAndTheReminderStay
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_TRUE(stillOpen);
-        const QString page = QDir(folder).filePath(QString::fromLatin1(help) + "/Customize.htm");
+        const QString page =
+            QUrl::fromLocalFile(QDir(folder).filePath(QString::fromLatin1(help) + "/Customize.htm")).toString();
         EXPECT_EQ(opened, (std::vector<QString>{page, page})) << language;
     }
     // The opener failed both times: nothing was shown.
