@@ -19,6 +19,8 @@
 #include <QListView>
 #include <QPushButton>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 using namespace DialogTesting;
@@ -164,6 +166,50 @@ TEST_F(FileDialogs, WithoutTheImageLibraryNoImageDialogIsShown)
     EXPECT_FALSE(shown);
     // The lists of forms and data need no library.
     EXPECT_EQ(GetPTDList().filters.Size(), 1);
+}
+
+TEST_F(FileDialogs, EachDialogHasItsCaptionFlagsAndTypes)
+{
+    const uint32_t callers = kOpenHelperFlags | OFN_ALLOWMULTISELECT;
+    struct CCase {
+        std::function<std::unique_ptr<CFileDialogExt>()> make;
+        const char* caption;
+        uint32_t flags;
+        int types;
+    } cases[] = {
+        {[&] { return std::make_unique<COpenImageDialog>(callers, nullptr); }, "Open Image...",
+         callers & ~OFN_FILEMUSTEXIST, 5},
+        {[&] { return std::make_unique<COpenAllDialog>(callers, nullptr); }, "Open form or image...",
+         callers & ~(OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT), 7},
+        {[&] { return std::make_unique<COpenPTDDialog>(callers, nullptr); }, "Open PTD definition for page...",
+         callers & ~(OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT), 1},
+        {[&] { return std::make_unique<COpenQWDataDialog>(callers, nullptr); }, "Loading data", callers, 2},
+        {[] { return std::make_unique<CSaveImageDialog>(u"page", 0, nullptr); }, "Save Image As...", kSaveFlags, 2},
+        {[] { return std::make_unique<CSaveXMLDialog>(u"form", nullptr); }, "Save MPTD form description", kSaveFlags, 1},
+        {[] { return std::make_unique<CSaveQWDataDialog>(u"data", nullptr); }, "Saving data", kSaveFlags, 2},
+    };
+    EXPECT_EQ(kSaveFlags, 0x888806u);
+    EXPECT_EQ(kOpenHelperFlags, 0x881004u);
+    for (const CCase& c : cases) {
+        const std::unique_ptr<CFileDialogExt> dialog = c.make();
+        QString caption;
+        QStringList types;
+        Later([&] {
+            Wnd::FileDialog* shown = FileDialog();
+            ASSERT_NE(shown, nullptr);
+            caption = shown->windowTitle();
+            types = shown->nameFilters();
+            shown->reject();
+        });
+        EXPECT_EQ(dialog->DoModal(), IDCANCEL) << c.caption;
+        EXPECT_EQ(caption.toStdString(), c.caption);
+        EXPECT_EQ(dialog->GetFlags(), c.flags) << c.caption;
+        EXPECT_EQ(types.size(), c.types) << c.caption;
+        // Every file, whether its name has a dot or not.
+        if (c.types > 1 && c.flags != kSaveFlags) {
+            EXPECT_TRUE(types.last().endsWith(QStringLiteral("(*)"))) << types.last().toStdString();
+        }
+    }
 }
 
 TEST_F(FileDialogs, ATypedImageNameFindsTheFileOfTheFirstTypeWhoseExtensionMakesOne)
@@ -340,6 +386,14 @@ TEST_F(FileDialogs, TheTemplateDialogsProposeTheirNamesInTheirFolders)
     EXPECT_FALSE(SaveTemplateAs(path, u"Form File", u".qwf", u"/x/Tax", nullptr));
     EXPECT_EQ(name, QStringLiteral("Tax.qwf"));
     EXPECT_EQ(folder, Folder("data"));
+
+    // A copy starts without a name, in the same folder, and keeps the folder chosen.
+    look(QStringLiteral("copy"));
+    ASSERT_TRUE(SaveTemplateCopy(path, u"Form File", u".qwf", nullptr));
+    EXPECT_EQ(name, QString());
+    EXPECT_EQ(folder, Folder("data"));
+    EXPECT_EQ(Text(path), Path("data/copy.qwf"));
+    EXPECT_EQ(Text(settings.SaveTemplatePath), Path("data/"));
 
     // The wildcards stay out of the name box; the type lists both kinds.
     WriteBytes("data/a.qwf", "form");

@@ -10,9 +10,11 @@
 #include "ReminderDialog.h"
 #include "ScanSourceDialog.h"
 
+#include "FormDialogs.h"
 #include "HyperLink.h"
 #include "RequestDialogs.h"
 #include "ScanWindows.h"
+#include "WindowServices.h"
 
 #include "Wnd/FileDialog.h"
 
@@ -194,6 +196,23 @@ TEST_F(SmallDialogs, TheProgramReachesTheDialogsThroughItsSeamsOnceInstalled)
         dialog->SendCommand(CReminderDlg::kOk);
     });
     EXPECT_TRUE(GetRequestDialogs().AskCheckNow());
+    // The document's save dialog of filled data, and the open dialog of forms.
+    QString caption;
+    const auto cancel = [&] {
+        Later([&] {
+            auto* dialog = ModalDialog<Wnd::FileDialog>();
+            ASSERT_NE(dialog, nullptr);
+            caption = dialog->windowTitle();
+            dialog->reject();
+        });
+    };
+    cancel();
+    CUnicodeString path;
+    EXPECT_FALSE(GetFormDialogs().SaveQWData(u"filled", path));
+    EXPECT_EQ(caption, QStringLiteral("Saving data"));
+    cancel();
+    EXPECT_FALSE(GetWindowServices().AskOpenFilePath({u"Open...", u"", u"All Form Files", u"*.qwf;*.mptd"}, path));
+    EXPECT_EQ(caption, QStringLiteral("Open..."));
     Dialogs::RemoveDialogs();
     // The window-less answers are back.
     EXPECT_FALSE(GetRequestDialogs().AskCheckNow());
