@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <functional>
+
 using NObj::CRect;
 
 namespace {
@@ -84,58 +86,43 @@ void CPaperlyView::registerCommands()
     c.On(ID_DESIGN_MODE, [this] { SwitchMode(CFormFile::modeDefinition); });
     c.On(ID_FILLING_MODE, [this] { SwitchMode(CFormFile::modeFilling); });
 
-    c.On(kCmdUndo, [this] {
+    // Edit commands reach the text editor, the list editor's edit part, or
+    // the box view.
+    auto inEditor = [this](void (CUnicodeRichEdit::*text)(), std::function<void(QLineEdit*)> list) {
         if (IsTextEditorActive())
-            GetTextEditor()->Undo();
-        else if (IsListEditorActive())
-            GetListEditor()->lineEdit()->undo();
+            (GetTextEditor()->*text)();
+        else if (IsListEditorActive() && list)
+            list(GetListEditor()->lineEdit());
         else
-            CBoxImageView::OnCmdMsg(kCmdUndo, Wnd::cmdCommand, nullptr);
+            return IsListEditorActive();
+        return true;
+    };
+    auto inBoxView = [this](int id) { CBoxImageView::OnCmdMsg(id, Wnd::cmdCommand, nullptr); };
+    c.On(kCmdUndo, [=, this] {
+        if (!inEditor(&CUnicodeRichEdit::Undo, [](QLineEdit* edit) { edit->undo(); }))
+            inBoxView(kCmdUndo);
     });
-    c.On(kCmdRedo, [this] {
-        if (IsTextEditorActive())
-            GetTextEditor()->Redo();
-        else if (!IsListEditorActive())
-            CBoxImageView::OnCmdMsg(kCmdRedo, Wnd::cmdCommand, nullptr);
+    c.On(kCmdRedo, [=, this] {
+        if (!inEditor(&CUnicodeRichEdit::Redo, nullptr))
+            inBoxView(kCmdRedo);
     });
-    c.On(ID_EDIT_CUT, [this] {
-        if (IsTextEditorActive())
-            GetTextEditor()->Cut();
-        else if (IsListEditorActive())
-            GetListEditor()->lineEdit()->cut();
-    });
-    c.On(ID_EDIT_COPY, [this] {
-        if (IsTextEditorActive())
-            GetTextEditor()->Copy();
-        else if (IsListEditorActive())
-            GetListEditor()->lineEdit()->copy();
-    });
-    c.On(ID_EDIT_PASTE, [this] {
-        if (IsTextEditorActive())
-            GetTextEditor()->Paste();
-        else if (IsListEditorActive())
-            GetListEditor()->lineEdit()->paste();
-    });
-    c.On(kCmdDelete, [this] {
-        if (IsTextEditorActive())
-            GetTextEditor()->Clear();
-        else if (IsListEditorActive())
-            GetListEditor()->lineEdit()->del();
-        else if (GetDocumentMode() == CFormFile::modeFilling)
+    c.On(ID_EDIT_CUT, [=, this] { inEditor(&CUnicodeRichEdit::Cut, [](QLineEdit* edit) { edit->cut(); }); });
+    c.On(ID_EDIT_COPY, [=, this] { inEditor(&CUnicodeRichEdit::Copy, [](QLineEdit* edit) { edit->copy(); }); });
+    c.On(ID_EDIT_PASTE, [=, this] { inEditor(&CUnicodeRichEdit::Paste, [](QLineEdit* edit) { edit->paste(); }); });
+    c.On(kCmdDelete, [=, this] {
+        if (inEditor(&CUnicodeRichEdit::Clear, [](QLineEdit* edit) { edit->del(); }))
+            return;
+        if (GetDocumentMode() == CFormFile::modeFilling)
             ClearSelectedValues();
         else
-            CBoxImageView::OnCmdMsg(kCmdDelete, Wnd::cmdCommand, nullptr);
+            inBoxView(kCmdDelete);
     });
-    c.On(kCmdSelectAll, [this] {
-        if (IsTextEditorActive())
-            GetTextEditor()->SelectAll();
-        else if (IsListEditorActive())
-            GetListEditor()->lineEdit()->selectAll();
-        else
-            CBoxImageView::OnCmdMsg(kCmdSelectAll, Wnd::cmdCommand, nullptr);
+    c.On(kCmdSelectAll, [=, this] {
+        if (!inEditor(&CUnicodeRichEdit::SelectAll, [](QLineEdit* edit) { edit->selectAll(); }))
+            inBoxView(kCmdSelectAll);
     });
     c.On(ID_CLEAR_VALUES, [this] { ClearSelectedValues(); });
-    c.On(ID_DELETE_FIELDS, [this] { CBoxImageView::OnCmdMsg(kCmdDelete, Wnd::cmdCommand, nullptr); });
+    c.On(ID_DELETE_FIELDS, [=, this] { inBoxView(kCmdDelete); });
     c.On(ID_GOTO_FIELD, [this] { GoToField(); });
     for (int id : {ID_CONVERT_TEXT, ID_CONVERT_LIST, ID_CONVERT_DATE, ID_CONVERT_CHECKMARK, ID_CONVERT_NUMBER,
                    ID_CONVERT_RADIO_GROUP})

@@ -351,6 +351,7 @@ TEST_F(FormView, ASignedFormOpensNoEditor)
     EXPECT_TRUE(Box(u"Name")->IsSelected());
     EXPECT_FALSE(view->HasActiveEditor());
     EXPECT_FALSE(Enabled(CBoxImageView::kCmdUndo));
+    EXPECT_FALSE(Enabled(CBoxImageView::kCmdRedo));
 }
 
 TEST_F(FormView, ARefusedKeystrokeBeepsOnce)
@@ -643,6 +644,32 @@ TEST(FormViewImage, TheExportedPageStartsWhite)
             ASSERT_EQ(table[4 * index], 0xFF) << x << "," << y;
             ASSERT_EQ(table[4 * index + 2], 0xFF) << x << "," << y;
         }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormView, AFilledPageShowsItsValuesAndTheOpenEditor)
+{
+    WndTest::LoadDejaVu();
+    image = new RenderTest::CTestImageDocument(WndTest::WhiteImage(2480, 3508));
+    BuildForm();
+    Field(u"Name")->SetText(CUnicodeString(u"Ona Petraitienė"), 0);
+    Field(u"Amount")->SetText(CUnicodeString(u"125"), 0);
+    ClickOn(u"List");
+    QTest::keyClicks(view->GetActiveEditorWindow(), "Vilnius");
+    EXPECT_EQ(S(view->GetPaneText(CPaperlyView::ID_IMAGE_PANE)), "2480x3508 [300 dpi] TIFF, color, JPEG compression");
+    const QImage shot = view->grab().toImage();
+    WndTest::SaveShot(shot, "FormView");
+    // The values are drawn: something dark inside the name's box.
+    const QPoint name = Client(Row(0));
+    const int halfWidth = view->ImageToView(NObj::CPoint(Row(0).Width() / 2, 0)).x - view->ImageToView(NObj::CPoint(0, 0)).x;
+    bool inked = false;
+    for (int x = name.x() - halfWidth + 3; x < name.x() + halfWidth - 3 && !inked; ++x)
+        for (int dy = -5; dy <= 5 && !inked; ++dy)
+            inked = qGray(shot.pixel(x, name.y() + dy)) < 128;
+    EXPECT_TRUE(inked);
 }
 
 } // namespace
