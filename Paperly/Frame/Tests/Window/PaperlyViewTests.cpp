@@ -136,6 +136,8 @@ protected:
     void SetUp() override
     {
         CApplicationTest::SetUp();
+        if (classes.taken)
+            GTEST_SKIP() << "the image library's classes are registered in this process";
         FrameTesting::UseEnglishTexts();
         window = std::make_unique<Wnd::Application>();
         Unsup::InstallWindowLayerHooks();
@@ -163,6 +165,10 @@ protected:
     }
     void TearDown() override
     {
+        if (classes.taken) {
+            CApplicationTest::TearDown();
+            return;
+        }
         docTemplate.reset();
         SetFormDialogs(previousDialogs);
         messageSwitcher.reset();
@@ -184,11 +190,12 @@ protected:
     void BuildForm(bool published = true, int mode = CFormFile::modeFilling)
     {
         CFormFile& form = doc->GetFormFile();
-        form.Clear();
+        doc->DeleteContents();
         ASSERT_TRUE(form.LoadUserProfile());
         form.AddPageDef(FrameTesting::MakePageDef(u"Page"));
-        if (image)
-            form.GetPageDef(0).GetImageSource()->SetImageDocument(image, CUnicodeString());
+        if (!image)
+            image = new RenderTest::CTestImageDocument(WndTest::WhiteImage(2480, 3508));
+        form.GetPageDef(0).GetImageSource()->SetImageDocument(image, CUnicodeString());
         ILayout* layout = form.GetPageDef(0).GetLayout();
         AddField(layout, BLOCK_TEXT, u"Name", Row(0));
         IBlock* list = AddField(layout, BLOCK_TEXT, u"List", Row(1));
@@ -232,9 +239,15 @@ protected:
         return ui;
     }
     bool Enabled(int id) { return State(id).enabled.value_or(false); }
-    IUndoStack* Stack() { return dynamic_cast<IUndoable*>(view->GetLayout())->GetUndoStack(); }
+    IUndoStack* Stack()
+    {
+        IUndoStack* stack = dynamic_cast<IUndoable*>(view->GetLayout())->GetUndoStack();
+        EXPECT_NE(stack, nullptr);
+        return stack;
+    }
 
     NObj::CPtr<IImageDocument> image;
+    RenderTest::CTestClasses classes;
     std::unique_ptr<Wnd::Application> window;
     std::unique_ptr<NObj::CMessageHandlerSwitcher> messageSwitcher;
     CScriptedMessages messages;
@@ -275,8 +288,7 @@ TEST_F(FormView, ToolsFollowPublicationModeAndLayout)
         EXPECT_EQ(allowed, c.allowed) << c.published << " " << c.mode;
     }
     // A page without layout: no form at all.
-    doc->GetFormFile().Clear();
-    doc->UpdateRenderSystem();
+    doc->DeleteContents();
     for (int tool : tools)
         EXPECT_FALSE(Enabled(tool)) << tool;
 }
@@ -379,9 +391,11 @@ TEST_F(FormView, AModeSwitchClosesTheSheetAndOnlyDesignTheFindDialog)
     EXPECT_FALSE(dialogs.findShown);
     EXPECT_FALSE(dialogs.sheetOpen);
 
-    view->SendCommand(CPaperlyView::ID_FIND);
+    // The main frame shows the find dialog in any mode.
+    view->ShowFindDialog(true);
     Box(u"Name")->SetSelected(true);
     view->SendCommand(CPaperlyView::ID_FIELD_PROPERTIES);
+    ASSERT_TRUE(dialogs.findShown && dialogs.sheetOpen);
     view->SendCommand(CPaperlyView::ID_FILLING_MODE);
     EXPECT_EQ(doc->GetFormFile().GetMode(), CFormFile::modeFilling);
     EXPECT_TRUE(dialogs.findShown);
@@ -526,7 +540,9 @@ TEST_F(FormView, DifferentFontsLeaveTheBoxEmptyAndAChosenFontReachesBoth)
     dynamic_cast<IFormatInfo*>(Field(u"Amount"))->SetFontName(CUnicodeString(u"DejaVu Serif"));
     Box(u"Name")->SetSelected(true);
     Box(u"Amount")->SetSelected(true);
+    frame->activateWindow();
     view->setFocus();
+    QCoreApplication::processEvents();
     const Wnd::RecordingCmdUI box = State(ID_FONT_NAME_BOX);
     ASSERT_TRUE(box.text.has_value());
     EXPECT_TRUE(box.text->isEmpty());
@@ -560,14 +576,23 @@ TEST_F(FormView, TheOpenSheetDisablesEveryFormattingCommand)
         EXPECT_FALSE(Enabled(id)) << id;
 }
 
-TEST_F(FormView, ATextAndADateFieldConvertNothingOnApply)
+TEST_F(FormView, OnlyASingleKindOfTheSheetConvertsOnApply)
 {
     BuildForm(false, CFormFile::modeDefinition);
     Box(u"Name")->SetSelected(true);
     Box(u"When")->SetSelected(true);
+    view->LoadFormatFromSelection();
+    EXPECT_EQ(view->GetFormatState().kinds, 1 | 2);
     view->ApplyFieldProperties();
     EXPECT_EQ(Field(u"Name")->GetKind(), BLOCK_TEXT);
     EXPECT_EQ(Field(u"When")->GetKind(), BLOCK_DATE);
+
+    // The sheet chose the date kind for a text field alone.
+    Box(u"When")->SetSelected(false);
+    view->LoadFormatFromSelection();
+    view->GetFormatState().kinds = 2;
+    view->ApplyFieldProperties();
+    EXPECT_EQ(Field(u"Name")->GetKind(), BLOCK_DATE);
 }
 
 TEST(FormViewAutoFit, TheBoxLosesTheEdgesAndAMarginByItsHeight)
