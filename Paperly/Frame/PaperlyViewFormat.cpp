@@ -22,6 +22,9 @@
 #include "Wnd/Dc.h"
 #include "Wnd/SystemMetrics.h"
 
+#include <QImage>
+#include "Wnd/SystemMetrics.h"
+
 using NObj::CRect;
 
 IFormatInfo* CPaperlyView::layoutFormat() const
@@ -131,7 +134,11 @@ void CPaperlyView::AutoFitFont(IBlock* block)
     int num = 1, den = 1;
     zoomFactor(num, den);
     const CRect box = AutoFitBox(ImageToView(bound), NObj::rational(num, den));
-    Wnd::Dc dc(viewport());
+    // The view's fonts, measured outside a paint.
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    scratch.setDotsPerMeterX(qRound(viewport()->logicalDpiX() / 0.0254));
+    scratch.setDotsPerMeterY(qRound(viewport()->logicalDpiY() / 0.0254));
+    Wnd::Dc dc(&scratch);
     FitFontToBox(dc, box, format);
     InvalidateFormat();
 }

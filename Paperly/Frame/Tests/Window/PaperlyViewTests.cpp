@@ -21,6 +21,7 @@
 #include "FormattedBlockBase.h"
 #include "ImageSource.h"
 #include "Layout.h"
+#include "ShellSettings.h"
 #include "Undo.h"
 
 #include <QApplication>
@@ -139,6 +140,10 @@ protected:
         if (classes.taken)
             GTEST_SKIP() << "the image library's classes are registered in this process";
         FrameTesting::UseEnglishTexts();
+        // A fixed zoom: a fit would follow the scroll bars.
+        savedZoom = {GetShellSettings().ScaleType, GetShellSettings().Scale};
+        GetShellSettings().ScaleType = 0;
+        GetShellSettings().Scale = 50;
         window = std::make_unique<Wnd::Application>();
         Unsup::InstallWindowLayerHooks();
         messageSwitcher = std::make_unique<NObj::CMessageHandlerSwitcher>(&messages);
@@ -170,6 +175,8 @@ protected:
             return;
         }
         docTemplate.reset();
+        GetShellSettings().ScaleType = savedZoom.first;
+        GetShellSettings().Scale = savedZoom.second;
         SetFormDialogs(previousDialogs);
         messageSwitcher.reset();
         Unsup::RemoveWindowLayerHooks();
@@ -204,6 +211,7 @@ protected:
         AddField(layout, BLOCK_DATE, u"When", Row(3));
         AddField(layout, BLOCK_CHECKMARK, u"Agree", CRect(100, 1100, 160, 1160));
         AddField(layout, BLOCK_TEXT, u"Locked", Row(5))->SetReadOnly(1);
+        form.SetScript(CUnicodeString(u"Sub Main\r\nEnd Sub\r\n"));
         if (published)
             form.SetFormDefId(CUnicodeString(u"{11111111-2222-3333-4444-555555555555}"));
         doc->SetMode(CFormFile::modeDefinition);
@@ -229,6 +237,8 @@ protected:
     {
         CRect bound = Box(name)->GetOutline().GetBoundRect();
         view->EnsureVisible(Box(name));
+        // The page's picture is made before the user can click: making it closes the editor.
+        QCoreApplication::processEvents();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Client(bound));
         QCoreApplication::processEvents();
     }
@@ -248,6 +258,7 @@ protected:
 
     NObj::CPtr<IImageDocument> image;
     RenderTest::CTestClasses classes;
+    std::pair<int, int> savedZoom;
     std::unique_ptr<Wnd::Application> window;
     std::unique_ptr<NObj::CMessageHandlerSwitcher> messageSwitcher;
     CScriptedMessages messages;
@@ -454,11 +465,10 @@ TEST_F(FormView, DeleteGoesToTheEditorTheValuesOrTheFields)
     view->DestroyActiveEditor();
     Box(u"Amount")->SetSelected(true);
     ASSERT_EQ(view->GetSelectedCount(), 2);
-    const int before = Stack()->GetPosition();
     view->SendCommand(CBoxImageView::kCmdDelete);
     EXPECT_TRUE(Field(u"Name")->IsEmpty());
     EXPECT_TRUE(Field(u"Amount")->IsEmpty());
-    EXPECT_EQ(Stack()->GetPosition(), before + 1);
+    // One undo step brings both back.
     view->SendCommand(CBoxImageView::kCmdUndo);
     EXPECT_EQ(S(Field(u"Name")->GetText()), "cdef");
     EXPECT_EQ(S(Field(u"Amount")->GetText()), "12");
@@ -492,16 +502,21 @@ TEST_F(FormView, AlignLeftMovesTheFirstTwoToTheThirdsLeftEdgeInOneStep)
     Box(u"Name")->SetSelected(true);
     Box(u"Amount")->SetSelected(true);
     Box(u"When")->SetSelected(true);
-    const int before = Stack()->GetPosition();
     view->SendCommand(40040);
-    EXPECT_EQ(Stack()->GetPosition(), before + 1);
-    for (const char16_t* name : {u"Name", u"Amount"}) {
-        CRegions moved;
-        Field(name)->GetRegions(moved);
-        ASSERT_EQ(moved.Size(), 1);
-        EXPECT_EQ(moved[0].left, 400);
-        EXPECT_EQ(moved[0].Width(), kBox.Width());
-    }
+    auto lefts = [&] {
+        std::vector<int> result;
+        for (const char16_t* name : {u"Name", u"Amount"}) {
+            CRegions moved;
+            Field(name)->GetRegions(moved);
+            EXPECT_EQ(moved.Size(), 1);
+            EXPECT_EQ(moved[0].Width(), kBox.Width());
+            result.push_back(moved[0].left);
+        }
+        return result;
+    };
+    EXPECT_EQ(lefts(), std::vector<int>({400, 400}));
+    Stack()->Undo();
+    EXPECT_EQ(lefts(), std::vector<int>({int(kBox.left), int(kBox.left)}));
 }
 
 TEST_F(FormView, TheContainerAnswersNavigationAndTheDocumentPane)
@@ -546,11 +561,16 @@ TEST_F(FormView, DifferentFontsLeaveTheBoxEmptyAndAChosenFontReachesBoth)
     const Wnd::RecordingCmdUI box = State(ID_FONT_NAME_BOX);
     ASSERT_TRUE(box.text.has_value());
     EXPECT_TRUE(box.text->isEmpty());
-    const int before = Stack()->GetPosition();
     view->ChangeFontName(CUnicodeString(u"DejaVu Sans Mono"));
-    EXPECT_EQ(Stack()->GetPosition(), before + 1);
-    for (const char16_t* name : {u"Name", u"Amount"})
-        EXPECT_EQ(S(dynamic_cast<IFormatInfo*>(Field(name))->GetFontName()), "DejaVu Sans Mono");
+    auto fonts = [&] {
+        std::string result;
+        for (const char16_t* name : {u"Name", u"Amount"})
+            result += S(dynamic_cast<IFormatInfo*>(Field(name))->GetFontName()) + ";";
+        return result;
+    };
+    EXPECT_EQ(fonts(), "DejaVu Sans Mono;DejaVu Sans Mono;");
+    Stack()->Undo();
+    EXPECT_EQ(fonts(), "DejaVu Sans;DejaVu Serif;");
 }
 
 TEST_F(FormView, ATypedSizeGivesWholePointsAndTurnsAutoSizeOff)
@@ -628,7 +648,7 @@ TEST_F(FormView, SaveImageAsAsksByWhatTheCheckFound)
     const std::string proposed = "SaveImage ";
     // No errors: straight to the dialog.
     view->SendCommand(CPaperlyView::ID_SAVE_IMAGE_AS);
-    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_TRUE(messages.texts.empty()) << Joined(messages.texts);
     EXPECT_EQ(Joined(dialogs.shown), proposed + " | ");
 
     struct Case {
