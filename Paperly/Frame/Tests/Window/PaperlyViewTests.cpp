@@ -140,7 +140,8 @@ protected:
         if (classes.taken)
             GTEST_SKIP() << "the image library's classes are registered in this process";
         FrameTesting::UseEnglishTexts();
-        // A fixed zoom: a fit would follow the scroll bars.
+        // The settings' colours; a fixed zoom, since a fit would follow the scroll bars.
+        GetShellSettings().Load();
         savedZoom = {GetShellSettings().ScaleType, GetShellSettings().Scale};
         GetShellSettings().ScaleType = 0;
         GetShellSettings().Scale = 50;
