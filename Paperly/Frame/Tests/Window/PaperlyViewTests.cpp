@@ -535,6 +535,32 @@ TEST_F(FormView, TheContainerAnswersNavigationAndTheDocumentPane)
     EXPECT_EQ(Joined(calls), "GoToPage 40184 | ShowTreeCtrl 40213 | NavigatorQuery 40207 | ");
 }
 
+TEST_F(FormView, ZoomChoicesSetTheScaleMarkThemselvesAndReachTheZoomBox)
+{
+    BuildForm();
+    view->SendCommand(40021);
+    EXPECT_EQ(view->GetZoom().GetZoomPercent(), 100);
+    EXPECT_TRUE(State(40021).radio.value_or(false));
+    EXPECT_FALSE(State(40022).radio.value_or(true));
+    view->SendCommand(40024);
+    EXPECT_EQ(view->GetZoom().GetZoomMode(), 1);
+    EXPECT_TRUE(State(40024).radio.value_or(false));
+    EXPECT_EQ(GetShellSettings().ScaleType, 1);
+
+    NObj::CArray<CScaleEntry> entries;
+    view->GetScaleList(entries);
+    EXPECT_EQ(entries.Size(), 9);
+    view->ScaleChanged(CScaleEntry{0, 75});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(State(ID_ZOOM_BOX).text.value_or(QString()), QString("75%"));
+    bool enable = false;
+    view->QueryComboTarget(ID_ZOOM_BOX, enable);
+    EXPECT_TRUE(enable);
+    ClickOn(u"Name");
+    view->QueryComboTarget(ID_ZOOM_BOX, enable);
+    EXPECT_FALSE(enable);
+}
+
 // ---------------------------------------------------------------- formatting
 
 TEST_F(FormView, BoldWithNothingSelectedChangesOnlyTheFormatOfNewFields)
