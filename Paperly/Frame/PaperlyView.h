@@ -227,6 +227,8 @@ private:
     bool sheetOrFindGuard();
     IFormatInfo* layoutFormat() const;
     void applyStateTo(const CCommandState& state, Wnd::CmdUI& ui);
+    // The main frame's status bar fits the pane to its text.
+    void fitPane(int id, const NObj::CUnicodeString& text);
 
     std::unique_ptr<CDocumentAdapter> m_document;
     IFormViewContainer* m_container = nullptr;

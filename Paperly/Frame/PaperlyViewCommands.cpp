@@ -13,6 +13,7 @@
 #include "BoxPresentations.h"
 #include "FormPresentations.h"
 #include "LocalMenu.h"
+#include "NimboFrame.h"
 #include "RenderSystem.h"
 
 #include "ListFieldEdit.h"
@@ -167,8 +168,11 @@ bool CPaperlyView::OnCmdMsg(int id, int code, Wnd::CmdUI* ui)
 {
     if (code == Wnd::cmdUpdate && ui) {
         if (id == ID_HINT_PANE || id == ID_FIELD_PANE || id == ID_IMAGE_PANE) {
+            const NObj::CUnicodeString text = GetPaneText(id);
             ui->Enable(true);
-            ui->SetText(Unsup::ToQt(GetPaneText(id)));
+            ui->SetText(Unsup::ToQt(text));
+            if (id != ID_HINT_PANE)
+                fitPane(id, text);
             return true;
         }
         // The box tools keep the box view's rule, which asks IsToolAllowed.
@@ -183,6 +187,15 @@ bool CPaperlyView::OnCmdMsg(int id, int code, Wnd::CmdUI* ui)
         return true;
     }
     return CBoxImageView::OnCmdMsg(id, code, ui);
+}
+
+void CPaperlyView::fitPane(int id, const NObj::CUnicodeString& text)
+{
+    Wnd::FrameWindow* frame = GetParentFrame();
+    auto* bar = frame ? dynamic_cast<CNimboStatusBar*>(frame->GetStatusBar()) : nullptr;
+    const int index = bar ? bar->CommandToIndex(id) : -1;
+    if (index >= 0)
+        bar->SetPaneWidthForText(index, text);
 }
 
 void CPaperlyView::applyStateTo(const CCommandState& state, Wnd::CmdUI& ui)

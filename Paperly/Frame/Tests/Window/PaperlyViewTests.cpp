@@ -16,6 +16,7 @@
 #include "DateFieldEdit.h"
 #include "ListFieldEdit.h"
 #include "TextFieldEdit.h"
+#include "NimboFrame.h"
 
 #include "BitmapTools.h"
 #include "FormattedBlockBase.h"
@@ -667,6 +668,23 @@ TEST_F(FormView, PanesNameTheAnchorFieldAndThePage)
     EXPECT_EQ(S(view->GetPaneText(CPaperlyView::ID_FIELD_PANE)), "Text: 1 - Name [City]");
     Box(u"When")->SetSelected(true);
     EXPECT_EQ(S(view->GetPaneText(CPaperlyView::ID_FIELD_PANE)), "Date: 4 - When ");
+
+    // The pane takes the width of its text.
+    auto* bar = new CNimboStatusBar(frame);
+    bar->SetIndicators({0, CPaperlyView::ID_FIELD_PANE, CPaperlyView::ID_IMAGE_PANE});
+    frame->SetStatusBar(bar);
+    const int index = bar->CommandToIndex(CPaperlyView::ID_FIELD_PANE);
+    auto width = [&] {
+        int id = 0, style = 0, pixels = 0;
+        bar->GetPaneInfo(index, id, style, pixels);
+        return pixels;
+    };
+    Box(u"When")->SetSelected(false);
+    State(CPaperlyView::ID_FIELD_PANE);
+    const int shortWidth = width();
+    Field(u"Name")->SetSettingName(CUnicodeString(u"A much longer binding name for the pane"));
+    State(CPaperlyView::ID_FIELD_PANE);
+    EXPECT_GT(width(), shortWidth);
 }
 
 TEST_F(FormView, SaveImageAsAsksByWhatTheCheckFound)
