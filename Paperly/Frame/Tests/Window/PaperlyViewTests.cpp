@@ -213,6 +213,7 @@ protected:
         AddField(layout, BLOCK_DATE, u"When", Row(3));
         AddField(layout, BLOCK_CHECKMARK, u"Agree", CRect(100, 1100, 160, 1160));
         AddField(layout, BLOCK_TEXT, u"Locked", Row(5))->SetReadOnly(1);
+        AddField(layout, BLOCK_RADIO_GROUP, u"Group", Row(6));
         form.SetScript(CUnicodeString(u"Sub Main\r\nEnd Sub\r\n"));
         if (published)
             form.SetFormDefId(CUnicodeString(u"{11111111-2222-3333-4444-555555555555}"));
@@ -317,7 +318,8 @@ TEST_F(FormView, AClickOpensTheEditorOfTheFieldsKind)
         const char* editor;
     };
     const Case cases[] = {{u"Name", "text"}, {u"List", "list"}, {u"Amount", "text"},
-                          {u"When", "date"}, {u"Agree", "checkmark"}, {u"Locked", "none"}};
+                          {u"When", "date"}, {u"Agree", "checkmark"}, {u"Locked", "none"},
+                          {u"Group", "none"}};
     for (const Case& c : cases) {
         ClickOn(c.field);
         EXPECT_TRUE(Box(c.field)->IsSelected()) << S(CUnicodeString(c.field));
@@ -358,13 +360,13 @@ TEST_F(FormView, ASecondSelectionOrADeselectionClosesTheEditor)
 TEST_F(FormView, TabWrapsToTheFirstFieldAndShiftTabToTheLast)
 {
     BuildForm();
-    ClickOn(u"Locked");
+    ClickOn(u"Group");
     QTest::keyClick(view, Qt::Key_Tab);
     EXPECT_TRUE(Box(u"Name")->IsSelected());
     EXPECT_EQ(view->GetEditedBlock(), Field(u"Name"));
     view->SelectNextField(true);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(Box(u"Locked")->IsSelected());
+    EXPECT_TRUE(Box(u"Group")->IsSelected());
     EXPECT_FALSE(view->HasActiveEditor());
 }
 
