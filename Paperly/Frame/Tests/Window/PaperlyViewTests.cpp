@@ -22,6 +22,7 @@
 #include "FormattedBlockBase.h"
 #include "ImageSource.h"
 #include "Layout.h"
+#include "ResourceInfo.h"
 #include "ShellSettings.h"
 #include "Undo.h"
 
@@ -141,6 +142,8 @@ protected:
         if (classes.taken)
             GTEST_SKIP() << "the image library's classes are registered in this process";
         FrameTesting::UseEnglishTexts();
+        // An earlier test may have chosen another language.
+        NObj::SetCurrentLanguageCode(0);
         // The settings' colours; a fixed zoom, since a fit would follow the scroll bars.
         GetShellSettings().Load();
         savedZoom = {GetShellSettings().ScaleType, GetShellSettings().Scale};
