@@ -21,6 +21,13 @@ public:
     // sheet over the form view's selection.
     virtual void ShowFindInBlocks(CFormFile& form) = 0;
     virtual void ShowBlocksProperties() = 0;
+    // The modeless windows' state; closing one is its cancel.
+    virtual bool IsFindInBlocksShown() const { return false; }
+    virtual void CloseFindInBlocks() {}
+    virtual bool IsBlocksPropertiesOpen() const { return false; }
+    virtual void CloseBlocksProperties() {}
+    // The sheet's pages rebuilt for the selection's kinds, when it is open.
+    virtual void UpdateBlocksProperties() {}
     // The chosen field; false when cancelled.
     virtual bool GotoField(ILayout* layout, IBlock* preselected, IBlock*& chosen) = 0;
     virtual bool GotoPage(const NObj::CArray<NObj::CUnicodeString>& titles, int current, int& chosen) = 0;

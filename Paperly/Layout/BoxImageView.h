@@ -59,7 +59,9 @@ public:
     ~CBoxImageView() override;
 
     // Access.
-    IBoxViewDocument* GetBoxDocument() const;
+    // The view's document as the box view needs it; a view whose document
+    // is not one answers an adapter of its own.
+    virtual IBoxViewDocument* GetBoxDocument() const;
     CRenderSystem* GetRenderSystem() const override;
     ILayout* GetLayout() const override;
     CBoxPresentations* GetPresentations() const override;

@@ -13,15 +13,25 @@ void CFormEditorTool::ButtonUp(int modifiers, int screenX, int screenY)
 {
     CBoxEditorTool::ButtonUp(modifiers, screenX, screenY);
     QWidget* editor = m_view->GetActiveEditorWindow();
-    if (!editor)
+    // A click the editor lets pass reaches the view again: forward it once.
+    static bool forwarding = false;
+    if (!editor || forwarding)
         return;
+    forwarding = true;
+    struct CEnd {
+        ~CEnd() { forwarding = false; }
+    } end;
     // The click that opened the editor also places its caret or toggles it.
+    // A scroll area takes mouse events on its viewport, the child under the point.
     const QPointF global(screenX, screenY);
-    const QPointF local = editor->mapFromGlobal(global);
+    QWidget* target = editor->childAt(editor->mapFromGlobal(global).toPoint());
+    if (!target)
+        target = editor;
+    const QPointF local = target->mapFromGlobal(global);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(editor, &press);
+    QCoreApplication::sendEvent(target, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(editor, &release);
+    QCoreApplication::sendEvent(target, &release);
 }
 
 void CFormEditorTool::CreateOperations(CPoint point, int modifiers, std::unique_ptr<CClickOperation>& click,

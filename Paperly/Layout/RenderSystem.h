@@ -82,6 +82,8 @@ public:
     IRenderView* GetView() const { return m_view; }
     CBoxPresentations* GetPresentations() const { return m_presentations.get(); }
     const NObj::rational& GetScale() const { return m_scale; }
+    // The screen picture at the current scale is at hand.
+    bool IsCacheValid() const { return m_cacheValid; }
 
 protected:
     virtual std::unique_ptr<CBoxPresentations> CreatePresentationsImpl();

@@ -1,0 +1,770 @@
+// The form view on the offscreen platform, inside a recording container of
+// the program's real document, over real forms: tools, in-place editors,
+// modes, commands, formatting, panes and the image export's questions.
+
+#include "DocumentTestSupport.h"
+
+#include "FormViewRules.h"
+#include "PaperlyView.h"
+
+#include "PixelTestSupport.h"
+#include "RenderTestSupport.h"
+
+#include "BoxPresentations.h"
+#include "BoxTools.h"
+#include "CheckmarkFieldEdit.h"
+#include "DateFieldEdit.h"
+#include "ListFieldEdit.h"
+#include "TextFieldEdit.h"
+#include "NimboFrame.h"
+
+#include "BitmapTools.h"
+#include "FormattedBlockBase.h"
+#include "ImageSource.h"
+#include "Layout.h"
+#include "ResourceInfo.h"
+#include "ShellSettings.h"
+#include "Undo.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace DocumentTesting;
+using NObj::CRect;
+using NObj::CUnicodeString;
+
+namespace {
+
+class CViewDialogs : public CScriptedDialogs {
+public:
+    void ShowFindInBlocks(CFormFile&) override { findShown = true; }
+    bool IsFindInBlocksShown() const override { return findShown; }
+    void CloseFindInBlocks() override { findShown = false; }
+    void ShowBlocksProperties() override { sheetOpen = true; }
+    bool IsBlocksPropertiesOpen() const override { return sheetOpen; }
+    void CloseBlocksProperties() override { sheetOpen = false; }
+    bool SaveImage(const CUnicodeString& proposed, CUnicodeString&) override
+    {
+        shown.push_back("SaveImage " + S(proposed));
+        return false;
+    }
+
+    bool findShown = false;
+    bool sheetOpen = false;
+};
+
+class CTestFormView : public CPaperlyView {
+public:
+    using CPaperlyView::CPaperlyView;
+    int beeps = 0;
+
+protected:
+    void Beep() override { ++beeps; }
+};
+
+// The container view around the form view: it forwards the commands to it
+// and records what the view asks of it.
+class CViewContainer : public Wnd::View, public IContainerView, public IFormViewContainer {
+public:
+    explicit CViewContainer(Calls& calls) : m_calls(calls) { tree.SetMode(CPageTreeModel::modeDocumentPane); }
+
+    using Wnd::View::OnUpdate;
+    void OnUpdate(Wnd::View*, long, void*) override {}
+    Wnd::View* ForwardView() const override { return view; }
+    IFormView* GetFormView() override { return view; }
+    void RefreshErrorList() override {}
+    void ShowErrorList(bool) override {}
+    void RebuildDocumentPane() override
+    {
+        if (auto* document = dynamic_cast<CPaperlyDoc*>(GetDocument()))
+            ::RebuildDocumentPane(tree, document->GetFormFile());
+    }
+    CPageTreeModel& GetPageTree() override { return tree; }
+
+    bool GoToPageUpdate(int id) override { return id == 40184; }
+    bool GroupUpdate(int) override { return true; }
+    void GoToPage(int id) override { m_calls.push_back("GoToPage " + std::to_string(id)); }
+    void ShowTreeCtrl(int id) override { m_calls.push_back("ShowTreeCtrl " + std::to_string(id)); }
+    void SelectCurrentPageInTree() override { m_calls.push_back("SelectCurrentPageInTree"); }
+    void PageNavigatorQuery(int id, CPageNavigatorQuery&) override
+    {
+        m_calls.push_back("NavigatorQuery " + std::to_string(id));
+    }
+
+    CTestFormView* view = nullptr;
+    CPageTreeModel tree;
+
+private:
+    Calls& m_calls;
+};
+
+class CViewDoc : public CPaperlyDoc {
+public:
+    using CDocumentCore::SetSignedData;
+};
+
+// A page image that turns and flips its picture as the image library does.
+class CTurningDocument : public RenderTest::CTestImageDocument {
+public:
+    using CTestImageDocument::CTestImageDocument;
+    void Transform(int rotation, int flags) override
+    {
+        for (IImageDocumentNotification* sink : sinks)
+            sink->OnBeforeTransform(this, rotation, flags);
+        QImage& picture = image->picture;
+        if (flags & 2)
+            picture = picture.mirrored(false, true);
+        if (rotation == 1 || rotation == 2)
+            picture = picture.transformed(QTransform().rotate(rotation == 1 ? 90 : -90));
+        else if (rotation == 3)
+            picture = picture.transformed(QTransform().rotate(180));
+        steps.push_back({rotation, flags});
+        for (IImageDocumentNotification* sink : sinks)
+            sink->OnTransformed(this, rotation, flags);
+    }
+    std::vector<std::pair<int, int>> steps;
+};
+
+const CRect kBox(100, 100, 1100, 250);
+
+CRect Row(int i)
+{
+    return CRect(kBox.left, kBox.top + 250 * i, kBox.right, kBox.bottom + 250 * i);
+}
+
+class FormView : public ShellTesting::CApplicationTest {
+protected:
+    void SetUp() override
+    {
+        CApplicationTest::SetUp();
+        if (classes.taken)
+            GTEST_SKIP() << "the image library's classes are registered in this process";
+        FrameTesting::UseEnglishTexts();
+        // An earlier test may have chosen another language.
+        NObj::SetCurrentLanguageCode(0);
+        // The settings' colours; a fixed zoom, since a fit would follow the scroll bars.
+        GetShellSettings().Load();
+        savedZoom = {GetShellSettings().ScaleType, GetShellSettings().Scale};
+        GetShellSettings().ScaleType = 0;
+        GetShellSettings().Scale = 50;
+        window = std::make_unique<Wnd::Application>();
+        Unsup::InstallWindowLayerHooks();
+        messageSwitcher = std::make_unique<NObj::CMessageHandlerSwitcher>(&messages);
+        previousDialogs = SetFormDialogs(&dialogs);
+        docTemplate = std::make_unique<Wnd::SingleDocTemplate>(
+            IDR_PAPERLY_DOCUMENT, [] { return std::make_unique<CViewDoc>(); },
+            [this](Wnd::Document& document) {
+                frame = new Wnd::FrameWindow;
+                container = new CViewContainer(calls);
+                container->SetDocument(&document);
+                frame->SetView(container);
+                view = new CTestFormView(container);
+                container->view = view;
+                view->SetDocument(&document);
+                view->SetContainer(container);
+                return frame;
+            });
+        doc = static_cast<CViewDoc*>(docTemplate->OpenDocumentFile(QString(), false));
+        ASSERT_NE(doc, nullptr);
+        frame->resize(900, 700);
+        view->setGeometry(0, 0, 800, 600);
+        frame->show();
+        frame->On(CPaperlyView::ID_FILE_OPEN, [this] { calls.push_back("Open"); });
+    }
+    void TearDown() override
+    {
+        if (classes.taken) {
+            CApplicationTest::TearDown();
+            return;
+        }
+        docTemplate.reset();
+        GetShellSettings().ScaleType = savedZoom.first;
+        GetShellSettings().Scale = savedZoom.second;
+        SetFormDialogs(previousDialogs);
+        messageSwitcher.reset();
+        Unsup::RemoveWindowLayerHooks();
+        window.reset();
+        CApplicationTest::TearDown();
+    }
+
+    IBlock* AddField(ILayout* layout, int kind, const char16_t* name, const CRect& box)
+    {
+        IBlock* field = FrameTesting::AddField(layout, kind, name);
+        CRegions regions;
+        regions.Add(box);
+        field->SetRegions(regions);
+        return field;
+    }
+    // One page: Name, List (list use 1), Amount (number), When (date), Agree
+    // (checkmark) and the read-only Locked, one under the other; filling mode.
+    void BuildForm(bool published = true, int mode = CFormFile::modeFilling)
+    {
+        CFormFile& form = doc->GetFormFile();
+        doc->DeleteContents();
+        ASSERT_TRUE(form.LoadUserProfile());
+        form.AddPageDef(FrameTesting::MakePageDef(u"Page"));
+        if (!image)
+            image = new RenderTest::CTestImageDocument(WndTest::WhiteImage(2480, 3508));
+        form.GetPageDef(0).GetImageSource()->SetImageDocument(image, CUnicodeString());
+        ILayout* layout = form.GetPageDef(0).GetLayout();
+        AddField(layout, BLOCK_TEXT, u"Name", Row(0));
+        IBlock* list = AddField(layout, BLOCK_TEXT, u"List", Row(1));
+        dynamic_cast<IFormListBlock*>(list)->SetUseListMode(1);
+        AddField(layout, BLOCK_NUMBER, u"Amount", Row(2));
+        AddField(layout, BLOCK_DATE, u"When", Row(3));
+        AddField(layout, BLOCK_CHECKMARK, u"Agree", CRect(100, 1100, 160, 1160));
+        AddField(layout, BLOCK_TEXT, u"Locked", Row(5))->SetReadOnly(1);
+        AddField(layout, BLOCK_RADIO_GROUP, u"Group", Row(6));
+        form.SetScript(CUnicodeString(u"Sub Main\r\nEnd Sub\r\n"));
+        if (published)
+            form.SetFormDefId(CUnicodeString(u"{11111111-2222-3333-4444-555555555555}"));
+        doc->SetMode(CFormFile::modeDefinition);
+        if (mode == CFormFile::modeFilling)
+            doc->SetMode(CFormFile::modeFilling);
+        doc->SetCurrentPage(0, true);
+        view->UpdateZoom();
+        view->SelectDefaultTool();
+        calls.clear();
+    }
+    IBlock* Field(const char16_t* name)
+    {
+        return FindBlockByName(view->GetLayout()->GetBlocks(), CUnicodeString(name));
+    }
+    CBoxPresentation* Box(const char16_t* name) { return view->FindPresentation(Field(name)); }
+    QPoint Client(const CRect& box)
+    {
+        const NObj::CPoint p = view->ImageToView(NObj::CPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+        const NObj::CPoint scroll = view->GetScrollPosition();
+        return QPoint(p.x - scroll.x, p.y - scroll.y);
+    }
+    void ClickOn(const char16_t* name)
+    {
+        CRect bound = Box(name)->GetOutline().GetBoundRect();
+        view->EnsureVisible(Box(name));
+        // The page's picture is made before the user can click: making it closes the editor.
+        QCoreApplication::processEvents();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Client(bound));
+        QCoreApplication::processEvents();
+    }
+    Wnd::RecordingCmdUI State(int id)
+    {
+        Wnd::RecordingCmdUI ui(id);
+        view->OnCmdMsg(id, Wnd::cmdUpdate, &ui);
+        return ui;
+    }
+    bool Enabled(int id) { return State(id).enabled.value_or(false); }
+    IUndoStack* Stack()
+    {
+        IUndoStack* stack = dynamic_cast<IUndoable*>(view->GetLayout())->GetUndoStack();
+        EXPECT_NE(stack, nullptr);
+        return stack;
+    }
+
+    NObj::CPtr<IImageDocument> image;
+    RenderTest::CTestClasses classes;
+    std::pair<int, int> savedZoom;
+    std::unique_ptr<Wnd::Application> window;
+    std::unique_ptr<NObj::CMessageHandlerSwitcher> messageSwitcher;
+    CScriptedMessages messages;
+    CViewDialogs dialogs;
+    IFormDialogs* previousDialogs = nullptr;
+    Calls calls;
+    std::unique_ptr<Wnd::SingleDocTemplate> docTemplate;
+    Wnd::FrameWindow* frame = nullptr;
+    CViewContainer* container = nullptr;
+    CTestFormView* view = nullptr;
+    CViewDoc* doc = nullptr;
+};
+
+// ---------------------------------------------------------------- tools
+
+TEST_F(FormView, ToolsFollowPublicationModeAndLayout)
+{
+    struct Case {
+        bool published;
+        int mode;
+        std::vector<int> allowed;
+    };
+    const std::vector<Case> cases = {
+        {true, CFormFile::modeDefinition, {TOOL_SELECTION}},
+        {true, CFormFile::modeFilling, {TOOL_FIELD_EDITOR}},
+        {false, CFormFile::modeFilling, {TOOL_FIELD_EDITOR}},
+        {false, CFormFile::modeDefinition,
+         {TOOL_SELECTION, TOOL_TEXT, TOOL_DATE, TOOL_CHECKMARK, TOOL_NUMBER, TOOL_RADIO_GROUP, TOOL_RENUMBER}},
+    };
+    const int tools[] = {TOOL_SELECTION, TOOL_TEXT, TOOL_DATE, TOOL_CHECKMARK, TOOL_NUMBER, TOOL_RADIO_GROUP,
+                         TOOL_FIELD_EDITOR, TOOL_RENUMBER};
+    for (const Case& c : cases) {
+        BuildForm(c.published, c.mode);
+        std::vector<int> allowed;
+        for (int tool : tools)
+            if (Enabled(tool))
+                allowed.push_back(tool);
+        EXPECT_EQ(allowed, c.allowed) << c.published << " " << c.mode;
+    }
+    // A page without layout: no form at all.
+    doc->DeleteContents();
+    for (int tool : tools)
+        EXPECT_FALSE(Enabled(tool)) << tool;
+}
+
+// ---------------------------------------------------------------- editors
+
+TEST_F(FormView, AClickOpensTheEditorOfTheFieldsKind)
+{
+    BuildForm();
+    ASSERT_EQ(view->GetCurrentToolId(), TOOL_FIELD_EDITOR);
+    struct Case {
+        const char16_t* field;
+        const char* editor;
+    };
+    const Case cases[] = {{u"Name", "text"}, {u"List", "list"}, {u"Amount", "text"},
+                          {u"When", "date"}, {u"Agree", "checkmark"}, {u"Locked", "none"},
+                          {u"Group", "none"}};
+    for (const Case& c : cases) {
+        ClickOn(c.field);
+        EXPECT_TRUE(Box(c.field)->IsSelected()) << S(CUnicodeString(c.field));
+        EXPECT_EQ(view->GetSelectedCount(), 1);
+        QWidget* editor = view->GetActiveEditorWindow();
+        std::string kind = "none";
+        if (CTextFieldEdit::FromHandle(editor))
+            kind = "text";
+        else if (dynamic_cast<CListFieldEdit*>(editor))
+            kind = "list";
+        else if (dynamic_cast<CDateFieldEdit*>(editor))
+            kind = "date";
+        else if (dynamic_cast<CCheckmarkFieldEdit*>(editor))
+            kind = "checkmark";
+        EXPECT_EQ(kind, c.editor) << S(CUnicodeString(c.field));
+        if (editor) {
+            EXPECT_EQ(view->GetEditedBlock(), Field(c.field));
+        }
+    }
+}
+
+TEST_F(FormView, ASecondSelectionOrADeselectionClosesTheEditor)
+{
+    BuildForm();
+    ClickOn(u"Name");
+    ASSERT_TRUE(view->HasActiveEditor());
+    Box(u"Amount")->SetSelected(true);
+    EXPECT_FALSE(view->HasActiveEditor());
+    EXPECT_EQ(view->GetAnchorBlock(), Field(u"Amount"));
+
+    ClickOn(u"Name");
+    ASSERT_TRUE(view->HasActiveEditor());
+    Box(u"Name")->SetSelected(false);
+    EXPECT_FALSE(view->HasActiveEditor());
+    EXPECT_EQ(view->GetAnchorPresentation(), nullptr);
+}
+
+TEST_F(FormView, TabWrapsToTheFirstFieldAndShiftTabToTheLast)
+{
+    BuildForm();
+    ClickOn(u"Group");
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_TRUE(Box(u"Name")->IsSelected());
+    EXPECT_EQ(view->GetEditedBlock(), Field(u"Name"));
+    view->SelectNextField(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Box(u"Group")->IsSelected());
+    EXPECT_FALSE(view->HasActiveEditor());
+}
+
+TEST_F(FormView, ASignedFormOpensNoEditor)
+{
+    BuildForm();
+    doc->SetSignedData(true);
+    ClickOn(u"Name");
+    EXPECT_TRUE(Box(u"Name")->IsSelected());
+    EXPECT_FALSE(view->HasActiveEditor());
+    EXPECT_FALSE(Enabled(CBoxImageView::kCmdUndo));
+    EXPECT_FALSE(Enabled(CBoxImageView::kCmdRedo));
+}
+
+TEST_F(FormView, ARefusedKeystrokeBeepsOnce)
+{
+    BuildForm();
+    ClickOn(u"Amount");
+    ASSERT_TRUE(view->IsTextEditorActive());
+    QTest::keyClick(view->GetActiveEditorWindow(), Qt::Key_X);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->beeps, 1);
+    EXPECT_TRUE(Field(u"Amount")->IsEmpty());
+}
+
+// ---------------------------------------------------------------- modes
+
+TEST_F(FormView, AModeSwitchClosesTheSheetAndOnlyDesignTheFindDialog)
+{
+    BuildForm();
+    view->SendCommand(CPaperlyView::ID_FIND);
+    Box(u"Name")->SetSelected(true);
+    view->SendCommand(CPaperlyView::ID_FIELD_PROPERTIES);
+    ASSERT_TRUE(dialogs.findShown && dialogs.sheetOpen);
+    view->SendCommand(CPaperlyView::ID_DESIGN_MODE);
+    EXPECT_EQ(doc->GetFormFile().GetMode(), CFormFile::modeDefinition);
+    EXPECT_FALSE(dialogs.findShown);
+    EXPECT_FALSE(dialogs.sheetOpen);
+
+    // The main frame shows the find dialog in any mode.
+    view->ShowFindDialog(true);
+    Box(u"Name")->SetSelected(true);
+    view->SendCommand(CPaperlyView::ID_FIELD_PROPERTIES);
+    ASSERT_TRUE(dialogs.findShown && dialogs.sheetOpen);
+    view->SendCommand(CPaperlyView::ID_FILLING_MODE);
+    EXPECT_EQ(doc->GetFormFile().GetMode(), CFormFile::modeFilling);
+    EXPECT_TRUE(dialogs.findShown);
+    EXPECT_FALSE(dialogs.sheetOpen);
+}
+
+TEST_F(FormView, ADoubleClickOnAnEmptyViewOpensAFormExceptInFillingMode)
+{
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(Joined(calls), "Open | ");
+    BuildForm();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Joined(calls), "");
+}
+
+TEST_F(FormView, ARotationByAQuarterGivesTheLayoutTheTurnedSize)
+{
+    auto* turning = new CTurningDocument(WndTest::WhiteImage(2480, 3508));
+    image = turning;
+    BuildForm(false, CFormFile::modeDefinition);
+    ASSERT_TRUE(view->HasImageDocument());
+    view->SendCommand(40102);
+    EXPECT_EQ(view->GetLayout()->GetPageSize(), NObj::CSize(2480, 3508));
+    view->SendCommand(40100);
+    EXPECT_EQ(view->GetLayout()->GetPageSize(), NObj::CSize(3508, 2480));
+}
+
+TEST_F(FormView, FlipHorizontallyIsAVerticalFlipThenAHalfTurn)
+{
+    QImage picture = WndTest::WhiteImage(60, 40);
+    picture.setPixelColor(2, 3, Qt::black);
+    auto* turning = new CTurningDocument(picture);
+    image = turning;
+    BuildForm(false, CFormFile::modeDefinition);
+    view->SendCommand(40104);
+    const std::vector<std::pair<int, int>> steps = {{0, 2}, {3, 0}};
+    EXPECT_EQ(turning->steps, steps);
+    EXPECT_EQ(turning->image->picture, picture.mirrored(false, true).transformed(QTransform().rotate(180)));
+    EXPECT_EQ(turning->image->picture.pixelColor(57, 3), QColor(Qt::black));
+}
+
+// ---------------------------------------------------------------- commands
+
+TEST_F(FormView, DeleteGoesToTheEditorTheValuesOrTheFields)
+{
+    BuildForm(false);
+    Field(u"Name")->SetText(CUnicodeString(u"Abcdef"), 0);
+    Field(u"Amount")->SetText(CUnicodeString(u"12"), 0);
+    ClickOn(u"Name");
+    CTextFieldEdit* editor = view->GetTextEditor();
+    editor->SetSel(0, 2);
+    view->SendCommand(CBoxImageView::kCmdDelete);
+    EXPECT_EQ(S(Field(u"Name")->GetText()), "cdef");
+    EXPECT_EQ(S(Field(u"Amount")->GetText()), "12");
+
+    view->DestroyActiveEditor();
+    Box(u"Amount")->SetSelected(true);
+    ASSERT_EQ(view->GetSelectedCount(), 2);
+    view->SendCommand(CBoxImageView::kCmdDelete);
+    EXPECT_TRUE(Field(u"Name")->IsEmpty());
+    EXPECT_TRUE(Field(u"Amount")->IsEmpty());
+    // One undo step brings both back.
+    view->SendCommand(CBoxImageView::kCmdUndo);
+    EXPECT_EQ(S(Field(u"Name")->GetText()), "cdef");
+    EXPECT_EQ(S(Field(u"Amount")->GetText()), "12");
+
+    view->SendCommand(CPaperlyView::ID_DESIGN_MODE);
+    const int fields = view->GetLayout()->GetBlocks()->Size();
+    Box(u"Name")->SetSelected(true);
+    view->SendCommand(CBoxImageView::kCmdDelete);
+    EXPECT_EQ(view->GetLayout()->GetBlocks()->Size(), fields - 1);
+}
+
+TEST_F(FormView, UndoActsInsideTheEditorWhenOneIsOpen)
+{
+    BuildForm();
+    ClickOn(u"Name");
+    QTest::keyClicks(view->GetActiveEditorWindow(), "ab");
+    ASSERT_EQ(S(Field(u"Name")->GetText()), "ab");
+    ASSERT_TRUE(Enabled(CBoxImageView::kCmdUndo));
+    view->SendCommand(CBoxImageView::kCmdUndo);
+    EXPECT_NE(S(Field(u"Name")->GetText()), "ab");
+    EXPECT_TRUE(view->HasActiveEditor());
+    EXPECT_EQ(S(view->GetTextEditor()->GetText()), S(Field(u"Name")->GetText()));
+}
+
+TEST_F(FormView, AlignLeftMovesTheFirstTwoToTheThirdsLeftEdgeInOneStep)
+{
+    BuildForm(false, CFormFile::modeDefinition);
+    CRegions regions;
+    regions.Add(CRect(400, 900, 700, 1000));
+    Field(u"When")->SetRegions(regions);
+    Box(u"Name")->SetSelected(true);
+    Box(u"Amount")->SetSelected(true);
+    Box(u"When")->SetSelected(true);
+    view->SendCommand(40040);
+    auto lefts = [&] {
+        std::vector<int> result;
+        for (const char16_t* name : {u"Name", u"Amount"}) {
+            CRegions moved;
+            Field(name)->GetRegions(moved);
+            EXPECT_EQ(moved.Size(), 1);
+            EXPECT_EQ(moved[0].Width(), kBox.Width());
+            result.push_back(moved[0].left);
+        }
+        return result;
+    };
+    EXPECT_EQ(lefts(), std::vector<int>({400, 400}));
+    Stack()->Undo();
+    EXPECT_EQ(lefts(), std::vector<int>({int(kBox.left), int(kBox.left)}));
+}
+
+TEST_F(FormView, TheContainerAnswersNavigationAndTheDocumentPane)
+{
+    BuildForm();
+    EXPECT_TRUE(Enabled(40184));
+    EXPECT_FALSE(Enabled(40183));
+    view->SendCommand(40184);
+    const bool pane = GetDocumentPaneFlag();
+    view->SendCommand(CPaperlyView::ID_DOCUMENT_PANE);
+    EXPECT_EQ(GetDocumentPaneFlag(), !pane);
+    SetDocumentPaneFlag(pane);
+    CPageNavigatorQuery query;
+    view->QueryPageNavigator(query);
+    EXPECT_EQ(Joined(calls), "GoToPage 40184 | ShowTreeCtrl 40213 | NavigatorQuery 40207 | ");
+}
+
+TEST_F(FormView, ZoomChoicesSetTheScaleMarkThemselvesAndReachTheZoomBox)
+{
+    BuildForm();
+    view->SendCommand(40021);
+    EXPECT_EQ(view->GetZoom().GetZoomPercent(), 100);
+    EXPECT_TRUE(State(40021).radio.value_or(false));
+    EXPECT_FALSE(State(40022).radio.value_or(true));
+    view->SendCommand(40024);
+    EXPECT_EQ(view->GetZoom().GetZoomMode(), 1);
+    EXPECT_TRUE(State(40024).radio.value_or(false));
+    EXPECT_EQ(GetShellSettings().ScaleType, 1);
+
+    NObj::CArray<CScaleEntry> entries;
+    view->GetScaleList(entries);
+    EXPECT_EQ(entries.Size(), 9);
+    view->ScaleChanged(CScaleEntry{0, 75});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(State(ID_ZOOM_BOX).text.value_or(QString()), QString("75%"));
+    bool enable = false;
+    view->QueryComboTarget(ID_ZOOM_BOX, enable);
+    EXPECT_TRUE(enable);
+    ClickOn(u"Name");
+    view->QueryComboTarget(ID_ZOOM_BOX, enable);
+    EXPECT_FALSE(enable);
+}
+
+// ---------------------------------------------------------------- formatting
+
+TEST_F(FormView, BoldWithNothingSelectedChangesOnlyTheFormatOfNewFields)
+{
+    BuildForm(false, CFormFile::modeDefinition);
+    auto* newFields = dynamic_cast<IFormatInfo*>(view->GetLayout());
+    ASSERT_NE(newFields, nullptr);
+    const bool wasBold = newFields->GetAttributes() & FORMAT_BOLD;
+    view->SendCommand(40067);
+    EXPECT_NE(bool(newFields->GetAttributes() & FORMAT_BOLD), wasBold);
+    for (const char16_t* name : {u"Name", u"Amount", u"When"})
+        EXPECT_FALSE(dynamic_cast<IFormatInfo*>(Field(name))->GetAttributes() & FORMAT_BOLD);
+}
+
+TEST_F(FormView, DifferentFontsLeaveTheBoxEmptyAndAChosenFontReachesBoth)
+{
+    BuildForm(false, CFormFile::modeDefinition);
+    dynamic_cast<IFormatInfo*>(Field(u"Name"))->SetFontName(CUnicodeString(u"DejaVu Sans"));
+    dynamic_cast<IFormatInfo*>(Field(u"Amount"))->SetFontName(CUnicodeString(u"DejaVu Serif"));
+    Box(u"Name")->SetSelected(true);
+    Box(u"Amount")->SetSelected(true);
+    frame->activateWindow();
+    view->setFocus();
+    QCoreApplication::processEvents();
+    const Wnd::RecordingCmdUI box = State(ID_FONT_NAME_BOX);
+    ASSERT_TRUE(box.text.has_value());
+    EXPECT_TRUE(box.text->isEmpty());
+    view->ChangeFontName(CUnicodeString(u"DejaVu Sans Mono"));
+    auto fonts = [&] {
+        std::string result;
+        for (const char16_t* name : {u"Name", u"Amount"})
+            result += S(dynamic_cast<IFormatInfo*>(Field(name))->GetFontName()) + ";";
+        return result;
+    };
+    EXPECT_EQ(fonts(), "DejaVu Sans Mono;DejaVu Sans Mono;");
+    Stack()->Undo();
+    EXPECT_EQ(fonts(), "DejaVu Sans;DejaVu Serif;");
+}
+
+TEST_F(FormView, ATypedSizeGivesWholePointsAndTurnsAutoSizeOff)
+{
+    BuildForm(false, CFormFile::modeDefinition);
+    auto* format = dynamic_cast<IFormatInfo*>(Field(u"Name"));
+    format->SetAttributes(FORMAT_AUTOSIZE_FONT, FORMAT_AUTOSIZE_FONT);
+    Box(u"Name")->SetSelected(true);
+    view->ChangeFontSize(210);
+    EXPECT_EQ(format->GetFontSize(), 10);
+    EXPECT_FALSE(format->GetAttributes() & FORMAT_AUTOSIZE_FONT);
+}
+
+TEST_F(FormView, TheOpenSheetDisablesEveryFormattingCommand)
+{
+    BuildForm(false, CFormFile::modeDefinition);
+    Box(u"Name")->SetSelected(true);
+    const int commands[] = {40066, 40067, 40068, 40069, 40091, 40092, 40093, 40094, 40095, 40096};
+    for (int id : commands)
+        EXPECT_TRUE(Enabled(id)) << id;
+    view->SendCommand(CPaperlyView::ID_FIELD_PROPERTIES);
+    for (int id : commands)
+        EXPECT_FALSE(Enabled(id)) << id;
+}
+
+TEST_F(FormView, OnlyASingleKindOfTheSheetConvertsOnApply)
+{
+    BuildForm(false, CFormFile::modeDefinition);
+    Box(u"Name")->SetSelected(true);
+    Box(u"When")->SetSelected(true);
+    view->LoadFormatFromSelection();
+    EXPECT_EQ(view->GetFormatState().kinds, 1 | 2);
+    view->ApplyFieldProperties();
+    EXPECT_EQ(Field(u"Name")->GetKind(), BLOCK_TEXT);
+    EXPECT_EQ(Field(u"When")->GetKind(), BLOCK_DATE);
+
+    // The sheet chose the date kind for a text field alone.
+    Box(u"When")->SetSelected(false);
+    view->LoadFormatFromSelection();
+    view->GetFormatState().kinds = 2;
+    view->ApplyFieldProperties();
+    EXPECT_EQ(Field(u"Name")->GetKind(), BLOCK_DATE);
+}
+
+TEST(FormViewAutoFit, TheBoxLosesTheEdgesAndAMarginByItsHeight)
+{
+    struct Case {
+        int height;
+        int expected;
+    };
+    // Edges of 2 a side; then 2 more past 20 pixels, 1 more past 14.
+    const Case cases[] = {{18, 14}, {19, 13}, {24, 18}, {25, 17}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AutoFitBox(CRect(0, 0, 100, c.height), NObj::rational(1)).Height(), c.expected) << c.height;
+    // At 200 percent the box is measured as it shows at 100.
+    EXPECT_EQ(AutoFitBox(CRect(0, 0, 200, 50), NObj::rational(2)).Height(), 17);
+}
+
+// ---------------------------------------------------------------- panes and the image export
+
+TEST_F(FormView, PanesNameTheAnchorFieldAndThePage)
+{
+    BuildForm();
+    EXPECT_EQ(S(view->GetPaneText(CPaperlyView::ID_FIELD_PANE)), "");
+    Field(u"Name")->SetSettingName(CUnicodeString(u"City"));
+    Box(u"Name")->SetSelected(true);
+    EXPECT_EQ(S(view->GetPaneText(CPaperlyView::ID_FIELD_PANE)), "Text: 1 - Name [City]");
+    Box(u"When")->SetSelected(true);
+    EXPECT_EQ(S(view->GetPaneText(CPaperlyView::ID_FIELD_PANE)), "Date: 4 - When ");
+
+    // The pane takes the width of its text.
+    auto* bar = new CNimboStatusBar(frame);
+    bar->SetIndicators({0, CPaperlyView::ID_FIELD_PANE, CPaperlyView::ID_IMAGE_PANE});
+    frame->SetStatusBar(bar);
+    const int index = bar->CommandToIndex(CPaperlyView::ID_FIELD_PANE);
+    auto width = [&] {
+        int id = 0, style = 0, pixels = 0;
+        bar->GetPaneInfo(index, id, style, pixels);
+        return pixels;
+    };
+    Box(u"When")->SetSelected(false);
+    State(CPaperlyView::ID_FIELD_PANE);
+    const int shortWidth = width();
+    Field(u"Name")->SetSettingName(CUnicodeString(u"A much longer binding name for the pane"));
+    State(CPaperlyView::ID_FIELD_PANE);
+    EXPECT_GT(width(), shortWidth);
+}
+
+TEST_F(FormView, SaveImageAsAsksByWhatTheCheckFound)
+{
+    BuildForm();
+    const std::string proposed = "SaveImage ";
+    // No errors: straight to the dialog.
+    view->SendCommand(CPaperlyView::ID_SAVE_IMAGE_AS);
+    EXPECT_TRUE(messages.texts.empty()) << Joined(messages.texts);
+    EXPECT_EQ(Joined(dialogs.shown), proposed + " | ");
+
+    struct Case {
+        int level;
+        const char16_t* start;
+    };
+    const Case cases[] = {{0, u"There are warnings"}, {1, u"There are errors"}};
+    for (const Case& c : cases) {
+        dialogs.Reset();
+        messages.Reset({NObj::idNo});
+        const std::u16string script = u"Sub Main\r\n  Set F = Form.Pages.Item(1).Fields.ItemByName(\"Name\")\r\n"
+                                      u"  Form.SetError \"x\", Array(F), " +
+                                      std::u16string(c.level == 0 ? u"EL_Warning" : u"EL_Error") + u"\r\nEnd Sub\r\n";
+        doc->GetFormFile().SetScript(CUnicodeString(script.c_str()));
+        view->SendCommand(CPaperlyView::ID_SAVE_IMAGE_AS);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0].rfind(c.start, 0), 0u) << S(CUnicodeString(messages.texts[0].c_str()));
+        EXPECT_EQ(messages.flags[0] & NObj::mbDefaultButton2, NObj::mbDefaultButton2);
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
+
+    dialogs.Reset();
+    messages.Reset();
+    view->SendCommand(CPaperlyView::ID_DESIGN_MODE);
+    view->SendCommand(CPaperlyView::ID_SAVE_IMAGE_AS);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST(FormViewImage, TheExportedPageStartsWhite)
+{
+    std::unique_ptr<CDibBitmap> bitmap = CreateWhitePageBitmap(NObj::CSize(37, 5), 300);
+    const uint8_t* table = bitmap->ColorTable();
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const uint8_t* row = bitmap->Bits() + y * bitmap->Stride();
+            const int index = (row[x / 8] >> (7 - x % 8)) & 1;
+            ASSERT_EQ(table[4 * index], 0xFF) << x << "," << y;
+            ASSERT_EQ(table[4 * index + 2], 0xFF) << x << "," << y;
+        }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormView, AFilledPageShowsItsValuesAndTheOpenEditor)
+{
+    WndTest::LoadDejaVu();
+    image = new RenderTest::CTestImageDocument(WndTest::WhiteImage(2480, 3508));
+    BuildForm();
+    Field(u"Name")->SetText(CUnicodeString(u"Ona Petraitienė"), 0);
+    Field(u"Amount")->SetText(CUnicodeString(u"125"), 0);
+    ClickOn(u"List");
+    QTest::keyClicks(view->GetActiveEditorWindow(), "Vilnius");
+    EXPECT_EQ(S(view->GetPaneText(CPaperlyView::ID_IMAGE_PANE)), "2480x3508 [300 dpi] TIFF, color, JPEG compression");
+    const QImage shot = view->grab().toImage();
+    WndTest::SaveShot(shot, "FormView");
+    // The values are drawn: something dark inside the name's box.
+    const QPoint name = Client(Row(0));
+    const int halfWidth = view->ImageToView(NObj::CPoint(Row(0).Width() / 2, 0)).x - view->ImageToView(NObj::CPoint(0, 0)).x;
+    bool inked = false;
+    for (int x = name.x() - halfWidth + 3; x < name.x() + halfWidth - 3 && !inked; ++x)
+        for (int dy = -5; dy <= 5 && !inked; ++dy)
+            inked = qGray(shot.pixel(x, name.y() + dy)) < 128;
+    EXPECT_TRUE(inked);
+}
+
+} // namespace
