@@ -41,7 +41,7 @@ std::u16string Wide(const std::string& text)
 }
 
 class CUnicodeLayerHookTest : public ::testing::Test {
-protected:
+public: // the cases' planting functions reach in
     void SetUp() override
     {
         static const fs::path base = fs::temp_directory_path();
@@ -74,6 +74,17 @@ protected:
         return port;
     }
     static bool Loaded() { return getenv("PAPERLY_TEST_LAYER_LOADED") != nullptr; }
+    // A layer loaded once stays loaded: whatever loads one runs in a process of its own.
+    static int InChild(int (*body)())
+    {
+        pid_t child = fork();
+        if (child == 0)
+            _exit(body());
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
 
     fs::path m_temp, m_target;
     std::string m_savedTemp;
@@ -81,14 +92,15 @@ protected:
 
 TEST_F(CUnicodeLayerHookTest, LoadsTheUsersOwnLayer)
 {
-    auto port = Port(1);
     Plant();
-    void* layer = Msi::LoadUnicodeLayer();
-    ASSERT_NE(layer, nullptr);
-    auto loaded = reinterpret_cast<int (*)()>(dlsym(layer, "LayerStandInLoaded"));
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded(), 145);
-    EXPECT_TRUE(port->texts.empty());
+    EXPECT_EQ(InChild([] {
+                  auto port = std::make_shared<CBoxPort>(1);
+                  Installer::SetUserInterface(port);
+                  void* layer = Msi::LoadUnicodeLayer();
+                  auto loaded = layer ? reinterpret_cast<int (*)()>(dlsym(layer, "LayerStandInLoaded")) : nullptr;
+                  return loaded && loaded() == 145 && port->texts.empty() ? 0 : 1;
+              }),
+              0);
 }
 
 TEST_F(CUnicodeLayerHookTest, RefusesWhatOthersCouldHaveWritten)
@@ -130,35 +142,31 @@ TEST_F(CUnicodeLayerHookTest, WithoutAFolderNamesTheLastOneAndCancelEnds)
     ASSERT_EQ(port->captions.size(), 1u);
     EXPECT_EQ(port->captions[0], Wide((m_temp / "plain" / "tmp").string()));
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Installer::SetUserInterface(std::make_shared<CBoxPort>(2));
-        Msi::LoadUnicodeLayer();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(InChild([] {
+                  Installer::SetUserInterface(std::make_shared<CBoxPort>(2));
+                  Msi::LoadUnicodeLayer();
+                  return 0;
+              }),
+              1);
 }
 
 TEST_F(CUnicodeLayerHookTest, TheModuleStartLoadsItOnWindows9xOnly)
 {
     Plant();
-    auto port = Port(1);
-    void* module = dlopen((std::string(PROGRAM_DIR) + "/RedbrookInstall.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto started = reinterpret_cast<int (*)()>(dlsym(module, "CustomActionModuleStarted"));
-    ASSERT_NE(started, nullptr);
-    setenv("PAPERLY_WINDOWS_VERSION", "nt 5.1", 1);
-    EXPECT_EQ(started(), 1);
-    EXPECT_FALSE(Loaded());
-    setenv("PAPERLY_WINDOWS_VERSION", "9x 4.10", 1);
-    EXPECT_EQ(started(), 1);
-    EXPECT_TRUE(Loaded());
-    EXPECT_TRUE(port->texts.empty());
-    dlclose(module);
+    EXPECT_EQ(InChild([] {
+                  auto port = std::make_shared<CBoxPort>(1);
+                  Installer::SetUserInterface(port);
+                  void* module = dlopen((std::string(PROGRAM_DIR) + "/RedbrookInstall.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+                  auto started = module ? reinterpret_cast<int (*)()>(dlsym(module, "CustomActionModuleStarted")) : nullptr;
+                  if (!started)
+                      return 10;
+                  setenv("PAPERLY_WINDOWS_VERSION", "nt 5.1", 1);
+                  if (started() != 1 || Loaded())
+                      return 11;
+                  setenv("PAPERLY_WINDOWS_VERSION", "9x 4.10", 1);
+                  return started() == 1 && Loaded() && port->texts.empty() ? 0 : 12;
+              }),
+              0);
 }
 
 } // namespace
