@@ -1,11 +1,13 @@
 // The launcher's command line, runner command line, message table and
 // supported-systems bounds.
 #include "CommandLine.h"
+#include "Languages.h"
 #include "MessageTable.h"
 #include "SupportedSystems.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +223,37 @@ TEST(SupportedSystems, BoundsAgainstThePlatformIdentity)
         EXPECT_EQ(Setup::CSupportedOperatingSystemsInfo(c.lowest, c.highest).IsCurrentSystemSupported(), c.supported);
     }
     unsetenv("PAPERLY_WINDOWS_VERSION");
+}
+
+TEST_F(CResponseFiles, TransformsNameTheirLanguages)
+{
+    for (const char* name : {"1063.mst", "1033.MST", "99999.mst", "readme.mst", "0.mst", "1049.txt", ".1031.mst"})
+        Write(name, "");
+    fs::create_directory("1040.mst");
+    std::vector<std::uint16_t> languages = Setup::GetTransformLanguages(".");
+    std::sort(languages.begin(), languages.end());
+    EXPECT_EQ(languages, (std::vector<std::uint16_t>{1033, 1063}));
+    EXPECT_EQ(Setup::GetLanguageName(1063), "Lithuanian");
+    EXPECT_EQ(Setup::GetLanguageName(1080), "Faeroese");
+    EXPECT_EQ(Setup::GetLanguageName(1064), "");
+}
+
+TEST(Languages, TheDefaultAmongTheTransforms)
+{
+    struct CCase {
+        std::vector<std::uint16_t> languages;
+        std::uint16_t system, application, expected;
+    };
+    const CCase cases[] = {
+        {{1033, 1063}, 1063, 1033, 1063}, // the system's own
+        {{1033, 2055}, 1031, 1033, 2055}, // the same primary language
+        {{1049, 1063}, 1031, 1063, 1063}, // the application's
+        {{1049, 1033}, 1031, 1063, 1033},
+        {{1049, 1036}, 1031, 1063, 0},
+        {{}, 1033, 1033, 0},
+    };
+    for (const CCase& c : cases)
+        EXPECT_EQ(Setup::GetDefaultInstallationLanguage(c.languages, c.system, c.application), c.expected);
 }
 
 } // namespace
