@@ -50,6 +50,5 @@ extern "C" SETUP_EXPORT const char* GetMessageName(int index)
     return kNames[index];
 }
 
-// A program that uses the foundation and has it linked in.
-extern "C" SETUP_EXPORT const int __NimboObjUsed = 1;
+// A program that has the foundation linked in (its start code marks the use).
 extern "C" SETUP_EXPORT const int __NimboObjLib = 1;

@@ -1,9 +1,11 @@
 // The launcher's command line, runner command line, message table and
 // supported-systems bounds.
 #include "CommandLine.h"
-#include "Languages.h"
+#include "TransformLanguages.h"
 #include "MessageTable.h"
 #include "SupportedSystems.h"
+
+#include <ModuleStart.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+
+NOBJ_MODULE_CALLBACKS(nullptr, nullptr);
 
 namespace {
 

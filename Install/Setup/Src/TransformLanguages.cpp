@@ -1,5 +1,5 @@
 // The installation's transforms and the languages they name.
-#include "Languages.h"
+#include "TransformLanguages.h"
 
 #include "CommandLine.h"
 

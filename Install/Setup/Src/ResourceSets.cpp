@@ -1,0 +1,90 @@
+#include "ResourceSets.h"
+
+#include <Languages.h>
+#include <Unicode/CodePage.h>
+
+#include <algorithm>
+#include <dlfcn.h>
+
+namespace Setup {
+
+bool IsDisplayable(std::uint16_t language)
+{
+    int code = NObj::LanguageCodeFromLangId(language);
+    if (code < 0)
+        return Unicode::AnsiCodePage() == 65001;
+    return NObj::CanDisplayLanguage(code);
+}
+
+CResourceSets::CResourceSets(const std::string& folder)
+{
+    for (const char* name : {"PaperlyRes0.so", "PaperlyRes18.so"}) {
+        void* module = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module)
+            continue;
+        m_modules.push_back(module);
+        auto resources = reinterpret_cast<NObjGetModuleResourcesFn>(dlsym(module, "NObjGetModuleResources"));
+        const NObjResources* set = resources ? resources() : nullptr;
+        if (set && set->dataVersion == NOBJ_MODULE_DATA_VERSION)
+            m_sets.push_back(set);
+    }
+    std::sort(m_sets.begin(), m_sets.end(),
+              [](const NObjResources* a, const NObjResources* b) { return a->language < b->language; });
+}
+
+CResourceSets::~CResourceSets()
+{
+    for (void* module : m_modules)
+        dlclose(module);
+}
+
+bool CResourceSets::FindResourceLanguage(std::uint16_t& language)
+{
+    for (const NObjResources* set : m_sets)
+        if ((set->language & 0x3FF) == (language & 0x3FF) && IsDisplayable(set->language)) {
+            m_override = language = set->language;
+            return true;
+        }
+    return false;
+}
+
+const NObjResources* CResourceSets::Set(std::uint16_t language) const
+{
+    for (const NObjResources* set : m_sets)
+        if (set->language == language)
+            return set;
+    return nullptr;
+}
+
+std::u16string CResourceSets::LoadResourceStringInLanguage(int number, std::uint16_t language) const
+{
+    const NObjResources* set = Set(language);
+    if (!set)
+        return {};
+    const NObjString* end = set->strings + set->stringCount;
+    const NObjString* found = std::lower_bound(set->strings, end, std::uint32_t(number),
+                                               [](const NObjString& s, std::uint32_t id) { return s.id < id; });
+    if (found == end || found->id != std::uint32_t(number))
+        return {};
+    return std::u16string(found->text, found->length);
+}
+
+std::u16string CResourceSets::LoadResourceString(int number, std::uint16_t language) const
+{
+    return LoadResourceStringInLanguage(number, m_override ? m_override : language);
+}
+
+const NObjDialog* CResourceSets::FindDialog(int number, std::uint16_t language) const
+{
+    const NObjResources* set = Set(language);
+    if (!set)
+        return nullptr;
+    for (std::uint32_t i = 0; i < set->resourceCount; ++i) {
+        const NObjResource& resource = set->resources[i];
+        if (resource.type == NOBJ_RT_DIALOG && !resource.name && resource.number == number)
+            return static_cast<const NObjDialog*>(resource.data);
+    }
+    return nullptr;
+}
+
+} // namespace Setup
