@@ -130,17 +130,26 @@ CSetupApp::CSetupApp(const std::string& launcher, const std::vector<std::string>
 
 int CSetupApp::Main()
 {
+    std::u16string report;
     try {
         Run();
     } catch (const CCheckFailure& failure) {
-        Show(failure.text, kIconStop);
+        report = failure.text;
         m_exitCode = failure.code;
     } catch (const CFileError& error) {
-        Show(Wide(error.path), kIconStop);
+        report = Wide(error.path);
         m_exitCode = kEscaped;
     } catch (const std::exception& error) {
-        Show(Wide(error.what()), kIconStop);
+        report = Wide(error.what());
         m_exitCode = kEscaped;
+    }
+    if (!report.empty()) {
+        try {
+            Show(report, kIconStop);
+        } catch (const std::exception& error) {
+            // A box that cannot be shown must not lose the code.
+            std::fprintf(stderr, "%s\n", error.what());
+        }
     }
     return int(m_exitCode);
 }
@@ -372,6 +381,7 @@ bool CSetupApp::RunProcess(const std::string& command, std::int64_t& exitCode, b
     Process::CProcess process;
     Process::CStartOptions options;
     options.exitCodeChannel = true;
+    arguments.erase(arguments.begin()); // the program's own path is argv[0]
     if (process.Start(program, arguments, options) != 0)
         return false;
     Process::CExit exit;
