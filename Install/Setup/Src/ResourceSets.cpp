@@ -74,17 +74,27 @@ std::u16string CResourceSets::LoadResourceString(int number, std::uint16_t langu
     return LoadResourceStringInLanguage(number, m_override ? m_override : language);
 }
 
-const NObjDialog* CResourceSets::FindDialog(int number, std::uint16_t language) const
+const void* CResourceSets::Find(int type, int number, std::uint16_t language) const
 {
     const NObjResources* set = Set(language);
     if (!set)
         return nullptr;
     for (std::uint32_t i = 0; i < set->resourceCount; ++i) {
         const NObjResource& resource = set->resources[i];
-        if (resource.type == NOBJ_RT_DIALOG && !resource.name && resource.number == number)
-            return static_cast<const NObjDialog*>(resource.data);
+        if (resource.type == type && !resource.name && resource.number == number)
+            return resource.data;
     }
     return nullptr;
+}
+
+const NObjDialog* CResourceSets::FindDialog(int number, std::uint16_t language) const
+{
+    return static_cast<const NObjDialog*>(Find(NOBJ_RT_DIALOG, number, language));
+}
+
+const NObjImage* CResourceSets::FindIcon(int number, std::uint16_t language) const
+{
+    return static_cast<const NObjImage*>(Find(NOBJ_RT_GROUP_ICON, number, language));
 }
 
 } // namespace Setup

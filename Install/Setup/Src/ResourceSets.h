@@ -28,10 +28,12 @@ public:
     std::u16string LoadResourceString(int number, std::uint16_t language) const;
     std::u16string LoadResourceStringInLanguage(int number, std::uint16_t language) const;
     const NObjDialog* FindDialog(int number, std::uint16_t language) const;
+    const NObjImage* FindIcon(int number, std::uint16_t language) const;
     std::uint16_t Override() const { return m_override; }
 
 private:
     const NObjResources* Set(std::uint16_t language) const;
+    const void* Find(int type, int number, std::uint16_t language) const;
     std::vector<void*> m_modules;
     std::vector<const NObjResources*> m_sets; // ascending by language
     std::uint16_t m_override = 0;

@@ -2,6 +2,7 @@
 
 #include "FileVersion.h"
 #include "IniFile.h"
+#include "LanguageDialog.h"
 #include "TransformLanguages.h"
 #include "SupportedSystems.h"
 
@@ -15,6 +16,8 @@
 #include <WindowsVersion.h>
 
 #include <sys/acl.h>
+
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -115,6 +118,25 @@ void TakeFolderRights(const std::string& folder, const std::string& file)
     chmod(file.c_str(), status.st_mode & 0666);
     if (chown(file.c_str(), uid_t(-1), status.st_gid) != 0)
         return; // a group we are not in: the mode is what we can give
+}
+
+// The window layer's application, made when a window is first shown; false
+// where no window can be shown at all.
+bool WindowsCanBeShown()
+{
+    if (QApplication::instance())
+        return true;
+    auto named = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("QT_QPA_PLATFORM"))
+        return false;
+    static int argc = 1;
+    static char name[] = "Setup";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return true;
 }
 
 } // namespace
@@ -316,7 +338,27 @@ bool CSetupApp::ChooseLanguage(const CSetupCommandLine& commandLine, std::uint16
         CheckLanguage(IsDisplayable(language), 15, fallback, language);
         return true;
     }
-    // The language dialog is not built yet: its missing template takes the default.
+    if (!m_quiet && !m_advertise && m_languageDialogEnabled && WindowsCanBeShown()) {
+        const std::uint16_t dialogLanguage = m_resources.Override() ? m_resources.Override() : m_language;
+        std::uint16_t preselected = fallback;
+        while (true) {
+            CSelectLanguageDialog dialog(m_resources, dialogLanguage, languages, preselected);
+            int result = dialog.DoModal(nullptr);
+            if (result == -1)
+                break; // no template: the default, as if OK had been pressed
+            if (result != 1)
+                return false;
+            language = dialog.Selected();
+            if (IsDisplayable(language))
+                return true;
+            std::u16string text = String(16);
+            std::size_t at = text.find(u"%0");
+            if (at != std::u16string::npos)
+                text.replace(at, 2, Wide(GetLanguageName(language)));
+            Show(text, kIconInformation);
+            preselected = language;
+        }
+    }
     CheckWithCommandLine(fallback != 0, 12);
     language = fallback;
     return true;

@@ -59,6 +59,9 @@ protected:
                  {"LD_LIBRARY_PATH", PROGRAM_DIR},
                  {"LANG", "en_US.UTF-8"},
                  {"LC_ALL", ""},
+                 {"QT_QPA_PLATFORM", ""}, // no window can be shown: no dialog waits
+                 {"DISPLAY", ""},
+                 {"WAYLAND_DISPLAY", ""},
                  {"PAPERLY_WINDOWS_VERSION", "nt 5.1.2"},
                  {"PAPERLY_INSTALL_ANSWERS", (m_temp / "answers").string()}};
         Answers("");
