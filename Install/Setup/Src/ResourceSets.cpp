@@ -10,8 +10,10 @@ namespace Setup {
 
 bool IsDisplayable(std::uint16_t language)
 {
+    // The launcher's earlier build of the foundation has the first 48 languages of the table.
+    constexpr int kLauncherLanguages = 48;
     int code = NObj::LanguageCodeFromLangId(language);
-    if (code < 0)
+    if (code < 0 || code >= kLauncherLanguages)
         return Unicode::AnsiCodePage() == 65001;
     return NObj::CanDisplayLanguage(code);
 }

@@ -8,7 +8,9 @@
 
 #include "Installer/UserInterface.h"
 
+#include <FileSystem.h>
 #include <Languages.h>
+#include <String.h>
 #include <Process/Process.h>
 #include <Registry.h>
 #include <Unicode/CodePage.h>
@@ -18,6 +20,7 @@
 #include <sys/acl.h>
 
 #include <QApplication>
+#include <Wnd/MessageBox.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +41,9 @@ constexpr std::uint32_t kIconStop = 0x10;
 constexpr std::uint32_t kIconInformation = 0x40;
 constexpr std::uint32_t kYesNo = 0x04;
 constexpr int kYes = 6;
+constexpr std::uint32_t kIconWarning = 0x30;
 constexpr int kNotStarted = 17;
+constexpr int kLogNotMoved = 18;
 constexpr int kEscaped = 1603;
 const char* const kRunner = "paperly-install";
 const char* const kEngine = "libInstallerEngine.so";
@@ -188,6 +193,9 @@ std::u16string CSetupApp::String(int number) const
 
 int CSetupApp::Show(const std::u16string& text, std::uint32_t flags)
 {
+    // The window layer's box where a window can be shown, else the installer's port (silent or scripted).
+    if (!m_quiet && WindowsCanBeShown())
+        return Wnd::MessageBox(nullptr, QString::fromStdU16String(text), QString::fromStdU16String(m_title), int(flags));
     if (!m_quiet)
         return Installer::UserInterface()->MessageBox(0, text, m_title, flags);
     std::printf("%s\r\n", Unicode::Utf16ToUtf8Lenient(text).c_str());
@@ -374,7 +382,7 @@ bool CSetupApp::AddLogOption(std::string& command, const std::string& options, c
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return false;
-    logPath = (folder / (packageName + ".log")).string();
+    logPath = NObj::FileSystem::SpellPathAsOnDisk(NObj::CString((folder / (packageName + ".log")).string().c_str())).Ptr();
     command += " /L" + options + " \"" + logPath + "\"";
     return true;
 }
@@ -396,7 +404,11 @@ void CSetupApp::MoveLogToInstallFolder(const std::string& logPath, const std::st
     }
     if (error) {
         // The installer's code stands; the user learns where the log stayed.
-        static_cast<void>(Show(Wide(logPath), kIconInformation));
+        std::u16string text = String(kLogNotMoved);
+        std::size_t at = text.find(u"%0");
+        if (at != std::u16string::npos)
+            text.replace(at, 2, Wide(logPath));
+        Show(text, kIconWarning);
         return;
     }
     TakeFolderRights(folder, target.string());

@@ -3,8 +3,6 @@
 #include "LanguageDialog.h"
 #include "SetupApp.h"
 
-#include "Installer/UserInterface.h"
-
 #include <Wnd/Controls.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -72,7 +71,6 @@ protected:
     {
         setenv("LANG", m_saved.c_str(), 1);
         unsetenv("PAPERLY_ANSI_CODEPAGE");
-        Installer::SetUserInterface(nullptr);
     }
     std::string m_saved;
 };
@@ -127,19 +125,6 @@ TEST_F(CLanguageDialogTest, OkStaysOffWhileNothingIsChosen)
     EXPECT_EQ(missing.DoModal(nullptr), -1);
 }
 
-// Remembers the boxes and answers OK.
-class CBoxes : public Installer::CSilentUserInterface {
-public:
-    int MessageBox(Installer::WindowId, std::u16string_view text, std::u16string_view, std::uint32_t flags) override
-    {
-        texts.emplace_back(text);
-        this->flags.push_back(flags);
-        return 1;
-    }
-    std::vector<std::u16string> texts;
-    std::vector<std::uint32_t> flags;
-};
-
 TEST_F(CLanguageDialogTest, ALanguageThatCannotBeShownIsRefusedAndAskedAgain)
 {
     std::string pattern = (fs::temp_directory_path() / "paperly-setup-dialog-XXXXXX").string();
@@ -156,13 +141,18 @@ TEST_F(CLanguageDialogTest, ALanguageThatCannotBeShownIsRefusedAndAskedAgain)
     setenv("PAPERLY_REGISTRY", (folder / "registry").c_str(), 1);
     setenv("LANG", "en_US.UTF-8", 1);
     setenv("PAPERLY_ANSI_CODEPAGE", "1252", 1);
-    auto boxes = std::make_shared<CBoxes>();
-    Installer::SetUserInterface(boxes);
-
     std::vector<QString> preselected;
+    QString box;
     CDialogScript script({[&](QDialog& window) {
                               preselected.push_back(List(window)->currentText());
                               Choose(window, QStringLiteral("Russian"));
+                          },
+                          [&](QDialog& window) {
+                              auto* message = qobject_cast<QMessageBox*>(&window);
+                              ASSERT_NE(message, nullptr);
+                              box = message->text();
+                              EXPECT_EQ(message->icon(), QMessageBox::Information);
+                              message->accept();
                           },
                           [&](QDialog& window) {
                               preselected.push_back(List(window)->currentText());
@@ -170,11 +160,9 @@ TEST_F(CLanguageDialogTest, ALanguageThatCannotBeShownIsRefusedAndAskedAgain)
                           }});
     Setup::CSetupApp app((folder / "Setup").string(), {"Setup"});
     EXPECT_EQ(app.Main(), 0);
+    EXPECT_EQ(script.Done(), 3u);
     EXPECT_EQ(preselected, (std::vector<QString>{QStringLiteral("English (United States)"), QStringLiteral("Russian")}));
-    ASSERT_EQ(boxes->texts.size(), 1u);
-    EXPECT_EQ(boxes->texts[0],
-              u"The selected interface language:\n Russian\nis not supported in current code page of the operating system.");
-    EXPECT_EQ(boxes->flags[0], 0x40u);
+    EXPECT_EQ(box, QStringLiteral("The selected interface language:\n Russian\nis not supported in current code page of the operating system."));
     std::ifstream in(record);
     std::string recorded((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(recorded.find("TRANSFORMS=" + (folder / "1033.mst").string()), std::string::npos) << recorded;

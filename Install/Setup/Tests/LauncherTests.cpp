@@ -306,6 +306,15 @@ TEST_F(CLauncherTest, TheLogMovesIntoTheProductsFolderWithItsRights)
     acl_free(text);
     acl_free(moved);
 
+    // A log that cannot be moved stays, with a warning; the installer's code stands.
+    fs::remove(installed / "p.log");
+    fs::create_directories(installed / "p.log" / "taken");
+    CRun kept = Run({"/q"});
+    EXPECT_EQ(kept.code, 1603);
+    EXPECT_NE(kept.out.find("The installation log could not be moved into the program folder."), std::string::npos)
+        << kept.out;
+    EXPECT_EQ(ReadAll(m_temp / "tmp" / "p.log"), "log");
+
     // A log option of the runner's own after /V: no second one, nothing moved.
     fs::remove(m_temp / "record");
     EXPECT_EQ(Run({"/q", "/v", "/l*v", "x.log"}).code, 1603);
