@@ -1,7 +1,7 @@
 #include "SetupApp.h"
 
 #include "FileVersion.h"
-#include "IniFile.h"
+#include "StoreSetting.h"
 #include "LanguageDialog.h"
 #include "TransformLanguages.h"
 #include "SupportedSystems.h"
@@ -12,7 +12,6 @@
 #include <Languages.h>
 #include <String.h>
 #include <Process/Process.h>
-#include <Registry.h>
 #include <Unicode/CodePage.h>
 #include <Unicode/Utf.h>
 #include <WindowsVersion.h>
@@ -76,19 +75,11 @@ std::u16string Wide(const std::string& text)
     return Unicode::ToUtf16(text, Unicode::AnsiCodePage());
 }
 
-std::string ReadMachineString(const std::u16string& path, const std::u16string& name)
-{
-    NRegistry::CKey key;
-    std::u16string value;
-    if (key.Open(NRegistry::ERoot::LocalMachine, path, NRegistry::EAccess::Read) != NRegistry::EStatus::Ok
-        || key.ReadString(name, value) != NRegistry::EStatus::Ok)
-        return {};
-    return Unicode::FromUtf16(value, Unicode::AnsiCodePage());
-}
-
 std::string InstallerLocation()
 {
-    return ReadMachineString(u"Software\\Microsoft\\Windows\\CurrentVersion\\Installer", u"InstallerLocation");
+    return CStoreSetting("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion", "Installer",
+                         "InstallerLocation")
+        .Get();
 }
 
 // The engine's version through its DllGetVersion; 0.0 when it cannot be asked.
@@ -226,25 +217,32 @@ void CSetupApp::Run()
 
     fs::path ini = fs::path(m_launcher).replace_extension("ini");
     Check(fs::is_regular_file(ini), 4);
-    CIniFile settings(ini.string());
-    if (std::string product = settings.Get("Startup", "Product"); !product.empty())
+    // The launcher's settings: its ini file as their store, each read once.
+    auto setting = [&](const char* section, const std::string& key) {
+        return CStoreSetting(ini.string(), section, key).Get();
+    };
+    auto flag = [&](const char* key, char letter) {
+        std::string value = setting("Startup", key);
+        return !value.empty() && (value[0] == letter || value[0] == letter - 'A' + 'a');
+    };
+    if (std::string product = setting("Startup", "Product"); !product.empty())
         m_title = Wide(product);
-    m_languageDialogEnabled = !settings.Flag("Startup", "EnableLangDlg", 'N');
+    m_languageDialogEnabled = !flag("EnableLangDlg", 'N');
     const NObj::CWindowsVersion system = NObj::CurrentWindowsVersion();
-    const bool wait = !(settings.Flag("Startup", "MultiDisk", 'Y') && system.IsWindows9x());
-    const bool serverInstead = settings.Flag("Startup", "SubstAdminModeBySERVERproperty", 'Y') && m_admin;
+    const bool wait = !(flag("MultiDisk", 'Y') && system.IsWindows9x());
+    const bool serverInstead = flag("SubstAdminModeBySERVERproperty", 'Y') && m_admin;
 
-    std::string packageName = settings.Get("Startup", "PackageName");
+    std::string packageName = setting("Startup", "PackageName");
     Check(!packageName.empty(), 5);
     std::string package = (fs::path(m_folder) / packageName).string();
     Check(fs::is_regular_file(package), 6);
 
     const char* line = system.IsWindowsNT() ? "WinNT" : "Win9X";
-    CSupportedOperatingSystemsInfo supported(settings.Get("SupportedOS", std::string(line) + "min"),
-                                             settings.Get("SupportedOS", std::string(line) + "max"));
+    CSupportedOperatingSystemsInfo supported(setting("SupportedOS", std::string(line) + "min"),
+                                             setting("SupportedOS", std::string(line) + "max"));
     Check(supported.IsCurrentSystemSupported(), 13);
 
-    std::string runner = EnsureInstallerEngine(settings.Get("Startup", "MsiVersion"));
+    std::string runner = EnsureInstallerEngine(setting("Startup", "MsiVersion"));
 
     std::uint16_t language = 0;
     if (!ChooseLanguage(commandLine, language)) {
@@ -252,12 +250,12 @@ void CSetupApp::Run()
         return;
     }
     std::string transform = language ? (fs::path(m_folder) / (std::to_string(language) + ".mst")).string() : "";
-    std::string arguments = commandLine.msiexecArguments.empty() ? settings.Get("Startup", "CmdLine")
+    std::string arguments = commandLine.msiexecArguments.empty() ? setting("Startup", "CmdLine")
                                                                   : commandLine.msiexecArguments;
     std::string action = serverInstead ? "I" : commandLine.action;
     std::string command = BuildMsiexecCommandLine(runner, action, package, transform, arguments, commandLine.uiLevel);
     std::string logPath;
-    bool logCreated = AddLogOption(command, settings.Get("Startup", "LogOptions"), fs::path(packageName).stem().string(),
+    bool logCreated = AddLogOption(command, setting("Startup", "LogOptions"), fs::path(packageName).stem().string(),
                                    logPath);
     if (m_engineUpdated)
         command += " MSIUPDATEREBOOT=1";
@@ -270,7 +268,7 @@ void CSetupApp::Run()
     // The installer's code is taken first: nothing after it may lose it.
     m_exitCode = wait ? code : 0;
     if (logCreated && wait)
-        MoveLogToInstallFolder(logPath, settings.Get("Startup", "ProductCode"));
+        MoveLogToInstallFolder(logPath, setting("Startup", "ProductCode"));
     if (!m_quiet && m_engineUpdated && Show(String(14), kIconInformation | kYesNo) == kYes) {
         std::int64_t ignored = 0;
         std::string restart = Process::FindProgram("systemctl");
@@ -389,8 +387,12 @@ bool CSetupApp::AddLogOption(std::string& command, const std::string& options, c
 
 void CSetupApp::MoveLogToInstallFolder(const std::string& logPath, const std::string& productCode)
 {
-    std::string folder = ReadMachineString(
-        u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Wide(productCode), u"InstallLocation");
+    std::string folder =
+        productCode.empty()
+            ? std::string()
+            : CStoreSetting("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", productCode,
+                            "InstallLocation")
+                  .Get();
     std::error_code error;
     if (folder.empty() || !fs::is_directory(folder, error) || !fs::is_regular_file(logPath, error))
         return;

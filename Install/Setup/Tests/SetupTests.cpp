@@ -3,7 +3,10 @@
 #include "CommandLine.h"
 #include "TransformLanguages.h"
 #include "MessageTable.h"
+#include "StoreSetting.h"
 #include "SupportedSystems.h"
+
+#include <Registry.h>
 
 #include <ModuleStart.h>
 
@@ -227,6 +230,44 @@ TEST(SupportedSystems, BoundsAgainstThePlatformIdentity)
         EXPECT_EQ(Setup::CSupportedOperatingSystemsInfo(c.lowest, c.highest).IsCurrentSystemSupported(), c.supported);
     }
     unsetenv("PAPERLY_WINDOWS_VERSION");
+}
+
+TEST_F(CResponseFiles, SettingsLiveWhereTheirStoreTextSays)
+{
+    setenv("PAPERLY_REGISTRY", (m_temp / "registry").c_str(), 1);
+    {
+        NRegistry::CKey machine, user;
+        ASSERT_EQ(machine.Create(NRegistry::ERoot::LocalMachine, u"Software\\Quorvel\\Setup\\Startup"), NRegistry::EStatus::Ok);
+        ASSERT_EQ(machine.WriteString(u"Product", u"machine"), NRegistry::EStatus::Ok);
+        ASSERT_EQ(user.Create(NRegistry::ERoot::CurrentUser, u"Software\\Quorvel\\Startup"), NRegistry::EStatus::Ok);
+        ASSERT_EQ(user.WriteString(u"Product", u"user"), NRegistry::EStatus::Ok);
+    }
+    Write("Setup.ini", "; comment\n[startup]\n  product =  from the file  \nEmpty=\n[Other]\nProduct=other\n");
+    struct CCase {
+        const char* store;
+        const char* section;
+        const char* name;
+        const char* expected;
+    };
+    const CCase cases[] = {
+        {"HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Setup", "Startup", "Product", "machine"},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\quorvel\\setup", "STARTUP", "PRODUCT", "machine"},
+        {"hkey_local_machine\\Software\\Quorvel\\Setup", "Startup", "Product", "default"}, // an ini file's path
+        {"HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Setup", "Startup", "Missing", "default"},
+        {"HKEY_NOWHERE\\Software", "Startup", "Product", "default"},
+        {"*Software\\Quorvel", "Startup", "Product", "user"},
+        {"*\\Software\\Quorvel", "Startup", "Product", "user"},
+        {"Setup.ini", "Startup", "Product", "from the file"},
+        {"Setup.ini", "Startup", "Empty", "default"},
+        {"Setup.ini", "Other", "Product", "other"},
+        {"Missing.ini", "Startup", "Product", "default"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.store);
+        EXPECT_EQ(Setup::CStoreSetting(c.store, c.section, c.name, "default").Get(), c.expected);
+    }
+    EXPECT_THROW(Setup::CStoreSetting("", "Startup", "Product"), std::logic_error);
+    unsetenv("PAPERLY_REGISTRY");
 }
 
 TEST_F(CResponseFiles, TransformsNameTheirLanguages)

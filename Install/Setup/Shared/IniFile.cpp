@@ -49,10 +49,4 @@ std::string CIniFile::Get(const std::string& section, const std::string& key) co
     return found == m_values.end() ? std::string() : found->second;
 }
 
-bool CIniFile::Flag(const std::string& section, const std::string& key, char letter) const
-{
-    std::string value = Get(section, key);
-    return !value.empty() && (value[0] == letter || value[0] == letter - 'A' + 'a');
-}
-
 } // namespace Setup

@@ -12,8 +12,6 @@ public:
     explicit CIniFile(const std::string& path);
     // The value, blanks around it removed; empty when missing.
     std::string Get(const std::string& section, const std::string& key) const;
-    // The first character of the upper-cased value is the flag.
-    bool Flag(const std::string& section, const std::string& key, char letter) const;
 
 private:
     std::map<std::string, std::string> m_values; // "SECTION\nKEY"
