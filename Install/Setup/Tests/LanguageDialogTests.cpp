@@ -166,6 +166,13 @@ TEST_F(CLanguageDialogTest, ALanguageThatCannotBeShownIsRefusedAndAskedAgain)
     std::ifstream in(record);
     std::string recorded((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(recorded.find("TRANSFORMS=" + (folder / "1033.mst").string()), std::string::npos) << recorded;
+
+    // Cancel ends the launcher with -1 and starts nothing more.
+    fs::remove(record);
+    CDialogScript cancel({[](QDialog& window) { window.findChild<QPushButton*>(QStringLiteral("2"))->click(); }});
+    EXPECT_EQ(Setup::CSetupApp((folder / "Setup").string(), {"Setup"}).Main(), -1);
+    EXPECT_EQ(cancel.Done(), 1u);
+    EXPECT_FALSE(fs::exists(record));
     unsetenv("PAPERLY_FAKE_RECORD");
     fs::remove_all(folder);
 }

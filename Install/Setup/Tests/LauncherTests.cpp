@@ -202,6 +202,8 @@ TEST_F(CLauncherTest, FailedChecksEndWithTheirNumber)
     run = Run({});
     EXPECT_EQ(run.code, 5);
     EXPECT_EQ(run.out, "");
+    // A response file that cannot be read escapes as a failure: 1603, not 0.
+    EXPECT_EQ(Run({"/q", "@" + (m_temp / "missing.txt").string()}).code, 1603);
     // A bad command line: message 3 with the command line above it.
     Answers("message | Invalid parameters in the command line. | IDOK\n");
     EXPECT_EQ(Run({"/f"}).code, 3);
