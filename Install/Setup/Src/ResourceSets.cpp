@@ -27,11 +27,12 @@ CResourceSets::CResourceSets(const std::string& folder)
         m_modules.push_back(module);
         auto resources = reinterpret_cast<NObjGetModuleResourcesFn>(dlsym(module, "NObjGetModuleResources"));
         const NObjResources* set = resources ? resources() : nullptr;
+        auto messageId = reinterpret_cast<int (*)(const char16_t*)>(dlsym(module, "GetResourceID"));
         if (set && set->dataVersion == NOBJ_MODULE_DATA_VERSION)
-            m_sets.push_back(set);
+            m_sets.push_back({set, messageId});
     }
     std::sort(m_sets.begin(), m_sets.end(),
-              [](const NObjResources* a, const NObjResources* b) { return a->language < b->language; });
+              [](const CSet& a, const CSet& b) { return a.resources->language < b.resources->language; });
 }
 
 CResourceSets::~CResourceSets()
@@ -42,20 +43,33 @@ CResourceSets::~CResourceSets()
 
 bool CResourceSets::FindResourceLanguage(std::uint16_t& language)
 {
-    for (const NObjResources* set : m_sets)
-        if ((set->language & 0x3FF) == (language & 0x3FF) && IsDisplayable(set->language)) {
-            m_override = language = set->language;
+    for (const CSet& set : m_sets)
+        if ((set.resources->language & 0x3FF) == (language & 0x3FF) && IsDisplayable(set.resources->language)) {
+            m_override = language = set.resources->language;
             return true;
         }
     return false;
 }
 
+const CResourceSets::CSet* CResourceSets::FindSet(std::uint16_t language) const
+{
+    for (const CSet& set : m_sets)
+        if (set.resources->language == language)
+            return &set;
+    return nullptr;
+}
+
 const NObjResources* CResourceSets::Set(std::uint16_t language) const
 {
-    for (const NObjResources* set : m_sets)
-        if (set->language == language)
-            return set;
-    return nullptr;
+    const CSet* set = FindSet(language);
+    return set ? set->resources : nullptr;
+}
+
+std::u16string CResourceSets::LoadMessageInLanguage(const std::u16string& name, std::uint16_t language) const
+{
+    const CSet* set = FindSet(language);
+    int id = set && set->messageId ? set->messageId(name.c_str()) : 0;
+    return id ? LoadResourceStringInLanguage(id, language) : std::u16string();
 }
 
 std::u16string CResourceSets::LoadResourceStringInLanguage(int number, std::uint16_t language) const

@@ -29,13 +29,21 @@ public:
     std::u16string LoadResourceStringInLanguage(int number, std::uint16_t language) const;
     const NObjDialog* FindDialog(int number, std::uint16_t language) const;
     const NObjImage* FindIcon(int number, std::uint16_t language) const;
+    // The text a set holds under a message name (its own message table);
+    // empty when that set has no such name.
+    std::u16string LoadMessageInLanguage(const std::u16string& name, std::uint16_t language) const;
     std::uint16_t Override() const { return m_override; }
 
 private:
     const NObjResources* Set(std::uint16_t language) const;
     const void* Find(int type, int number, std::uint16_t language) const;
     std::vector<void*> m_modules;
-    std::vector<const NObjResources*> m_sets; // ascending by language
+    struct CSet {
+        const NObjResources* resources;
+        int (*messageId)(const char16_t* name);
+    };
+    const CSet* FindSet(std::uint16_t language) const;
+    std::vector<CSet> m_sets; // ascending by language
     std::uint16_t m_override = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "FileVersion.h"
 #include "StoreSetting.h"
 #include "LanguageDialog.h"
+#include "MessageSource.h"
 #include "TransformLanguages.h"
 #include "SupportedSystems.h"
 
@@ -152,7 +153,8 @@ int CSetupApp::Main()
     try {
         Run();
     } catch (const CCheckFailure& failure) {
-        report = failure.text;
+        // Every failure text is carried by ERR_SETUP.
+        report = CMessageSource(m_resources).Format("ERR_SETUP", m_language, {failure.text});
         m_exitCode = failure.code;
     } catch (const CFileError& error) {
         report = Wide(error.path);
@@ -357,11 +359,7 @@ bool CSetupApp::ChooseLanguage(const CSetupCommandLine& commandLine, std::uint16
             language = dialog.Selected();
             if (IsDisplayable(language))
                 return true;
-            std::u16string text = String(16);
-            std::size_t at = text.find(u"%0");
-            if (at != std::u16string::npos)
-                text.replace(at, 2, Wide(GetLanguageName(language)));
-            Show(text, kIconInformation);
+            Show(SubstituteParameters(String(16), {Wide(GetLanguageName(language))}), kIconInformation);
             preselected = language;
         }
     }
@@ -406,11 +404,7 @@ void CSetupApp::MoveLogToInstallFolder(const std::string& logPath, const std::st
     }
     if (error) {
         // The installer's code stands; the user learns where the log stayed.
-        std::u16string text = String(kLogNotMoved);
-        std::size_t at = text.find(u"%0");
-        if (at != std::u16string::npos)
-            text.replace(at, 2, Wide(logPath));
-        Show(text, kIconWarning);
+        Show(SubstituteParameters(String(kLogNotMoved), {Wide(logPath)}), kIconWarning);
         return;
     }
     TakeFolderRights(folder, target.string());

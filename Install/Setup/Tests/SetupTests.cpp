@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "TransformLanguages.h"
 #include "MessageTable.h"
+#include "MessageSource.h"
 #include "StoreSetting.h"
 #include "SupportedSystems.h"
 
@@ -197,6 +198,37 @@ TEST(MessageTable, IsExportedFromTheProgram)
     pclose(pipe);
     for (const char* name : {" GetResourceID\n", " NumberOfMessages\n", " GetMessageName\n", " __NimboObjUsed\n", " __NimboObjLib\n"})
         EXPECT_NE(symbols.find(name), std::string::npos) << name;
+}
+
+TEST(MessageTable, IsTheSourceOfTheLaunchersMessageTexts)
+{
+    Setup::CResourceSets resources(PROGRAM_DIR);
+    Setup::CMessageSource messages(resources);
+    struct CCase {
+        const char* name;
+        std::uint16_t language;
+        std::u16string text;
+    };
+    const CCase cases[] = {
+        {"ERR_SETUP", 1033, u"%0"},
+        {"ERR_SETUP", 1063, u"%0"},
+        {"ERR_CANT_WRITE_TO_REGISTRY", 1033, u"Access to Windows registry key %0\\%1\\%2 is prohibited."},
+        {"ERR_CANT_WRITE_TO_REGISTRY", 1063, u"Prieiga prie Windows registro rakto %0\\%1\\%2 draudžiama."},
+        {"ERR_FILE_NOT_FOUND", 1063, u"%0 was not found."}, // English where Lithuanian has none
+        {"CURRENT_LANGUAGE_NAME", 1063, u"Lietuvių (Lithuanian)"},
+        {"MSG_BUTTON_OK", 1033, u""},                       // not the launcher's
+        {"err_setup", 1033, u""},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(messages.Text(c.name, c.language), c.text);
+    }
+    EXPECT_EQ(messages.Format("ERR_CANT_WRITE_TO_REGISTRY", 1033, {u"HKEY_LOCAL_MACHINE", u"Software", u"Value"}),
+              u"Access to Windows registry key HKEY_LOCAL_MACHINE\\Software\\Value is prohibited.");
+    EXPECT_EQ(messages.Format("ERR_SETUP", 1033, {u"text"}), u"text");
+    // Every name of the launcher's table has a text.
+    for (int i = 0; i < NumberOfMessages(); ++i)
+        EXPECT_NE(messages.Text(GetMessageName(i), 1063), u"") << GetMessageName(i);
 }
 
 TEST(SupportedSystems, BoundsAgainstThePlatformIdentity)
