@@ -188,6 +188,20 @@ TEST_F(CLibhatchTest, PlantedLinksAreNeverFollowed)
     EXPECT_TRUE(port->boxes.empty());
 }
 
+TEST_F(CLibhatchTest, AnotherUsersProbeFileFailsTheFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can plant another user's file";
+    Port(1);
+    fs::create_directories(m_temp / "tmp");
+    std::ofstream(m_temp / "tmp" / "~quor0") << "theirs";
+    ASSERT_EQ(chown((m_temp / "tmp" / "~quor0").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(m_extract(Install(Bytes(20))), 0u);
+    EXPECT_EQ(ReadAll(m_temp / "tmp" / "~quor0"), "theirs");
+    EXPECT_FALSE(fs::exists(m_temp / "tmp" / kTarget));
+    EXPECT_EQ(ReadAll(m_temp / "Windows" / "TEMP" / kTarget), Bytes(20));
+}
+
 TEST_F(CLibhatchTest, AnEarlierTargetOfTheUserIsReplaced)
 {
     Port(1);
