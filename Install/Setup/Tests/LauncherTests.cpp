@@ -319,7 +319,7 @@ TEST_F(CLauncherTest, TheLogMovesIntoTheProductsFolderWithItsRights)
 
     // A log option of the runner's own after /V: no second one, nothing moved.
     fs::remove(m_temp / "record");
-    EXPECT_EQ(Run({"/q", "/v", "/l*v", "x.log"}).code, 1603);
+    EXPECT_EQ(Run({"/q", "/v", "/l*v", (m_temp / "x.log").string()}).code, 1603);
     runner = RunnerArguments();
     EXPECT_EQ(std::count_if(runner.begin(), runner.end(), [](const std::string& a) { return a.starts_with("/l") || a.starts_with("/L"); }), 1);
 }
