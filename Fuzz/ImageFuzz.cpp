@@ -1,7 +1,9 @@
 // The image readers through format detection: any bytes opened as an image
 // file and every page read to its end, in the page's natural pixel format
 // and as 8-bit grey. Pages beyond a few million pixels are only opened, so
-// that each input stays fast.
+// that each input stays fast; so are pages of the own lossless coding, whose
+// decoder needs the black-and-white layer that its caller hands over (the
+// OwnLossless program reads them).
 
 #include "ImageFuzzSupport.h"
 #include "ObjectFuzzSupport.h"
@@ -20,7 +22,8 @@ void ReadEveryPage(std::vector<uint8_t> bytes, int pixelFormat)
     const NObj::CPtr<CFileObject> file = CreateMemoryFileObjectFromData(bytes);
     std::unique_ptr<CImageFile> image(OpenImageFileForReading(file, pixelFormat, false));
     for (int page = 0; image && page < 16; ++page) {
-        if (static_cast<long long>(image->width) * image->height <= kMaxPixels) {
+        if (static_cast<long long>(image->width) * image->height <= kMaxPixels &&
+            image->compression != IC_Lossless) {
             CPipeLine line;
             line.AddPipe(4096)->Attach(image->CreateReadPump(0, 0))->Attach(new Fuzzing::CDiscardPump);
             line.Run();

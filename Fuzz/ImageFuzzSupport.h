@@ -6,6 +6,7 @@
 #include "ImageFile.h"
 #include "PipeLine.h"
 #include "Pump.h"
+#include "TiffLossless.h"
 
 #include <cstring>
 #include <memory>
@@ -47,12 +48,15 @@ public:
     }
 };
 
-// Writes one page's lines through the image's write chain; false when the
-// chain did not finish.
-inline bool WritePage(CImageFile& image, std::vector<uint8_t> lines)
+// Writes one page's lines through the image's write chain, a lossless page
+// with its black-and-white layer; false when the chain did not finish.
+inline bool WritePage(CImageFile& image, std::vector<uint8_t> lines, const std::vector<TRLEWord>* side = nullptr)
 {
     CPipeLine line;
-    line.AddPipe(4096)->Attach(new CBytesPump(std::move(lines)))->Attach(image.CreateWritePump());
+    CPump* pump = image.CreateWritePump();
+    line.AddPipe(4096)->Attach(new CBytesPump(std::move(lines)))->Attach(pump);
+    if (side)
+        FindPump<CTiffColorLosslessWritePump>(pump)->SetRLEInputBuffer(side->data(), int(side->size()));
     return line.Run() == CPipeLine::rrFinished;
 }
 

@@ -256,7 +256,7 @@ TRLEWord* CRLEHorizontalCorrector::TransformLines(const TRLEWord* src, TRLEWord*
             int lines = count - i;
             if (m_run + 1 < m_runs.size())
                 lines = std::min(lines, m_runs[m_run].end - m_line);
-            TRLEWord* after = ShiftRLELines(src, dst, m_shift, lines);
+            TRLEWord* after = ShiftRLELines(src, linesEnd, dst, m_shift, lines);
             src += after - dst;
             dst = after;
             i += lines;
@@ -289,6 +289,14 @@ CRLEVerticalCorrector::CRLEVerticalCorrector(int width, int spread, const CShift
     m_runs = Scaled(runs, 1, 1);
     m_lines = static_cast<std::size_t>(spread) + 1;
     m_capacity = RLELineBytes(width) / 4;
+    m_runOf.resize(static_cast<std::size_t>(width));
+    m_band.resize(static_cast<std::size_t>(width) + 1);
+    for (int i = 0; i < runs.Size(); ++i)
+        for (int x = runs[i].start; x < runs[i].end; ++x) {
+            m_runOf[static_cast<std::size_t>(x)] = i;
+            m_band[static_cast<std::size_t>(x)] = 2 * runs[i].shift + (x == 0 || (x == runs[i].start && runs[i - 1].shift != runs[i].shift));
+        }
+    m_band[static_cast<std::size_t>(width)] = 2 * runs[runs.Size() - 1].shift + 1;
 }
 
 void CRLEVerticalCorrector::Start()
@@ -298,9 +306,15 @@ void CRLEVerticalCorrector::Start()
     m_flushed = 0;
     if (m_lines == 0)
         return;
-    m_edge.assign(m_lines, EmptyEdge());
-    // Only what the edges mark is ever read.
+    // Only what the write positions mark is ever read.
     m_words = reinterpret_cast<TRLEWord*>(m_buffer.Acquire(m_lines * static_cast<std::size_t>(m_capacity) * 4));
+    m_write.resize(m_lines);
+    m_bound.resize(m_lines);
+    for (std::size_t i = 0; i < m_lines; ++i) {
+        m_write[i] = EmptyPosition(i);
+        // A written line, its terminator included, fits one longest line.
+        m_bound[i] = m_prepend ? SlotStart(i) + 1 : SlotStart(i) + m_capacity - 1;
+    }
 }
 
 void CRLEVerticalCorrector::Close()
@@ -309,139 +323,168 @@ void CRLEVerticalCorrector::Close()
     m_words = nullptr;
 }
 
-void CRLEVerticalCorrector::Distribute(const TRLEWord* line, const TRLEWord* last)
+std::size_t CRLEVerticalCorrector::AppendPieces(int a, int b, std::size_t r)
 {
     const CShiftRun* runs = m_runs.data();
     const std::size_t count = m_runs.size();
-    const std::size_t capacity = static_cast<std::size_t>(m_capacity);
-    // The line of the current run, its edge and the coordinate a piece
-    // must end (prepend) or start at to join the stroke at the edge, kept
-    // in registers while consecutive pieces go to the same line.
-    std::size_t r = m_prepend ? count - 1 : 0;
-    std::size_t target = 0;
-    TRLEWord* s = nullptr;
-    int edge = 0;
-    int joint = 0;
-    const auto enter = [&](std::size_t run) {
-        r = run;
-        target = Queued(runs[r].shift);
-        s = m_words + target * capacity;
-        edge = m_edge[target];
-        joint = m_prepend ? (edge < m_capacity ? StrokeStart(s[edge]) : INT_MIN)
-                          : (edge > 0 ? StrokeEnd(s[edge - 1]) : INT_MIN);
-    };
-    enter(r);
+    while (r + 1 < count && runs[r].end <= a)
+        ++r;
+    while (a < b) {
+        const int to = std::min(b, runs[r].end);
+        const std::size_t target = Queued(runs[r].shift);
+        TRLEWord*& w = m_write[target];
+        if (w != SlotStart(target) && StrokeEnd(w[-1]) == a)
+            w[-1] = MakeStroke(StrokeStart(w[-1]), to);
+        else if (NOBJ_ASSERT(w != m_bound[target]))
+            *w++ = MakeStroke(a, to);
+        a = to;
+        // What lies right of the line is dropped.
+        if (a >= b || r + 1 == count)
+            break;
+        ++r;
+    }
+    return r;
+}
+
+std::size_t CRLEVerticalCorrector::PrependPieces(int a, int b, std::size_t r)
+{
+    const CShiftRun* runs = m_runs.data();
+    while (r > 0 && runs[r].start >= b)
+        --r;
+    while (a < b) {
+        const int from = std::max(a, runs[r].start);
+        const std::size_t target = Queued(runs[r].shift);
+        TRLEWord*& w = m_write[target];
+        if (w != SlotStart(target) + m_capacity && StrokeStart(*w) == b)
+            *w = MakeStroke(from, StrokeEnd(*w));
+        else if (NOBJ_ASSERT(w != m_bound[target]))
+            *--w = MakeStroke(from, b);
+        b = from;
+        // What lies left of the line is dropped.
+        if (a >= b || r == 0)
+            break;
+        --r;
+    }
+    return r;
+}
+
+const TRLEWord* CRLEVerticalCorrector::Distribute(const TRLEWord* line, const TRLEWord* complete)
+{
+    // A stroke inside one band of equal shifts, clear of the strokes before
+    // it and of the band's edge where a piece of another line may end, goes
+    // to its line whole and as it is; the others are cut run by run.
+    const int32_t* band = m_band.data();
+    TRLEWord** write = m_write.data();
+    TRLEWord* const* bound = m_bound.data();
+    const std::size_t head = m_head, lines = m_lines;
+    const int width = m_width;
+    // The run reached so far, and the last column (the first, building from
+    // the right) of the last stroke placed whole: the run is found from it
+    // only when a stroke needs cutting.
+    std::size_t r = m_prepend ? m_runs.size() - 1 : 0;
+    int whole = -1;
     if (m_prepend) {
         // Right to left, each piece in front of what its line holds.
-        int runStart = runs[r].start;
+        const TRLEWord* const last = std::find(line, complete, kRLETerminator);
+        int low = INT_MAX;
         for (const TRLEWord* p = last; p != line;) {
-            --p;
-            const int a = StrokeStart(*p);
-            int b = StrokeEnd(*p);
-            if (runStart >= b && r > 0) {
-                std::size_t k = r;
-                while (k > 0 && runs[k].start >= b)
-                    --k;
-                m_edge[target] = edge;
-                enter(k);
-                runStart = runs[r].start;
-            }
-            while (a < b) {
-                const int from = std::max(a, runStart);
-                if (joint == b) {
-                    s[edge] = MakeStroke(from, StrokeEnd(s[edge]));
-                    joint = from;
-                } else if (NOBJ_ASSERT(edge > 0)) {
-                    s[--edge] = MakeStroke(from, b);
-                    joint = from;
+            const TRLEWord word = *--p;
+            const int a = StrokeStart(word), b = StrokeEnd(word);
+            if (b < low && static_cast<unsigned>(a) < static_cast<unsigned>(b) && b <= width &&
+                band[b] == (band[a] & ~1)) {
+                const std::size_t target = Wrapped(head + static_cast<std::size_t>(band[b] >> 1), lines);
+                TRLEWord* w = write[target];
+                if (w != bound[target]) {
+                    *--w = word;
+                    write[target] = w;
+                    low = whole = a;
+                    continue;
                 }
-                b = from;
-                // What lies left of the line is dropped.
-                if (a >= b || r == 0)
-                    break;
-                m_edge[target] = edge;
-                enter(r - 1);
-                runStart = runs[r].start;
             }
+            if (whole >= 0)
+                r = m_runOf[static_cast<std::size_t>(whole)];
+            whole = -1;
+            r = PrependPieces(a, b, r);
+            low = std::min({low, a, b});
         }
-    } else {
-        // Left to right, each piece after what its line holds.
-        int runEnd = runs[r].end;
-        for (const TRLEWord* p = line; p != last; ++p) {
-            int a = StrokeStart(*p);
-            const int b = StrokeEnd(*p);
-            if (runEnd <= a && r + 1 < count) {
-                std::size_t k = r;
-                while (k + 1 < count && runs[k].end <= a)
-                    ++k;
-                m_edge[target] = edge;
-                enter(k);
-                runEnd = runs[r].end;
-            }
-            while (a < b) {
-                const int to = std::min(b, runEnd);
-                if (joint == a) {
-                    s[edge - 1] = MakeStroke(StrokeStart(s[edge - 1]), to);
-                    joint = to;
-                } else if (NOBJ_ASSERT(edge < m_capacity)) {
-                    s[edge++] = MakeStroke(a, to);
-                    joint = to;
-                }
-                a = to;
-                // What lies right of the line is dropped.
-                if (a >= b || r + 1 == count)
-                    break;
-                m_edge[target] = edge;
-                enter(r + 1);
-                runEnd = runs[r].end;
-            }
-        }
+        return last + 1;
     }
-    m_edge[target] = edge;
+    // Left to right, each piece after what its line holds.
+    int high = -1;
+    for (const TRLEWord* p = line;; ++p) {
+        const TRLEWord word = *p;
+        const int a = StrokeStart(word), b = StrokeEnd(word);
+        if (a > high && a < b && b <= width && band[a] == (band[b - 1] & ~1)) {
+            const std::size_t target = Wrapped(head + static_cast<std::size_t>(band[a] >> 1), lines);
+            TRLEWord* w = write[target];
+            if (w != bound[target]) {
+                *w = word;
+                write[target] = w + 1;
+                high = b;
+                whole = b - 1;
+                continue;
+            }
+        }
+        // The terminator fails the test above as well.
+        if (word == kRLETerminator)
+            return p + 1;
+        if (whole >= 0)
+            r = m_runOf[static_cast<std::size_t>(whole)];
+        whole = -1;
+        r = AppendPieces(a, b, r);
+        high = std::max({high, a, b});
+    }
 }
 
-bool CRLEVerticalCorrector::HasRoomForLine()
+TRLEWord* CRLEVerticalCorrector::WriteHead(TRLEWord* out)
 {
-    const int longest = RLELineBytes(m_width);
-    return GetOutputSpace(0, longest) >= longest;
-}
-
-void CRLEVerticalCorrector::WriteHead()
-{
-    const TRLEWord* s = m_words + m_head * static_cast<std::size_t>(m_capacity);
-    int& edge = m_edge[m_head];
-    auto* out = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
-    TRLEWord* end = m_prepend ? std::copy(s + edge, s + m_capacity, out) : std::copy(s, s + edge, out);
+    TRLEWord* s = SlotStart(m_head);
+    TRLEWord*& w = m_write[m_head];
+    TRLEWord* end = m_prepend ? std::copy(w, s + m_capacity, out) : std::copy(s, w, out);
     *end++ = kRLETerminator;
-    CommitOutput(0, static_cast<int>(4 * (end - out)));
-    edge = EmptyEdge();
+    w = EmptyPosition(m_head);
     m_head = Wrapped(m_head + 1, m_lines);
+    return end;
 }
 
 TPumpStepResult CRLEVerticalCorrector::Step()
 {
     if (m_lines == 0)
         return PSR_Wait;
+    const int longest = RLELineBytes(m_width);
     const int available = GetInputSize(0);
     if (available == 0) {
         const CPump* writer = GetInputSourcePump(0);
-        if (!writer || !writer->IsComplete() || m_flushed >= m_spread || !HasRoomForLine())
+        if (!writer || !writer->IsComplete() || m_flushed >= m_spread || GetOutputSpace(0, longest) < longest)
             return PSR_Wait;
-        WriteHead();
+        auto* out = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
+        CommitOutput(0, static_cast<int>(4 * (WriteHead(out) - out)));
         ++m_flushed;
         return PSR_Continue;
     }
-    // Room first: asking for it may move the input.
-    if (!HasRoomForLine())
+    // Room first: asking for it may move the input. A few lines a step, each
+    // written only while the room left holds a longest line.
+    constexpr int kLinesPerStep = 16;
+    const int granted = GetOutputSpace(0, kLinesPerStep * longest);
+    if (granted < longest)
         return PSR_Wait;
     const auto* in = reinterpret_cast<const TRLEWord*>(GetInputBuffer(0));
-    const TRLEWord* next = SkipRLELines(in, in + available / 4, 1);
-    if (!next)
+    // Only whole lines are taken: those before the last terminator.
+    const TRLEWord* complete = in + available / 4;
+    while (complete != in && complete[-1] != kRLETerminator)
+        --complete;
+    if (complete == in)
         return PSR_Wait;
-    Distribute(in, next - 1);
-    WriteHead();
-    ConsumeInput(0, static_cast<int>(4 * (next - in)));
-    ++m_line;
+    auto* const out = reinterpret_cast<TRLEWord*>(GetOutputBuffer(0));
+    TRLEWord* o = out;
+    const TRLEWord* p = in;
+    while (p != complete && granted - 4 * (o - out) >= longest) {
+        p = Distribute(p, complete);
+        o = WriteHead(o);
+        ++m_line;
+    }
+    ConsumeInput(0, static_cast<int>(4 * (p - in)));
+    CommitOutput(0, static_cast<int>(4 * (o - out)));
     return PSR_Continue;
 }
 

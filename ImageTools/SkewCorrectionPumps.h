@@ -110,24 +110,37 @@ private:
     // The queued line `shift` lines below the head.
     std::size_t Queued(int shift) const { return Wrapped(m_head + shift, m_lines); }
     // A line's strokes lie in its own stretch of m_words: in prepend mode
-    // from m_edge to the stretch's end, otherwise from its start to m_edge.
-    int EmptyEdge() const { return m_prepend ? m_capacity : 0; }
-    // The strokes of the line up to its terminator at last.
-    void Distribute(const TRLEWord* line, const TRLEWord* last);
-    bool HasRoomForLine();
-    // Writes the head of the queue and puts an empty line at its end.
-    void WriteHead();
+    // from its write position to the stretch's end, otherwise from its start
+    // to the write position.
+    TRLEWord* SlotStart(std::size_t line) const { return m_words + line * static_cast<std::size_t>(m_capacity); }
+    TRLEWord* EmptyPosition(std::size_t line) const { return m_prepend ? SlotStart(line) + m_capacity : SlotStart(line); }
+    // The strokes of the line, whose terminator lies before complete;
+    // returns the position after it.
+    const TRLEWord* Distribute(const TRLEWord* line, const TRLEWord* complete);
+    // One stroke cut at the run boundaries from run r on; returns the run of
+    // its last piece.
+    std::size_t AppendPieces(int a, int b, std::size_t r);
+    std::size_t PrependPieces(int a, int b, std::size_t r);
+    // Writes the head of the queue at out and puts an empty line at its
+    // end; returns the end of what was written.
+    TRLEWord* WriteHead(TRLEWord* out);
 
     int m_width;
     int m_spread;
     bool m_prepend;
     std::vector<CShiftRun> m_runs;
+    // By column: its run; and, up to the width itself, twice its shift plus
+    // 1 where a band of equal shifts starts and at the width.
+    std::vector<int> m_runOf;
+    std::vector<int32_t> m_band;
     std::size_t m_lines = 0;
     int m_capacity = 0; // words of one queued line
     // The queued lines, held from Start to Close.
     CPooledBuffer m_buffer;
     TRLEWord* m_words = nullptr;
-    std::vector<int> m_edge;
+    // Where each queued line takes its next stroke, and where it is full.
+    std::vector<TRLEWord*> m_write;
+    std::vector<TRLEWord*> m_bound;
     std::size_t m_head = 0;
     int m_line = 0;
     int m_flushed = 0;

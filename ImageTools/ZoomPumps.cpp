@@ -23,14 +23,39 @@ bool IsScaleFormat(int format)
     return format == 1 || format == 9 || format == 11 || format == 12;
 }
 
-// floor(a x b / c) and ceiling(a x b / c) of non-negative a, b and positive c.
+// The first terminator in [p, end), or end, four words at a time.
+const TRLEWord* FindTerminator(const TRLEWord* p, const TRLEWord* end)
+{
+#if defined(__SSE2__)
+    const __m128i terminator = _mm_set1_epi32(static_cast<int>(kRLETerminator));
+    for (; end - p >= 4; p += 4) {
+        const __m128i ends = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), terminator);
+        if (const int mask = _mm_movemask_ps(_mm_castsi128_ps(ends)))
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    return std::find(p, end, kRLETerminator);
+}
+
+// floor(a x b / c) and ceiling(a x b / c) of non-negative a, b and positive
+// c; in 128 bits only where the product may not fit 64.
+bool Fit32(int64_t a, int64_t b, int64_t c)
+{
+    const auto fits = [](int64_t v) { return v >= INT_MIN && v <= INT_MAX; };
+    return fits(a) && fits(b) && fits(c);
+}
+
 int64_t FloorOf(int64_t a, int64_t b, int64_t c)
 {
+    if (Fit32(a, b, c))
+        return a * b / c;
     return static_cast<int64_t>(static_cast<__int128>(a) * b / c);
 }
 
 int64_t CeilOf(int64_t a, int64_t b, int64_t c)
 {
+    if (Fit32(a, b, c))
+        return (a * b + c - 1) / c;
     return static_cast<int64_t>((static_cast<__int128>(a) * b + c - 1) / c);
 }
 
@@ -580,7 +605,7 @@ bool CZoomPump::Read()
         if (words == 0)
             return false;
         const TRLEWord* in = reinterpret_cast<const TRLEWord*>(GetInputBuffer(0));
-        const TRLEWord* end = std::find(in, in + words, kRLETerminator);
+        const TRLEWord* end = FindTerminator(in, in + words);
         const bool complete = end != in + words;
         const int used = static_cast<int>(end - in) + complete;
         if (complete && m_lineWords.empty()) {
@@ -662,28 +687,55 @@ void CZoomPump::TakeByteLine(const uint8_t* in)
     }
 }
 
-bool CZoomPump::MapValidStrokes(const TRLEWord* __restrict words, const TRLEWord* end, TRLEWord* __restrict out) const
+bool CZoomPump::MapValidStrokes(const TRLEWord* __restrict words, const TRLEWord* end, TRLEWord* __restrict out,
+                                int copies) const
 {
     // ceiling(v num / den) of both halves at once for den 1 or 2; a start
     // read as unsigned is at or beyond every end when it is negative.
     const uint32_t num = static_cast<uint32_t>(m_xnum), shift = static_cast<uint32_t>(m_xden) - 1;
     const uint32_t width = static_cast<uint32_t>(m_width);
     const std::size_t n = static_cast<std::size_t>(end - words);
+    // Each copy with its terminator; written here rather than copied after,
+    // which costs a call per line.
+    const std::size_t stride = n + 1;
     uint32_t bad = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four strokes at a time in 16-bit lanes, which hold the products of
+    // every coordinate of a valid stroke.
+    if (int64_t(width) * num + shift <= 0xFFFF) {
+        const __m128i factor = _mm_set1_epi16(static_cast<short>(num)), round = _mm_set1_epi16(static_cast<short>(shift));
+        const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift)), right = _mm_set1_epi32(static_cast<int>(width));
+        const __m128i low = _mm_set1_epi32(0xFFFF), all = _mm_set1_epi32(-1);
+        __m128i wrong = _mm_setzero_si128();
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+            const __m128i start = _mm_and_si128(v, low), stop = _mm_srli_epi32(v, 16);
+            wrong = _mm_or_si128(wrong, _mm_or_si128(_mm_cmpgt_epi32(stop, right),
+                                                     _mm_andnot_si128(_mm_cmpgt_epi32(stop, start), all)));
+            const __m128i mapped = _mm_srl_epi16(_mm_add_epi16(_mm_mullo_epi16(v, factor), round), count);
+            for (int k = 0; k < copies; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k * stride + i), mapped);
+        }
+        bad = _mm_movemask_epi8(wrong) != 0;
+    }
+#endif
+    for (; i < n; ++i) {
         const uint32_t start = words[i] & 0xFFFF, stop = words[i] >> 16;
         bad |= static_cast<uint32_t>(start >= stop) | static_cast<uint32_t>(stop > width);
-        out[i] = (start * num + shift) >> shift | ((stop * num + shift) >> shift) << 16;
+        const TRLEWord mapped = (start * num + shift) >> shift | ((stop * num + shift) >> shift) << 16;
+        for (int k = 0; k < copies; ++k)
+            out[k * stride + i] = mapped;
     }
+    for (int k = 0; k < copies; ++k)
+        out[k * stride + n] = kRLETerminator;
     return bad == 0;
 }
 
-int CZoomPump::MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out) const
+int CZoomPump::MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out, int copies) const
 {
-    if (m_xden <= 2 && MapValidStrokes(words, end, out)) {
-        out[end - words] = kRLETerminator;
+    if (m_xden <= 2 && MapValidStrokes(words, end, out, copies))
         return static_cast<int>(end - words) + 1;
-    }
     TRLEWord* const first = out;
     const int w = m_width;
     const int32_t* starts = m_starts.data();
@@ -695,7 +747,10 @@ int CZoomPump::MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* 
         out += start < stop;
     }
     *out++ = kRLETerminator;
-    return static_cast<int>(out - first);
+    const int n = static_cast<int>(out - first);
+    for (int k = 1; k < copies; ++k)
+        std::memcpy(first + k * n, first, static_cast<std::size_t>(n) * 4);
+    return n;
 }
 
 bool CZoomPump::ZoomRunLengthLines()
@@ -715,16 +770,14 @@ bool CZoomPump::ZoomRunLengthLines()
     const TRLEWord* const outEnd = first + granted / 4;
     const TRLEWord* p = in;
     while (p < inEnd) {
-        const TRLEWord* end = std::find(p, inEnd, kRLETerminator);
+        const TRLEWord* end = FindTerminator(p, inEnd);
         if (end == inEnd)
             break;
         const int64_t blockEnd = CeilOf(m_sourceLines + 1, m_ynum, m_yden);
         const int64_t rows = blockEnd - m_lineCounter;
         if (rows * (end - p + 1) > outEnd - out)
             break;
-        const int n = MapStrokes(p, end, out);
-        for (int64_t r = 1; r < rows; ++r)
-            std::memcpy(out + r * n, out, static_cast<std::size_t>(n) * 4);
+        const int n = MapStrokes(p, end, out, static_cast<int>(rows));
         out += rows * n;
         m_lineCounter = m_blockEnd = blockEnd;
         ++m_sourceLines;

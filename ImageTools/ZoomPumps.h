@@ -116,14 +116,15 @@ private:
     // words up to the terminator at end.
     void TakeRunLengthLine(const TRLEWord* words, const TRLEWord* end);
     // The strokes of words up to end in output columns at out, with the
-    // terminator; returns the words written.
-    int MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out) const;
+    // terminator, written `copies` times one after another; returns the
+    // words of one copy.
+    int MapStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out, int copies = 1) const;
     // Run-length to run-length: the whole lines at the input whose rows fit
     // at the output, written at once; false when there was none.
     bool ZoomRunLengthLines();
     // Every stroke inside the line and not empty, mapped to output columns
     // without the column table; false, with out undefined, otherwise.
-    bool MapValidStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out) const;
+    bool MapValidStrokes(const TRLEWord* words, const TRLEWord* end, TRLEWord* out, int copies) const;
     bool Write() override;
     // The byte output line of the current block, at out.
     void BuildLine(uint8_t* out);

@@ -158,6 +158,8 @@ void CFile::openDisk(const CUnicodeString& fullName, unsigned int flags)
     const bool writes = access != O_RDONLY || truncate;
 
     std::string path = NativePath(fullName);
+    if (path.empty()) // a share that is not mounted
+        ThrowFileException(CFileException::badPath, fullName);
     struct stat st {};
     const bool existed = stat(path.c_str(), &st) == 0;
     // Only a regular file is replaced by a new one; a device is written in place.

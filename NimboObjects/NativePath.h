@@ -8,7 +8,11 @@
 
 namespace NObj::FileSystem {
 
+// A share path ("\\server\share\rest") is its mount point plus the rest, and
+// empty, which the system finds nowhere, when the share is not mounted.
 std::string NativePath(const CUnicodeString& path);
+// The share part of NativePath.
+std::string NativeSharePath(const CUnicodeString& path);
 CUnicodeString FromNative(const char* path);
 // Attribute bits (faReadOnly, ...) of a file with this status and name.
 unsigned long AttributesOf(const struct stat& st, const CUnicodeString& name);

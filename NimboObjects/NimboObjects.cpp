@@ -495,26 +495,6 @@ void OpenBelowApplicationKey(CRegistryKey& key, bool machine, const char16_t* pa
     }
 }
 
-bool IsWindows95()
-{
-    return false;
-}
-
-bool IsWindowsNT()
-{
-    return true;
-}
-
-bool IsWindows2000()
-{
-    return true;
-}
-
-bool IsWindowsXP()
-{
-    return true;
-}
-
 CMemorySwitches GetMemorySwitches()
 {
     CCriticalSectionLock lock(&library().lock);

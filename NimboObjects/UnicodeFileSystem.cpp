@@ -34,6 +34,8 @@ using U = CUnicodeString;
 
 std::string NativePath(const U& path)
 {
+    if (IsUNC(path))
+        return NativeSharePath(path);
     U p = path;
     UnifySeparators(p);
     const CString bytes(p.Ptr(), 65001);

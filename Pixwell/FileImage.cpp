@@ -15,11 +15,12 @@
 #include "ERRORS.h"
 #include "Exceptions.h"
 
+#include <sys/stat.h>
+
+#include <string>
 #include <vector>
 
 namespace {
-
-constexpr int kMaxResolution = 9600;
 
 NObj::CList<CFileImage>* g_fileImages = nullptr;
 
@@ -70,7 +71,7 @@ int SquareResolution(const CImageResolution& resolution, const NObj::CUnicodeStr
     const int64_t dpi = x.Numerator() > 0 && x.Denominator() > 0
                             ? (x.Numerator() + x.Denominator() - 1) / x.Denominator()
                             : 0;
-    if (!square || dpi < 1 || dpi > kMaxResolution)
+    if (!square || dpi < 1 || dpi > kMaxImageResolution)
         NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, fileName.Ptr());
     return static_cast<int>(dpi);
 }
@@ -212,6 +213,49 @@ void MoveFileImages(CFileObject* from, CFileObject* to)
         return;
     for (CFileImage* image = g_fileImages->First(); image; image = NObj::CList<CFileImage>::Next(image))
         if (image->GetFileObject() == from)
+            image->ReopenIn(to);
+}
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat x {}, y {};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+std::string Native(const NObj::CUnicodeString& path)
+{
+    return std::string(path.CreateString(65001).Ptr());
+}
+
+bool ReadsFile(const CFileImage& image, const std::string& path)
+{
+    const auto* disk = image.GetFileObject() ? dynamic_cast<const CDiskFileObject*>(image.GetFileObject()->GetImpl())
+                                             : nullptr;
+    return disk && SameFile(Native(disk->GetName()), path);
+}
+
+} // namespace
+
+bool AnyFileImageReads(const NObj::CUnicodeString& path)
+{
+    CImageHeapSwitcher scope;
+    const std::string native = Native(path);
+    for (CFileImage* image = g_fileImages ? g_fileImages->First() : nullptr; image;
+         image = NObj::CList<CFileImage>::Next(image))
+        if (ReadsFile(*image, native))
+            return true;
+    return false;
+}
+
+void MoveFileImagesOfPath(const NObj::CUnicodeString& path, CFileObject* to)
+{
+    CImageHeapSwitcher scope;
+    const std::string native = Native(path);
+    for (CFileImage* image = g_fileImages ? g_fileImages->First() : nullptr; image;
+         image = NObj::CList<CFileImage>::Next(image))
+        if (ReadsFile(*image, native))
             image->ReopenIn(to);
 }
 

@@ -48,6 +48,10 @@ private:
     std::unique_ptr<CImageFile> m_imageFile;
 };
 
+// The finest resolution the library takes from files and callers: finer
+// ones would drive allocations beyond any page.
+constexpr int kMaxImageResolution = 9600;
+
 // The one resolution of a page, rounded up: ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION
 // with the file's name when the two differ or it lies outside 1..9600 dpi.
 int SquareResolution(const CImageResolution& resolution, const NObj::CUnicodeString& fileName);
@@ -56,5 +60,9 @@ NObj::CPtr<CFileImage> CreateFileImage(CImageDocument* document, int index, CFil
 // Every file image of the old file object, in list order, reopens its page
 // in the new one.
 void MoveFileImages(CFileObject* from, CFileObject* to);
+// The same for every file image whose file object is the disk file at
+// path, whatever object names it; returns whether there was any.
+bool AnyFileImageReads(const NObj::CUnicodeString& path);
+void MoveFileImagesOfPath(const NObj::CUnicodeString& path, CFileObject* to);
 // Whether any file image exists, that is, whether the list does.
 bool HasFileImageList();

@@ -11,6 +11,7 @@
 #include "SourceImageInfo.h"
 
 #include "ImageParams.h"
+#include "ImageResolution.h"
 #include "ImageTransformation.h"
 
 #include "FileObject.h"
@@ -22,9 +23,32 @@
 #include "Geometry.h"
 #include "Region.h"
 
+#include <functional>
 #include <vector>
 
 struct CImageSource;
+class CImageModification;
+
+// The images of a document at one moment; the reduced one may be null.
+struct CDocumentImages {
+    NObj::CPtr<CImage> working;
+    NObj::CPtr<CImage> primary;
+    NObj::CPtr<CImage> reduced;
+};
+
+// The shape of a stream while a change builds it.
+struct CDocumentStream {
+    int format = 0;
+    int width = 0;
+    int height = 0;
+    CImageResolution resolution;
+    static CDocumentStream Of(CImage& image);
+};
+
+// The stages of a change on the stream of the image under its index: its
+// reading stage, the way back to the scanned page's geometry and the change.
+using TDocumentChange = std::function<void(int index, CImage& image, CPipeLine& line, CPipe* pipe,
+                                           CDocumentStream& stream)>;
 
 // The named properties as a page stores them.
 class CPageProperties : public CPropertySetImpl {
@@ -105,6 +129,15 @@ public:
     void UpdateCoordinateBounds();
     // Without an undo stack the event is dropped.
     void AddUndoEvent(IUndoEvent* event);
+    // The document layout into an empty file object.
+    void WriteToFile(CFileObject* file, bool omitPrimary, bool omitReduced);
+    // The written file renamed over path, after the file images that read
+    // path moved to a backup copy; false for a file error swallowed.
+    bool ReplaceBoundFile(CFileObject* temp, const NObj::CUnicodeString& path, bool swallowFileErrors);
+
+    // The undo of a modification: the earlier parameters and images.
+    void RestoreImages(const CNimboImageParams& params, const CDocumentImages& images);
+    void MarkModified() { m_modified = true; }
 
     void SendBeforeResolutionChange();
     void SendResolutionChanged();
@@ -127,6 +160,9 @@ public:
 
 private:
     void setImage(int index, NObj::CPtr<CImage> image);
+    // A temporary file beside path with the document written into it.
+    NObj::CPtr<CFileObject> WriteBeside(const NObj::CUnicodeString& path, bool omitPrimary, bool omitReduced);
+    void rebindTo(CFileObject* file, const NObj::CUnicodeString& path, bool unsaved);
     // The chain of coordinate systems; with check the input must lie inside
     // the bounds of from and every step is clipped to its target's bounds.
     // Without check a rectangle must still not be empty.
@@ -139,6 +175,18 @@ private:
     // childCount 0 for a change, then the read-only refusal: nothing has
     // changed and nobody was told when it raises.
     void checkChangeAllowed() const;
+    // The first pass over the working image: changed, written and measured;
+    // params receive the new skew.
+    NObj::CPtr<CFileObject> measureWorking(const TDocumentChange& change, CNimboImageParams& params);
+    // The primary or reduced image in one pass, deskewed with the new skew;
+    // the own lossless coding gets the new working page beside it.
+    NObj::CPtr<CFileObject> rewriteOther(int index, const TDocumentChange& change, const CSkewFraction& skew,
+                                         int compression, CFileObject* newWorking);
+    // Every image rewritten (the reduced one on request), then attached with
+    // the new parameters; the event goes to the undo stack.
+    void rewrite(const TDocumentChange& change, bool rewriteReduced, NObj::CPtr<IUndoEvent> event);
+    // The caller's modification fitted to the working, primary and reduced image.
+    std::vector<NObj::CPtr<CImageModification>> modificationCopies(IImageModification* modification);
     // The colour pump over the primary image beside the working image.
     void detectColors(std::vector<Rgn::CRegion> areas, const std::vector<int>& flags, std::vector<TColor>& text,
                       std::vector<TColor>& background);
@@ -165,6 +213,16 @@ private:
 };
 
 NObj::CPtr<CImageDocument> CreateImageDocument();
+
+// The second pass: the page deskewed into a new file; with skew 0 the page itself.
+NObj::CPtr<CFileObject> DeskewWorkingPage(CFileObject* intermediate, const CSkewFraction& skew);
+// A cut of a stored image of width × height back in the scanned page's
+// geometry: null when the skew is 0.
+CPump* CreateScanGeometryPump(int format, const CSkewFraction& skew, const NObj::CRect& cut, int width, int height,
+                              int& cutWidth, int& cutHeight);
+// The image inside the region, blanked outside it and in the scanned page's
+// geometry, as a TIFF page in the default compression of its colour class.
+void WriteRegionOfImage(CFileObject* file, CImage* image, const Rgn::CRegion& region);
 
 // A colour found in a YCC picture (Y, then Cb and Cr as signed bytes) as
 // red, green and blue; kNoDocumentColor stays.

@@ -3,6 +3,7 @@
 #include "FileFormats.h"
 #include "ImageHeap.h"
 #include "ImageTools.h"
+#include "MultipageImageWriter.h"
 #include "PixelFormats.h"
 
 #include "ERRORS.h"
@@ -35,14 +36,6 @@ NObj::IObject* CreatePixwellObject()
 }
 
 const NObj::CObjectClassRegistration<CPixwell> g_registerPixwell(u"Pixwell", &CreatePixwellObject);
-
-// The operations over files, bitmaps and memory images come with the image
-// documents they make.
-[[noreturn]] void NotAvailable()
-{
-    NOBJ_ASSERT(!"this facade operation is not available yet");
-    NObj::AbortProgram();
-}
 
 } // namespace
 
@@ -134,122 +127,9 @@ void CPixwell::GetSaveFormat(int index, CUnicodeString& description, CUnicodeStr
     type = format.GetSaveType();
 }
 
-CPtr<IImageDocument> CPixwell::OpenDocument(const CUnicodeString&)
+CPtr<IMultipageImageWriter> CPixwell::CreateMultipageWriter(const CUnicodeString& path, int type)
 {
     CImageHeapSwitcher scope;
-    NotAvailable();
+    return CreateMultipageImageWriter(path, type);
 }
 
-void CPixwell::PrepareImageFiles(const CUnicodeString&, int, const CUnicodeString&, IPrepareImageMode*,
-                                 IPrepareImageCallback*, int)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString&, IPrepareImageMode*, int)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IImageDocument> CPixwell::CreateDocumentFromBitmap(CDibBitmap*, int)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-void CPixwell::SaveBitmap(CDibBitmap*, const CUnicodeString&, int, int, IPrepareImageMode*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IImageDocument> CPixwell::ConvertBitmapToDocument(CDibBitmap*, int, int, IPrepareImageMode*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IImageDocument> CPixwell::CreateDocumentFromDib(const CPackedDib&, int)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-void CPixwell::SaveDib(const CPackedDib&, const CUnicodeString&, int, int, IPrepareImageMode*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IImageDocument> CPixwell::ConvertDibToDocument(const CPackedDib&, int, int, IPrepareImageMode*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IImageDocument> CPixwell::CreateDocumentFromMemoryImage(const CMemoryImageDescription&, const void*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-void CPixwell::SaveMemoryImage(const CMemoryImageDescription&, const CUnicodeString&, IPrepareImageMode*,
-                               const void*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IImageDocument> CPixwell::ConvertMemoryImageToDocument(const CMemoryImageDescription&, IPrepareImageMode*,
-                                                            const void*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IImageDocument> CPixwell::CreateDocumentFromImageCallback(const CMemoryImageDescription&,
-                                                               IMemoryImageCallback*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-void CPixwell::SaveCallbackImage(const CMemoryImageDescription&, const CUnicodeString&, IPrepareImageMode*,
-                                 IMemoryImageCallback*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IImageDocument> CPixwell::ConvertCallbackImageToDocument(const CMemoryImageDescription&, IPrepareImageMode*,
-                                                              IMemoryImageCallback*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-void CPixwell::GetFilePages(const CUnicodeString&, CArray<CFilePageInfo>&, int)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-CPtr<IMultipageImageWriter> CPixwell::CreateMultipageWriter(const CUnicodeString&, int)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-void CPixwell::ExportBitmap(CDibBitmap*, const CUnicodeString&, int, int, int, IJpegExtendedParams*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}
-
-void CPixwell::ExportDib(const CPackedDib&, const CUnicodeString&, int, int, int, IJpegExtendedParams*)
-{
-    CImageHeapSwitcher scope;
-    NotAvailable();
-}

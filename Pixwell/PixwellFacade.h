@@ -4,6 +4,8 @@
 
 #include "Pixwell.h"
 
+struct CBitmapInfoHeader;
+
 class CPixwell : public IPixwell {
 public:
     int GetImageToolsMode() const override;
@@ -56,6 +58,12 @@ public:
     void ExportDib(const CPackedDib& dib, const NObj::CUnicodeString& path, int xResolution, int yResolution,
                    int type, IJpegExtendedParams* jpeg) override;
 };
+
+// The pixel format a memory image's stream has: run-length lines, 1-bit
+// rows, grey or RGB; any other layout is an internal error.
+int GetMemoryImagePixelFormat(const CMemoryImageDescription& record);
+// Run-length lines for 1 bit per pixel, else YCC.
+int GetBitmapPixelFormat(const CBitmapInfoHeader& header);
 
 // The module-wide settings of the facade, read by its operations.
 // A temporary file estimated at this many bytes or more (compared unsigned)

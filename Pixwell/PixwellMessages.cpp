@@ -9,6 +9,8 @@ const CError ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED(
     u"Cannot access the method because the image document was deleted or modified.");
 const CError ERR_IMG_CANT_MODIFY_READ_ONLY_IMAGE_DOCUMENT(u"ERR_IMG_CANT_MODIFY_READ_ONLY_IMAGE_DOCUMENT", 0,
                                                           u"Image is read-only. Can’t complete operation.");
+const CError ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM(u"ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM", 0,
+                                                      u"Image is not supported by system");
 
 const CMessage MSG_IMG_UNKNOWN_IMAGE_FORMAT(u"MSG_IMG_UNKNOWN_IMAGE_FORMAT", 0, u"Unknown image format");
 const CMessage MSG_IMG_PDF_FORMAT(u"MSG_IMG_PDF_FORMAT", 0, u"PDF");

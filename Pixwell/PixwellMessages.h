@@ -7,6 +7,7 @@
 extern const NObj::CError ERR_IMG_INVALID_MEMORY_IMAGE;
 extern const NObj::CError ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED;
 extern const NObj::CError ERR_IMG_CANT_MODIFY_READ_ONLY_IMAGE_DOCUMENT;
+extern const NObj::CError ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM;
 
 extern const NObj::CMessage MSG_IMG_UNKNOWN_IMAGE_FORMAT;
 extern const NObj::CMessage MSG_IMG_PDF_FORMAT;

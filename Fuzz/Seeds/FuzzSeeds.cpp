@@ -1,11 +1,14 @@
 // FuzzSeeds CORPUS: writes the seeds that the readers' own writers make into
 // CORPUS/<target>/: native form files of the bundled sample (in definition
 // and filling mode, and the damage the reader must refuse as the file's
-// error), its filled data, its package packed as the form update is, and
-// TIFF pages in the fax codings of the image writer.
+// error), its filled data, its package packed as the form update is, TIFF
+// pages in the fax codings of the image writer, and pages of the own
+// lossless coding, on their own and in TIFF files, with the black-and-white
+// layer their header names.
 
 #include "FormFuzzSupport.h"
 #include "ImageFuzzSupport.h"
+#include "LosslessSeeds.h"
 
 #include "FormFile.h"
 #include "ImageSource.h"
@@ -142,6 +145,7 @@ int main(int argc, char** argv)
         WritePackedPackage();
         WriteTiff("fax4-two-pages.tif", PF_BlackWhite, IC_CCITTFax4, 1, 1, 2);
         WriteTiff("huffman.tif", PF_BlackWhite, IC_CCITTHuffman, 1, 1, 1);
+        Fuzzing::WriteLosslessSeeds(g_corpus + "/OwnLossless");
     });
     return 0;
 }

@@ -310,8 +310,8 @@ private:
         if (m_pending + end > kPixelsPerFlush)
             Flush();
         m_pending += end;
-        // Two tables by column parity, so that neighbours of one bin do not
-        // wait for each other.
+        // Tables by column modulo kTables, so that near pixels of one bin do
+        // not wait for each other's sums.
         const CBinSums* __restrict records = m_records.data();
         const auto add = [](CBinSums& sums, const CBinSums& record) {
 #if defined(__SSE2__)
@@ -323,12 +323,11 @@ private:
 #endif
         };
         int x = 1;
-        for (; x + 1 < end; x += 2) {
-            add(m_table[1][own[x]], records[x]);
-            add(m_table[0][own[x + 1]], records[x + 1]);
-        }
-        if (x < end)
-            add(m_table[1][own[x]], records[x]);
+        for (; x + kTables <= end; x += kTables)
+            for (int k = 0; k < kTables; ++k)
+                add(m_table[k][own[x + k]], records[x + k]);
+        for (int k = 0; x < end; ++x, ++k)
+            add(m_table[k][own[x]], records[x]);
     }
 
     // Pixel x straight into the strip's arrays: every pair it has, by rule.
@@ -381,7 +380,8 @@ private:
     std::vector<int8_t> m_a, m_b, m_c, m_d, m_nextA, m_nextB;
     // What each pixel of the row adds at its bin.
     std::vector<CBinSums> m_records;
-    CBinSums m_table[2][kBins];
+    static constexpr int kTables = 4;
+    CBinSums m_table[kTables][kBins];
     int m_pending = 0;
     int64_t m_count[kBins] = {}, m_contrast[kBins] = {}, m_euler[kBins] = {};
 };

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The value that stands for a line's end in the merges: beyond every start.
@@ -164,12 +168,31 @@ const TRLEWord* SkipRLELines(const TRLEWord* start, const TRLEWord* end, int cou
     return p;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Set bits of the masks of four lanes.
+constexpr int kBitsOf[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+#endif
+
+} // namespace
+
 const TRLEWord* CountRLELines(const TRLEWord* first, const TRLEWord* last, int& count)
 {
-    // A plain count, which the compiler can do many words at a time, and
-    // the last terminator found from the end.
+    // The terminators counted four words at a time, and the last one found
+    // from the end.
     int n = 0;
-    for (const TRLEWord* p = first; p < last; ++p)
+    const TRLEWord* p = first;
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    const __m128i terminator = _mm_set1_epi32(static_cast<int>(kRLETerminator));
+    for (; last - p >= 4; p += 4)
+        sums = _mm_sub_epi32(sums, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), terminator));
+    alignas(16) int lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+    n = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; p < last; ++p)
         n += *p == kRLETerminator;
     count = n;
     const TRLEWord* after = last > first ? last : first;
@@ -199,6 +222,28 @@ TRLEWord* ShiftRLELines(const TRLEWord* src, TRLEWord* dst, int dx, int count)
         ++src;
     }
     return dst;
+}
+
+TRLEWord* ShiftRLELines(const TRLEWord* src, const TRLEWord* end, TRLEWord* dst, int dx, int count)
+{
+#if defined(__SSE2__)
+    // Four words at a time while the last line does not end among them; a
+    // block is read whole before it is written, so dst may lie below src.
+    const __m128i add = _mm_set1_epi32(static_cast<int>(static_cast<TRLEWord>(dx) * 65537u));
+    const __m128i terminator = _mm_set1_epi32(static_cast<int>(kRLETerminator));
+    for (; end - src >= 4; src += 4, dst += 4) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i ends = _mm_cmpeq_epi32(words, terminator);
+        const int lines = kBitsOf[_mm_movemask_ps(_mm_castsi128_ps(ends))];
+        if (lines >= count)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi32(words, _mm_andnot_si128(ends, add)));
+        count -= lines;
+    }
+#else
+    (void)end;
+#endif
+    return ShiftRLELines(src, dst, dx, count);
 }
 
 TRLEWord* InvertRLELines(const TRLEWord* src, TRLEWord* dst, int width, int count)

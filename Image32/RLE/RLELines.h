@@ -53,6 +53,8 @@ const TRLEWord* CountRLELines(const TRLEWord* first, const TRLEWord* last, int& 
 // one-to-one transforms may write over their own input (dst at or below src).
 TRLEWord* CopyRLELines(const TRLEWord* src, TRLEWord* dst, int count);
 TRLEWord* ShiftRLELines(const TRLEWord* src, TRLEWord* dst, int dx, int count);
+// The same for lines known to end by end, many words at a time.
+TRLEWord* ShiftRLELines(const TRLEWord* src, const TRLEWord* end, TRLEWord* dst, int dx, int count);
 // The white runs within [0, width) as strokes; a line may grow by one stroke.
 TRLEWord* InvertRLELines(const TRLEWord* src, TRLEWord* dst, int width, int count);
 // The parts within [x0, x1), moved by dx.

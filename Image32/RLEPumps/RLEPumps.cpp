@@ -117,6 +117,7 @@ TPumpStepResult CRLELinePump::StepInPlace()
     if (lines == 0)
         return PSR_Wait;
     TRLEWord* dst = Words(GetOutputBuffer(0));
+    linesEnd = Words(GetInputBuffer(0)) + bytes / 4;
     const int written = Bytes(dst, TransformLines(Words(GetInputBuffer(0)), dst, lines));
     NOBJ_ASSERT(written <= granted);
     ConsumeInput(0, bytes);
@@ -157,6 +158,7 @@ TPumpStepResult CRLELinePump::Step()
         return PSR_Wait;
 
     TRLEWord* dst = Words(GetOutputBuffer(0));
+    linesEnd = src + bytes / 4;
     const int written = Bytes(dst, TransformLines(src, dst, lines));
     NOBJ_ASSERT(written <= granted);
     ConsumeInput(0, bytes);

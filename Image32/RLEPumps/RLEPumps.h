@@ -50,6 +50,8 @@ protected:
     virtual int GetOutputLimit(int inputBytes) const { return inputBytes; }
 
     int width;
+    // The end of the lines TransformLines is given.
+    const TRLEWord* linesEnd = nullptr;
 
 private:
     TPumpStepResult StepInPlace();

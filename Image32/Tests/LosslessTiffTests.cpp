@@ -213,7 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
         CDamage{"StripBeyondTheFile", [](TBytes& f, const auto& d) { PutTagLong(f, d, 279, 1, 0x7FFFFFF0); }},
         CDamage{"StripOffsetBeyondTheFile", [](TBytes& f, const auto& d) { PutTagLong(f, d, 273, 0, 0xFFFFFF00); }},
         CDamage{"RowsPerStripNotBlocks", [](TBytes& f, const auto& d) { PutLong(f, d.positions.at(278), 67); }},
-        CDamage{"FourBitSamples", [](TBytes& f, const auto& d) { PutLong(f, d.positions.at(258), 4); }}),
+        CDamage{"FourBitSamples", [](TBytes& f, const auto& d) { PutLong(f, d.positions.at(258), 4); }},
+        // A black-and-white page, which the coding does not know.
+        CDamage{"OneBitSamples", [](TBytes& f, const auto& d) { PutLong(f, d.positions.at(258), 1); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LosslessTiffSideLayer, IsRequiredAndMustFitThePage)

@@ -207,6 +207,19 @@ TEST(SkewCorrectionPumps, TheLastLinesOfAVerticalShearWaitForTheEndOfTheInput)
     }
 }
 
+// Damaged strokes beyond the width pile up in one output line: an internal
+// error, never a line longer than the longest of the width, built from
+// either end.
+TEST(SkewCorrectionPumps, ARunLengthLineThatWouldOverflowIsAnInternalError)
+{
+    for (const bool prepend : {false, true}) {
+        const CShiftRuns runs = prepend ? Runs({{0, 1, 0}, {1, 2, 1}}) : Runs({{0, 1, 1}, {1, 2, 0}});
+        const TBytes input = Lines({{{3, 4}, {5, 6}}});
+        EXPECT_TRUE(Caught<CInternalError>([&] { RunPump(new CRLEVerticalCorrector(2, 1, runs, prepend), input, true); }))
+            << prepend;
+    }
+}
+
 TEST(SkewCorrectionPumps, RefuseBrokenArguments)
 {
     const CShiftRuns runs = Runs({{0, 2, 0}, {2, 4, 1}});

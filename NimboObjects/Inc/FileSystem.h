@@ -6,7 +6,7 @@
 // the path already uses "\", whose style is then kept. A Windows drive
 // ("C:") or share ("\\server\share") prefix is kept as text and never
 // invented. Names reaching the system have every "\" turned into "/" and are
-// passed on as UTF-8.
+// passed on as UTF-8; a share path reaches it as its mount (SystemPath).
 //
 // Names that begin with "?" and are listed in the memory-files table (see
 // MemoryFile.h) behave like existing files that live in memory.
@@ -91,10 +91,19 @@ void NormalizePath(CUnicodeString& path);
 int SplitPathElements(const CUnicodeString& path, CArray<CUnicodeString>& elements);
 CUnicodeString JoinPathElements(const CArray<CUnicodeString>& elements, int prefixKind);
 void UnifySeparators(CUnicodeString& path); // every "\" becomes "/"
+// 2 for a path that begins with two separators (a share), 1 for one, else 0.
+int CountLeadingSeparators(const CUnicodeString& path);
 void AddExtIfNone(CUnicodeString& path, const CUnicodeString& ext);
 void ReplaceExt(CUnicodeString& path, const CUnicodeString& ext);
 
 // ---- system paths
+// The path as the system opens it: "/" separators; a share path
+// ("\\server\share\rest") is the folder where the mount table has that share
+// (a cifs or smb3 mount; /proc/self/mounts, or the file PAPERLY_MOUNTS
+// names), plus the rest, and a share not mounted is found nowhere (empty).
+CUnicodeString SystemPath(const CUnicodeString& path);
+// On an nfs, cifs, smb3 or sshfs mount (a mounted share included).
+bool IsOnNetworkMount(const CUnicodeString& path);
 // Trimmed, absolute, "." and ".." resolved, "/" separators. Drive and share
 // paths stay as they are.
 void MakeFullPath(CUnicodeString& path);

@@ -54,11 +54,22 @@ CUnicodeString GetMachineAppKey();
 // the application key is.
 void OpenBelowApplicationKey(CRegistryKey& key, bool machine, const char16_t* path);
 
-// This system is always of the NT line.
-bool IsWindows95();
+// The Windows system this one stands for: the NT line, 10.0, service pack
+// 0, unless PAPERLY_WINDOWS_VERSION names another ("nt 5.1.2", "9x 4.10")
+// for tests of older systems. Read at every call, so tests can change it.
+struct CWindowsVersion {
+    bool nt = true;
+    unsigned major = 10, minor = 0, servicePack = 0;
+};
+CWindowsVersion GetWindowsVersion();
+// The version the text names; false, leaving version as it is, when the
+// text is not of that form.
+bool ParseWindowsVersion(const char* text, CWindowsVersion& version);
+bool IsWindows95(); // the 9x line
+bool IsWindows9x();
 bool IsWindowsNT();
-bool IsWindows2000();
-bool IsWindowsXP();
+bool IsWindows2000(); // the NT line from 5.0 on
+bool IsWindowsXP();   // the NT line from 5.1 on
 
 // What the library keeps of its memory settings; nothing else reads them.
 struct CMemorySwitches {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 using Testing::Caught;
 using Testing::Text;
 using Testing::U;
+using Testing::Utf8;
 namespace fs = std::filesystem;
 
 class FileSystemOnDisk : public Testing::CScratchFolder {
@@ -254,6 +256,65 @@ TEST_F(FileSystemOnDisk, SpecialFoldersComeFromTheEnvironment)
     setenv("HOME", savedHome.c_str(), 1);
     if (!savedData.empty())
         setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+}
+
+// A share path reaches the system as the folder of its mount; a share that
+// is not mounted is found nowhere, and nothing is made in its place.
+TEST_F(FileSystemOnDisk, SharesAreTheirMountPoints)
+{
+    fs::create_directories(Path("my mnt/docs"));
+    fs::create_directories(Path("smb"));
+    fs::create_directories(Path("nfs"));
+    std::ofstream(Path("mounts")) << "//Server/Share " << m_root << "/my\\040mnt cifs rw 0 0\n"
+                                  << "//server/other " << Path("smb") << " smb3 rw 0 0\n"
+                                  << "//server/plain " << Path("nfs") << " ext4 rw 0 0\n"
+                                  << "host:/export " << Path("nfs") << " nfs4 rw 0 0\n";
+    setenv("PAPERLY_MOUNTS", Path("mounts").c_str(), 1);
+    const struct {
+        const char16_t* path;
+        std::string native; // relative to the scratch folder; "-" for none
+        bool folder;
+    } shares[] = {
+        {u"\\\\server\\share\\docs", "my mnt/docs", true},
+        {u"\\\\SERVER\\SHARE", "my mnt", true},
+        {u"//server/share/docs/", "my mnt/docs", true},
+        {u"\\\\server\\other\\x.txt", "smb/x.txt", false},
+        {u"\\\\server\\plain", "-", false}, // not a network mount of a share
+        {u"\\\\server\\gone\\docs", "-", false},
+        {u"\\\\server", "-", false},
+    };
+    for (const auto& c : shares) {
+        EXPECT_EQ(Utf8(SystemPath(c.path)), c.native == "-" ? "" : Path(c.native)) << Utf8(c.path);
+        EXPECT_EQ(AccessDir(c.path), c.folder) << Utf8(c.path);
+    }
+    EXPECT_EQ(Utf8(SystemPath(u"a\\b")), "a/b");
+
+    {
+        CFile file(u"\\\\server\\share\\docs\\note.txt", ofWrite | ofCreate);
+        file.Write("hi", 2);
+    }
+    EXPECT_EQ(ReadBytes("my mnt/docs/note.txt"), "hi");
+    EXPECT_TRUE(AccessFile(u"//server/share/docs/note.txt", kExists));
+    const auto missing = Caught<CFileException>([] { CFile(u"\\\\server\\gone\\note.txt", ofWrite | ofCreate); });
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->Cause(), CFileException::badPath);
+    EXPECT_NE(Caught<CFileException>([] { MakeDir(u"\\\\server\\gone\\new"); }), nullptr);
+
+    const struct {
+        std::string path;
+        bool network;
+    } mounts[] = {
+        {"\\\\server\\share\\docs", true},
+        {"\\\\server\\gone", false},
+        {Path("nfs/deep/er"), true},
+        {Path("nfs"), true},
+        {Path("nfsx"), false},
+        {Path("my mnt"), true},
+        {Path("local"), false},
+    };
+    for (const auto& c : mounts)
+        EXPECT_EQ(IsOnNetworkMount(U(c.path)), c.network) << c.path;
+    unsetenv("PAPERLY_MOUNTS");
 }
 
 } // namespace

@@ -102,6 +102,45 @@ TEST(LibraryStartup, BooleanSettingTexts)
         EXPECT_EQ(ParseSettingBool(CUnicodeString(c.text), c.fallback), c.expected) << Narrow(c.text);
 }
 
+TEST(LibraryStartup, WindowsVersionIsTheNTLineUnlessTestsNameAnother)
+{
+    const struct {
+        const char* setting; // null: unset
+        bool nt;
+        unsigned major, minor, servicePack;
+        bool is2000, isXP;
+    } cases[] = {
+        {nullptr, true, 10, 0, 0, true, true},
+        {"nt 5.1.2", true, 5, 1, 2, true, true},
+        {"nt 5.0", true, 5, 0, 0, true, false},
+        {"NT 4.0.6", true, 4, 0, 6, false, false},
+        {"9x 4.10", false, 4, 10, 0, false, false},
+        {"9x 4.90.1", false, 4, 90, 1, false, false},
+        {"os2 4.0", true, 10, 0, 0, true, true},
+        {"nt 5", true, 10, 0, 0, true, true},
+        {"nt 5.1 junk", true, 10, 0, 0, true, true},
+        {"", true, 10, 0, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        if (c.setting)
+            setenv("PAPERLY_WINDOWS_VERSION", c.setting, 1);
+        else
+            unsetenv("PAPERLY_WINDOWS_VERSION");
+        const CWindowsVersion v = GetWindowsVersion();
+        const std::string name = c.setting ? c.setting : "(unset)";
+        EXPECT_EQ(v.nt, c.nt) << name;
+        EXPECT_EQ(v.major, c.major) << name;
+        EXPECT_EQ(v.minor, c.minor) << name;
+        EXPECT_EQ(v.servicePack, c.servicePack) << name;
+        EXPECT_EQ(IsWindowsNT(), c.nt) << name;
+        EXPECT_EQ(IsWindows9x(), !c.nt) << name;
+        EXPECT_EQ(IsWindows95(), !c.nt) << name;
+        EXPECT_EQ(IsWindows2000(), c.is2000) << name;
+        EXPECT_EQ(IsWindowsXP(), c.isXP) << name;
+    }
+    unsetenv("PAPERLY_WINDOWS_VERSION");
+}
+
 TEST(VersionInfo, ReadsAModuleFileNotLoadedYet)
 {
     const CVersionInfo info(ModulePath("TestVersionModule.so"));

@@ -166,6 +166,18 @@ TEST(Paths, UNCRoots)
     EXPECT_FALSE(IsUNCRootPath(u"/home/u"));
 }
 
+TEST(Paths, LeadingSeparatorsCountUpToTwo)
+{
+    const struct {
+        const char16_t* path;
+        int expected;
+    } cases[] = {
+        {u"\\\\s\\x", 2}, {u"//s/x", 2}, {u"\\/s", 2}, {u"///x", 2}, {u"\\x", 1}, {u"/", 1}, {u"x/y", 0}, {u"C:\\", 0}, {u"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CountLeadingSeparators(c.path), c.expected) << (&c - cases);
+}
+
 TEST(Paths, ElementsSplitAndJoinWithTheirPrefix)
 {
     CArray<CUnicodeString> elements;

@@ -431,6 +431,21 @@ bool CFormFile::InsertPagesFromFile(int position, const CUnicodeString& path)
     return true;
 }
 
+void CFormFile::DeletePageDef(int index)
+{
+    // Document pages refer to definitions by index; design mode has none.
+    NOBJ_ASSERT(m_mode == modeDefinition && m_documentPages.Size() == 0);
+    NOBJ_ASSERT(index >= 0 && index < m_pageDefs.Size());
+    m_groupTree.RemovePage(m_pageDefs[index].GetName());
+    if (m_pageDefs[index].HasLayout())
+        m_pageDefs[index].Release();
+    m_pageDefs.DeleteAt(index);
+    if (m_currentPage > index || m_currentPage >= m_pageDefs.Size())
+        --m_currentPage;
+    ClearErrors();
+    m_modified = 1;
+}
+
 // ---------------------------------------------------------------- script
 
 void CFormFile::SetScript(const CUnicodeString& script)

@@ -116,6 +116,9 @@ public:
     NObj::CUnicodeString NewPageTitle() const;
     NObj::CUnicodeString CopyPageTitle(const NObj::CUnicodeString& name) const;
     bool InsertPagesFromFile(int position, const NObj::CUnicodeString& path);
+    // Design mode: the definition goes, with its name from the group tree;
+    // the current page keeps its page, or takes the one after, or the last.
+    void DeletePageDef(int index);
     // Appends a definition made elsewhere (the form readers).
     void AddPageDef(const CPageDef& pageDef) { m_pageDefs.Add(pageDef); }
 

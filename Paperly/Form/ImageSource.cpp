@@ -263,6 +263,9 @@ CPtr<IImageDocument> LoadImageDocument(const CUnicodeString& path)
         if (prepared.IsEmpty())
             return nullptr;
         const CPtr<IPixwell> pixwell = NObj::CreateObject<IPixwell>(u"Pixwell");
+        // Without the PDF library the image library must not look for PDF documents.
+        if (!NObj::IsRegisteredClassName(u"PDFExtractor"))
+            pixwell->SetPdfDisabled(1);
         const CPtr<IPrepareImageMode> mode = NObj::CreateObject<IPrepareImageMode>(u"PrepareImageMode");
         mode->SetAttributes(kPrepareModeClearedBit, 0);
         return pixwell->OpenDocumentEx(prepared, mode, 0);

@@ -379,9 +379,11 @@ int CQWDataParser::AppendData(const CUnicodeString& path, CFormFile& form, int& 
     }
     form.SetModified();
 
+    // Pages added one by one are not in the tree yet: the caller places
+    // their groups and orders the pages then.
     CPageNameList names;
     CPageGroupTree::CollectPageNames(names, form.GetDocumentPageTree().GetRoot());
-    if (names.Size() != pagesAfter.Size() || !OrderByNames(form, pagesAfter, names))
+    if (groupMode != 1 && (names.Size() != pagesAfter.Size() || !OrderByNames(form, pagesAfter, names)))
         return 0;
     form.ReplaceDocumentPages(pagesAfter);
     if (!groupsMatch(form)) {

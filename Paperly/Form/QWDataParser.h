@@ -57,7 +57,8 @@ public:
     void TransferData(const NObj::CUnicodeString& path, CFormFile& form);
     // 1 when the pages were appended; groupMode becomes 2 when subforms were
     // merged, 1 when the form's tree was generated, and is kept otherwise.
-    // On 0 the pages are as they were; the caller restores its tree.
+    // On 0 the pages are as they were; the caller restores its tree. With
+    // groupMode 1 the pages follow the document's, outside the tree.
     int AppendData(const NObj::CUnicodeString& path, CFormFile& form, int& groupMode);
 
     const NObj::CUnicodeString& GetLog() const { return m_log; }

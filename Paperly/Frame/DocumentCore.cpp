@@ -231,8 +231,7 @@ void CDocumentCore::RefreshErrorList()
 
 // ---------------------------------------------------------------- data
 
-template <class Read>
-bool CDocumentCore::importFrame(Read&& read)
+bool CDocumentCore::importFrame(const std::function<void(CQWDataParser&)>& read)
 {
     CLongOperation operation(MSG_QW_IMOPRTING_DATA.UnicodeStr(), true);
     CQWDataParser reader;

@@ -10,7 +10,10 @@
 #include "String.h"
 #include "UnicodeString.h"
 
+#include <functional>
+
 class CDSCDllWraper;
+class CQWDataParser;
 class DispReffer;
 
 extern NObj::CError ERR_CANT_OPEN_DOCUMENT;
@@ -107,12 +110,12 @@ protected:
     void SetSignedData(bool signedData) { m_signedData = signedData; }
     // The error list emptied, then "Main" and every field's own check.
     void RunFormChecks(bool clearExportInstructions);
+    // The import's frame: no page shown while the data change, the first
+    // page afterwards; a failure is reported. The document-page tree is
+    // emptied before read.
+    bool importFrame(const std::function<void(CQWDataParser&)>& read);
 
 private:
-    // The import's frame: no page shown while the data change, the first
-    // page afterwards; a failure is reported.
-    template <class Read>
-    bool importFrame(Read&& read);
 
     CFormFile m_form;
     bool m_signedData = false;

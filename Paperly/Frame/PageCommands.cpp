@@ -142,9 +142,8 @@ void CPaperlyDoc::removePage(int index)
         pages.DeleteAt(index);
         form.ReplaceDocumentPages(pages);
     } else {
-        // The form file keeps its definitions; none is removed in design mode.
-        NOBJ_ASSERT(false);
-        return;
+        // Its name leaves the group tree with it.
+        form.DeletePageDef(index);
     }
     const int count = GetPageCount(form);
     form.SetCurrentPage(index < count ? index : count - 1);
@@ -163,11 +162,6 @@ void CPaperlyDoc::DeletePage()
     if (!NOBJ_ASSERT(page != -1 && page == form.GetCurrentPage()))
         return;
     dropRenderSystem();
-    if (form.GetMode() == CFormFile::modeDefinition) {
-        CPageGroupTree tree = form.GetGroupTree();
-        tree.RemovePage(GetPageTitle(form, page));
-        form.SetGroupTree(tree);
-    }
     removePage(page);
     refreshAfterPageChange();
 }

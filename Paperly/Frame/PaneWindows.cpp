@@ -1,4 +1,5 @@
 #include "PaneWindows.h"
+#include "TreeDataCtrl.h"
 
 #include "ResourceBridge.h"
 #include "SystemFonts.h"
@@ -159,3 +160,12 @@ void CErrorListWnd::AddError(const CUnicodeString& text, int level)
     item->setData(Qt::UserRole, IconOfLevel(level));
     m_list.addItem(item);
 }
+
+CTreeCtrlWnd::CTreeCtrlWnd(const NObj::CUnicodeString& caption, int id, QWidget* parent)
+    : CCaptionedChildWnd(caption, id, parent), m_tree(new CTreeDataCtrl(this))
+{
+    m_tree->Model().SetMode(CPageTreeModel::modeDocumentPane);
+    setControl(m_tree);
+}
+
+CTreeCtrlWnd::~CTreeCtrlWnd() = default;

@@ -74,3 +74,18 @@ private:
     QListWidget m_list;
     QIcon m_icons[3];
 };
+
+class CTreeDataCtrl;
+
+// The document pane: the page tree below a caption. A right click opens the
+// subform commands' menu through the owner.
+class CTreeCtrlWnd : public CCaptionedChildWnd {
+public:
+    enum { controlId = 4 };
+    CTreeCtrlWnd(const NObj::CUnicodeString& caption, int id, QWidget* parent);
+    ~CTreeCtrlWnd() override;
+    CTreeDataCtrl& Tree() { return *m_tree; }
+
+private:
+    CTreeDataCtrl* m_tree;
+};

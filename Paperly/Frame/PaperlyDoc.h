@@ -88,6 +88,11 @@ public:
     int SendData(const NObj::CString& bytes, const NObj::CString& target);
     int ShowSignatureInfo(const NObj::CString& bytes);
 
+    // ---- data
+    // Another data file's pages and subforms added; false, the tree as it
+    // was, when the reader refused or failed (a failure was shown).
+    bool MergeData(const NObj::CUnicodeString& path);
+
     // ---- the user profile
     // Every field bound to a setting takes the profile's value, after the question.
     void ApplyProfile();
@@ -95,7 +100,7 @@ public:
 
     // ---- pages and subforms
     void DeletePage();
-    // Without the questions and the group tree.
+    // Without the questions; filling mode leaves the group tree alone.
     void DeleteCurrentPage();
     // The selected subform with its pages; never the top one.
     void DeleteSubform();

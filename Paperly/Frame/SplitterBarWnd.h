@@ -30,9 +30,11 @@ public:
     // The band shown while dragging; null otherwise.
     const QWidget* Band() const;
 
+    // The bar's geometry follows: a hidden bar gives its side's area away.
+    void setVisible(bool visible) override;
+
 protected:
     CSplitterBarWindow(int cursorId, QWidget* parent);
-    void setVisible(bool visible) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

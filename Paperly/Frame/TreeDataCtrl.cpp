@@ -157,6 +157,17 @@ void CTreeDataCtrl::SelectItem(CPageTreeItem* item)
     setFocus();
 }
 
+void CTreeDataCtrl::ShowSelection()
+{
+    QTreeWidgetItem* widget = WidgetItemOf(m_model.GetSelectedItem());
+    if (!widget || widget == currentItem())
+        return;
+    m_syncing = true;
+    setCurrentItem(widget);
+    scrollToItem(widget);
+    m_syncing = false;
+}
+
 void CTreeDataCtrl::StartRename()
 {
     if (!m_model.StartRename()) {

@@ -26,6 +26,8 @@ public:
     void Sync();
     // Selects the item, scrolls it into view and takes the focus.
     void SelectItem(CPageTreeItem* item);
+    // The model's selection shown, without taking the focus.
+    void ShowSelection();
     void StartRename();
     // The model's move, shown, and told to the owner.
     void MoveSubform(CPageTreeItem* item, bool up);

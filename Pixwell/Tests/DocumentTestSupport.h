@@ -15,12 +15,16 @@
 #include "ImageTools.h"
 #include "PageAccess.h"
 #include "PipeLineHelpers.h"
+#include "PixelFormats.h"
+#include "SystemImageCreator.h"
 
+#include "Archive.h"
 #include "Exceptions.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 #include <string>
 
 namespace DocumentTesting {
@@ -63,6 +67,100 @@ protected:
         PreparedPageTesting::WritePage(file, p, format, compression, resolution, false);
         return file;
     }
+};
+
+// A property of the pages, stored by its class name.
+class CPageNote : public NObj::IObject {
+public:
+    int32_t number = 0;
+    void Serialize(NObj::CArchive& archive) override { archive.Serialize(number); }
+};
+inline NObj::CObjectClassRegistration<CPageNote> registerPageNote(u"PixwellTestPageNote");
+
+// A 120 × 90 colour page of black strokes on red and blue halves, prepared
+// with a 40 × 30 thumbnail and the own lossless coding.
+inline CSystemImageReport PrepareColourPage(CFileObject* output, const CSourceImageRecord* record,
+                                            NObj::IObject* properties)
+{
+    CPicture colour{120, 90, 3, {}};
+    const CPicture text = Strokes(120, 90, 11);
+    for (int i = 0; i < 120 * 90; ++i) {
+        const bool ink = text.bytes[static_cast<std::size_t>(i)] != 0;
+        const uint8_t rgb[3] = {static_cast<uint8_t>(ink ? 10 : 230), static_cast<uint8_t>(ink ? 10 : 40),
+                                static_cast<uint8_t>(ink ? 10 : (i % 120 < 60 ? 40 : 220))};
+        colour.bytes.insert(colour.bytes.end(), rgb, rgb + 3);
+    }
+    NObj::CPtr<CFileObject> source = CreateMemoryFileObject();
+    PreparedPageTesting::WritePage(source, colour, PF_RGB, IC_None, k300, false);
+    std::unique_ptr<CImageFile> page(OpenImageFileForReading(source, 0, false));
+    CPreparationParameters p;
+    p.colorCompression = 1;
+    p.flags = PPF_MakeThumbnail;
+    p.thumbnailWidth = 40;
+    p.thumbnailHeight = 30;
+    return CreateSystemImageFromPage(*page, k300, output, p, record, properties, true);
+}
+
+// Notes every notification it gets, with the memory manager current.
+class CListener : public IImageDocumentNotification {
+public:
+    CListener(std::vector<std::string>& calls, std::string name) : m_calls(calls), m_name(std::move(name)) {}
+    void OnBeforeResolutionChange(IImageDocument*) override { note("before resolution"); }
+    void OnResolutionChanged(IImageDocument*) override { note("resolution"); }
+    void OnBeforeTransform(IImageDocument*, int rotation, int flags) override
+    {
+        note("before transform " + std::to_string(rotation) + std::to_string(flags));
+    }
+    void OnTransformed(IImageDocument*, int rotation, int flags) override
+    {
+        note("transformed " + std::to_string(rotation) + std::to_string(flags));
+    }
+    void OnBeforeModify(IImageDocument*) override { note("before modify"); }
+    void OnModified(IImageDocument* document) override
+    {
+        note("modified");
+        seen = document;
+        if (fail)
+            NObj::GenerateCheck(ERR_IMG_INVALID_MEMORY_IMAGE);
+    }
+    IImageDocument* seen = nullptr;
+    bool fail = false;
+    NObj::IMemoryManager* manager = reinterpret_cast<NObj::IMemoryManager*>(1);
+
+private:
+    void note(const std::string& what)
+    {
+        manager = NObj::CMemoryManagerSwitcher::CurrentManager();
+        m_calls.push_back(m_name + ": " + what);
+    }
+    std::vector<std::string>& m_calls;
+    std::string m_name;
+};
+
+// Keeps every event it is given; Undo applies the last one and lets it go,
+// so the event its undo records stands last for the redo.
+class CRecordingStack : public IUndoStack {
+public:
+    bool CanUndo() const override { return events.Size() > 0; }
+    bool CanRedo() const override { return false; }
+    void Undo() override
+    {
+        NObj::CPtr<IUndoEvent> last = events[events.Size() - 1];
+        events.DeleteAt(events.Size() - 1);
+        last->Apply();
+    }
+    void Redo() override { Undo(); }
+    void BeginGroup() override {}
+    int EndGroup() override { return 0; }
+    void Clear() override { events.DeleteAll(); }
+    void AddEvent(IUndoEvent* event) override { events.Add(event); }
+    bool IsModified() const override { return false; }
+    void MarkSaved() override {}
+    void MarkModified() override {}
+    bool IsBusy() const override { return false; }
+    int GetPosition() const override { return 0; }
+    bool GetLastEvent(IUndoEvent*&, bool&) override { return false; }
+    NObj::CArray<NObj::CPtr<IUndoEvent>> events;
 };
 
 // A document over pages of the file, bound to the path.

@@ -28,49 +28,6 @@ using NObj::rational;
 
 namespace {
 
-// A property of the pages, stored by its class name.
-class CPageNote : public NObj::IObject {
-public:
-    int32_t number = 0;
-    void Serialize(NObj::CArchive& archive) override { archive.Serialize(number); }
-};
-NObj::CObjectClassRegistration<CPageNote> registerPageNote(u"PixwellTestPageNote");
-
-// Notes every notification it gets, with the memory manager current.
-class CListener : public IImageDocumentNotification {
-public:
-    CListener(std::vector<std::string>& calls, std::string name) : m_calls(calls), m_name(std::move(name)) {}
-    void OnBeforeResolutionChange(IImageDocument*) override { note("before resolution"); }
-    void OnResolutionChanged(IImageDocument*) override { note("resolution"); }
-    void OnBeforeTransform(IImageDocument*, int rotation, int flags) override
-    {
-        note("before transform " + std::to_string(rotation) + std::to_string(flags));
-    }
-    void OnTransformed(IImageDocument*, int rotation, int flags) override
-    {
-        note("transformed " + std::to_string(rotation) + std::to_string(flags));
-    }
-    void OnBeforeModify(IImageDocument*) override { note("before modify"); }
-    void OnModified(IImageDocument* document) override
-    {
-        note("modified");
-        seen = document;
-        if (fail)
-            NObj::GenerateCheck(ERR_IMG_INVALID_MEMORY_IMAGE);
-    }
-    IImageDocument* seen = nullptr;
-    bool fail = false;
-    NObj::IMemoryManager* manager = reinterpret_cast<NObj::IMemoryManager*>(1);
-
-private:
-    void note(const std::string& what)
-    {
-        manager = NObj::CMemoryManagerSwitcher::CurrentManager();
-        m_calls.push_back(m_name + ": " + what);
-    }
-    std::vector<std::string>& m_calls;
-    std::string m_name;
-};
 
 // A property that also listens.
 class CListeningProperty : public NObj::IObject, public CListener {
@@ -83,22 +40,6 @@ protected:
     // A colour page prepared with a thumbnail, its records and a property.
     CPtr<CFileObject> PreparedColourFile(const std::string& name, CSystemImageReport& report)
     {
-        CPicture colour{120, 90, 3, {}};
-        const CPicture text = Strokes(120, 90, 11);
-        for (int i = 0; i < 120 * 90; ++i) {
-            const bool ink = text.bytes[static_cast<std::size_t>(i)] != 0;
-            const uint8_t rgb[3] = {static_cast<uint8_t>(ink ? 10 : 230), static_cast<uint8_t>(ink ? 10 : 40),
-                                    static_cast<uint8_t>(ink ? 10 : (i % 120 < 60 ? 40 : 220))};
-            colour.bytes.insert(colour.bytes.end(), rgb, rgb + 3);
-        }
-        CPtr<CFileObject> source = CreateMemoryFileObject();
-        PreparedPageTesting::WritePage(source, colour, PF_RGB, IC_None, k300, false);
-        std::unique_ptr<CImageFile> page(OpenImageFileForReading(source, 0, false));
-        CPreparationParameters p;
-        p.colorCompression = 1;
-        p.flags = PPF_MakeThumbnail;
-        p.thumbnailWidth = 40;
-        p.thumbnailHeight = 30;
         CSourceImageRecord record;
         record.fileType = 24;
         record.number = 4;
@@ -107,7 +48,7 @@ protected:
         note->number = 61;
         properties->SetProperty(u"Note", note);
         CPtr<CFileObject> output = CreateDiskFileObject(UPath(name));
-        report = CreateSystemImageFromPage(*page, k300, output, p, &record, properties, true);
+        report = PrepareColourPage(output, &record, properties);
         return output;
     }
 
@@ -529,27 +470,9 @@ TEST_F(Documents, UndoEventsGoToTheStackWhenThereIsOne)
         void Apply() override {}
         bool Merge(IUndoEvent*, bool, IUndoEvent*&) override { return false; }
     };
-    class CStack : public IUndoStack {
-    public:
-        bool CanUndo() const override { return false; }
-        bool CanRedo() const override { return false; }
-        void Undo() override {}
-        void Redo() override {}
-        void BeginGroup() override {}
-        int EndGroup() override { return 0; }
-        void Clear() override {}
-        void AddEvent(IUndoEvent* event) override { events.Add(event); }
-        bool IsModified() const override { return false; }
-        void MarkSaved() override {}
-        void MarkModified() override {}
-        bool IsBusy() const override { return false; }
-        int GetPosition() const override { return 0; }
-        bool GetLastEvent(IUndoEvent*&, bool&) override { return false; }
-        NObj::CArray<CPtr<IUndoEvent>> events;
-    };
     CPtr<CImageDocument> document = CreateImageDocument();
     document->AddUndoEvent(new CEvent);
-    CPtr<CStack> stack(new CStack);
+    CPtr<CRecordingStack> stack(new CRecordingStack);
     document->SetUndoStack(stack);
     EXPECT_EQ(document->GetUndoStack(), stack.Get());
     document->AddUndoEvent(new CEvent);

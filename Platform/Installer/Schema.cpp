@@ -33,6 +33,8 @@ constexpr CColumn shortcut[] = {{"Shortcut", T, true},   {"Directory_", T, false
 constexpr CColumn upgrade[] = {{"UpgradeCode", T, true}, {"VersionMin", T, true}, {"VersionMax", T, true},
                                {"Language", T, true},    {"Attributes", I, true}, {"Remove", T, false},
                                {"ActionProperty", T, false}};
+// The SHA-256 digest (hexadecimal) of a program the package may start from a network folder.
+constexpr CColumn programHash[] = {{"File", T, true}, {"Hash", T, false}};
 constexpr CColumn registry[] = {{"Registry", T, true}, {"Root", I, false},  {"Key", T, false},
                                 {"Name", T, false},    {"Value", T, false}, {"Component_", T, false}};
 
@@ -51,6 +53,7 @@ constexpr CTable tables[] = {
     {"Shortcut", shortcut},
     {"Upgrade", upgrade},
     {"Registry", registry},
+    {"ProgramHash", programHash},
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -194,6 +196,16 @@ void CProcess::Kill()
     collect(status, ignored);
 }
 
+void CProcess::Detach()
+{
+    if (m_pidfd >= 0)
+        close(m_pidfd);
+    if (m_channel >= 0)
+        close(m_channel);
+    m_pidfd = m_channel = -1;
+    m_pid = 0;
+}
+
 int StatusFor(std::uint32_t code)
 {
     if (code <= 255)
@@ -294,6 +306,38 @@ std::string FindProgram(const std::string& program)
         }
     }
     return {};
+}
+
+bool IsProgramRunning(std::string_view fileName)
+{
+    DIR* processes = opendir("/proc");
+    if (!processes)
+        return false;
+    const uid_t user = getuid();
+    bool found = false;
+    while (struct dirent* entry = readdir(processes)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        struct stat st {};
+        if (stat(folder.c_str(), &st) != 0 || st.st_uid != user)
+            continue;
+        char target[4096];
+        const ssize_t length = readlink((folder + "/exe").c_str(), target, sizeof target - 1);
+        if (length <= 0)
+            continue; // ended, or not ours to read
+        std::string_view path(target, std::size_t(length));
+        // A program file replaced while it runs reads "path (deleted)".
+        if (path.ends_with(" (deleted)"))
+            path.remove_suffix(10);
+        const std::string_view name = path.substr(path.rfind('/') + 1);
+        if (name.size() == fileName.size() && strncasecmp(name.data(), fileName.data(), name.size()) == 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(processes);
+    return found;
 }
 
 } // namespace Process

@@ -204,6 +204,45 @@ TEST(RLELines, SkipAndCount)
     EXPECT_EQ(count, 0);
 }
 
+// The many-words-at-a-time forms against one word at a time: counts of
+// every prefix, and shifts of every number of lines, apart and over their
+// own input a few words further on.
+TEST(RLELines, BlockCountAndShiftAgreeWithPlainLoops)
+{
+    std::mt19937 rng(11);
+    TWords w;
+    for (int y = 0; y < 40; ++y) {
+        TStrokes strokes;
+        for (int x = static_cast<int>(rng() % 3), n = static_cast<int>(rng() % 7); n > 0 && x + 3 < 200; --n, x += 5)
+            strokes.push_back({x, x + 1 + static_cast<int>(rng() % 3)});
+        const TWords one = Line(strokes);
+        w.insert(w.end(), one.begin(), one.end());
+    }
+    for (std::size_t size = 0; size <= w.size(); ++size) {
+        int count = -1, plain = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            plain += w[i] == kRLETerminator;
+        CountRLELines(w.data(), w.data() + size, count);
+        ASSERT_EQ(count, plain) << size;
+    }
+    int lines = 0;
+    CountRLELines(w.data(), w.data() + w.size(), lines);
+    for (int n = 0; n <= lines; ++n) {
+        TWords expected(w.size() + 8, 0xDEADBEEF);
+        const TRLEWord* end = SkipRLELines(w.data(), w.data() + w.size(), n);
+        expected.resize(static_cast<std::size_t>(ShiftRLELines(w.data(), expected.data(), 7, n) - expected.data()));
+        TWords apart(w.size() + 8, 0xDEADBEEF);
+        ASSERT_EQ(Upto(apart, ShiftRLELines(w.data(), end, apart.data(), 7, n)), expected) << n;
+        for (int gap : {0, 1, 3, 5}) {
+            TWords buffer(static_cast<std::size_t>(gap), 0);
+            buffer.insert(buffer.end(), w.begin(), w.end());
+            const TRLEWord* after = ShiftRLELines(buffer.data() + gap, buffer.data() + gap + (end - w.data()),
+                                                  buffer.data(), 7, n);
+            ASSERT_EQ(Upto(buffer, after), expected) << n << " " << gap;
+        }
+    }
+}
+
 struct BitsCase {
     const char* name;
     int width;

@@ -26,4 +26,4 @@ std::uint32_t RunAction(const char* name, ENameLine line, Installer::Handle inst
     {                                                                                                \
         return ::Msi::RunAction(#name, (line), install, &name##Body);                                \
     }                                                                                                \
-    static std::uint32_t name##Body(Installer::Handle install)
+    static std::uint32_t name##Body([[maybe_unused]] Installer::Handle install)

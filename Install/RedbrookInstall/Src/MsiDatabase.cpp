@@ -50,7 +50,12 @@ void CMsiView::Open(const CMsiDatabase& database, const NObj::CUnicodeString& qu
 
 void CMsiView::Execute()
 {
-    if (Installer::ViewExecute(Handle(), 0) != 0)
+    Execute(0);
+}
+
+void CMsiView::Execute(Installer::Handle parameters)
+{
+    if (Installer::ViewExecute(Handle(), parameters) != 0)
         Fail();
 }
 
@@ -81,6 +86,25 @@ NObj::CUnicodeString CMsiRecord::GetString(unsigned field) const
     if (Installer::RecordGetString(Handle(), field, text.data(), &size) != 0)
         Fail();
     return NObj::CUnicodeString(text.substr(0, size).c_str());
+}
+
+std::vector<std::vector<NObj::CUnicodeString>> SelectRows(Installer::Handle install, const NObj::CUnicodeString& query,
+                                                          unsigned columns)
+{
+    CMsiDatabase database;
+    database.OpenActive(install);
+    CMsiView view;
+    view.Open(database, query);
+    view.Execute();
+    std::vector<std::vector<NObj::CUnicodeString>> rows;
+    for (CMsiRecord record; record.Fetch(view); record.Close()) {
+        rows.emplace_back();
+        for (unsigned field = 1; field <= columns; ++field)
+            rows.back().push_back(record.GetString(field));
+    }
+    view.Close();
+    database.Close();
+    return rows;
 }
 
 } // namespace Msi

@@ -6,6 +6,8 @@
 
 #include <UnicodeString.h>
 
+#include <vector>
+
 namespace Msi {
 
 class CMsiHandleOwner {
@@ -37,6 +39,8 @@ class CMsiView : public CMsiHandleOwner {
 public:
     void Open(const CMsiDatabase& database, const NObj::CUnicodeString& query);
     void Execute();
+    // With the record's fields for the query's "?" marks.
+    void Execute(Installer::Handle parameters);
 };
 
 class CMsiRecord : public CMsiHandleOwner {
@@ -46,5 +50,9 @@ public:
     bool HasValue(unsigned field) const;
     NObj::CUnicodeString GetString(unsigned field) const;
 };
+
+// The rows of the query on the active database, each with its first columns as texts.
+std::vector<std::vector<NObj::CUnicodeString>> SelectRows(Installer::Handle install, const NObj::CUnicodeString& query,
+                                                          unsigned columns);
 
 } // namespace Msi

@@ -1,33 +1,16 @@
 // ShowSplashScreen and GetScreenSize.
 #include "Frame.h"
+#include "ModuleResources.h"
 #include "Msi.h"
 #include "MsiLog.h"
 #include "SetupHelper.h"
 
 #include <MessageHandlers.h>
 #include <Exceptions.h>
-#include <ModuleStart.h>
-
-#include <cstring>
-#include <dlfcn.h>
 
 namespace {
 
-constexpr std::uint16_t kBitmap = NOBJ_RT_BITMAP;
 constexpr std::uint16_t kSplashPicture = 104;
-
-// The splash picture among the module's own resources.
-const NObjImage* SplashPicture()
-{
-    auto resources = reinterpret_cast<NObjGetModuleResourcesFn>(dlsym(GetModuleInstance(), "NObjGetModuleResources"));
-    const NObjResources* table = resources ? resources() : nullptr;
-    for (std::uint32_t i = 0; table && i < table->resourceCount; ++i) {
-        const NObjResource& resource = table->resources[i];
-        if (resource.type == kBitmap && resource.number == kSplashPicture && !resource.name)
-            return static_cast<const NObjImage*>(resource.data);
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -36,7 +19,7 @@ REDBROOK_ACTION(ShowSplashScreen, Msi::ENameLine::None)
 {
     try {
         Installer::WindowId owner = Setup::GetInstallerWindow(install);
-        if (const NObjImage* picture = SplashPicture())
+        if (auto* picture = static_cast<const NObjImage*>(FindModuleResource(NOBJ_RT_BITMAP, kSplashPicture)))
             Installer::UserInterface()->ShowPicture(owner, {picture->bytes, picture->size}, picture->format, 5000);
     } catch (NObj::CException* e) {
         NObj::Warning(e);

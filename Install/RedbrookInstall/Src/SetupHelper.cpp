@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,11 +32,6 @@ std::string Utf8(const NObj::CUnicodeString& text)
     return static_cast<const char*>(text.CreateString(65001));
 }
 
-NObj::CUnicodeString FromUtf8(const std::string& text)
-{
-    return NObj::CUnicodeString(text.c_str(), 65001);
-}
-
 Msi::CMsiLogFile& Log()
 {
     return Msi::GetMsiLogFile();
@@ -49,12 +43,18 @@ bool Start(const NObj::CUnicodeString& commandLine, bool wait, std::uint32_t* ex
     std::vector<std::string> arguments = Process::SplitCommandLine(Utf8(commandLine));
     if (arguments.empty())
         return false;
-    std::string program = Process::FindProgram(arguments[0]);
+    // A program on a share runs from where the share is mounted.
+    std::string program = Process::FindProgram(Utf8(NObj::FileSystem::SystemPath(NObj::CUnicodeString(arguments[0].c_str(), 65001))));
     Process::CProcess process;
-    if (program.empty() || process.Start(program, {arguments.begin() + 1, arguments.end()}) != 0)
+    // A status holds 8 bits: a program of ours hands its whole code (1603, 3010) through the channel.
+    Process::CStartOptions options;
+    options.exitCodeChannel = wait;
+    if (program.empty() || process.Start(program, {arguments.begin() + 1, arguments.end()}, options) != 0)
         return false;
-    if (!wait)
+    if (!wait) {
+        process.Detach();
         return true;
+    }
     // An installer waits for its programs as long as they run.
     Process::CExit exit;
     while (!process.Wait(std::chrono::hours(24), exit))
@@ -67,42 +67,7 @@ bool Start(const NObj::CUnicodeString& commandLine, bool wait, std::uint32_t* ex
 
 bool Exists(const NObj::CUnicodeString& path)
 {
-    return NObj::FileSystem::AccessDir(NativePath(path));
-}
-
-struct CMount {
-    std::string source, point, type;
-};
-
-std::vector<CMount> Mounts()
-{
-    const char* named = std::getenv("PAPERLY_MOUNTS");
-    std::ifstream in(named && *named ? named : "/proc/self/mounts");
-    std::vector<CMount> mounts;
-    for (std::string source, point, type, rest; in >> source >> point >> type && std::getline(in, rest);) {
-        // Blanks and the like are written as octal escapes.
-        auto unescape = [](std::string text) {
-            std::string out;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == '\\' && i + 3 < text.size() + 1 && i + 3 <= text.size()) {
-                    out += char(std::strtol(text.substr(i + 1, 3).c_str(), nullptr, 8));
-                    i += 3;
-                } else {
-                    out += text[i];
-                }
-            }
-            return out;
-        };
-        mounts.push_back({unescape(source), unescape(point), type});
-    }
-    return mounts;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return NObj::FileSystem::AccessDir(path);
 }
 
 } // namespace
@@ -197,8 +162,10 @@ std::uint32_t ShellExecuteCommand(const CCommand& command, int, bool wait)
         return 1;
     }
     Log().Write("Success").Write("\r\n\r\n");
-    if (!wait)
+    if (!wait) {
+        process.Detach();
         return 0;
+    }
     Process::CExit exit;
     while (!process.Wait(std::chrono::hours(24), exit))
         if (!process.IsRunning()) {
@@ -209,39 +176,11 @@ std::uint32_t ShellExecuteCommand(const CCommand& command, int, bool wait)
     return std::uint32_t(exit.reported);
 }
 
-int CountLeadingSeparators(const NObj::CUnicodeString& path)
-{
-    int count = 0;
-    while (count < 2 && count < path.Length() && NObj::FileSystem::IsSeparator(path[count]))
-        ++count;
-    return count;
-}
-
-NObj::CUnicodeString NativePath(const NObj::CUnicodeString& path)
-{
-    if (CountLeadingSeparators(path) != 2)
-        return path;
-    NObj::CArray<NObj::CUnicodeString> elements;
-    NObj::FileSystem::SplitPathElements(path, elements);
-    if (elements.Size() < 2)
-        return {};
-    std::string share = Lower("//" + Utf8(elements[0]) + "/" + Utf8(elements[1]));
-    for (const CMount& mount : Mounts()) {
-        if ((mount.type == "cifs" || mount.type == "smb3") && Lower(mount.source) == share) {
-            std::string native = mount.point;
-            for (int i = 2; i < elements.Size(); ++i)
-                native += "/" + Utf8(elements[i]);
-            return FromUtf8(native);
-        }
-    }
-    return {};
-}
-
 void CFolderPath::Set(const NObj::CUnicodeString& path)
 {
     m_path = path;
     m_set = true;
-    m_rootKind = CountLeadingSeparators(path);
+    m_rootKind = NObj::FileSystem::CountLeadingSeparators(path);
 }
 
 void CFolderPath::Reset()
@@ -258,7 +197,7 @@ bool CFolderPath::IsEmptyFolder() const
         return true;
     NObj::CArray<NObj::FileSystem::CFileEntry> entries;
     try {
-        NObj::FileSystem::FindFiles(NativePath(m_path), NObj::CUnicodeString(u"*.*"), entries);
+        NObj::FileSystem::FindFiles(m_path, NObj::CUnicodeString(u"*.*"), entries);
     } catch (NObj::CException* e) {
         e->Delete();
         return true;
@@ -280,7 +219,7 @@ bool CFolderPath::IsWritable() const
     if (!m_set || !Exists(m_path))
         return false;
     try {
-        NObj::CUnicodeString file = NObj::TempFile::NewInDir(NativePath(m_path), u"");
+        NObj::CUnicodeString file = NObj::TempFile::NewInDir(m_path, u"");
         NObj::TempFile::Delete(file);
         return true;
     } catch (NObj::CException* e) {
@@ -320,23 +259,7 @@ bool CFolderPath::CanCreate() const
 // Linux remembers no connection: a folder is remote on a network mount.
 bool CFolderPath::IsRemote() const
 {
-    if (!m_set)
-        return false;
-    if (m_rootKind == 2)
-        return true;
-    std::string path = Utf8(m_path);
-    const CMount* best = nullptr;
-    std::vector<CMount> mounts = Mounts();
-    for (const CMount& mount : mounts) {
-        bool below = path == mount.point || mount.point == "/" ||
-                     (path.starts_with(mount.point) && path.size() > mount.point.size() && path[mount.point.size()] == '/');
-        if (below && (!best || mount.point.size() > best->point.size()))
-            best = &mount;
-    }
-    if (!best)
-        return false;
-    const std::string& type = best->type;
-    return type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" || type == "fuse.sshfs" || type == "sshfs";
+    return m_set && (m_rootKind == 2 || NObj::FileSystem::IsOnNetworkMount(m_path));
 }
 
 NObj::CUnicodeString MakeProductPrefix(Installer::Handle install, const NObj::CUnicodeString& text)
@@ -368,7 +291,7 @@ bool CreateUniqueLogFile(const NObj::CUnicodeString& prefix, const NObj::CUnicod
             name.Append(u"_").Append(NObj::UnicodeStr(counter, 10));
         name.Append(u".log");
         NObj::CUnicodeString candidate = NObj::FileSystem::Merge(folder, name);
-        int descriptor = open(Utf8(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int descriptor = open(Utf8(NObj::FileSystem::SystemPath(candidate)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor >= 0) {
             close(descriptor);
             path = candidate;

@@ -40,9 +40,6 @@ NObj::CUnicodeString CommandLineOf(const CCommand& command);
 // else 0 or, when waiting, the exit code.
 std::uint32_t ShellExecuteCommand(const CCommand& command, int showMode, bool wait);
 
-// 2 for a path that begins with two separators, 1 for one, else 0.
-int CountLeadingSeparators(const NObj::CUnicodeString& path);
-
 class CFolderPath {
 public:
     void Set(const NObj::CUnicodeString& path);
@@ -60,11 +57,6 @@ private:
     bool m_set = false;
     int m_rootKind = 0;
 };
-
-// "\\server\share\rest" as the local path of that share's mount point in the
-// mount table (/proc/self/mounts, or the file PAPERLY_MOUNTS names), plus the
-// rest; empty when the share is not mounted. Any other path is returned as it is.
-NObj::CUnicodeString NativePath(const NObj::CUnicodeString& path);
 
 NObj::CUnicodeString MakeProductPrefix(Installer::Handle install, const NObj::CUnicodeString& text);
 bool GetLongTempPath(NObj::CUnicodeString& path);

@@ -46,6 +46,22 @@ std::u16string DocumentPageNames(CFormFile& form)
     return names;
 }
 
+std::u16string Joined(const CArray<CUnicodeString>& names)
+{
+    std::u16string text;
+    for (const CUnicodeString& name : names)
+        text += (text.empty() ? u"" : u",") + Text(name);
+    return text;
+}
+
+std::u16string DefinitionNames(const CFormFile& form)
+{
+    CArray<CUnicodeString> names;
+    for (const CPageDef& pageDef : form.GetPageDefs())
+        names.Add(pageDef.GetName());
+    return Joined(names);
+}
+
 CArray<int> Order(std::initializer_list<int> values)
 {
     CArray<int> order;
@@ -177,6 +193,34 @@ TEST_F(FormFile, ReorderingMovesTheCurrentPageWithItsPage)
     EXPECT_FALSE(form.IsModified());
     EXPECT_NE(NObj::Testing::Caught<NObj::CInternalError>([&] { form.ReorderDocumentPages(1, Order({0, 0}), 0); }),
               nullptr);
+}
+
+TEST_F(FormFile, DeletingADefinitionTakesItOutOfTheGroupsAndKeepsTheCurrentPage)
+{
+    struct CCase {
+        int current, deleted, currentAfter;
+        std::u16string names;
+    };
+    for (const CCase& c : {CCase{2, 0, 1, u"Page 2,Page 3"}, CCase{1, 1, 1, u"Page 1,Page 3"},
+                           CCase{2, 2, 1, u"Page 1,Page 2"}, CCase{0, 2, 0, u"Page 1,Page 2"}}) {
+        CFormFile form;
+        MakeForm(form, {kTwoFields, kTwoFields, kTwoFields});
+        form.BuildDefaultGroupTree();
+        form.SetCurrentPage(c.current);
+        form.ClearModified();
+        form.DeletePageDef(c.deleted);
+        EXPECT_EQ(DefinitionNames(form), c.names) << c.deleted;
+        CPageNameList grouped;
+        CPageGroupTree::CollectPageNames(grouped, form.GetGroupTree().GetRoot());
+        EXPECT_EQ(Joined(grouped), c.names) << c.deleted;
+        EXPECT_EQ(form.GetCurrentPage(), c.currentAfter) << c.deleted;
+        EXPECT_TRUE(form.IsModified());
+    }
+    CFormFile filling;
+    MakeForm(filling, {kTwoFields, kTwoFields});
+    filling.SetMode(CFormFile::modeFilling);
+    EXPECT_NE(NObj::Testing::Caught<NObj::CInternalError>([&] { filling.DeletePageDef(0); }), nullptr);
+    EXPECT_EQ(filling.GetPageDefs().Size(), 2);
 }
 
 TEST_F(FormFile, InsertedPagesStayWithinMaxOccur)

@@ -187,6 +187,8 @@ TEST_F(ImageSourceTest, LoadImageDocumentOpensWithPreparedPathAndClearedModeBit)
     ASSERT_TRUE(document);
     EXPECT_EQ(document->GetImage()->GetWidth(), 8);
     EXPECT_EQ(PixwellDouble::LastOpenAttributes() & 0x01, 0);
+    // No PDF library is loaded here.
+    EXPECT_EQ(PixwellDouble::PdfDisabled(), 1);
     EXPECT_EQ(shown, std::vector<std::u16string>{MSG_QW_LOADING_IMAGE.UnicodeStr().Ptr()});
 
     EXPECT_FALSE(LoadImageDocument(File("text.tif", {'a', 'b'})));

@@ -413,6 +413,26 @@ TEST_F(QWDataReader, AppendingNeverExceedsAPagesMaximum)
     EXPECT_NE(parser.GetLog().Find(u"The maximum number of pages 'Page 2' = '2'.You cannot add new pages."), -1);
 }
 
+TEST_F(QWDataReader, AFormWithAGeneratedTreeTakesThePagesOneByOne)
+{
+    CFormFile form;
+    MakeSample(form);
+    const std::u16string treeBefore = TreeText(form.GetDocumentPageTree().GetRoot());
+    const CUnicodeString path = WriteData(DataXml(PagesXml({PageXml(u"Page 2", {{u"Agree", u"1"}})})));
+    int groupMode = 0;
+    CQWDataParser parser;
+    // A form with a tree of its own takes no pages without subforms.
+    EXPECT_EQ(parser.AppendData(path, form, groupMode), 0);
+    EXPECT_EQ(PageNames(form), u"Page 1,Page 2");
+
+    form.SetGroupTreeOrigin(CFormFile::treeGenerated);
+    EXPECT_EQ(parser.AppendData(path, form, groupMode), 1);
+    EXPECT_EQ(groupMode, 1);
+    EXPECT_EQ(PageNames(form), u"Page 1,Page 2,Page 2");
+    EXPECT_EQ(FieldText(form, 2, u"Agree"), u"1");
+    EXPECT_EQ(TreeText(form.GetDocumentPageTree().GetRoot()), treeBefore);
+}
+
 TEST_F(QWDataReader, AppendRefusesUnknownPagesAndReportsRefusedValues)
 {
     CFormFile form;

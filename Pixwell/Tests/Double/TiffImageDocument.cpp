@@ -314,6 +314,9 @@ std::vector<CSaveRecord>& SaveLog()
 
 int32_t LastOpenAttributes() { return g_lastOpenAttributes; }
 
+int g_pdfDisabled = -1;
+int PdfDisabled() { return g_pdfDisabled; }
+
 namespace {
 
 class CPrepareImageModeImpl : public IPrepareImageMode {
@@ -476,7 +479,7 @@ public:
     int GetImageToolsMode() const override { return 1; }
     void SetMaxMemoryTempFileSize(int bytes) override { m_maxMemory = bytes; }
     int GetMaxMemoryTempFileSize() const override { return m_maxMemory; }
-    void SetPdfDisabled(int) override {}
+    void SetPdfDisabled(int disabled) override { g_pdfDisabled = disabled; }
     CUnicodeString GetImageTypeDescription(int) const override { Unsupported(); }
     TColorClass GetColorClass(int type) const override { return type == iftTiffCCITTFax4 ? ccBlackWhite : ccColor; }
     bool IsMultipageType(int type) const override { return type == iftTiffCCITTFax4; }

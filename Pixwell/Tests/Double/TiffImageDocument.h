@@ -60,5 +60,7 @@ public:
 
 // Attributes of the last prepare mode an open was given; -1 before any.
 int32_t LastOpenAttributes();
+// What the facade's PDF switch was last set to; -1 before any call.
+int PdfDisabled();
 
 } // namespace PixwellDouble

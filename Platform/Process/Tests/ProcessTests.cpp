@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Process::CExit;
 using Process::CProcess;
+using Process::IsProgramRunning;
 using namespace std::chrono_literals;
 
 namespace {
@@ -269,3 +271,41 @@ TEST(FindProgram, FolderNamesPathAndTheWindowsSuffix)
 }
 
 } // namespace
+
+TEST(Process, KnowsWhichProgramsOfTheUserRun)
+{
+    const std::string folder = Scratch("running").string();
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file("/bin/sleep", folder + "/PaperlyProbe", std::filesystem::copy_options::overwrite_existing);
+    const struct {
+        const char* name;
+        bool running;
+    } during[] = {{"PaperlyProbe", true}, {"paperlyprobe", true}, {"PaperlyProb", false}};
+    EXPECT_FALSE(IsProgramRunning("PaperlyProbe"));
+    {
+        CProcess process;
+        ASSERT_EQ(process.Start(folder + "/PaperlyProbe", {"1000"}), 0);
+        for (const auto& c : during)
+            EXPECT_EQ(IsProgramRunning(c.name), c.running) << c.name;
+        process.Kill();
+    }
+    EXPECT_FALSE(IsProgramRunning("PaperlyProbe"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Process, LetsADetachedProgramRunOn)
+{
+    pid_t pid = 0;
+    {
+        CProcess process;
+        ASSERT_EQ(process.Start("/bin/sleep", {"1000"}), 0);
+        pid = process.Id();
+        process.Detach();
+        EXPECT_FALSE(process.IsRunning());
+    }
+    EXPECT_EQ(kill(pid, 0), 0);
+    kill(-pid, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+}

@@ -24,6 +24,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 using namespace DocumentTesting;
 using NObj::CUnicodeString;
@@ -141,6 +143,116 @@ TEST_F(DocumentCommands, UserSettingsAndFormPropertiesGoToTheirDialogs)
     EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"UserProperties", "FormProperties"}));
 }
 
+// ---------------------------------------------------------------- unification
+
+class DocumentMerge : public DocumentCommands {
+protected:
+    // The document's own data, without their subforms when asked.
+    CUnicodeString DataFile(bool withSubforms, const char16_t* formDefId = nullptr)
+    {
+        const CFormFile& form = doc->GetFormFile();
+        std::u16string root = Text(form.WriteQWDataXml());
+        // A form without groups of its own writes none.
+        const std::u16string subforms = Text(form.DocumentPagesXml());
+        if (!withSubforms && root.find(subforms) != std::u16string::npos)
+            root.erase(root.find(subforms), subforms.size());
+        if (formDefId) {
+            const std::u16string id = Text(form.GetFormDefId());
+            root.replace(root.find(id), id.size(), formDefId);
+        }
+        const CUnicodeString path = UPath("merged" + std::to_string(++m_files) + ".qwdata");
+        WriteXmlFile(path, CUnicodeString(root.c_str()));
+        return path;
+    }
+    // The page tree's labels, each item before its children.
+    std::vector<std::u16string> Labels()
+    {
+        std::vector<std::u16string> labels;
+        std::function<void(const CPageTreeItem*)> add = [&](const CPageTreeItem* item) {
+            for (; item; item = item->NextSibling()) {
+                labels.push_back(Text(item->label));
+                add(item->FirstChild());
+            }
+        };
+        add(container->tree.GetFirstItem());
+        return labels;
+    }
+    std::u16string StoredTree() { return Text(doc->GetFormFile().DocumentPagesXml()); }
+
+private:
+    int m_files = 0;
+};
+
+TEST_F(DocumentMerge, AMergeThatAddsNoPagesLeavesTreeAndPages)
+{
+    // The subform may not repeat and the cover is there already.
+    BuildForm(3, 1);
+    const std::vector<std::u16string> labels = Labels();
+    const std::u16string tree = StoredTree();
+    EXPECT_TRUE(doc->MergeData(DataFile(true)));
+    EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Cover", u"A (1)", u"B (1)"}));
+    EXPECT_EQ(Labels(), labels);
+    EXPECT_EQ(StoredTree(), tree);
+    EXPECT_EQ(doc->GetFormFile().GetCurrentPage(), 0);
+}
+
+TEST_F(DocumentMerge, SubformsOfTheFileBecomeInstancesOfTheirOwn)
+{
+    BuildForm();
+    EXPECT_TRUE(doc->MergeData(DataFile(true)));
+    EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Cover", u"A (1)", u"B (1)", u"A (2)", u"B (2)"}));
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"General", u"Cover", u"Items (1)", u"A (1)", u"B (1)",
+                                                     u"Items (2)", u"A (2)", u"B (2)"}));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RefreshErrorList"), calls.end()) << Joined(calls);
+}
+
+TEST_F(DocumentMerge, PagesOfAFormWithoutGroupsOfItsOwnGetTheirSubforms)
+{
+    BuildForm();
+    doc->GetFormFile().SetGroupTreeOrigin(CFormFile::treeGenerated);
+    SetField(u"City", u"Riga", 1);
+    EXPECT_TRUE(doc->MergeData(DataFile(false)));
+    EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Cover", u"A (1)", u"B (1)", u"A (2)", u"B (2)"}));
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"General", u"Cover", u"Items (1)", u"A (1)", u"B (1)",
+                                                     u"Items (2)", u"A (2)", u"B (2)"}));
+    // The pages follow the tree: the merged A after the first B.
+    EXPECT_EQ(FieldText(u"City", 3), u"Riga");
+    std::vector<int> order;
+    for (int index : PageIndexesInTreeOrder(container->tree))
+        order.push_back(index);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(doc->GetFormFile().IsModified());
+}
+
+TEST_F(DocumentMerge, AFailingMergeRestoresTheTreeAndAnswersFalse)
+{
+    struct CCase {
+        const char* what;
+        bool withSubforms;
+        const char16_t* formDefId;
+        std::vector<std::u16string> shown;
+    };
+    const CCase cases[] = {
+        // The reader refuses pages without subforms for a form with groups of its own.
+        {"Refused", false, nullptr, {}},
+        {"AnotherForm", true, u"{99999999-2222-3333-4444-555555555555}",
+         {u"Cannot load the data as these are the data of another form."}},
+    };
+    for (const CCase& c : cases) {
+        BuildForm();
+        const std::vector<std::u16string> labels = Labels();
+        const std::u16string tree = StoredTree();
+        const CUnicodeString path = DataFile(c.withSubforms, c.formDefId);
+        messages.Reset();
+        EXPECT_FALSE(doc->MergeData(path)) << c.what;
+        EXPECT_EQ(messages.texts, c.shown) << c.what;
+        EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Cover", u"A (1)", u"B (1)"})) << c.what;
+        EXPECT_EQ(Labels(), labels) << c.what;
+        EXPECT_EQ(StoredTree(), tree) << c.what;
+        ASSERT_NE(doc->GetRenderSystem(), nullptr) << c.what;
+    }
+}
+
 // ---------------------------------------------------------------- pages and subforms
 
 TEST_F(DocumentCommands, DeletingAPageMakesTheFollowingOneCurrentOrTheLastOne)
@@ -173,6 +285,51 @@ TEST_F(DocumentCommands, OnePageInDesignModeIsNotDeleted)
     doc->DeletePage();
     EXPECT_EQ(messages.texts, (std::vector<std::u16string>{Text(MSG_QW_FILE_MUST_HAVE_ONE_PAGE_AT_LEAST.UnicodeStr())}));
     EXPECT_EQ(doc->GetFormFile().GetPageDefs().Size(), 1);
+}
+
+TEST_F(DocumentCommands, DeletingAPageInDesignModeRemovesItsDefinition)
+{
+    BuildForm();
+    doc->SetMode(CFormFile::modeDefinition);
+    doc->SetCurrentPage(1, true);
+    messages.Reset({NObj::idYes});
+    doc->DeletePage();
+    const CFormFile& form = doc->GetFormFile();
+    EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Cover", u"B"}));
+    EXPECT_EQ(form.GetCurrentPage(), 1);
+    const CItem* items = form.GetGroupTree().GetRoot()->GetFirstChild()->GetFirstChild();
+    ASSERT_EQ(items->GetPageNames().Size(), 1);
+    EXPECT_EQ(Text(items->GetPageNames()[0]), u"B");
+    ASSERT_NE(doc->GetRenderSystem(), nullptr);
+    EXPECT_EQ(doc->GetRenderSystem()->GetLayout(), form.GetPageDefs()[1].GetLayout());
+    EXPECT_TRUE(form.IsModified());
+
+    doc->DeleteCurrentPage();
+    EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Cover"}));
+    EXPECT_EQ(form.GetCurrentPage(), 0);
+    EXPECT_EQ(items->GetPageNames().Size(), 0);
+}
+
+TEST_F(DocumentCommands, AChangedImageIsReloadedFromTheBoundDefinition)
+{
+    ASSERT_TRUE(Open(Form(u"")));
+    doc->SetMode(CFormFile::modeDefinition);
+    doc->SetCurrentPage(0, true);
+    CPageDef& pageDef = doc->GetFormFile().GetPageDef(0);
+    dialogs.accept = true;
+    dialogs.changeImage = true;
+    // A package's page keeps its definition and reloads the image from it.
+    ASSERT_TRUE(pageDef.IsBoundToPtd());
+    const CImageSource* before = pageDef.GetImageSource();
+    ILayout* layout = pageDef.GetLayout();
+    calls.clear();
+    doc->EditPageProperties();
+    EXPECT_NE(pageDef.GetImageSource(), before);
+    EXPECT_EQ(pageDef.GetLayout(), layout);
+    EXPECT_EQ(layout->GetBlocks()->Size(), 2);
+    ASSERT_NE(doc->GetRenderSystem(), nullptr);
+    EXPECT_EQ(doc->GetRenderSystem()->GetLayout(), layout);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "OnPageReset"), calls.end()) << Joined(calls);
 }
 
 TEST_F(DocumentCommands, TheTopSubformIsNeverDeletedButTheViewsRefresh)
@@ -265,8 +422,11 @@ TEST_F(DocumentCommands, AMissingFileIsNotInserted)
 
 TEST_F(DocumentCommands, ABrokenReplacementSourceKeepsTheImage)
 {
-    // The image library's stand-in reads the replacement.
-    PixwellDouble::CRegistration pixwell;
+    // The image library's stand-in reads the replacement, unless the library
+    // itself was loaded earlier in this process.
+    std::optional<PixwellDouble::CRegistration> pixwell;
+    if (!NObj::IsRegisteredClassName(u"Pixwell"))
+        pixwell.emplace();
     BuildForm();
     doc->SetMode(CFormFile::modeDefinition);
     doc->SetCurrentPage(0, true);

@@ -195,7 +195,7 @@ public:
                         bool& imageChanged) override
     {
         shown.push_back("PageProperties");
-        imageChanged = false;
+        imageChanged = changeImage;
         return accept;
     }
     bool FormProperties(CFormFile&) override
@@ -234,6 +234,8 @@ public:
     std::string dataPath;
     std::vector<int> pageOrder;
     bool accept = false;
+    // The page properties report a changed image.
+    bool changeImage = false;
 };
 
 class DocumentTest : public ShellTesting::CApplicationTest {
@@ -243,6 +245,7 @@ protected:
         CApplicationTest::SetUp();
         // Other tests of the program take modules away.
         FrameTesting::UseEnglishTexts();
+        NObj::SetCurrentLanguageCode(0);
         window = std::make_unique<Wnd::Application>();
         Unsup::InstallWindowLayerHooks();
         messageSwitcher = std::make_unique<NObj::CMessageHandlerSwitcher>(&messages);

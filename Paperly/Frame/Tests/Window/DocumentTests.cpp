@@ -65,8 +65,10 @@ TEST_F(DocumentTest, APictureFileEndsWithNoForm)
     EXPECT_EQ(doc->Wnd::Document::GetTitle().toStdU16String(), u"Form");
     EXPECT_EQ(doc->GetFormFile().GetErrors().Size(), 0);
     EXPECT_EQ(doc->GetRenderSystem(), nullptr);
-    // The form file told the user.
-    EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
+    // The form file told the user (an image library loaded earlier in this
+    // process may have read the picture first).
+    ASSERT_FALSE(messages.texts.empty());
+    EXPECT_EQ(messages.texts.back(), Text(ERR_QW_FORM_FORMAT_NOT_SUPPORTED.UnicodeStr())) << Joined(messages.texts);
 }
 
 TEST_F(DocumentTest, TheSampleEndsInFillingModeWithARendererOfItsFirstPage)

@@ -209,3 +209,26 @@ TEST_F(Tree, HoveringOverAClosedSubformOpensItOnTheFourthTick)
     QTest::keyClick(tree.get(), Qt::Key_Escape);
     EXPECT_FALSE(tree->IsDragging());
 }
+
+TEST_F(Tree, ThePointerAboveTheTreeScrollsOneItemPerTick)
+{
+    BuildDocumentPane();
+    tree->resize(300, 3 * tree->visualItemRect(tree->topLevelItem(0)).height() + 4);
+    QApplication::processEvents();
+    QTreeWidgetItem* last = tree->WidgetItemOf(Find(u"DetailPage (3)"));
+    tree->scrollToItem(last, QAbstractItemView::PositionAtBottom);
+    QWidget* port = tree->viewport();
+    const QPoint from = tree->visualItemRect(tree->WidgetItemOf(Find(u"Detail (3)"))).center();
+    Mouse(port, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Mouse(port, QEvent::MouseMove, from + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(tree->IsDragging());
+    QCursor::setPos(port->mapToGlobal(QPoint(10, -5)));
+    for (int tick = 0; tick < 2; ++tick) {
+        QTreeWidgetItem* top = tree->itemAt(QPoint(1, 1));
+        ASSERT_NE(top, nullptr);
+        QTreeWidgetItem* above = tree->itemAbove(top);
+        tree->DragTick();
+        EXPECT_EQ(tree->itemAt(QPoint(1, 1)), above) << tick;
+    }
+    QTest::keyClick(tree.get(), Qt::Key_Escape);
+}

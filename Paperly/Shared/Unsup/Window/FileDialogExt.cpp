@@ -35,8 +35,9 @@ QString NameFilter(const CFileTypeFilter& filter)
 {
     const QStringList masks = ToQt(filter.mask).split(u';', Qt::SkipEmptyParts);
     QStringList patterns;
+    // "*.*" stands for every file, a name with a dot or without.
     for (const QString& mask : masks)
-        patterns << mask.trimmed();
+        patterns << (mask.trimmed() == QLatin1String("*.*") ? QStringLiteral("*") : mask.trimmed());
     return ToQt(filter.description) + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 

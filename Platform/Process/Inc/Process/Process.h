@@ -57,6 +57,9 @@ public:
     bool Wait(std::chrono::milliseconds timeout, CExit& exit);
     // Kills the program's whole group and collects the program.
     void Kill();
+    // Lets the program run on when this object goes, for a start nobody
+    // waits for; it stays a zombie until it is collected or we end.
+    void Detach();
 
     bool IsRunning() const { return m_pid > 0; }
     // The program's id, which is also its group's.
@@ -94,5 +97,9 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // file of that name on PATH; a missing "x.exe" is tried as "x". Empty when
 // nothing runnable is found.
 std::string FindProgram(const std::string& program);
+
+// Whether a process of this user runs a program file of that name (the file
+// name alone, compared without case).
+bool IsProgramRunning(std::string_view fileName);
 
 } // namespace Process

@@ -68,6 +68,8 @@ protected:
         Unsup::RemoveWindowLayerHooks();
         NObj::SetMainWindow(nullptr);
         NObj::Clean();
+        // A table of texts a test installed gives way to the modules again.
+        NObj::InstallResourceRegistry();
         app.reset();
     }
 

@@ -1,0 +1,182 @@
+#include "DialogSeams.h"
+
+#include "FileDialogs.h"
+#include "FormDownloadDialog.h"
+#include "NewVersionDialog.h"
+#include "ReminderDialog.h"
+#include "ScanSourceDialog.h"
+
+#include "FormDialogs.h"
+#include "RequestDialogs.h"
+#include "ScanWindows.h"
+#include "WindowServices.h"
+
+#include "Wnd/Application.h"
+#include "Wnd/FrameWindow.h"
+
+#include <memory>
+
+using NObj::CArray;
+using NObj::CUnicodeString;
+
+namespace {
+
+QWidget* MainWindow()
+{
+    Wnd::Application* app = Wnd::Application::Instance();
+    return app ? app->MainWindow() : nullptr;
+}
+
+// The save dialogs; the other dialogs of the document stay the previous ones.
+class CFileDialogsOfDocument : public IFormDialogs {
+public:
+    explicit CFileDialogsOfDocument(IFormDialogs& previous) : m_previous(previous) {}
+    void ShowFindInBlocks(CFormFile& form) override { m_previous.ShowFindInBlocks(form); }
+    void ShowBlocksProperties() override { m_previous.ShowBlocksProperties(); }
+    bool GotoField(ILayout* layout, IBlock* preselected, IBlock*& chosen) override
+    {
+        return m_previous.GotoField(layout, preselected, chosen);
+    }
+    bool GotoPage(const CArray<CUnicodeString>& titles, int current, int& chosen) override
+    {
+        return m_previous.GotoPage(titles, current, chosen);
+    }
+    bool MovePages(const CArray<CUnicodeString>& titles, int current, CArray<int>& order) override
+    {
+        return m_previous.MovePages(titles, current, order);
+    }
+    bool InsertPages(CFormFile& form, CPageTreeModel& tree) override { return m_previous.InsertPages(form, tree); }
+    bool PageProperties(CPageDef& pageDef, const CArray<CUnicodeString>& groupNames,
+                        const CArray<CUnicodeString>& otherPageNames, bool& imageChanged) override
+    {
+        return m_previous.PageProperties(pageDef, groupNames, otherPageNames, imageChanged);
+    }
+    bool FormProperties(CFormFile& form) override { return m_previous.FormProperties(form); }
+    bool UserProperties(CFormFile& form) override { return m_previous.UserProperties(form); }
+    bool ScriptEditor(CFormFile& form) override { return m_previous.ScriptEditor(form); }
+    bool SaveImage(const CUnicodeString& proposedName, CUnicodeString& path) override
+    {
+        CSaveImageDialog dialog(proposedName, 0, MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        path = dialog.GetFilePath();
+        return true;
+    }
+    bool SaveQWData(const CUnicodeString& proposedName, CUnicodeString& path) override
+    {
+        CSaveQWDataDialog dialog(proposedName, MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        path = dialog.GetFilePath();
+        return true;
+    }
+
+private:
+    IFormDialogs& m_previous;
+};
+
+class CRequestDialogs : public IRequestDialogs {
+public:
+    bool AskCheckNow() override
+    {
+        CReminderDlg dialog(MainWindow());
+        dialog.DoModal();
+        return dialog.IsCheckRequested();
+    }
+    void ShowNewVersion(const CUnicodeString& text, const CUnicodeString& address) override
+    {
+        CUpdateCheckMsgDialog dialog(text, address, MainWindow());
+        dialog.DoModal();
+    }
+    std::unique_ptr<IFormDownload> CreateFormDownload(CHttpCheckFormIdAsynchron& check,
+                                                      const CUnicodeString& folder) override
+    {
+        return std::make_unique<CFormDownLoadingDlg>(check, folder, MainWindow());
+    }
+};
+
+class CScanSourceWindows : public IScanWindows {
+public:
+    explicit CScanSourceWindows(IScanWindows& previous) : m_previous(previous) {}
+    int ChooseSource(const CArray<CUnicodeString>& sources, CUnicodeString& name) override
+    {
+        CTwainSourceDialog dialog(sources, name, MainWindow());
+        const int result = dialog.DoModal();
+        if (result == IDOK)
+            name = dialog.GetSelectedName();
+        return result;
+    }
+    int OwnerWindow() override { return m_previous.OwnerWindow(); }
+    void WaitForInput(int timeoutMs, bool acceptInput) override { m_previous.WaitForInput(timeoutMs, acceptInput); }
+
+private:
+    IScanWindows& m_previous;
+};
+
+class CTemplateOpening : public IWindowServices {
+public:
+    explicit CTemplateOpening(IWindowServices& previous) : m_previous(previous) {}
+    void EnableMainWindow(bool enable) override { m_previous.EnableMainWindow(enable); }
+    bool AskSaveFilePath(const CSaveFileRequest& request, CUnicodeString& path) override
+    {
+        return m_previous.AskSaveFilePath(request, path);
+    }
+    bool AskOpenFilePath(const COpenFileRequest& request, CUnicodeString& path) override
+    {
+        // "*.qwf;*.mptd": the template's extension and what follows it.
+        CUnicodeString extension = request.filter;
+        if (!extension.IsEmpty() && extension[0] == u'*')
+            extension = extension.Mid(1);
+        return OpenTemplate(path, request.filterTitle, extension, MainWindow());
+    }
+    void OpenFile(const CUnicodeString& path) override { m_previous.OpenFile(path); }
+
+private:
+    IWindowServices& m_previous;
+};
+
+struct CInstalled {
+    IFormDialogs* formDialogs;
+    std::unique_ptr<CFileDialogsOfDocument> documentDialogs;
+    IRequestDialogs* requestDialogs;
+    CRequestDialogs ownRequestDialogs;
+    IScanWindows* scanWindows;
+    std::unique_ptr<CScanSourceWindows> scanSource;
+    IWindowServices* windowServices;
+    std::unique_ptr<CTemplateOpening> templateOpening;
+};
+
+std::unique_ptr<CInstalled> g_installed;
+
+} // namespace
+
+namespace Dialogs {
+
+void InstallDialogs()
+{
+    if (g_installed)
+        return;
+    auto installed = std::make_unique<CInstalled>();
+    installed->documentDialogs = std::make_unique<CFileDialogsOfDocument>(GetFormDialogs());
+    installed->formDialogs = SetFormDialogs(installed->documentDialogs.get());
+    installed->requestDialogs = SetRequestDialogs(&installed->ownRequestDialogs);
+    installed->scanWindows = &GetScanWindows();
+    installed->scanSource = std::make_unique<CScanSourceWindows>(GetScanWindows());
+    SetScanWindows(installed->scanSource.get());
+    installed->templateOpening = std::make_unique<CTemplateOpening>(GetWindowServices());
+    installed->windowServices = SetWindowServices(installed->templateOpening.get());
+    g_installed = std::move(installed);
+}
+
+void RemoveDialogs()
+{
+    if (!g_installed)
+        return;
+    SetWindowServices(g_installed->windowServices);
+    SetScanWindows(g_installed->scanWindows);
+    SetRequestDialogs(g_installed->requestDialogs);
+    SetFormDialogs(g_installed->formDialogs);
+    g_installed.reset();
+}
+
+} // namespace Dialogs

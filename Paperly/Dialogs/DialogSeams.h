@@ -1,0 +1,15 @@
+#pragma once
+// The dialogs of this folder where the rest of the program reaches them: the
+// document's save dialogs (FormDialogs.h), the update check's reminder,
+// new-version and download dialogs (RequestDialogs.h), the scanner source
+// (ScanWindows.h) and the open dialog of the window services. The window
+// face installs them once its application object exists; everything else
+// stays with what was installed before.
+
+namespace Dialogs {
+
+void InstallDialogs();
+// Puts back what was there before InstallDialogs.
+void RemoveDialogs();
+
+} // namespace Dialogs

@@ -1,0 +1,223 @@
+#include "MainFrame.h"
+
+#include "DocumentCore.h"
+#include "PaperlyApp.h"
+#include "ScanRpcClient.h"
+#include "ShellSettings.h"
+
+#include "ERRORS.h"
+#include "LocalMenu.h"
+#include "MessageHandlers.h"
+#include "ResourceBridge.h"
+#include "WindowAdapters.h"
+#include "Exceptions.h"
+#include "Wnd/Document.h"
+#include "Wnd/ReBar.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWindowStateChangeEvent>
+
+NObj::CMessage MSG_QW_SCAN_IS_ACTIVE(u"MSG_QW_SCAN_IS_ACTIVE", 0);
+NObj::CMessage MSG_QW_TOO_MANY_FILES_DROPPED(u"MSG_QW_TOO_MANY_FILES_DROPPED", 0);
+
+namespace {
+
+constexpr int kNavigationBar = 106;
+constexpr int kStandardBar = 102;
+constexpr int kEditingBar = 103;
+constexpr int kFormatBar = 104;
+const char16_t* const kReBarSection = u"Shell\\MainRebar";
+
+NObj::CUnicodeString ProgramTitle()
+{
+    CPaperlyApp* app = GetPaperlyApp();
+    return app ? app->GetTitleText() : NObj::CUnicodeString();
+}
+
+} // namespace
+
+CMainFrame::CMainFrame()
+{
+    setObjectName("Paperly2MainWindowClass");
+    setWindowIcon(Unsup::LoadIcon(kWindowIcon));
+    for (int command : {ID_VIEW_NAVIGATION_BAR, ID_VIEW_STANDARD_BAR, ID_VIEW_FORMAT_BAR, ID_VIEW_EDITING_BAR}) {
+        On(command, [this, command] { ToggleToolbar(command); });
+        OnUpdate(command, [this, command](Wnd::CmdUI& ui) { ui.SetCheck(IsToolbarVisible(command) ? 1 : 0); });
+    }
+    for (int id : {int(ID_ZOOM_BOX), int(ID_FONT_NAME_BOX), int(ID_FONT_SIZE_BOX)})
+        On(id, [this, id] { FocusControl(id); });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+// ---- bars
+
+void CMainFrame::OnStatusBarCreated()
+{
+    GetStatusBarExt().SetIndicators({0, ID_BLOCK_INFO});
+}
+
+void CMainFrame::OnReBarCreated()
+{
+    CReBarExt& rebar = GetReBarExt();
+    m_navigation = new CStandardToolbar;
+    m_navigation->Create(kNavigationBar, this);
+    rebar.AddBar(m_navigation, Wnd::ReBar::bandGripperAlways);
+    // The further bars are real bands, hidden until the user shows them.
+    m_standard = new CStandardToolbar;
+    m_standard->Create(kStandardBar, this);
+    m_format = new CFormatToolbar;
+    m_format->Create(kFormatBar, this);
+    m_editing = new CToolBarExt;
+    m_editing->Create(kEditingBar, this);
+    for (Wnd::ToolBar* bar : std::initializer_list<Wnd::ToolBar*>{m_standard, m_format, m_editing}) {
+        rebar.AddBar(bar, Wnd::ReBar::bandGripperAlways);
+        rebar.ShowBand(bar->Id(), false);
+    }
+    rebar.RestoreBandPositions(kReBarSection);
+}
+
+int CMainFrame::bandOf(int command) const
+{
+    switch (command) {
+    case ID_VIEW_NAVIGATION_BAR: return kNavigationBar;
+    case ID_VIEW_STANDARD_BAR: return kStandardBar;
+    case ID_VIEW_FORMAT_BAR: return kFormatBar;
+    case ID_VIEW_EDITING_BAR: return kEditingBar;
+    default: NOBJ_ASSERT(!"not a toolbar command"); return 0;
+    }
+}
+
+void CMainFrame::ToggleToolbar(int command)
+{
+    if (const int band = bandOf(command))
+        GetReBarExt().ShowBand(band, !GetReBarExt().IsBandVisible(band));
+}
+
+bool CMainFrame::IsToolbarVisible(int command)
+{
+    const int band = bandOf(command);
+    return band && GetReBarExt().IsBandVisible(band);
+}
+
+void CMainFrame::FocusControl(int id)
+{
+    CComboBoxExt* boxes[] = {&m_standard->zoomBox, &m_format->fontName, &m_format->fontSize, &m_navigation->zoomBox};
+    for (CComboBoxExt* box : boxes)
+        if (box->ControlId() == id && box->parentWidget()) {
+            box->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+}
+
+bool CMainFrame::OnReBarContextMenu(int x, int y)
+{
+    CLocalMenu(kReBarMenu, 0).Track(x, y, this, false);
+    return true;
+}
+
+// ---- what the frame base asks
+
+void CMainFrame::OnAltDoubleClick()
+{
+    ExecuteCommand(ID_FIELD_PROPERTIES);
+}
+
+bool CMainFrame::IsFocusInView()
+{
+    // Delete edits the text of an edit box instead of clearing the field.
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))
+        return false;
+    return CNimboFrame::IsFocusInView();
+}
+
+void CMainFrame::OnUpdateFrameTitle()
+{
+    const auto* core = dynamic_cast<const CDocumentCore*>(GetActiveDocument());
+    const int mode = core ? core->GetFormFile().GetMode() : 0;
+    if (mode == CFormFile::modeDefinition || mode == CFormFile::modeFilling) {
+        CNimboFrame::OnUpdateFrameTitle();
+        return;
+    }
+    setWindowTitle(Unsup::ToQt(ProgramTitle()));
+}
+
+bool CMainFrame::RestoresPlacement()
+{
+    const ShellSettings& settings = GetShellSettings();
+    savedShowCommand = settings.FrameCmdShow;
+    const NObj::CRect& r = settings.FrameRect;
+    normalRectangle = QRect(r.left, r.top, r.Width(), r.Height());
+    return true;
+}
+
+void CMainFrame::SavePlacement()
+{
+    ShellSettings& settings = GetShellSettings();
+    settings.FrameCmdShow = savedShowCommand;
+    const QRect& r = normalRectangle;
+    settings.FrameRect = NObj::CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    GetReBarExt().SaveBandPositions(kReBarSection);
+}
+
+// ---- closing, drops, size
+
+bool CMainFrame::CanClose()
+{
+    if (CPaperlyApp* app = GetPaperlyApp(); app && app->m_scanActive) {
+        NObj::MessageBoxW(MSG_QW_SCAN_IS_ACTIVE.SubstParam(ProgramTitle()).Ptr(), NObj::mbOk | NObj::mbIconExclamation);
+        return false;
+    }
+    return CNimboFrame::CanClose();
+}
+
+void CMainFrame::OnDropFiles(const QStringList& paths)
+{
+    activateWindow();
+    if (paths.size() > 1) {
+        raise();
+        NObj::MessageBoxW(MSG_QW_TOO_MANY_FILES_DROPPED, NObj::mbOk | NObj::mbIconExclamation);
+        return;
+    }
+    CNimboFrame::OnDropFiles(paths);
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    CNimboFrame::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    QWidget* find = OpenFindDialog();
+    if (!find)
+        return;
+    if (windowState() & Qt::WindowMinimized) {
+        m_findHidden = find->isVisible();
+        find->hide();
+    } else if (std::exchange(m_findHidden, false)) {
+        find->show();
+    }
+}
+
+void CMainFrame::OnDestroy()
+{
+    CNimboFrame::OnDestroy();
+    ReleaseScanManager();
+}
+
+void CMainFrame::ReleaseScanManager()
+{
+    if (!ScanRpcIsConnected())
+        return;
+    try {
+        const NObj::CUnicodeString source = GetShellSettings().TwainSourceName;
+        if (!source.IsEmpty())
+            ScanRpcEndScan(source);
+    } catch (NObj::CException* e) {
+        e->Delete();
+    }
+    ScanRpcDisconnect();
+}

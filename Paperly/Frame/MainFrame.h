@@ -1,0 +1,75 @@
+#pragma once
+// The program's main window: the frame base with the navigation toolbar and
+// the three further bars as bands, the document's title in the caption, the
+// refusal to close while a scan runs, one dropped file opened, and the scan
+// manager released when the window goes.
+
+#include "NimboFrame.h"
+#include "Toolbars.h"
+
+#include <memory>
+
+extern NObj::CMessage MSG_QW_SCAN_IS_ACTIVE;
+extern NObj::CMessage MSG_QW_TOO_MANY_FILES_DROPPED;
+
+class CMainFrame : public CNimboFrame {
+public:
+    // The toolbar commands and the resources of their bars.
+    enum : int {
+        ID_VIEW_NAVIGATION_BAR = 40178,
+        ID_VIEW_STANDARD_BAR = 40015,
+        ID_VIEW_FORMAT_BAR = 40073,
+        ID_VIEW_EDITING_BAR = 40016,
+        ID_FIELD_PROPERTIES = 40170,
+        ID_BLOCK_INFO = 57645,
+    };
+    static constexpr int kWindowIcon = 101;
+    static constexpr int kReBarMenu = 146;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Cleared by the application for the duration of a scan.
+    int commandsEnabled = 1;
+
+    CStandardToolbar& NavigationBar() { return *m_navigation; }
+    CStandardToolbar& StandardBar() { return *m_standard; }
+    CFormatToolbar& FormatBar() { return *m_format; }
+    CToolBarExt& EditingBar() { return *m_editing; }
+
+    // The band of the toolbar command; another id is an internal error.
+    void ToggleToolbar(int command);
+    bool IsToolbarVisible(int command);
+    // The first toolbar control with that id takes the focus.
+    void FocusControl(int id);
+
+    void OnUpdateFrameTitle() override;
+
+protected:
+    bool AreCommandsEnabled() override { return commandsEnabled != 0; }
+    void OnStatusBarCreated() override;
+    void OnReBarCreated() override;
+    bool OnReBarContextMenu(int x, int y) override;
+    void OnAltDoubleClick() override;
+    bool IsFocusInView() override;
+    bool RestoresPlacement() override;
+    void SavePlacement() override;
+    bool CanClose() override;
+    void OnDropFiles(const QStringList& paths) override;
+    void OnDestroy() override;
+    void changeEvent(QEvent* event) override;
+    // The form view's find dialog while it is open; none without one.
+    virtual QWidget* OpenFindDialog() const { return nullptr; }
+    // The scan manager lets the chosen source go and the connection ends.
+    virtual void ReleaseScanManager();
+
+private:
+    int bandOf(int command) const;
+
+    // Owned by the rebar once added.
+    CStandardToolbar* m_navigation = nullptr;
+    CStandardToolbar* m_standard = nullptr;
+    CFormatToolbar* m_format = nullptr;
+    CToolBarExt* m_editing = nullptr;
+    bool m_findHidden = false;
+};

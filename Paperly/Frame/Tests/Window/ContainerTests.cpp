@@ -1,0 +1,231 @@
+#include "DocumentTestSupport.h"
+
+#include "ContainerView.h"
+#include "TreeDataCtrl.h"
+
+#include <QTest>
+
+using namespace DocumentTesting;
+
+namespace {
+
+// A form view that records what the document asks of it.
+class CStubFormView : public Wnd::View, public CRecordingFormView {
+public:
+    explicit CStubFormView(Calls& calls) : CRecordingFormView(calls) {}
+};
+
+class CTestContainer : public CContainerView {
+public:
+    std::vector<QPoint> menus;
+
+protected:
+    void TrackSubformMenu(const QPoint& global) override { menus.push_back(global); }
+};
+
+class Container : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        CContainerView::SetFormViewMaker([this](QWidget* parent) {
+            auto* view = new CStubFormView(calls);
+            view->setParent(parent);
+            return view;
+        });
+        docTemplate = std::make_unique<Wnd::SingleDocTemplate>(
+            IDR_PAPERLY_DOCUMENT, [this] { return std::make_unique<CTestDoc>(prompt); },
+            [this](Wnd::Document& document) {
+                frame = new Wnd::FrameWindow;
+                view = new CTestContainer;
+                view->SetDocument(&document);
+                static_cast<Wnd::View*>(view->FormView())->SetDocument(&document);
+                frame->SetView(view);
+                return frame;
+            });
+        doc = static_cast<CTestDoc*>(docTemplate->OpenDocumentFile(QString(), false));
+        ASSERT_NE(doc, nullptr);
+        frame->resize(800, 600);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        BuildForm();
+        view->OnUpdate(nullptr, 0, nullptr);
+    }
+    void TearDown() override
+    {
+        docTemplate.reset();
+        CContainerView::SetFormViewMaker({});
+        DocumentTest::TearDown();
+    }
+    std::vector<std::string> Tabs()
+    {
+        std::vector<std::string> tabs;
+        for (int i = 0; i < view->Tabs().count(); ++i)
+            tabs.push_back(view->Tabs().tabText(i).toStdString());
+        return tabs;
+    }
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < view->ErrorList().List().count(); ++i)
+            lines.push_back(view->ErrorList().List().item(i)->text().toStdString());
+        return lines;
+    }
+    void AddError(int level, const char16_t* text, int page = -1)
+    {
+        CFormError error;
+        error.level = level;
+        error.message = NObj::CUnicodeString(text);
+        if (page >= 0)
+            error.fields.Add(CFieldRef{page, 0});
+        doc->GetFormFile().AddError(error);
+    }
+
+    Wnd::FrameWindow* frame = nullptr;
+    CTestContainer* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(Container, TheErrorListShowsOnlyWhileTheLastRefillFoundErrors)
+{
+    view->RefreshErrorList();
+    EXPECT_TRUE(view->ErrorList().isHidden());
+
+    AddError(0, u"Check the name.");
+    AddError(1, u"Two\r\nlines", 2);
+    AddError(2, u"Stop.");
+    view->RefreshErrorList();
+    EXPECT_FALSE(view->ErrorList().isHidden());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"WARNING: Check the name.", "ERROR: Two lines", "ERROR: Stop."}));
+    EXPECT_GT(view->ErrorList().height(), 0);
+    EXPECT_LE(view->ErrorList().geometry().bottom(), view->viewport()->height());
+
+    // Activating an error makes its page current.
+    view->ErrorList().List().setCurrentRow(1);
+    view->ErrorList().onSelChange();
+    EXPECT_EQ(doc->GetFormFile().GetCurrentPage(), 2);
+    EXPECT_EQ(view->Tabs().currentIndex(), 2);
+
+    // Closing the pane hides it until the next refill with errors.
+    view->ErrorList().onClose(CErrorListWnd::controlId);
+    EXPECT_TRUE(view->ErrorList().isHidden());
+    view->RefreshErrorList();
+    EXPECT_FALSE(view->ErrorList().isHidden());
+}
+
+TEST_F(Container, TabsFollowThePagesAndNavigationFollowsItsRules)
+{
+    EXPECT_EQ(Tabs(), (std::vector<std::string>{"Cover", "A (1)", "B (1)"}));
+    EXPECT_EQ(view->Tabs().currentIndex(), 0);
+    EXPECT_EQ(view->FormView()->geometry().top(), view->Tabs().geometry().bottom() + 1);
+
+    EXPECT_TRUE(view->IsGoToPageEnabled(40198));
+    EXPECT_FALSE(view->IsGoToPageEnabled(40183));
+    view->GoToPage(40198);
+    EXPECT_EQ(doc->GetFormFile().GetCurrentPage(), 2);
+    EXPECT_EQ(view->Tabs().currentIndex(), 2);
+    EXPECT_FALSE(view->IsGoToPageEnabled(40198));
+
+    CPageNavigatorQuery query;
+    view->QueryPageNavigator(query);
+    EXPECT_EQ(query.result, 1);
+    EXPECT_EQ(query.pageIndex, 2);
+    EXPECT_EQ(query.pageCount, 3);
+    query = {CPageNavigatorQuery::goToPage, 0, 1, -1};
+    view->QueryPageNavigator(query);
+    EXPECT_EQ(doc->GetFormFile().GetCurrentPage(), 1);
+
+    // A right click on a tab makes its page current, then opens the menu.
+    const QPoint onCover = view->Tabs().tabRect(0).center();
+    QTest::mouseClick(&view->Tabs(), Qt::RightButton, {}, onCover);
+    EXPECT_EQ(doc->GetFormFile().GetCurrentPage(), 0);
+    EXPECT_EQ(view->menus.size(), 1u);
+    QTest::mouseClick(&view->Tabs(), Qt::LeftButton, {}, view->Tabs().tabRect(1).center());
+    EXPECT_EQ(doc->GetFormFile().GetCurrentPage(), 1);
+    EXPECT_EQ(view->menus.size(), 1u);
+}
+
+TEST_F(Container, TheDocumentPaneComesBackWithTheSplitItHad)
+{
+    CContainerView::SetDocumentPaneFlag(true);
+    view->RebuildDocumentPane();
+    ASSERT_FALSE(view->DocumentPane().isHidden());
+    EXPECT_GT(view->Tree().topLevelItemCount(), 0);
+    const int fullWidth = view->viewport()->width();
+    view->VerticalBar().SetFraction(2, 3);
+    view->RecalcLayout();
+    EXPECT_LT(view->FormView()->width(), fullWidth);
+
+    view->DocumentPane().onClose(CTreeCtrlWnd::controlId);
+    EXPECT_TRUE(view->DocumentPane().isHidden());
+    EXPECT_FALSE(CContainerView::DocumentPaneFlag());
+    EXPECT_EQ(GetShellSettings().ViewSplitRatioVert, NObj::rational(2, 3));
+    EXPECT_EQ(view->FormView()->width(), fullWidth);
+
+    view->VerticalBar().SetFraction(1, 2);
+    view->ToggleDocumentPaneFlag();
+    EXPECT_FALSE(view->DocumentPane().isHidden());
+    EXPECT_EQ(view->VerticalBar().Bar().GetFraction(), NObj::rational(2, 3));
+}
+
+TEST_F(Container, ADropInTheDocumentPaneReordersThePagesAndTheTabsFollow)
+{
+    CContainerView::SetDocumentPaneFlag(true);
+    view->RebuildDocumentPane();
+    CPageTreeModel& tree = view->GetPageTree();
+    tree.SelectItem(tree.FindItemByName(NObj::CUnicodeString(u"Items")));
+    doc->DuplicateSubform();
+    view->RebuildDocumentPane();
+    view->OnUpdate(nullptr, 0, nullptr);
+    ASSERT_EQ(Tabs(), (std::vector<std::string>{"Cover", "A (1)", "B (1)", "A (2)", "B (2)"}));
+    const CFormFile& form = doc->GetFormFile();
+    const ILayout* secondA = form.GetDocumentPages()[3].GetLayout();
+    view->Tree().expandAll();
+    QApplication::processEvents();
+
+    // The second instance dropped on the first goes before it.
+    CTreeDataCtrl& widget = view->Tree();
+    QWidget* port = widget.viewport();
+    auto at = [&](const char16_t* label) {
+        return widget.visualItemRect(widget.WidgetItemOf(tree.FindItemByLabel(NObj::CUnicodeString(label)))).center();
+    };
+    auto mouse = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, port->mapToGlobal(p), button, held, {});
+        QApplication::sendEvent(port, &e);
+    };
+    const QPoint from = at(u"Items (2)");
+    const QPoint onto = at(u"Items (1)");
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + QPoint(0, -20), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(widget.IsDragging());
+    mouse(QEvent::MouseMove, onto, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, onto, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(widget.IsDragging());
+
+    view->OnUpdate(nullptr, 0, nullptr);
+    EXPECT_EQ(Tabs(), (std::vector<std::string>{"Cover", "A (1)", "B (1)", "A (2)", "B (2)"}));
+    // The pages of the dragged instance now come first, and its page is current.
+    EXPECT_EQ(form.GetDocumentPages()[1].GetLayout(), secondA);
+    EXPECT_EQ(form.GetCurrentPage(), 1);
+    EXPECT_EQ(view->Tabs().currentIndex(), 1);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(Container, OnePageLeavesNothingToChoose)
+{
+    CFormFile& form = doc->GetFormFile();
+    form.Clear();
+    form.AddPageDef(FrameTesting::MakePageDef(u"Cover"));
+    doc->SetMode(CFormFile::modeDefinition);
+    doc->SetMode(CFormFile::modeFilling);
+    doc->SetCurrentPage(0, true);
+    view->OnUpdate(nullptr, 0, nullptr);
+    EXPECT_EQ(Tabs().size(), 1u);
+    EXPECT_FALSE(view->IsGoToPageEnabled(40187));
+    CPageNavigatorQuery query;
+    view->QueryPageNavigator(query);
+    EXPECT_EQ(query.result, 0);
+    EXPECT_EQ(query.pageIndex, 0);
+    EXPECT_EQ(query.pageCount, 1);
+}

@@ -1,0 +1,231 @@
+// The facade's operations on image and PDF files: opening a prepared file
+// as a document and listing the pages of a file.
+
+#include "PixwellFacade.h"
+
+#include "DocumentSaving.h"
+#include "FacadePreparation.h"
+#include "FileImage.h"
+#include "ImageDocument.h"
+#include "PdfDocuments.h"
+#include "PixwellMessages.h"
+#include "TempImageFiles.h"
+
+#include "ImageMessages.h"
+#include "PageAccess.h"
+#include "PixelFormats.h"
+
+#include "ERRORS.h"
+
+#include <memory>
+
+using NObj::CArray;
+using NObj::CPtr;
+using NObj::CUnicodeString;
+
+namespace {
+
+// A fraction of dots per inch rounded up to an integer.
+int RoundedUp(const NObj::rational& dpi)
+{
+    return static_cast<int>((dpi.Numerator() + dpi.Denominator() - 1) / dpi.Denominator());
+}
+
+// Resolutions drive allocations: positive and at most 9600 dpi.
+void CheckResolution(const CImageResolution& resolution, const CUnicodeString& path)
+{
+    for (const NObj::rational* r : {&resolution.x, &resolution.y})
+        if (r->Numerator() <= 0 || r->Denominator() <= 0 || RoundedUp(*r) > kMaxImageResolution)
+            NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, path.Ptr());
+}
+
+CFilePageInfo RecordOf(CImageFile& page)
+{
+    CFilePageInfo info;
+    info.width = page.width;
+    info.height = page.height;
+    info.xResolution = RoundedUp(page.resolution.x);
+    info.yResolution = RoundedUp(page.resolution.y);
+    info.colorClass = GetImageColorClass(page);
+    info.fileType = GetImageFileType(page);
+    info.pdf = 0;
+    return info;
+}
+
+int64_t EstimatedSize(const CImageFile& page)
+{
+    return EstimateImageSize(page.width, page.height, page.bitsPerSample, page.samplesPerPixel);
+}
+
+std::unique_ptr<CPdfDocumentHolder> PdfDocumentOf(const CUnicodeString& path)
+{
+    return IsPdfPathDisabled() ? nullptr : OpenPdfDocument(path);
+}
+
+} // namespace
+
+CPtr<IImageDocument> CPixwell::OpenDocument(const CUnicodeString& path)
+{
+    CImageHeapSwitcher scope;
+    if (PdfDocumentOf(path))
+        NObj::GenerateCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM, path.Ptr());
+    CPtr<CFileObject> file = CreateDiskFileObject(path);
+    int working = -1, primary = -1, reduced = -1;
+    FindMainPages(file, working, primary, reduced);
+    if (!IsBinarCopyPagePair(file, working, primary)) {
+        // Used by its first page alone, which must be a plain black-and-white page.
+        primary = working;
+        reduced = -1;
+        const std::unique_ptr<CImageFile> page = OpenImagePage(file, working, 0, false);
+        CheckResolution(page->resolution, path);
+        if (page->pixelFormat != PF_RLE || !(page->resolution.x == page->resolution.y))
+            NObj::GenerateCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM, path.Ptr());
+    }
+    CPtr<CImageDocument> document = CreateImageDocument();
+    document->AttachImages(file, working, file, primary, file, reduced);
+    document->BindToFile(file, path, false);
+    return document.Get();
+}
+
+void CPixwell::GetFilePages(const CUnicodeString& path, CArray<CFilePageInfo>& pages, int)
+{
+    CImageHeapSwitcher scope;
+    std::vector<CFilePageInfo> found;
+    if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
+        const int count = pdf->GetPageCount();
+        for (int i = 0; i < count; ++i) {
+            IPDFPageInfo* info = pdf->GetPageInfo(i, false);
+            if (!NOBJ_ASSERT(info != nullptr))
+                return;
+            const NObj::CSize size = info->GetSize();
+            found.push_back({size.cx, size.cy, info->GetXResolution(), info->GetYResolution(), ccColor, 31, 1});
+        }
+    } else {
+        CPtr<CFileObject> file = CreateDiskFileObject(path);
+        int working = -1, primary = -1, reduced = -1;
+        FindMainPages(file, working, primary, reduced);
+        const std::unique_ptr<CImageFile> w = OpenImagePage(file, working, 0, false);
+        const std::unique_ptr<CImageFile> p = OpenImagePage(file, primary, 0, false);
+        found.push_back(RecordOf(*w));
+        // A prepared image is one page for the caller.
+        if (!IsBinarCopyPage(*w, *p)) {
+            if (primary != working)
+                found.push_back(RecordOf(*p));
+            std::unique_ptr<CImageFile> next;
+            for (CImageFile* current = p.get(); current->HasNextPage(); current = next.get()) {
+                std::unique_ptr<CImageFile> following = OpenNextMainPage(*current, 0, false);
+                if (!following)
+                    break;
+                found.push_back(RecordOf(*following));
+                next = std::move(following);
+            }
+        }
+    }
+    NObj::CMemoryManagerSwitcher caller(GetCallerMemoryManager());
+    pages.DeleteAll();
+    for (const CFilePageInfo& info : found)
+        pages.Add(info);
+}
+
+CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString& path, IPrepareImageMode* mode, int)
+{
+    CImageHeapSwitcher scope;
+    if (!NOBJ_ASSERT(mode != nullptr))
+        return nullptr;
+    CPtr<CFileObject> file = CreateDiskFileObject(path);
+    bool unsaved = false;
+    if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
+        // Only the first page of a PDF document is opened.
+        file = CreateTempFileObject(u"Img");
+        NOBJ_ASSERT(PreparePdfPage(*pdf, 0, *mode, nullptr, file));
+        NOBJ_ASSERT(IsBinarCopyPagePair(file, 0, FindPreparedPages(file).primary));
+        unsaved = true;
+    }
+    CPreparedPages pages;
+    FindMainPages(file, pages.working, pages.primary, pages.reduced);
+    {
+        const std::unique_ptr<CImageFile> w = OpenImagePage(file, pages.working, 0, false);
+        const std::unique_ptr<CImageFile> p = OpenImagePage(file, pages.primary, 0, false);
+        const std::unique_ptr<CImageFile> r =
+            pages.reduced != -1 ? OpenImagePage(file, pages.reduced, 0, false) : nullptr;
+        CImageFile& t = pages.primary != pages.working ? *p : *w;
+        const bool positive = [&] {
+            for (const CImageFile* page : {w.get(), p.get(), r.get()})
+                if (page && !(page->resolution.x > NObj::rational(0) && page->resolution.y > NObj::rational(0)))
+                    return false;
+            return true;
+        }();
+        if (!IsBinarCopyPagePair(file, pages.working, pages.primary) || !positive) {
+            CPtr<CFileObject> output = CreateTempImageFile(EstimatedSize(t));
+            const bool prepared = &t != w.get() && IsBinarCopyPage(*w, t)
+                                      ? PreparePagePair(*w, t, path, 0, *mode, nullptr, output)
+                                      : PreparePage(*w, path, 0, *mode, nullptr, output);
+            NOBJ_ASSERT(prepared);
+            file = output;
+            pages = FindPreparedPages(file);
+            unsaved = true;
+        }
+    }
+    CPtr<CImageDocument> document = CreateImageDocument();
+    document->AttachImages(file, pages.working, file, pages.primary, file, pages.reduced);
+    document->BindToFile(file, path, unsaved);
+    return document.Get();
+}
+
+void CPixwell::PrepareImageFiles(const CUnicodeString& path, int page, const CUnicodeString& folder,
+                                 IPrepareImageMode* mode, IPrepareImageCallback* callback, int)
+{
+    CImageHeapSwitcher scope;
+    if (!NOBJ_ASSERT(mode != nullptr && callback != nullptr))
+        return;
+    if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
+        const int count = pdf->GetPageCount();
+        if (!NOBJ_ASSERT(page == -1 || (page >= 0 && page < count)))
+            return;
+        for (int i = page == -1 ? 0 : page; i < (page == -1 ? count : page + 1); ++i) {
+            CPtr<CFileObject> output = CreateTempFileObjectInDir(folder, u"Img");
+            if (PreparePdfPage(*pdf, i, *mode, callback, output))
+                ReportPreparedFile(folder, output, callback, i);
+        }
+        return;
+    }
+    CPtr<CFileObject> file = CreateDiskFileObject(path);
+    CPreparedPages pages;
+    FindMainPages(file, pages.working, pages.primary, pages.reduced);
+    const std::unique_ptr<CImageFile> w = OpenImagePage(file, pages.working, 0, false);
+    const std::unique_ptr<CImageFile> p = OpenImagePage(file, pages.primary, 0, false);
+    CImageFile& t = pages.primary != pages.working ? *p : *w;
+    if (IsBinarCopyPage(*w, t)) {
+        // A prepared image is one page for the caller.
+        if (!NOBJ_ASSERT(page == -1 || page == 0))
+            return;
+        const std::unique_ptr<CImageFile> r =
+            pages.reduced != -1 ? OpenImagePage(file, pages.reduced, 0, false) : nullptr;
+        CPtr<CFileObject> output = CreateTempImageFileInFolder(folder, EstimatedSize(t));
+        if (PrepareOrCopy(*w, t, r.get(), path, 0, *mode, callback, output))
+            ReportPreparedFile(folder, output, callback, 0);
+        return;
+    }
+    const auto one = [&](CImageFile& current, int number) {
+        if (page != -1 && page != number)
+            return;
+        CPtr<CFileObject> output = CreateTempImageFileInFolder(folder, EstimatedSize(current));
+        if (PreparePage(current, path, number, *mode, callback, output))
+            ReportPreparedFile(folder, output, callback, number);
+    };
+    one(*w, 0);
+    int number = 1;
+    if (&t != w.get()) {
+        one(t, 1);
+        number = 2;
+    }
+    std::unique_ptr<CImageFile> next;
+    for (CImageFile* current = &t; (page == -1 || page >= number) && current->HasNextPage(); ++number) {
+        std::unique_ptr<CImageFile> following = OpenNextMainPage(*current, 0, false);
+        if (!following)
+            break;
+        one(*following, number);
+        next = std::move(following);
+        current = next.get();
+    }
+}
