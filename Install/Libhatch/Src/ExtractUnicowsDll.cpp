@@ -1,13 +1,14 @@
 // The custom action ExtractUnicowsDll: on Windows 9x it writes the Unicode
 // layer from the package's Binary table to the file the custom-action
-// module's load hook looks for. It stands below the foundation: its texts
-// are its own, shown through the installer's port.
+// module's load hook looks for. It stands below the foundation (of which
+// it compiles in only the platform's version): its texts are its own, shown
+// through the installer's port.
 #include "UnicodeLayerProbe.h"
 
 #include "Installer/Installer.h"
 #include "Installer/UserInterface.h"
 
-#include <WindowsVersion.h>
+#include <NimboObjects.h>
 
 #include <cstdint>
 #include <fcntl.h>
@@ -75,7 +76,7 @@ ECopy Copy(Installer::Handle record, int fd)
 
 extern "C" __attribute__((visibility("default"))) std::uint32_t ExtractUnicowsDll(Installer::Handle install)
 {
-    if (NObj::CurrentWindowsVersion().IsWindowsNT())
+    if (NObj::IsWindowsNT())
         return kSuccess;
 
     CHandle database, view, record;

@@ -7,8 +7,6 @@
 #include "Installer/PackageBuilder.h"
 #include "Installer/UserInterface.h"
 
-#include <WindowsVersion.h>
-
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -251,33 +249,6 @@ TEST_F(CLibhatchTest, EveryFailingStepAsksAndCancelFails)
     port = Port(1);
     EXPECT_EQ(m_extract(0), 0u);
     EXPECT_EQ(port->boxes.size(), 4u);
-}
-
-TEST(WindowsVersion, ParsesTheLineAndFourNumbers)
-{
-    struct CCase {
-        const char* text;
-        bool valid;
-        int platform;
-        unsigned major, minor, spMajor, spMinor;
-    };
-    const CCase cases[] = {
-        {"nt 4.0", true, 2, 4, 0, 0, 0},        {"NT 5.1.2", true, 2, 5, 1, 2, 0},
-        {"9x 4.10", true, 1, 4, 10, 0, 0},      {"nt 6.1.1.3", true, 2, 6, 1, 1, 3},
-        {"nt 5", false, 2, 10, 0, 0, 0},        {"xp 5.1", false, 2, 10, 0, 0, 0},
-        {"nt 5.1.", false, 2, 10, 0, 0, 0},     {"nt 5.a", false, 2, 10, 0, 0, 0},
-        {"nt 1.2.3.4.5", false, 2, 10, 0, 0, 0}, {"", false, 2, 10, 0, 0, 0},
-    };
-    for (const CCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        NObj::CWindowsVersion version;
-        EXPECT_EQ(NObj::ParseWindowsVersion(c.text, version), c.valid);
-        EXPECT_EQ(version.platformId, c.platform);
-        EXPECT_EQ(version.major, c.major);
-        EXPECT_EQ(version.minor, c.minor);
-        EXPECT_EQ(version.servicePackMajor, c.spMajor);
-        EXPECT_EQ(version.servicePackMinor, c.spMinor);
-    }
 }
 
 } // namespace

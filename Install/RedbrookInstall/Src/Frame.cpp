@@ -9,7 +9,6 @@
 #include <Exceptions.h>
 #include <ResourceInfo.h>
 #include <ThreadData.h>
-#include <WindowsVersion.h>
 
 namespace Msi {
 
@@ -64,7 +63,7 @@ std::uint32_t RunAction(const char* name, ENameLine line, Installer::Handle inst
 // first.
 extern "C" NOBJ_MODULE_EXPORT int CustomActionModuleStarted()
 {
-    if (NObj::CurrentWindowsVersion().IsWindows9x())
+    if (NObj::IsWindows9x())
         Msi::LoadUnicodeLayer();
     return NObj::GetErrorFlag() ? 0 : 1;
 }

@@ -15,7 +15,7 @@
 #include <Process/Process.h>
 #include <Unicode/CodePage.h>
 #include <Unicode/Utf.h>
-#include <WindowsVersion.h>
+#include <NimboObjects.h>
 
 #include <sys/acl.h>
 
@@ -230,8 +230,8 @@ void CSetupApp::Run()
     if (std::string product = setting("Startup", "Product"); !product.empty())
         m_title = Wide(product);
     m_languageDialogEnabled = !flag("EnableLangDlg", 'N');
-    const NObj::CWindowsVersion system = NObj::CurrentWindowsVersion();
-    const bool wait = !(flag("MultiDisk", 'Y') && system.IsWindows9x());
+    const NObj::CWindowsVersion system = NObj::GetWindowsVersion();
+    const bool wait = !(flag("MultiDisk", 'Y') && !system.nt);
     const bool serverInstead = flag("SubstAdminModeBySERVERproperty", 'Y') && m_admin;
 
     std::string packageName = setting("Startup", "PackageName");
@@ -239,7 +239,7 @@ void CSetupApp::Run()
     std::string package = (fs::path(m_folder) / packageName).string();
     Check(fs::is_regular_file(package), 6);
 
-    const char* line = system.IsWindowsNT() ? "WinNT" : "Win9X";
+    const char* line = system.nt ? "WinNT" : "Win9X";
     CSupportedOperatingSystemsInfo supported(setting("SupportedOS", std::string(line) + "min"),
                                              setting("SupportedOS", std::string(line) + "max"));
     Check(supported.IsCurrentSystemSupported(), 13);
@@ -283,7 +283,7 @@ std::string CSetupApp::EnsureInstallerEngine(const std::string& required)
 {
     CVersion wanted;
     Check(ParseVersion(required, wanted), 7);
-    const bool nt = NObj::CurrentWindowsVersion().IsWindowsNT();
+    const bool nt = NObj::IsWindowsNT();
     std::string redistributable = (fs::path(m_folder) / (nt ? "InstmsiW.exe" : "InstmsiA.exe")).string();
     if (!fs::exists(redistributable))
         redistributable = fs::path(redistributable).replace_extension().string();

@@ -10,7 +10,7 @@ namespace {
 
 auto Key(const NObj::CWindowsVersion& v)
 {
-    return std::make_tuple(v.major, v.minor, v.servicePackMajor);
+    return std::make_tuple(v.major, v.minor, v.servicePack);
 }
 
 } // namespace
@@ -18,7 +18,8 @@ auto Key(const NObj::CWindowsVersion& v)
 NObj::CWindowsVersion ParseBound(std::string_view text)
 {
     NObj::CWindowsVersion bound;
-    unsigned* fields[] = {&bound.major, &bound.minor, &bound.servicePackMajor, &bound.servicePackMinor};
+    unsigned servicePackMinor = 0;
+    unsigned* fields[] = {&bound.major, &bound.minor, &bound.servicePack, &servicePackMinor};
     for (unsigned* field : fields)
         *field = 0;
     for (unsigned* field : fields) {

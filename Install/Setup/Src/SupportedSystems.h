@@ -1,14 +1,15 @@
 // The range of Windows versions the launcher's ini file allows.
 #pragma once
 
-#include <WindowsVersion.h>
+#include <NimboObjects.h>
 
 #include <string_view>
 
 namespace Setup {
 
 // Up to four numbers joined by "." (major, minor, service pack major and
-// minor); reading stops at the first part that is no number, later parts 0.
+// minor, which no comparison uses); reading stops at the first part that is
+// no number, later parts 0.
 NObj::CWindowsVersion ParseBound(std::string_view text);
 
 class CSupportedOperatingSystemsInfo {
@@ -16,7 +17,7 @@ public:
     CSupportedOperatingSystemsInfo(std::string_view lowest, std::string_view highest);
     // Major, minor and service pack major compared; no bound, no limit.
     bool IsSupported(const NObj::CWindowsVersion& running) const;
-    bool IsCurrentSystemSupported() const { return IsSupported(NObj::CurrentWindowsVersion()); }
+    bool IsCurrentSystemSupported() const { return IsSupported(NObj::GetWindowsVersion()); }
 
 private:
     NObj::CWindowsVersion m_lowest;

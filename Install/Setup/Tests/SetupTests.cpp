@@ -249,7 +249,7 @@ TEST(SupportedSystems, BoundsAgainstThePlatformIdentity)
         {"", "5.1", "nt 5.1.0", true},
         {"", "5.1", "nt 5.1.1", false},
         {"", "5.1", "nt 5.1.2", false},
-        {"", "5.1.0.9", "nt 5.1.0.3", true}, // the service pack's minor number does not count
+        {"", "5.1.0.9", "nt 5.1.0", true},   // the service pack's minor number does not count
         {"abc", "", "nt 4.0", true},
         {"", "abc", "nt 4.0", false},
         {"", "", "nt 4.0", true},
