@@ -3,6 +3,8 @@
 // command that record their arguments and end with a chosen code.
 #include <gtest/gtest.h>
 
+#include "Installer/PackageBuilder.h"
+
 #include <Registry.h>
 
 #include <sys/acl.h>
@@ -382,6 +384,31 @@ TEST_F(CLauncherTest, TheInstallationLanguageFromTheTransforms)
     fs::remove(m_temp / "record");
     EXPECT_EQ(Run({"/q"}).code, 0);
     EXPECT_EQ(Joined(RunnerArguments()).find("TRANSFORMS"), std::string::npos);
+}
+
+TEST_F(CLauncherTest, TheRealRunnerInstallsWithTheChosenTransform)
+{
+    fs::remove(m_folder / "paperly-install");
+    fs::create_symlink(fs::path(PROGRAM_DIR) / "paperly-install", m_folder / "paperly-install");
+    std::ofstream(m_temp / "p.txt") << "Property: ProductCode | {11111111-0000-4000-8000-0000000000D1}\n"
+                                       "Property: ProductName | Paperly\n"
+                                       "Directory: TARGETDIR | | SourceDir\n"
+                                       "Feature: Main | | Main | | 1 | 1 | | 0\n";
+    ASSERT_EQ(Installer::BuildPackage((m_temp / "p.txt").string(), (m_folder / "p.msi").string(), false), "");
+    for (const char* language : {"1033", "1063"}) {
+        std::ofstream(m_temp / "t.txt") << "Property: ProductName | Paperly " << language << "\n";
+        ASSERT_EQ(Installer::BuildPackage((m_temp / "t.txt").string(),
+                                          (m_folder / (std::string(language) + ".mst")).string(), true),
+                  "");
+    }
+    m_ini["CmdLine"] = "--dump \"" + (m_temp / "dump.json").string() + "\"";
+    m_ini["LogOptions"] = "*v";
+    WriteIni();
+    m_env["LANG"] = "lt_LT.UTF-8";
+    m_env["PAPERLY_WINDOWS_DIR"] = (m_temp / "Windows").string();
+    EXPECT_EQ(Run({"/qn"}).code, 0);
+    EXPECT_NE(ReadAll(m_temp / "dump.json").find("\"Paperly 1063\""), std::string::npos);
+    EXPECT_FALSE(ReadAll(m_temp / "tmp" / "p.log").empty());
 }
 
 } // namespace
