@@ -136,6 +136,31 @@ bool WindowsCanBeShown()
     return true;
 }
 
+// Left to run after the launcher ends, so not a process object that kills
+// it; the launcher's exit-code channel stays the launcher's.
+bool StartDetached(const std::string& program, std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string channel = std::string(Process::kExitCodeChannel) + "=";
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (!std::string_view(*entry).starts_with(channel))
+            environment.push_back(*entry);
+    environment.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (const char* named = std::getenv(Process::kExitCodeChannel))
+        if (int fd = std::atoi(named); fd > 2)
+            posix_spawn_file_actions_addclose(&actions, fd);
+    pid_t child = 0;
+    bool started = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
 } // namespace
 
 CSetupApp::CSetupApp(const std::string& launcher, const std::vector<std::string>& arguments)
@@ -419,15 +444,8 @@ bool CSetupApp::RunProcess(const std::string& command, std::int64_t& exitCode, b
     std::string program = Process::FindProgram(arguments.front());
     if (program.empty())
         return false;
-    if (!wait) {
-        // Left to run after the launcher ends, so not a process object that kills it.
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        return posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
-    }
+    if (!wait)
+        return StartDetached(program, arguments);
     Process::CProcess process;
     Process::CStartOptions options;
     options.exitCodeChannel = true;

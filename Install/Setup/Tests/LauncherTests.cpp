@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 struct CRun {
     std::int64_t code = -100;
     std::string out;
+    std::string reported; // what came through the exit-code channel
 };
 
 std::string ReadAll(const fs::path& path)
@@ -118,6 +119,7 @@ protected:
         int status = 0;
         waitpid(child, &status, 0);
         CRun run;
+        run.reported = reported;
         run.code = reported.empty() ? -200 : std::int64_t(std::stoll(reported));
         if (run.code == 4294967295LL)
             run.code = -1;
@@ -269,7 +271,8 @@ TEST_F(CLauncherTest, OnWindows9xWithMultiDiskItDoesNotWait)
     WriteIni();
     m_env["PAPERLY_WINDOWS_VERSION"] = "9x 4.10";
     m_env["PAPERLY_FAKE_CODE_paperly_install"] = "1603";
-    EXPECT_EQ(Run({"/q"}).code, 0);
+    // The runner left to run does not answer through the launcher's channel.
+    EXPECT_EQ(Run({"/q"}).reported, "0\n");
     m_env["PAPERLY_WINDOWS_VERSION"] = "nt 5.1";
     EXPECT_EQ(Run({"/q"}).code, 1603);
 }
