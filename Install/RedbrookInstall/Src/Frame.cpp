@@ -1,6 +1,7 @@
 #include "Frame.h"
 
 #include "MsiLog.h"
+#include "UnicodeLayerHook.h"
 
 #include "Installer/UserInterface.h"
 
@@ -58,9 +59,12 @@ std::uint32_t RunAction(const char* name, ENameLine line, Installer::Handle inst
 } // namespace Msi
 
 // The host asks before its first call: a module whose static objects
-// reported an error has not started.
+// reported an error has not started. On Windows 9x the Unicode layer comes
+// first.
 extern "C" NOBJ_MODULE_EXPORT int CustomActionModuleStarted()
 {
+    if (NObj::IsWindows9x())
+        Msi::LoadUnicodeLayer();
     return NObj::GetErrorFlag() ? 0 : 1;
 }
 

@@ -1,0 +1,60 @@
+// The launcher's main sequence: the command line and the ini file beside it,
+// the supported systems, the installer engine's version, the installation
+// language, the runner started and waited for, its log moved into the
+// product's folder, its exit code handed back whole.
+#pragma once
+
+#include "CommandLine.h"
+#include "ResourceSets.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Setup {
+
+// A failed check: its message number is the exit code.
+struct CCheckFailure {
+    int code;
+    std::u16string text;
+};
+
+class CSetupApp {
+public:
+    // launcher: the program file's path; arguments as the program got them.
+    CSetupApp(const std::string& launcher, const std::vector<std::string>& arguments);
+
+    // The exit code.
+    int Main();
+
+private:
+    void Run();
+    void Check(bool condition, int message);
+    void CheckWithCommandLine(bool condition, int message);
+    std::u16string String(int number) const;
+    int Show(const std::u16string& text, std::uint32_t flags);
+
+    std::string EnsureInstallerEngine(const std::string& required);
+    bool ChooseLanguage(const CSetupCommandLine& commandLine, std::uint16_t& language);
+    void CheckLanguage(bool condition, int message, std::uint16_t fallback, std::uint16_t& language);
+    bool AddLogOption(std::string& command, const std::string& options, const std::string& packageName,
+                      std::string& logPath);
+    void MoveLogToInstallFolder(const std::string& logPath, const std::string& productCode);
+    // Starts the program of the command line; false when it did not start.
+    bool RunProcess(const std::string& command, std::int64_t& exitCode, bool wait);
+
+    std::string m_launcher;
+    std::string m_folder;
+    std::string m_commandLine;
+    CResourceSets m_resources;
+    std::uint16_t m_language = 1033;
+    std::u16string m_title = u"Setup";
+    bool m_quiet = false;
+    bool m_advertise = false;
+    bool m_admin = false;
+    bool m_engineUpdated = false;
+    bool m_languageDialogEnabled = true;
+    std::int64_t m_exitCode = 0;
+};
+
+} // namespace Setup
