@@ -29,12 +29,6 @@ CContainerView::CFormViewMaker& FormViewMaker()
     return maker;
 }
 
-bool& PaneFlag()
-{
-    static bool flag = true;
-    return flag;
-}
-
 QRect Area(const NObj::CRect& r)
 {
     return QRect(r.left, r.top, r.Width(), r.Height());
@@ -57,16 +51,6 @@ void CContainerView::SetFormViewMaker(CFormViewMaker maker)
     FormViewMaker() = std::move(maker);
 }
 
-bool CContainerView::DocumentPaneFlag()
-{
-    return PaneFlag();
-}
-
-void CContainerView::SetDocumentPaneFlag(bool show)
-{
-    PaneFlag() = show;
-}
-
 CContainerView::CContainerView(QWidget* parent)
     : Wnd::View(parent), m_horizontal(viewport()),
       m_documentPane(NObj::CUnicodeString(), CTreeCtrlWnd::controlId, viewport()),
@@ -82,8 +66,13 @@ CContainerView::CContainerView(QWidget* parent)
     m_tabs.setFocusPolicy(Qt::NoFocus);
     m_tabs.setDrawBase(false);
     m_tabs.installEventFilter(this);
-    if (FormViewMaker())
+    if (FormViewMaker()) {
         m_formView = FormViewMaker()(viewport());
+    } else {
+        auto* view = new CPaperlyView(viewport());
+        view->SetContainer(this);
+        m_formView = view;
+    }
     m_formInterface = dynamic_cast<IFormView*>(m_formView);
     if (!NOBJ_ASSERT(m_formInterface != nullptr))
         return;
@@ -94,7 +83,7 @@ CContainerView::CContainerView(QWidget* parent)
     m_errorList.hide();
     m_vertical.hide();
     m_documentPane.hide();
-    PaneFlag() = GetShellSettings().DocPaneShow != 0;
+    SetDocumentPaneFlag(GetShellSettings().DocPaneShow != 0);
 
     m_horizontal.onPositionChanged = [this] { RecalcLayout(); };
     m_vertical.onPositionChanged = [this] { RecalcLayout(); };
@@ -245,19 +234,19 @@ void CContainerView::paneClosed(int id)
     if (id == CErrorListWnd::controlId) {
         ShowErrorList(false);
     } else if (id == CTreeCtrlWnd::controlId) {
-        PaneFlag() = false;
+        SetDocumentPaneFlag(false);
         ShowDocumentPane(false);
     }
 }
 
 void CContainerView::ShowTreeCtrl()
 {
-    ShowDocumentPane(PaneFlag());
+    ShowDocumentPane(GetDocumentPaneFlag());
 }
 
 void CContainerView::ToggleDocumentPaneFlag()
 {
-    PaneFlag() = !PaneFlag();
+    SetDocumentPaneFlag(!GetDocumentPaneFlag());
     ShowTreeCtrl();
 }
 
@@ -269,7 +258,7 @@ void CContainerView::RebuildDocumentPane()
         model.SetReadOnly(false);
         model.SelectItemByPageIndex(doc->GetFormFile().GetCurrentPage());
         Tree().Sync();
-        if (PaneFlag())
+        if (GetDocumentPaneFlag())
             ShowDocumentPane(true);
         return;
     }
@@ -411,6 +400,12 @@ void CContainerView::QueryPageNavigator(CPageNavigatorQuery& query)
     AnswerNavigatorQuery(PAGE_NAVIGATOR, query, current, count, [this](int page) { goToPage(page); });
 }
 
+void CContainerView::PageNavigatorQuery(int id, CPageNavigatorQuery& query)
+{
+    if (id == PAGE_NAVIGATOR)
+        QueryPageNavigator(query);
+}
+
 bool CContainerView::IsSubformCommandEnabled(int command)
 {
     CPaperlyDoc* doc = document();
@@ -424,7 +419,7 @@ void CContainerView::storePaneState()
     if (std::exchange(m_stored, true))
         return;
     ShellSettings& settings = GetShellSettings();
-    settings.DocPaneShow = PaneFlag() ? 1 : 0;
+    settings.DocPaneShow = GetDocumentPaneFlag() ? 1 : 0;
     GetPageTree().DeleteItemTree(nullptr);
     settings.ViewSplitRatioHorz = m_horizontal.Bar().GetFraction();
     settings.ViewSplitRatioVert = m_vertical.Bar().GetFraction();

@@ -6,6 +6,7 @@
 
 #include "DocumentViews.h"
 #include "PaneWindows.h"
+#include "PaperlyView.h"
 #include "SplitterBarWnd.h"
 #include "ToolbarInput.h"
 
@@ -20,10 +21,10 @@ class CTreeDataCtrl;
 
 extern NObj::CMessage MSG_QW_ERROR_LIST_TITLE;
 
-class CContainerView : public Wnd::View, public IContainerView, public IPageNavigatorTarget {
+class CContainerView : public Wnd::View, public IContainerView, public IFormViewContainer, public IPageNavigatorTarget {
 public:
-    // The form view, made as the container's child; a view that is no form
-    // view is an internal error.
+    // The form view, made as the container's child: the program's form view
+    // unless a maker is set. A view that is no form view is an internal error.
     using CFormViewMaker = std::function<Wnd::View*(QWidget* parent)>;
     static void SetFormViewMaker(CFormViewMaker maker);
 
@@ -42,18 +43,20 @@ public:
 
     // ---- what the form view asks
     bool IsGoToPageEnabled(int command);
-    void GoToPage(int command);
+    void GoToPage(int command) override;
     bool IsSubformCommandEnabled(int command);
     void QueryPageNavigator(CPageNavigatorQuery& query) override;
     // The document-pane flag: the pane shown or hidden by it.
     void ShowTreeCtrl();
     void ToggleDocumentPaneFlag();
     // The current page selected in the page tree.
-    void SelectCurrentPageInTree();
+    void SelectCurrentPageInTree() override;
 
-    // The process-wide document-pane flag.
-    static bool DocumentPaneFlag();
-    static void SetDocumentPaneFlag(bool show);
+    // ---- the same, as the form view asks
+    bool GoToPageUpdate(int id) override { return IsGoToPageEnabled(id); }
+    bool GroupUpdate(int id) override { return IsSubformCommandEnabled(id); }
+    void ShowTreeCtrl(int) override { ShowTreeCtrl(); }
+    void PageNavigatorQuery(int id, CPageNavigatorQuery& query) override;
 
     Wnd::View* FormView() const { return m_formView; }
     QTabBar& Tabs() { return m_tabs; }

@@ -1,5 +1,7 @@
 // The program Paperly: its application object, its version block and its entry.
 
+#include "DialogSeams.h"
+#include "MainWindowSide.h"
 #include "PaperlyApp.h"
 #include "ProgramEntry.h"
 
@@ -29,5 +31,13 @@ extern "C" NOBJ_MODULE_EXPORT const NObjVersionBlock* NObjGetModuleVersion(void)
 
 int main(int argc, char** argv)
 {
-    return RunProgram(theApp, argc, argv);
+    // Without a display only the batch commands run, as before.
+    CMainWindowSide windows;
+    if (CMainWindowSide::DisplayAvailable()) {
+        SetAppWindows(&windows);
+        Dialogs::InstallDialogs();
+    }
+    const int code = RunProgram(theApp, argc, argv);
+    SetAppWindows(nullptr);
+    return code;
 }

@@ -2,18 +2,13 @@
 
 #include "ContainerView.h"
 #include "TreeDataCtrl.h"
+#include "BoxPresentations.h"
 
 #include <QTest>
 
 using namespace DocumentTesting;
 
 namespace {
-
-// A form view that records what the document asks of it.
-class CStubFormView : public Wnd::View, public CRecordingFormView {
-public:
-    explicit CStubFormView(Calls& calls) : CRecordingFormView(calls) {}
-};
 
 class CTestContainer : public CContainerView {
 public:
@@ -28,11 +23,6 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        CContainerView::SetFormViewMaker([this](QWidget* parent) {
-            auto* view = new CStubFormView(calls);
-            view->setParent(parent);
-            return view;
-        });
         docTemplate = std::make_unique<Wnd::SingleDocTemplate>(
             IDR_PAPERLY_DOCUMENT, [this] { return std::make_unique<CTestDoc>(prompt); },
             [this](Wnd::Document& document) {
@@ -54,7 +44,6 @@ protected:
     void TearDown() override
     {
         docTemplate.reset();
-        CContainerView::SetFormViewMaker({});
         DocumentTest::TearDown();
     }
     std::vector<std::string> Tabs()
@@ -106,6 +95,11 @@ TEST_F(Container, TheErrorListShowsOnlyWhileTheLastRefillFoundErrors)
     view->ErrorList().onSelChange();
     EXPECT_EQ(doc->GetFormFile().GetCurrentPage(), 2);
     EXPECT_EQ(view->Tabs().currentIndex(), 2);
+    // ... and selects its field in the form view.
+    auto* form = dynamic_cast<CPaperlyView*>(view->FormView());
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->GetPresentations(), nullptr);
+    EXPECT_EQ(form->GetPresentations()->CountSelected(), 1);
 
     // Closing the pane hides it until the next refill with errors.
     view->ErrorList().onClose(CErrorListWnd::controlId);
@@ -148,7 +142,7 @@ TEST_F(Container, TabsFollowThePagesAndNavigationFollowsItsRules)
 
 TEST_F(Container, TheDocumentPaneComesBackWithTheSplitItHad)
 {
-    CContainerView::SetDocumentPaneFlag(true);
+    SetDocumentPaneFlag(true);
     view->RebuildDocumentPane();
     ASSERT_FALSE(view->DocumentPane().isHidden());
     EXPECT_GT(view->Tree().topLevelItemCount(), 0);
@@ -159,7 +153,7 @@ TEST_F(Container, TheDocumentPaneComesBackWithTheSplitItHad)
 
     view->DocumentPane().onClose(CTreeCtrlWnd::controlId);
     EXPECT_TRUE(view->DocumentPane().isHidden());
-    EXPECT_FALSE(CContainerView::DocumentPaneFlag());
+    EXPECT_FALSE(GetDocumentPaneFlag());
     EXPECT_EQ(GetShellSettings().ViewSplitRatioVert, NObj::rational(2, 3));
     EXPECT_EQ(view->FormView()->width(), fullWidth);
 
@@ -171,7 +165,7 @@ TEST_F(Container, TheDocumentPaneComesBackWithTheSplitItHad)
 
 TEST_F(Container, ADropInTheDocumentPaneReordersThePagesAndTheTabsFollow)
 {
-    CContainerView::SetDocumentPaneFlag(true);
+    SetDocumentPaneFlag(true);
     view->RebuildDocumentPane();
     CPageTreeModel& tree = view->GetPageTree();
     tree.SelectItem(tree.FindItemByName(NObj::CUnicodeString(u"Items")));
@@ -214,6 +208,8 @@ TEST_F(Container, ADropInTheDocumentPaneReordersThePagesAndTheTabsFollow)
 
 TEST_F(Container, OnePageLeavesNothingToChoose)
 {
+    // The renderer goes before the pages it draws.
+    doc->DeleteContents();
     CFormFile& form = doc->GetFormFile();
     form.Clear();
     form.AddPageDef(FrameTesting::MakePageDef(u"Cover"));

@@ -1,0 +1,59 @@
+#pragma once
+// The main window's side of start-up: the window system, the one document
+// template with the main frame, the container view and the form view, the
+// message loop and the recent-file list.
+
+#include "AppWindows.h"
+
+#include "Wnd/Document.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace Wnd {
+class Application;
+}
+
+class CDocTemplate : public Wnd::SingleDocTemplate {
+public:
+    using SingleDocTemplate::SingleDocTemplate;
+};
+
+class CMainWindowSide : public IAppWindows {
+public:
+    CMainWindowSide();
+    ~CMainWindowSide() override;
+
+    // Whether a window system can be reached: a display, or a platform named.
+    static bool DisplayAvailable();
+
+    void BeginStartup(TBatchCommand command) override;
+    void CreateMainWindow(TBatchCommand command) override;
+    bool HasMainWindow() override;
+    void ShowMainWindow() override;
+    void EnableMainWindow(bool enable) override;
+    void EndStartup() override {}
+    void RunMessageLoop() override;
+    void DestroyMainWindow() override;
+
+    void LoadProfileSettings(int recentFiles, int displayLength) override;
+    void SaveProfileSettings() override;
+    void EndSession() override;
+    void AddToRecentFileList(const NObj::CUnicodeString& path) override;
+    const std::vector<NObj::CUnicodeString>& RecentFiles() const { return m_recent; }
+
+    CDocumentCore* OpenDocument(const NObj::CUnicodeString& path) override;
+    CDocumentCore* ActiveDocument() override;
+    CMainFrame* MainFrame() override;
+    CDocTemplate* DocTemplate() override { return m_template.get(); }
+    CPaperlyView* FormView() override;
+
+private:
+    std::unique_ptr<QApplication> m_qt;
+    std::unique_ptr<Wnd::Application> m_application;
+    std::unique_ptr<CDocTemplate> m_template;
+    CMainFrame* m_frame = nullptr;
+    std::vector<NObj::CUnicodeString> m_recent;
+    int m_recentLimit = 8;
+};
