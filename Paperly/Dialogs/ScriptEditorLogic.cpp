@@ -34,10 +34,32 @@ void WriteInt(const char16_t* name, int value)
     CSetup<int>(kFontKey, name, 0, kUser).Set(value);
 }
 
-uint8_t LowByte(int value)
-{
-    return static_cast<uint8_t>(value & 0xFF);
-}
+struct CIntField {
+    const char16_t* name;
+    int32_t CFontRecord::*member;
+    int defaultValue;
+};
+const CIntField kIntFields[] = {
+    {u"Height", &CFontRecord::height, 0},           {u"Width", &CFontRecord::width, 0},
+    {u"Escapement", &CFontRecord::escapement, 0},   {u"Orientation", &CFontRecord::orientation, 0},
+    {u"Weight", &CFontRecord::weight, 400},
+};
+// Stored as integers; the record keeps the low byte.
+struct CByteField {
+    const char16_t* name;
+    uint8_t CFontRecord::*member;
+    int defaultValue;
+};
+const CByteField kByteFields[] = {
+    {u"Italic", &CFontRecord::italic, 0},
+    {u"Underline", &CFontRecord::underline, 0},
+    {u"StrikeOut", &CFontRecord::strikeOut, 0},
+    {u"CharSet", &CFontRecord::charSet, 1},
+    {u"OutPrecision", &CFontRecord::outPrecision, 0},
+    {u"ClipPrecision", &CFontRecord::clipPrecision, 0},
+    {u"Quality", &CFontRecord::quality, 0},
+    {u"PitchAndFamily", &CFontRecord::pitchAndFamily, 0},
+};
 
 } // namespace
 
@@ -93,19 +115,10 @@ QString Title(bool modified)
 CFontRecord CFontRecord::Load()
 {
     CFontRecord record;
-    record.height = ReadInt(u"Height", 0);
-    record.width = ReadInt(u"Width", 0);
-    record.escapement = ReadInt(u"Escapement", 0);
-    record.orientation = ReadInt(u"Orientation", 0);
-    record.weight = ReadInt(u"Weight", 400);
-    record.italic = LowByte(ReadInt(u"Italic", 0));
-    record.underline = LowByte(ReadInt(u"Underline", 0));
-    record.strikeOut = LowByte(ReadInt(u"StrikeOut", 0));
-    record.charSet = LowByte(ReadInt(u"CharSet", 1));
-    record.outPrecision = LowByte(ReadInt(u"OutPrecision", 0));
-    record.clipPrecision = LowByte(ReadInt(u"ClipPrecision", 0));
-    record.quality = LowByte(ReadInt(u"Quality", 0));
-    record.pitchAndFamily = LowByte(ReadInt(u"PitchAndFamily", 0));
+    for (const CIntField& field : kIntFields)
+        record.*field.member = ReadInt(field.name, field.defaultValue);
+    for (const CByteField& field : kByteFields)
+        record.*field.member = static_cast<uint8_t>(ReadInt(field.name, field.defaultValue) & 0xFF);
     record.faceName = CSetup<CUnicodeString>(kFontKey, u"FaceName", CUnicodeString(u"Courier New"), kUser).Get();
     if (record.faceName.Length() > kFaceLength)
         record.faceName = record.faceName.Left(kFaceLength);
@@ -114,19 +127,10 @@ CFontRecord CFontRecord::Load()
 
 void CFontRecord::Store() const
 {
-    WriteInt(u"Height", height);
-    WriteInt(u"Width", width);
-    WriteInt(u"Escapement", escapement);
-    WriteInt(u"Orientation", orientation);
-    WriteInt(u"Weight", weight);
-    WriteInt(u"Italic", italic);
-    WriteInt(u"Underline", underline);
-    WriteInt(u"StrikeOut", strikeOut);
-    WriteInt(u"CharSet", charSet);
-    WriteInt(u"OutPrecision", outPrecision);
-    WriteInt(u"ClipPrecision", clipPrecision);
-    WriteInt(u"Quality", quality);
-    WriteInt(u"PitchAndFamily", pitchAndFamily);
+    for (const CIntField& field : kIntFields)
+        WriteInt(field.name, this->*field.member);
+    for (const CByteField& field : kByteFields)
+        WriteInt(field.name, this->*field.member);
     CSetup<CUnicodeString>(kFontKey, u"FaceName", CUnicodeString(), kUser).Set(faceName);
 }
 
