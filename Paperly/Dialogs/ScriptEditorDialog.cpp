@@ -26,6 +26,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <algorithm>
+
 NObj::CMessage MSG_QW_CLEAR_SCRIPT_PROMPT(u"MSG_QW_CLEAR_SCRIPT_PROMPT", 0);
 NObj::CMessage MSG_QW_SCRIPT_WAS_MODIFIED(u"MSG_QW_SCRIPT_WAS_MODIFIED", 0);
 NObj::CMessage MSG_QW_COMPILATION_SUCCESS(u"MSG_QW_COMPILATION_SUCCESS", 0);
@@ -37,6 +39,7 @@ using Unsup::ToQt;
 namespace {
 
 constexpr const char16_t* kMenu = u"IDR_SCRIPT_EDITOR_MENU";
+constexpr int kIconGroup = 143;
 
 NObj::CSetup<NObj::CRect> RectSetting()
 {
@@ -100,6 +103,10 @@ bool CScriptEditorDlg::OnInitDialog()
     m_fontRecord = ScriptEditor::CFontRecord::Load();
     m_fontRecord.Store();
     ApplyFont();
+    // The shipped modules hold no icon of the editor's: the window then keeps none of its own.
+    const QIcon icon = Unsup::LoadIcon(kIconGroup);
+    if (!icon.isNull())
+        setWindowIcon(icon);
     edit->setReadOnly(IsPublished());
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->installEventFilter(this);

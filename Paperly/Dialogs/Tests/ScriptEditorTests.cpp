@@ -142,16 +142,23 @@ private:
 
 class ScriptEditorDialog : public CDialogTest {
 protected:
+    void SetUp() override
+    {
+        CDialogTest::SetUp();
+        m_form = std::make_unique<CFormFile>();
+    }
     void TearDown() override
     {
         SetScriptRunnerFactory(nullptr);
+        m_form.reset();
         CDialogTest::TearDown();
     }
+    CFormFile& Form() { return *m_form; }
 
     // Runs the editor on the form; steps runs once it is up.
     void RunEditor(const std::function<void(CScriptEditorDlg&)>& steps)
     {
-        CScriptEditorDlg editor(nullptr, &form);
+        CScriptEditorDlg editor(nullptr, &Form());
         Later([&] {
             steps(editor);
             if (editor.isVisible()) {
@@ -188,14 +195,16 @@ protected:
         return nullptr;
     }
 
-    CFormFile form;
     CScriptedCheck check;
+
+private:
+    std::unique_ptr<CFormFile> m_form;
 };
 
 TEST_F(ScriptEditorDialog, APublishedScriptIsOnlyShownAndChecked)
 {
-    form.SetScript(u"Sub Main\r\nEnd Sub");
-    form.SetFormDefId(u"{ID}");
+    Form().SetScript(u"Sub Main\r\nEnd Sub");
+    Form().SetFormDefId(u"{ID}");
     UseScriptedCheck();
     RunEditor([&](CScriptEditorDlg& editor) {
         EXPECT_DIALOG_FITS(&editor);
@@ -212,7 +221,7 @@ TEST_F(ScriptEditorDialog, APublishedScriptIsOnlyShownAndChecked)
         QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Tab);
         QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_EQ(Unsup::ToQt(form.GetScript()), "Sub Main\r\nEnd Sub");
+        EXPECT_EQ(Unsup::ToQt(Form().GetScript()), "Sub Main\r\nEnd Sub");
         EXPECT_EQ(Script(editor), "changed");
         EXPECT_TRUE(editor.isVisible());
 
@@ -224,7 +233,7 @@ TEST_F(ScriptEditorDialog, APublishedScriptIsOnlyShownAndChecked)
 
 TEST_F(ScriptEditorDialog, KeysOfAnUnpublishedScript)
 {
-    form.SetScript(u"\t\tIf x");
+    Form().SetScript(u"\t\tIf x");
     RunEditor([&](CScriptEditorDlg& editor) {
         QPlainTextEdit* edit = editor.Edit();
         EXPECT_EQ(editor.windowTitle(), "VB Script Editor");
@@ -233,7 +242,7 @@ TEST_F(ScriptEditorDialog, KeysOfAnUnpublishedScript)
         EXPECT_EQ(Script(editor), "\t\tIf x\n\t\t");
         EXPECT_EQ(editor.windowTitle(), "VB Script Editor*");
         QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
-        EXPECT_EQ(Unsup::ToQt(form.GetScript()), "\t\tIf x\r\n\t\t");
+        EXPECT_EQ(Unsup::ToQt(Form().GetScript()), "\t\tIf x\r\n\t\t");
         EXPECT_EQ(editor.windowTitle(), "VB Script Editor");
 
         // Shifted keys are the edit's: no indent, no tab.
@@ -254,7 +263,7 @@ TEST_F(ScriptEditorDialog, KeysOfAnUnpublishedScript)
 
 TEST_F(ScriptEditorDialog, CommandKeysOpenTheirDialogs)
 {
-    form.SetScript(u"one\r\ntwo");
+    Form().SetScript(u"one\r\ntwo");
     struct CCase {
         Qt::Key key;
         std::function<bool()> isUp;
@@ -285,7 +294,7 @@ TEST_F(ScriptEditorDialog, CommandKeysOpenTheirDialogs)
 
 TEST_F(ScriptEditorDialog, SyntaxCheckPutsTheCaretOnTheErrorAndLeavesNoEntry)
 {
-    form.SetScript(u"Sub Main\r\n  Dim x\r\n  x = (1 + \r\nEnd Sub\r\n");
+    Form().SetScript(u"Sub Main\r\n  Dim x\r\n  x = (1 + \r\nEnd Sub\r\n");
     struct CCase {
         const char* name;
         CScriptedCheck answer;
@@ -299,7 +308,7 @@ TEST_F(ScriptEditorDialog, SyntaxCheckPutsTheCaretOnTheErrorAndLeavesNoEntry)
     UseScriptedCheck();
     for (const CCase& c : cases) {
         CFormError stale;
-        form.AddError(stale);
+        Form().AddError(stale);
         check = c.answer;
         shown.texts.clear();
         RunEditor([&](CScriptEditorDlg& editor) {
@@ -311,7 +320,7 @@ TEST_F(ScriptEditorDialog, SyntaxCheckPutsTheCaretOnTheErrorAndLeavesNoEntry)
             EXPECT_EQ(caret.positionInBlock(), c.caretColumn) << c.name;
         });
         EXPECT_EQ(check.entriesSeen, 0) << c.name;
-        EXPECT_EQ(form.GetErrors().Size(), 0) << c.name;
+        EXPECT_EQ(Form().GetErrors().Size(), 0) << c.name;
         EXPECT_EQ(Texts(shown.texts), c.boxes) << c.name;
     }
 
@@ -324,7 +333,7 @@ TEST_F(ScriptEditorDialog, SyntaxCheckPutsTheCaretOnTheErrorAndLeavesNoEntry)
         EXPECT_EQ(caret.blockNumber(), 2);
         EXPECT_EQ(caret.positionInBlock(), 11);
     });
-    EXPECT_EQ(form.GetErrors().Size(), 0);
+    EXPECT_EQ(Form().GetErrors().Size(), 0);
     EXPECT_EQ(Texts(shown.texts), "Error -2146827265 (Expected expression) in the line 3 of the VB Script module.|");
 }
 
@@ -340,7 +349,7 @@ TEST_F(ScriptEditorDialog, ClosingAModifiedScriptAsksFirst)
         {NObj::idNo, false, "old"},
     };
     for (const CCase& c : cases) {
-        form.SetScript(u"old");
+        Form().SetScript(u"old");
         shown.texts.clear();
         RunEditor([&](CScriptEditorDlg& editor) {
             editor.Edit()->moveCursor(QTextCursor::End);
@@ -352,7 +361,7 @@ TEST_F(ScriptEditorDialog, ClosingAModifiedScriptAsksFirst)
             if (!c.stays)
                 EXPECT_EQ(ToQRect(RectSetting().Get()), Wnd::WindowRect(&editor)) << c.answer;
         });
-        EXPECT_EQ(Unsup::ToQt(form.GetScript()), c.saved) << c.answer;
+        EXPECT_EQ(Unsup::ToQt(Form().GetScript()), c.saved) << c.answer;
         EXPECT_EQ(Texts(shown.texts).substr(0, 26), "The script has been change") << c.answer;
     }
 }
@@ -415,7 +424,7 @@ TEST_F(ScriptEditorDialog, TheFontRecordIsWrittenBackWhole)
 
 TEST_F(ScriptEditorDialog, GoToLineChecksTheEntry)
 {
-    form.SetScript(u"1\r\n2\r\n3\r\n4\r\n5");
+    Form().SetScript(u"1\r\n2\r\n3\r\n4\r\n5");
     struct CCase {
         const char* entry;
         const char* box;
@@ -455,7 +464,7 @@ TEST_F(ScriptEditorDialog, GoToLineChecksTheEntry)
 
 TEST_F(ScriptEditorDialog, FindTextKeepsItsTextAndOptions)
 {
-    form.SetScript(u"Dim ab\r\nab = 1");
+    Form().SetScript(u"Dim ab\r\nab = 1");
     RunEditor([&](CScriptEditorDlg& editor) {
         // The selection becomes the search text; each match starts the next search.
         Select(editor, 4, 6);
@@ -504,9 +513,30 @@ TEST_F(ScriptEditorDialog, FindTextKeepsItsTextAndOptions)
     });
 }
 
+TEST_F(ScriptEditorDialog, TheDialogsFitInBothLanguages)
+{
+    Form().SetScript(u"x");
+    for (int language : {0, 18}) {
+        NObj::SetCurrentLanguageCode(language);
+        RunEditor([&](CScriptEditorDlg& editor) {
+            EXPECT_DIALOG_FITS(&editor);
+            EXPECT_EQ(editor.MenuBar()->actions().size(), 3) << language;
+            for (int command : {CScriptEditorDlg::kGoToLine, CScriptEditorDlg::kFindText}) {
+                Later([&] {
+                    auto* dialog = dynamic_cast<CDialogExt*>(QApplication::activeModalWidget());
+                    ASSERT_NE(dialog, nullptr);
+                    EXPECT_DIALOG_FITS(dialog);
+                    dialog->SendCommand(IDCANCEL);
+                });
+                editor.SendCommand(command);
+            }
+        });
+    }
+}
+
 TEST_F(ScriptEditorDialog, TheSeamRunsTheEditor)
 {
-    form.SetScript(u"x");
+    Form().SetScript(u"x");
     Dialogs::InstallDialogs();
     bool up = false;
     Later([&] {
@@ -515,7 +545,7 @@ TEST_F(ScriptEditorDialog, TheSeamRunsTheEditor)
         if (editor)
             editor->SendCommand(CScriptEditorDlg::kClose);
     });
-    EXPECT_TRUE(GetFormDialogs().ScriptEditor(form));
+    EXPECT_TRUE(GetFormDialogs().ScriptEditor(Form()));
     Dialogs::RemoveDialogs();
     EXPECT_TRUE(up);
 }
