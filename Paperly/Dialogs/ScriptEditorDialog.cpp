@@ -344,7 +344,7 @@ void CScriptEditorDlg::GoToLine()
     if (dialog.DoModal() != IDOK || dialog.GetLineNumber() == -1)
         return;
     const int target = dialog.GetLineNumber() - 1;
-    const int first = edit->firstVisibleBlock().blockNumber();
+    const int first = edit->cursorForPosition(QPoint(0, 0)).blockNumber();
     if (first >= 0)
         edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->value() + target - first);
     SelectInEdit(*edit, edit->document()->findBlockByNumber(target).position(), 0);

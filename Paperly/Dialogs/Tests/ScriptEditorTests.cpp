@@ -17,6 +17,7 @@
 #include "Setup.h"
 
 #include "Wnd/Dialog.h"
+#include "Wnd/Menus.h"
 
 #include <QAbstractButton>
 #include <QFontDialog>
@@ -106,22 +107,25 @@ struct CScriptedCheck {
     bool parsed = true;
     int line = -1, column = -1;
     bool addsEntry = false;
-    int entriesSeen = -1;
+};
+// What the checker was given: the entries then in the form's list, the text.
+struct CCheckSeen {
+    int entries = -1;
     std::u16string text;
 };
 
 class CScriptedRunner : public IScriptRunner {
 public:
-    CScriptedRunner(CScriptedCheck& check, CFormFile& form, const CUnicodeString& script)
-        : m_check(check), m_form(form)
+    CScriptedRunner(const CScriptedCheck& check, CCheckSeen& seen, CFormFile& form, const CUnicodeString& script)
+        : m_check(check), m_seen(seen), m_form(form)
     {
-        m_check.text = script.Ptr();
+        m_seen.text = script.Ptr();
     }
     bool FunctionExists(const CUnicodeString&) override { return true; }
     bool Run(const CUnicodeString&) override { return true; }
     bool ParseOnly(int* line, int* column) override
     {
-        m_check.entriesSeen = m_form.GetErrors().Size();
+        m_seen.entries = m_form.GetErrors().Size();
         if (m_check.addsEntry) {
             CFormError error;
             error.level = CFormError::CriticalError;
@@ -136,7 +140,8 @@ public:
     }
 
 private:
-    CScriptedCheck& m_check;
+    const CScriptedCheck& m_check;
+    CCheckSeen& m_seen;
     CFormFile& m_form;
 };
 
@@ -171,7 +176,7 @@ protected:
     void UseScriptedCheck()
     {
         SetScriptRunnerFactory([this](CFormFile& f, const CUnicodeString& script) {
-            return std::make_unique<CScriptedRunner>(check, f, script);
+            return std::make_unique<CScriptedRunner>(check, seen, f, script);
         });
     }
     static QString Script(CScriptEditorDlg& editor) { return editor.Edit()->toPlainText(); }
@@ -196,6 +201,7 @@ protected:
     }
 
     CScriptedCheck check;
+    CCheckSeen seen;
 
 private:
     std::unique_ptr<CFormFile> m_form;
@@ -226,7 +232,7 @@ TEST_F(ScriptEditorDialog, APublishedScriptIsOnlyShownAndChecked)
         EXPECT_TRUE(editor.isVisible());
 
         QTest::keyClick(edit, Qt::Key_F7);
-        EXPECT_EQ(check.text, u"changed");
+        EXPECT_EQ(seen.text, u"changed");
         EXPECT_EQ(Texts(shown.texts), "Syntax check has been completed successfully.|");
     });
 }
@@ -319,7 +325,7 @@ TEST_F(ScriptEditorDialog, SyntaxCheckPutsTheCaretOnTheErrorAndLeavesNoEntry)
             EXPECT_EQ(caret.blockNumber(), c.caretLine) << c.name;
             EXPECT_EQ(caret.positionInBlock(), c.caretColumn) << c.name;
         });
-        EXPECT_EQ(check.entriesSeen, 0) << c.name;
+        EXPECT_EQ(seen.entries, 0) << c.name;
         EXPECT_EQ(Form().GetErrors().Size(), 0) << c.name;
         EXPECT_EQ(Texts(shown.texts), c.boxes) << c.name;
     }
@@ -358,8 +364,9 @@ TEST_F(ScriptEditorDialog, ClosingAModifiedScriptAsksFirst)
             QTest::keyClick(editor.Edit(), Qt::Key_Q, Qt::ControlModifier);
             EXPECT_EQ(editor.isVisible(), c.stays) << c.answer;
             EXPECT_EQ(Script(editor), "oldx") << c.answer;
-            if (!c.stays)
+            if (!c.stays) {
                 EXPECT_EQ(ToQRect(RectSetting().Get()), Wnd::WindowRect(&editor)) << c.answer;
+            }
         });
         EXPECT_EQ(Unsup::ToQt(Form().GetScript()), c.saved) << c.answer;
         EXPECT_EQ(Texts(shown.texts).substr(0, 26), "The script has been change") << c.answer;
@@ -458,7 +465,7 @@ TEST_F(ScriptEditorDialog, GoToLineChecksTheEntry)
         EXPECT_EQ(caret.blockNumber(), 2);
         EXPECT_EQ(caret.positionInBlock(), 0);
         EXPECT_FALSE(caret.hasSelection());
-        EXPECT_EQ(editor.Edit()->firstVisibleBlock().blockNumber(), 0);
+        EXPECT_EQ(editor.Edit()->cursorForPosition(QPoint(0, 0)).blockNumber(), 0);
     });
 }
 
@@ -478,6 +485,7 @@ TEST_F(ScriptEditorDialog, FindTextKeepsItsTextAndOptions)
             EXPECT_EQ(editor.Edit()->textCursor().selectionStart(), 7);
             dialog->SendCommand(CFindTextDialog::kFindNext);
             EXPECT_EQ(editor.Edit()->textCursor().selectionStart(), 4);
+            Wnd::SetCheckState(dialog->ItemAs<QAbstractButton>(CFindTextDialog::kDown), 0);
             Wnd::SetCheckState(dialog->ItemAs<QAbstractButton>(CFindTextDialog::kUp), 1);
             Wnd::SetCheckState(dialog->ItemAs<QAbstractButton>(CFindTextDialog::kMatchCase), 1);
             Wnd::SetWindowText(dialog->Item(CFindTextDialog::kWhat), QString());
