@@ -375,9 +375,13 @@ TEST_F(ScriptEditorDialog, ClosingAModifiedScriptAsksFirst)
 
 TEST_F(ScriptEditorDialog, TheStoredPlaceIsKeptOnScreen)
 {
-    QSize templateSize;
-    RunEditor([&](CScriptEditorDlg& editor) { templateSize = editor.size(); });
-    EXPECT_FALSE(templateSize.isEmpty());
+    // Zeros: the template's size, with the menu above the edit.
+    RunEditor([&](CScriptEditorDlg& editor) {
+        const QSize client = Wnd::TemplateBuilder(editor.Template()).ClientSize();
+        const int menu = editor.MenuBar()->height();
+        EXPECT_EQ(editor.size(), client + QSize(0, menu));
+        EXPECT_EQ(editor.Edit()->geometry(), QRect(QPoint(0, menu), client));
+    });
 
     const QRect area = Wnd::WorkArea();
     RectSetting().Set(NObj::CRect(area.right() + 500, area.bottom() + 500, area.right() + 900, area.bottom() + 800));
@@ -450,6 +454,8 @@ TEST_F(ScriptEditorDialog, GoToLineChecksTheEntry)
             Later([&] {
                 auto* dialog = ModalDialog<CGoToLineDialog>();
                 ASSERT_NE(dialog, nullptr);
+                // Digits only.
+                QTest::keyClicks(dialog->Item(CGoToLineDialog::kLine), "x-");
                 EXPECT_EQ(Wnd::WindowText(dialog->Item(CGoToLineDialog::kLine)), "5");
                 Wnd::SetWindowText(dialog->Item(CGoToLineDialog::kLine), QString::fromLatin1(c.entry));
                 dialog->SendCommand(IDOK);
