@@ -5,6 +5,7 @@
 #include "NewVersionDialog.h"
 #include "ReminderDialog.h"
 #include "ScanSourceDialog.h"
+#include "ScriptEditorDialog.h"
 
 #include "FormDialogs.h"
 #include "RequestDialogs.h"
@@ -27,7 +28,8 @@ QWidget* MainWindow()
     return app ? app->MainWindow() : nullptr;
 }
 
-// The save dialogs; the other dialogs of the document stay the previous ones.
+// The save dialogs and the script editor; the other dialogs of the document
+// stay the previous ones.
 class CFileDialogsOfDocument : public IFormDialogs {
 public:
     explicit CFileDialogsOfDocument(IFormDialogs& previous) : m_previous(previous) {}
@@ -53,7 +55,12 @@ public:
     }
     bool FormProperties(CFormFile& form) override { return m_previous.FormProperties(form); }
     bool UserProperties(CFormFile& form) override { return m_previous.UserProperties(form); }
-    bool ScriptEditor(CFormFile& form) override { return m_previous.ScriptEditor(form); }
+    bool ScriptEditor(CFormFile& form) override
+    {
+        CScriptEditorDlg editor(MainWindow(), &form);
+        editor.DoModal();
+        return true;
+    }
     bool SaveImage(const CUnicodeString& proposedName, CUnicodeString& path) override
     {
         CSaveImageDialog dialog(proposedName, 0, MainWindow());
