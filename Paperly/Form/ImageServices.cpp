@@ -10,9 +10,10 @@ ImageManager::TPreparer& Preparer()
 }
 } // namespace
 
-NObj::CUnicodeString ImageManager::PrepareImage(const NObj::CUnicodeString& path, int first, int second)
+NObj::CUnicodeString ImageManager::PrepareImage(const NObj::CUnicodeString& path, bool showErrors,
+                                               bool applyScanOptions)
 {
-    return Preparer() ? Preparer()(path, first, second) : path;
+    return Preparer() ? Preparer()(path, showErrors, applyScanOptions) : path;
 }
 
 ImageManager::TPreparer ImageManager::SetPreparer(TPreparer preparer)

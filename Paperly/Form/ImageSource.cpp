@@ -259,7 +259,7 @@ CPtr<IImageDocument> LoadImageDocument(const CUnicodeString& path)
 {
     try {
         CLongOperation operation(MSG_QW_LOADING_IMAGE.UnicodeStr(), true);
-        const CUnicodeString prepared = ImageManager::PrepareImage(path, 0, 0);
+        const CUnicodeString prepared = ImageManager::PrepareImage(path, false, false);
         if (prepared.IsEmpty())
             return nullptr;
         const CPtr<IPixwell> pixwell = NObj::CreateObject<IPixwell>(u"Pixwell");

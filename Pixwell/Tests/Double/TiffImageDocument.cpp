@@ -594,4 +594,9 @@ CRegistration::~CRegistration()
     NObj::UnregisterCreateObjectFunction(typeid(CImageModificationImpl));
 }
 
+CPtr<IImageDocument> OpenDocument(const CUnicodeString& path)
+{
+    return CPtr<CPixwellImpl>(new CPixwellImpl)->OpenDocument(path);
+}
+
 } // namespace PixwellDouble
