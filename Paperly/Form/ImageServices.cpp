@@ -16,6 +16,14 @@ NObj::CUnicodeString ImageManager::PrepareImage(const NObj::CUnicodeString& path
     return Preparer() ? Preparer()(path, showErrors, applyScanOptions) : path;
 }
 
+NObj::CPtr<IPixwell> ImageManager::CreateFacade()
+{
+    const NObj::CPtr<IPixwell> pixwell = NObj::CreateObject<IPixwell>(u"Pixwell");
+    if (!NObj::IsRegisteredClassName(u"PDFExtractor"))
+        pixwell->SetPdfDisabled(1);
+    return pixwell;
+}
+
 ImageManager::TPreparer ImageManager::SetPreparer(TPreparer preparer)
 {
     return std::exchange(Preparer(), std::move(preparer));

@@ -4,6 +4,7 @@
 // start-up. Long steps show through CLongOperation.
 
 #include "LongOperation.h"
+#include "Pixwell.h"
 #include "UnicodeString.h"
 
 #include <functional>
@@ -15,4 +16,7 @@ NObj::CUnicodeString PrepareImage(const NObj::CUnicodeString& path, bool showErr
 using TPreparer =
     std::function<NObj::CUnicodeString(const NObj::CUnicodeString& path, bool showErrors, bool applyScanOptions)>;
 TPreparer SetPreparer(TPreparer preparer);
+// The image library's facade; without the PDF library it must not look for
+// PDF documents.
+NObj::CPtr<IPixwell> CreateFacade();
 } // namespace ImageManager

@@ -262,10 +262,7 @@ CPtr<IImageDocument> LoadImageDocument(const CUnicodeString& path)
         const CUnicodeString prepared = ImageManager::PrepareImage(path, false, false);
         if (prepared.IsEmpty())
             return nullptr;
-        const CPtr<IPixwell> pixwell = NObj::CreateObject<IPixwell>(u"Pixwell");
-        // Without the PDF library the image library must not look for PDF documents.
-        if (!NObj::IsRegisteredClassName(u"PDFExtractor"))
-            pixwell->SetPdfDisabled(1);
+        const CPtr<IPixwell> pixwell = ImageManager::CreateFacade();
         const CPtr<IPrepareImageMode> mode = NObj::CreateObject<IPrepareImageMode>(u"PrepareImageMode");
         mode->SetAttributes(kPrepareModeClearedBit, 0);
         return pixwell->OpenDocumentEx(prepared, mode, 0);

@@ -77,7 +77,7 @@ inline std::u16string Number(int n)
 inline std::u16string PtdText(const std::vector<CPtdField>& fields, int resolution = 300, int imageResolution = 300,
                               const std::u16string& formDefId = u"PTD-1")
 {
-    const std::vector<uint8_t> tiff = PixwellDouble::EncodeTiff(BlackWhitePicture(200, 100, imageResolution));
+    const std::vector<uint8_t> tiff = FormTesting::TiffBytes(BlackWhitePicture(200, 100, imageResolution));
     std::u16string items;
     for (const CPtdField& f : fields) {
         const std::u16string x = Number(f.x), x2 = Number(f.x + 20), x3 = Number(f.x + 30), x4 = Number(f.x + 50);
@@ -120,7 +120,7 @@ protected:
     void SetUp() override
     {
         CScratchFolder::SetUp();
-        m_library.emplace(Path(""));
+        m_library.emplace();
         EnglishFieldMessages();
         NObj::TempFile::SetTemporaryDirOverride(NObj::Testing::U(Path("tmp")));
         ReportedErrors().clear();
@@ -148,7 +148,7 @@ protected:
     }
     NObj::CUnicodeString WritePicture(const std::string& name, const PixwellDouble::CPicture& picture)
     {
-        PixwellDouble::WriteWholeFile(UPath(name), PixwellDouble::EncodeTiff(picture));
+        PixwellDouble::WriteWholeFile(UPath(name), FormTesting::TiffBytes(picture));
         return UPath(name);
     }
 

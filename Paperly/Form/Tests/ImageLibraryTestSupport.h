@@ -5,12 +5,18 @@
 
 #include "FileTestSupport.h"
 #include "NimboObjects.h"
+#include "TiffImageDocument.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -21,16 +27,19 @@ public:
     void SetUp() override { NObj::LoadModule(NObj::Testing::U(std::string(PROGRAM_DIR) + "/Image.so").Ptr()); }
 };
 
-// The foundation set up over a registry in folder for a test's scope, as the
-// library reads its settings from there.
+// The foundation set up for a test's scope over a registry of its own,
+// outside the test's folder, as the library reads its settings from there.
 class CImageLibraryScope {
 public:
-    explicit CImageLibraryScope(const std::string& folder)
+    CImageLibraryScope()
     {
         const char* old = std::getenv("PAPERLY_REGISTRY");
         m_had = old != nullptr;
         m_old = old ? old : "";
-        setenv("PAPERLY_REGISTRY", (folder + "/registry").c_str(), 1);
+        std::string pattern = (std::filesystem::temp_directory_path() / "formregistry-XXXXXX").string();
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+        m_registry = pattern;
+        setenv("PAPERLY_REGISTRY", m_registry.c_str(), 1);
         m_initialized = NObj::Initialize(u"Software\\Quorvel\\Paperly\\2.5", u"Software\\Quorvel\\Paperly\\2.5");
         EXPECT_TRUE(m_initialized);
     }
@@ -39,6 +48,8 @@ public:
         if (m_initialized)
             NObj::Clean();
         m_had ? setenv("PAPERLY_REGISTRY", m_old.c_str(), 1) : unsetenv("PAPERLY_REGISTRY");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_registry, ignored);
     }
     CImageLibraryScope(const CImageLibraryScope&) = delete;
     CImageLibraryScope& operator=(const CImageLibraryScope&) = delete;
@@ -47,7 +58,46 @@ private:
     bool m_initialized = false;
     bool m_had = false;
     std::string m_old;
+    std::string m_registry;
 };
+
+// The picture as an uncompressed TIFF file written by libtiff.
+inline std::vector<uint8_t> TiffBytes(const PixwellDouble::CPicture& p)
+{
+    std::string name = (std::filesystem::temp_directory_path() / "formtiff-XXXXXX").string();
+    const int fd = mkstemp(name.data());
+    EXPECT_GE(fd, 0);
+    close(fd);
+    TIFF* tiff = TIFFOpen(name.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    if (!tiff)
+        return {};
+    const uint16_t samples = p.colorClass == ccColor ? 3 : 1;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(p.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(p.height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(p.colorClass == ccBlackWhite ? 1 : 8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    // Black is 1 in the picture's black-and-white rows.
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, p.colorClass == ccBlackWhite ? PHOTOMETRIC_MINISWHITE
+                                            : p.colorClass == ccGrey     ? PHOTOMETRIC_MINISBLACK
+                                                                         : PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(p.height));
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(p.resolution));
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(p.resolution));
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> row(size_t(p.RowBytes()));
+    for (int y = 0; y < p.height; ++y) {
+        std::copy_n(p.pixels.begin() + ptrdiff_t(y) * p.RowBytes(), row.size(), row.begin());
+        EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0), 1);
+    }
+    TIFFClose(tiff);
+    std::ifstream in(name, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    unlink(name.c_str());
+    return bytes;
+}
 
 // The first page of a TIFF file as libtiff decodes it: rows of whole bytes.
 struct CTiffPage {

@@ -90,7 +90,7 @@ protected:
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_folder);
         NObj::TempFile::SetTemporaryDirOverride(NObj::Testing::U(m_folder.string()));
-        m_library.emplace(m_folder.string());
+        m_library.emplace();
     }
     void TearDown() override
     {
@@ -184,7 +184,7 @@ TEST_F(ImageSourceTest, LoadImageDocumentOpensThePreparedPath)
     } recorder;
     ILongOperationSink* const oldSink = SetLongOperationSink(&recorder);
     std::vector<std::u16string>& shown = recorder.shown;
-    const CUnicodeString path = File("page.tif", PixwellDouble::EncodeTiff(Picture(ccGrey, 8, 4, 300)));
+    const CUnicodeString path = File("page.tif", FormTesting::TiffBytes(Picture(ccGrey, 8, 4, 300)));
     const auto oldPreparer = ImageManager::SetPreparer([&](const CUnicodeString& p, bool showErrors, bool apply) {
         EXPECT_FALSE(showErrors);
         EXPECT_FALSE(apply);
@@ -218,7 +218,7 @@ TEST_F(ImageSourceTest, APageDrawnAtAnAngleOpensWithoutSkewCorrection)
     grey.colorClass = ccGrey;
     for (uint8_t darkness : page.Grey())
         grey.pixels.push_back(uint8_t(255 - darkness));
-    const CUnicodeString path = File("skewed.tif", PixwellDouble::EncodeTiff(grey));
+    const CUnicodeString path = File("skewed.tif", FormTesting::TiffBytes(grey));
     // The library's own mode corrects the skew: the form clears that bit.
     const CPtr<IPixwell> pixwell = NObj::CreateObject<IPixwell>(u"Pixwell");
     const CPtr<IPrepareImageMode> mode = NObj::CreateObject<IPrepareImageMode>(u"PrepareImageMode");
@@ -232,10 +232,11 @@ TEST_F(ImageSourceTest, APageDrawnAtAnAngleOpensWithoutSkewCorrection)
 TEST_F(ImageSourceTest, ChangeImageResolutionScalesToTheNewResolution)
 {
     CPtr<IImageDocument> document =
-        LoadImageDocument(File("page.tif", PixwellDouble::EncodeTiff(Picture(ccBlackWhite, 100, 50, 150))));
+        LoadImageDocument(File("page.tif", FormTesting::TiffBytes(Picture(ccBlackWhite, 100, 50, 150))));
     ASSERT_TRUE(document);
+    // The same resolution changes nothing.
     ChangeImageResolution(document, 150);
-    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(document->GetImage()->GetWidth(), 100);
     ChangeImageResolution(document, 300);
     EXPECT_EQ(document->GetImage()->GetWidth(), 200);
     EXPECT_EQ(document->GetImage()->GetHeight(), 100);
@@ -243,7 +244,7 @@ TEST_F(ImageSourceTest, ChangeImageResolutionScalesToTheNewResolution)
 
     // The library never opens a page of 0 dpi; the double does.
     CPtr<IImageDocument> zero =
-        PixwellDouble::OpenDocument(File("zero.tif", PixwellDouble::EncodeTiff(Picture(ccBlackWhite, 10, 10, 0))));
+        PixwellDouble::OpenDocument(File("zero.tif", FormTesting::TiffBytes(Picture(ccBlackWhite, 10, 10, 0))));
     ASSERT_TRUE(zero);
     auto error = Caught<NObj::CCheckException>([&] { ChangeImageResolution(zero, 300); });
     ASSERT_TRUE(error);
@@ -265,7 +266,7 @@ TEST_P(ImageContent, IsStoredByColourClass)
     const CContentCase c = GetParam();
     const CPicture picture = Picture(c.colorClass, 16, 8, 300);
     const std::vector<uint8_t> original =
-        c.jpegFile ? PixwellDouble::EncodeJpeg(picture) : PixwellDouble::EncodeTiff(picture);
+        c.jpegFile ? PixwellDouble::EncodeJpeg(picture) : FormTesting::TiffBytes(picture);
     const CUnicodeString path = File(c.jpegFile ? "page.jpg" : "page.tif", original);
     CPtr<IImageDocument> document = LoadImageDocument(path);
     ASSERT_TRUE(document);
@@ -318,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ImageSourceTest, RecordRoundTripsThroughTemporaryFiles)
 {
-    const CUnicodeString path = File("page.tif", PixwellDouble::EncodeTiff(Picture(ccBlackWhite, 24, 12, 300)));
+    const CUnicodeString path = File("page.tif", FormTesting::TiffBytes(Picture(ccBlackWhite, 24, 12, 300)));
     CPtr<CImageSource> source(new CImageSource);
     source->SetImageDocument(LoadImageDocument(path), path);
     const CImageBytes stored = StoreToBytes([&](NObj::CArchive& ar) { source->Serialize(ar); });

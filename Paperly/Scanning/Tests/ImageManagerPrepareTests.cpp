@@ -1,0 +1,192 @@
+#include "ScanTestSupport.h"
+
+#include "ImageManager.h"
+#include "ImageServices.h"
+#include "ImageSource.h"
+#include "ShellSettings.h"
+
+#include "FileSystem.h"
+#include "TempFile.h"
+#include "UserException.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <fstream>
+
+using namespace ScanTesting;
+using NObj::CPtr;
+using NObj::CUnicodeString;
+using NObj::Testing::U;
+
+namespace {
+
+void LoadImageLibrary()
+{
+    NObj::LoadModule(U(std::string(PROGRAM_DIR) + "/Image.so").Ptr());
+}
+
+// Black-and-white pages of 64 x 32 at 300 dpi, each with a bar of its own.
+void WriteTiffPages(const std::string& path, int pages)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    for (int page = 0; page < pages; ++page) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64u);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 32u);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 32u);
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 300.0f);
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        for (uint32_t y = 0; y < 32; ++y) {
+            uint8_t row[8] = {};
+            if (int(y) / 4 == page)
+                std::fill(std::begin(row), std::end(row), 0xFF);
+            ASSERT_EQ(TIFFWriteScanline(tiff, row, y, 0), 1);
+        }
+        TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+}
+
+void PutChunk(std::string& png, const char* type, const std::string& data)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png += char(uint32_t(data.size()) >> shift);
+    const std::string body = std::string(type, 4) + data;
+    png += body;
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png += char(crc >> shift);
+}
+
+// A grey PNG of 40 x 20 with a gradient.
+void WritePng(const std::string& path)
+{
+    std::string raw;
+    for (int y = 0; y < 20; ++y) {
+        raw += '\0';
+        for (int x = 0; x < 40; ++x)
+            raw += char(x * 6);
+    }
+    std::string packed(compressBound(uLong(raw.size())), '\0');
+    uLongf length = uLongf(packed.size());
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &length,
+                       reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size())), Z_OK);
+    packed.resize(length);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    const std::string header{0, 0, 0, 40, 0, 0, 0, 20, 8, 0, 0, 0, 0};
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IEND", "");
+    std::ofstream(path, std::ios::binary) << png;
+}
+
+class ImageManagerPrepare : public CScanTest {
+protected:
+    void SetUp() override
+    {
+        CScanTest::SetUp();
+        LoadImageLibrary();
+        std::filesystem::create_directories(Path("tmp"));
+        std::filesystem::create_directories(Path("in"));
+        NObj::TempFile::SetTemporaryDirOverride(U(Path("tmp")));
+    }
+    void TearDown() override
+    {
+        NObj::TempFile::SetTemporaryDirOverride(CUnicodeString());
+        CScanTest::TearDown();
+    }
+    int Asked() const
+    {
+        return int(std::count(shown.texts.begin(), shown.texts.end(),
+                              std::u16string(MSG_QW_ASK_FOR_OPEN_FIRST_PAGE_ONLY.UnicodeStr().Ptr())));
+    }
+    int PageCount(const CUnicodeString& path)
+    {
+        NObj::CArray<CFilePageInfo> pages;
+        ImageManager::CreateFacade()->GetFilePages(path, pages, 0);
+        return pages.Size();
+    }
+};
+
+TEST_F(ImageManagerPrepare, SeveralImagesAskOnceAndKeepOnlyTheFirst)
+{
+    WriteTiffPages(Path("in/three.tif"), 3);
+    shown.answers = {NObj::idOk};
+    const CUnicodeString prepared = ImageManager::PrepareImageThroughLibrary(U(Path("in/three.tif")), true, false);
+    ASSERT_FALSE(prepared.IsEmpty());
+    EXPECT_EQ(Asked(), 1);
+    EXPECT_EQ(shown.flags.front() & NObj::mbOkCancel, NObj::mbOkCancel);
+    EXPECT_EQ(FilesIn(Path("tmp")), std::vector<std::string>{NObj::Testing::Utf8(NObj::FileSystem::GetNameExt(prepared))});
+    EXPECT_EQ(NObj::Testing::Utf8(NObj::FileSystem::GetPath(prepared)), Path("tmp/"));
+    EXPECT_EQ(PageCount(prepared), 1);
+    const CPtr<IImageDocument> document = ImageManager::CreateFacade()->OpenDocument(prepared);
+    EXPECT_EQ(document->GetImage()->GetWidth(), 64);
+
+    // Cancel leaves silently, and nothing was written.
+    std::filesystem::remove(NObj::Testing::Utf8(prepared));
+    shown.answers = {NObj::idCancel};
+    EXPECT_TRUE(NObj::Testing::Caught<NObj::CUserException>(
+        [&] { ImageManager::PrepareImageThroughLibrary(U(Path("in/three.tif")), true, false); }));
+    EXPECT_EQ(Asked(), 2);
+    EXPECT_TRUE(FilesIn(Path("tmp")).empty());
+
+    // One image: no question.
+    WritePng(Path("in/one.png"));
+    const CUnicodeString png = ImageManager::PrepareImageThroughLibrary(U(Path("in/one.png")), true, false);
+    ASSERT_FALSE(png.IsEmpty());
+    EXPECT_EQ(Asked(), 2);
+    EXPECT_EQ(PageCount(png), 1);
+}
+
+TEST_F(ImageManagerPrepare, ScanOptionsSetOnlyTheirBitsAndOnlyWhenApplied)
+{
+    ShellSettings& settings = GetShellSettings();
+    const int saved[] = {settings.CorrectSkew, settings.RemoveGarbage, settings.DiscardColors};
+    const int32_t plain = ImageManager::CreatePrepareMode(false)->GetAttributes();
+    struct CCase {
+        int correctSkew, removeGarbage, discardColors;
+        int32_t bits;
+    };
+    for (const CCase c : {CCase{1, 1, 1, 0x10401}, CCase{1, 0, 0, 0x1}, CCase{0, 1, 0, 0x400}, CCase{0, 0, 1, 0x10000},
+                          CCase{0, 0, 0, 0}}) {
+        settings.CorrectSkew = c.correctSkew;
+        settings.RemoveGarbage = c.removeGarbage;
+        settings.DiscardColors = c.discardColors;
+        SCOPED_TRACE(c.bits);
+        // A bit already on in the library's own mode stays on: options only set bits.
+        EXPECT_EQ(ImageManager::CreatePrepareMode(false)->GetAttributes(), plain);
+        EXPECT_EQ(ImageManager::CreatePrepareMode(true)->GetAttributes(), plain | c.bits);
+    }
+    settings.CorrectSkew = saved[0];
+    settings.RemoveGarbage = saved[1];
+    settings.DiscardColors = saved[2];
+}
+
+TEST_F(ImageManagerPrepare, ADamagedFileGivesTheEmptyPathAndWarnsOnlyWhenAsked)
+{
+    std::ofstream(Path("in/damaged.tif"), std::ios::binary) << "II*\0garbage";
+    shown.texts.clear();
+    EXPECT_TRUE(ImageManager::PrepareImageThroughLibrary(U(Path("in/damaged.tif")), true, false).IsEmpty());
+    EXPECT_EQ(shown.texts.size(), 1u);
+    EXPECT_TRUE(ImageManager::PrepareImageThroughLibrary(U(Path("in/damaged.tif")), false, false).IsEmpty());
+    EXPECT_EQ(shown.texts.size(), 1u);
+    EXPECT_TRUE(FilesIn(Path("tmp")).empty());
+
+    // Behind the form's seam the page is left without an image.
+    const auto old = ImageManager::SetPreparer(&ImageManager::PrepareImageThroughLibrary);
+    EXPECT_FALSE(LoadImageDocument(U(Path("in/damaged.tif"))));
+    WriteTiffPages(Path("in/one.tif"), 1);
+    EXPECT_TRUE(LoadImageDocument(U(Path("in/one.tif"))));
+    EXPECT_EQ(shown.texts.size(), 1u);
+    ImageManager::SetPreparer(old);
+}
+
+} // namespace
