@@ -179,6 +179,22 @@ int CImageSource::GetResolution() const
     return 300;
 }
 
+namespace {
+
+bool IsJpegFile(const CUnicodeString& path)
+{
+    NObj::CArray<CFilePageInfo> pages;
+    try {
+        ImageManager::CreateFacade()->GetFilePages(path, pages, 0);
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return false;
+    }
+    return pages.Size() == 1 && (pages[0].fileType == iftJpeg || pages[0].fileType == iftJpegColor);
+}
+
+} // namespace
+
 void CImageSource::imageFileContent(CImageBytes& bytes) const
 {
     const CPtr<IImage> primary = m_document->GetPrimaryImage();
@@ -187,8 +203,9 @@ void CImageSource::imageFileContent(CImageBytes& bytes) const
         return;
     }
     // Saving JPEG again would lose quality on every save: an unchanged JPEG
-    // page keeps the bytes it came with.
-    if (!m_document->IsModified() && primary->GetFileType() == iftJpeg && !m_path.IsEmpty()) {
+    // page keeps the bytes it came with. The document is of the prepared
+    // file, so the type is the source file's.
+    if (!m_document->IsModified() && !m_path.IsEmpty() && IsJpegFile(m_path)) {
         bytes = ReadWholeFile(m_path);
         return;
     }

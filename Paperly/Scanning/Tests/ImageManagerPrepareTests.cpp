@@ -55,6 +55,8 @@ void WriteTiffPages(const std::string& path, int pages)
     TIFFClose(tiff);
 }
 
+std::vector<uint8_t> Bytes(const CImageBytes& a) { return std::vector<uint8_t>(a.begin(), a.end()); }
+
 void PutChunk(std::string& png, const char* type, const std::string& data)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -186,6 +188,35 @@ TEST_F(ImageManagerPrepare, ADamagedFileGivesTheEmptyPathAndWarnsOnlyWhenAsked)
     WriteTiffPages(Path("in/one.tif"), 1);
     EXPECT_TRUE(LoadImageDocument(U(Path("in/one.tif"))));
     EXPECT_EQ(shown.texts.size(), 1u);
+    ImageManager::SetPreparer(old);
+}
+
+TEST_F(ImageManagerPrepare, AnUnchangedJpegPageOfAFormKeepsItsBytes)
+{
+    const auto old = ImageManager::SetPreparer(&ImageManager::PrepareImageThroughLibrary);
+    // The library's own JPEG of a grey page.
+    WritePng(Path("in/one.png"));
+    CPtr<CImageSource> png(new CImageSource);
+    png->SetImageDocument(LoadImageDocument(U(Path("in/one.png"))), U(Path("in/one.png")));
+    CImageBytes jpeg;
+    png->GetFileContent(jpeg);
+    ASSERT_GE(jpeg.Size(), 2);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    std::ofstream(Path("in/page.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.begin()), jpeg.Size());
+
+    const CPtr<IImageDocument> document = LoadImageDocument(U(Path("in/page.jpg")));
+    ASSERT_TRUE(document);
+    CPtr<CImageSource> source(new CImageSource);
+    source->SetImageDocument(document, U(Path("in/page.jpg")));
+    CImageBytes kept;
+    source->GetFileContent(kept);
+    EXPECT_EQ(Bytes(kept), Bytes(jpeg));
+    // Changed, it is written again.
+    ChangeImageResolution(document, 600);
+    CImageBytes changed;
+    source->GetFileContent(changed);
+    EXPECT_NE(Bytes(changed), Bytes(jpeg));
+    EXPECT_EQ(changed[0], 0xFF);
     ImageManager::SetPreparer(old);
 }
 
