@@ -1,5 +1,8 @@
 #include "ScanTestSupport.h"
 
+#include "FormFiles.h"
+#include "ProgramRun.h"
+
 #include "ImageManager.h"
 #include "ImageServices.h"
 #include "ImageSource.h"
@@ -14,6 +17,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <regex>
 
 using namespace ScanTesting;
 using NObj::CPtr;
@@ -218,6 +222,93 @@ TEST_F(ImageManagerPrepare, AnUnchangedJpegPageOfAFormKeepsItsBytes)
     EXPECT_NE(Bytes(changed), Bytes(jpeg));
     EXPECT_EQ(changed[0], 0xFF);
     ImageManager::SetPreparer(old);
+}
+
+// A black-and-white page of 2480 x 3508 at 300 dpi as Group 4 TIFF, in hex.
+std::string TiffPageHex(const std::string& path)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    if (!tiff)
+        return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2480u);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 3508u);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 3508u);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 300.0f);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> row(310);
+    for (uint32_t y = 0; y < 3508; ++y) {
+        std::fill(row.begin(), row.end(), y % 100 == 0 ? 0xFF : 0);
+        EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+    }
+    TIFFClose(tiff);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string hex;
+    char digits[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        hex += digits;
+    }
+    return hex;
+}
+
+class PreparedBatchCheck : public ShellTesting::CProgramFolder {
+protected:
+    void SetUp() override
+    {
+        CProgramFolder::SetUp();
+        AddBuiltModules();
+        m_environment["PAPERLY_COMMON_APPDATA"] = std::string(PROGRAM_DIR) + "/Samples/Common";
+        std::filesystem::create_directories(Path("tmp"));
+        std::filesystem::create_directories(Path("forms"));
+    }
+    std::string Log() const
+    {
+        const std::string bytes = ReadBytes("config/Quorvel/PaperlyBrisk/LogFile.log");
+        std::u16string text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+        const std::string utf8 = NObj::Testing::Utf8(CUnicodeString(text.c_str()));
+        return std::regex_replace(utf8, std::regex(R"(\(\d{1,2}:\d{1,2}:\d{1,2} \d{1,2}\.\d{1,2}\))"), "(t)");
+    }
+    std::string Check(const std::string& formText)
+    {
+        std::filesystem::remove_all(Path("config/Quorvel"));
+        WriteBytes("forms/Form.mptd", formText);
+        const ShellTesting::CProgramResult run =
+            Run({"/check", "-form:" + Path("forms/Form.mptd"), "-data:" + Path("forms/Data.qwdata")});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        return Log();
+    }
+};
+
+TEST_F(PreparedBatchCheck, AFormWithATiffPageIsPreparedThroughTheLibraryAndLogsAsBefore)
+{
+    const std::string id = "{11111111-2222-3333-4444-555555555555}";
+    WriteBytes("forms/Data.qwdata", ShellTesting::DataText(id, "", {{"City", "Kaunas"}}));
+    const std::string drawn = ShellTesting::FormText(id, "2024-06-01");
+    const std::string before = Check(drawn);
+    EXPECT_TRUE(FilesOf(Path("tmp")).empty());
+
+    const std::string emf = "<Image ImageType=\"EMF\" ImageSize=\"108\">" + ShellTesting::PageMetafileHex() + "</Image>";
+    const size_t at = drawn.find(emf);
+    ASSERT_NE(at, std::string::npos);
+    const std::string hex = TiffPageHex(Path("page.tif"));
+    std::string pictured = drawn;
+    pictured.replace(at, emf.size(),
+                     "<Image ImageType=\"TIFF\" ImageSize=\"" + std::to_string(hex.size() / 2) + "\">" + hex + "</Image>");
+    EXPECT_EQ(Check(pictured), before);
+    // The library's prepared page is what the form opened.
+    const std::vector<std::string> left = FilesOf(Path("tmp"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("Img", 0), 0u);
 }
 
 } // namespace
