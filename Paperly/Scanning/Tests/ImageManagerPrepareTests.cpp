@@ -6,6 +6,7 @@
 #include "ImageManager.h"
 #include "ImageServices.h"
 #include "ImageSource.h"
+#include "LongOperation.h"
 #include "ShellSettings.h"
 
 #include "FileSystem.h"
@@ -144,9 +145,19 @@ TEST_F(ImageManagerPrepare, SeveralImagesAskOnceAndKeepOnlyTheFirst)
     EXPECT_EQ(Asked(), 2);
     EXPECT_TRUE(FilesIn(Path("tmp")).empty());
 
-    // One image: no question.
+    // One image: no question; the wait shows the preparation's message.
+    struct CRecorder : ILongOperationSink {
+        void BeginWaitCursor() override {}
+        void EndWaitCursor() override {}
+        void ShowMessage(const CUnicodeString& message) override { shown.emplace_back(message.Ptr()); }
+        void ShowIdleMessage() override {}
+        std::vector<std::u16string> shown;
+    } recorder;
+    ILongOperationSink* const oldSink = SetLongOperationSink(&recorder);
     WritePng(Path("in/one.png"));
     const CUnicodeString png = ImageManager::PrepareImageThroughLibrary(U(Path("in/one.png")), true, false);
+    SetLongOperationSink(oldSink);
+    EXPECT_EQ(recorder.shown, std::vector<std::u16string>{MSG_QW_PREPARE_IMAGE.UnicodeStr().Ptr()});
     ASSERT_FALSE(png.IsEmpty());
     EXPECT_EQ(Asked(), 2);
     EXPECT_EQ(PageCount(png), 1);
