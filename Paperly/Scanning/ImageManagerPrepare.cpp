@@ -21,15 +21,11 @@ namespace ImageManager {
 
 namespace {
 
-constexpr int32_t kCorrectSkew = 0x1;
-constexpr int32_t kRemoveGarbage = 0x400;
-constexpr int32_t kDiscardColors = 0x10000;
-
 int32_t ScanOptionBits()
 {
     const ShellSettings& settings = GetShellSettings();
-    return (settings.CorrectSkew ? kCorrectSkew : 0) | (settings.RemoveGarbage ? kRemoveGarbage : 0) |
-           (settings.DiscardColors ? kDiscardColors : 0);
+    return (settings.CorrectSkew ? PIA_CorrectSkew : 0) | (settings.RemoveGarbage ? PIA_RemoveGarbage : 0) |
+           (settings.DiscardColors ? PIA_DiscardColors : 0);
 }
 
 // The prepared files, deleted unless kept: a failed preparation leaves none.
