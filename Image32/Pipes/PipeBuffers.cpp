@@ -3,6 +3,7 @@
 #include "alloc.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -17,8 +18,10 @@ bool Fits(std::size_t capacity, std::size_t size)
 
 CPipeBufferPool& CPipeBufferPool::Instance()
 {
-    // Never destroyed: pipes may be released by other objects' destructors at exit.
-    static CPipeBufferPool* const pool = new CPipeBufferPool;
+    // Never destroyed: pipes may be released by other objects' destructors at
+    // exit. Static storage, not the heap current at the first call.
+    alignas(CPipeBufferPool) static unsigned char storage[sizeof(CPipeBufferPool)];
+    static CPipeBufferPool* const pool = new (storage) CPipeBufferPool;
     return *pool;
 }
 
@@ -27,19 +30,25 @@ CPipeBufferPool::~CPipeBufferPool()
     Clear();
 }
 
+void CPipeBufferPool::RemoveAt(std::size_t index)
+{
+    m_keptBytes -= m_kept[index].capacity;
+    std::copy(m_kept.begin() + index + 1, m_kept.begin() + m_count, m_kept.begin() + index);
+    --m_count;
+}
+
 uint8_t* CPipeBufferPool::Take(std::size_t size, std::size_t& capacity)
 {
     {
         NObj::CCriticalSectionLock lock(&m_lock);
-        auto best = m_kept.end();
-        for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
-            if (Fits(it->capacity, size) && (best == m_kept.end() || it->capacity < best->capacity))
-                best = it;
-        if (best != m_kept.end()) {
-            uint8_t* buffer = best->buffer;
-            capacity = best->capacity;
-            m_keptBytes -= capacity;
-            m_kept.erase(best);
+        std::size_t best = m_count;
+        for (std::size_t i = 0; i < m_count; ++i)
+            if (Fits(m_kept[i].capacity, size) && (best == m_count || m_kept[i].capacity < m_kept[best].capacity))
+                best = i;
+        if (best != m_count) {
+            uint8_t* buffer = m_kept[best].buffer;
+            capacity = m_kept[best].capacity;
+            RemoveAt(best);
             return buffer;
         }
     }
@@ -51,36 +60,40 @@ void CPipeBufferPool::Give(uint8_t* buffer, std::size_t capacity)
 {
     if (!buffer)
         return;
-    std::vector<uint8_t*> released;
+    // At most the given buffer and the kept ones are released.
+    std::array<uint8_t*, kMostBuffers + 1> released{};
+    std::size_t releasedCount = 0;
     {
         NObj::CCriticalSectionLock lock(&m_lock);
         if (capacity > kLargestKept) {
-            released.push_back(buffer);
+            released[releasedCount++] = buffer;
         } else {
-            m_kept.push_back({buffer, capacity});
+            m_kept[m_count++] = {buffer, capacity};
             m_keptBytes += capacity;
         }
         // The oldest go first.
-        while (m_kept.size() > kMostBuffers || m_keptBytes > kMostKept) {
-            released.push_back(m_kept.front().buffer);
-            m_keptBytes -= m_kept.front().capacity;
-            m_kept.erase(m_kept.begin());
+        while (m_count > kMostBuffers || m_keptBytes > kMostKept) {
+            released[releasedCount++] = m_kept[0].buffer;
+            RemoveAt(0);
         }
     }
-    for (uint8_t* b : released)
-        NObj::CVirtualMemoryManager::Instance().Free(b);
+    for (std::size_t i = 0; i < releasedCount; ++i)
+        NObj::CVirtualMemoryManager::Instance().Free(released[i]);
 }
 
 void CPipeBufferPool::Clear()
 {
-    std::vector<CKept> kept;
+    std::array<CKept, kMostBuffers + 1> kept{};
+    std::size_t count = 0;
     {
         NObj::CCriticalSectionLock lock(&m_lock);
-        kept.swap(m_kept);
+        kept = m_kept;
+        count = m_count;
+        m_count = 0;
         m_keptBytes = 0;
     }
-    for (const CKept& k : kept)
-        NObj::CVirtualMemoryManager::Instance().Free(k.buffer);
+    for (std::size_t i = 0; i < count; ++i)
+        NObj::CVirtualMemoryManager::Instance().Free(kept[i].buffer);
 }
 
 uint8_t* CPooledBuffer::Acquire(std::size_t size)

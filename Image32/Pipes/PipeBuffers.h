@@ -8,8 +8,8 @@
 #include "CriticalSection.h"
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
-#include <vector>
 
 class CPipeBufferPool {
 public:
@@ -37,9 +37,14 @@ private:
         uint8_t* buffer;
         std::size_t capacity;
     };
+    // Fixed storage: the pool is first used inside whatever heap scope is
+    // current, and a list grown there would leave its block in that heap.
     NObj::CCriticalSection m_lock;
-    std::vector<CKept> m_kept;
+    std::array<CKept, kMostBuffers + 1> m_kept{};
+    std::size_t m_count = 0;
     std::size_t m_keptBytes = 0;
+
+    void RemoveAt(std::size_t index);
 };
 
 // A buffer of the pool held by a pump for a run; its contents are undefined.

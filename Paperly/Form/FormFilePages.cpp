@@ -88,7 +88,7 @@ bool CFormFile::LoadPictureAsPageDef(const CUnicodeString& path, CPageDef& pageD
     NOBJ_ASSERT(!path.IsEmpty() && m_mode == modeNone);
     bool made = false;
     try {
-        const CUnicodeString prepared = ImageManager::PrepareImage(path, 0, 1);
+        const CUnicodeString prepared = ImageManager::PrepareImage(path, false, true);
         if (prepared.IsEmpty())
             NObj::ThrowUserException();
         // A file the image library cannot open is simply no picture.

@@ -10,9 +10,18 @@ ImageManager::TPreparer& Preparer()
 }
 } // namespace
 
-NObj::CUnicodeString ImageManager::PrepareImage(const NObj::CUnicodeString& path, int first, int second)
+NObj::CUnicodeString ImageManager::PrepareImage(const NObj::CUnicodeString& path, bool showErrors,
+                                               bool applyScanOptions)
 {
-    return Preparer() ? Preparer()(path, first, second) : path;
+    return Preparer() ? Preparer()(path, showErrors, applyScanOptions) : path;
+}
+
+NObj::CPtr<IPixwell> ImageManager::CreateFacade()
+{
+    const NObj::CPtr<IPixwell> pixwell = NObj::CreateObject<IPixwell>(u"Pixwell");
+    if (!NObj::IsRegisteredClassName(u"PDFExtractor"))
+        pixwell->SetPdfDisabled(1);
+    return pixwell;
 }
 
 ImageManager::TPreparer ImageManager::SetPreparer(TPreparer preparer)

@@ -179,6 +179,22 @@ int CImageSource::GetResolution() const
     return 300;
 }
 
+namespace {
+
+bool IsJpegFile(const CUnicodeString& path)
+{
+    NObj::CArray<CFilePageInfo> pages;
+    try {
+        ImageManager::CreateFacade()->GetFilePages(path, pages, 0);
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return false;
+    }
+    return pages.Size() == 1 && (pages[0].fileType == iftJpeg || pages[0].fileType == iftJpegColor);
+}
+
+} // namespace
+
 void CImageSource::imageFileContent(CImageBytes& bytes) const
 {
     const CPtr<IImage> primary = m_document->GetPrimaryImage();
@@ -187,8 +203,9 @@ void CImageSource::imageFileContent(CImageBytes& bytes) const
         return;
     }
     // Saving JPEG again would lose quality on every save: an unchanged JPEG
-    // page keeps the bytes it came with.
-    if (!m_document->IsModified() && primary->GetFileType() == iftJpeg && !m_path.IsEmpty()) {
+    // page keeps the bytes it came with. The document is of the prepared
+    // file, so the type is the source file's.
+    if (!m_document->IsModified() && !m_path.IsEmpty() && IsJpegFile(m_path)) {
         bytes = ReadWholeFile(m_path);
         return;
     }
@@ -259,13 +276,10 @@ CPtr<IImageDocument> LoadImageDocument(const CUnicodeString& path)
 {
     try {
         CLongOperation operation(MSG_QW_LOADING_IMAGE.UnicodeStr(), true);
-        const CUnicodeString prepared = ImageManager::PrepareImage(path, 0, 0);
+        const CUnicodeString prepared = ImageManager::PrepareImage(path, false, false);
         if (prepared.IsEmpty())
             return nullptr;
-        const CPtr<IPixwell> pixwell = NObj::CreateObject<IPixwell>(u"Pixwell");
-        // Without the PDF library the image library must not look for PDF documents.
-        if (!NObj::IsRegisteredClassName(u"PDFExtractor"))
-            pixwell->SetPdfDisabled(1);
+        const CPtr<IPixwell> pixwell = ImageManager::CreateFacade();
         const CPtr<IPrepareImageMode> mode = NObj::CreateObject<IPrepareImageMode>(u"PrepareImageMode");
         mode->SetAttributes(kPrepareModeClearedBit, 0);
         return pixwell->OpenDocumentEx(prepared, mode, 0);

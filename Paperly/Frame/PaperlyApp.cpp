@@ -3,6 +3,8 @@
 #include "AppWindows.h"
 #include "DocumentCore.h"
 #include "HttpUpdateRequest.h"
+#include "ImageManager.h"
+#include "ImageServices.h"
 #include "ShellSettings.h"
 
 #include "ERRORS.h"
@@ -64,12 +66,14 @@ CPaperlyApp::CPaperlyApp()
     SetExceptionReporter(&ReportToApplication);
     SetLogWriter(&WriteToApplicationLog);
     m_previousFormService = SetFormService(&m_formService);
+    ImageManager::SetPreparer(&ImageManager::PrepareImageThroughLibrary);
 }
 
 CPaperlyApp::~CPaperlyApp()
 {
     m_updateRequest.reset();
     SetFormService(m_previousFormService);
+    ImageManager::SetPreparer(nullptr);
     SetLogWriter(nullptr);
     SetExceptionReporter(nullptr);
 }

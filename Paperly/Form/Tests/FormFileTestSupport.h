@@ -1,11 +1,12 @@
 #pragma once
-// What the form document tests share: a scratch folder with the image
-// library's double, PTD definitions and pictures written there, and the
-// messages and exceptions the document shows, recorded.
+// What the form document tests share: a scratch folder, PTD definitions and
+// pictures written there, and the messages and exceptions the document shows,
+// recorded. The image library is the real one (ImageLibraryTestSupport.h).
 
 #include "AppServices.h"
 #include "BlockTestSupport.h"
 #include "FormFile.h"
+#include "ImageLibraryTestSupport.h"
 #include "ImageServices.h"
 #include "TiffImageDocument.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,7 @@ inline std::u16string Number(int n)
 inline std::u16string PtdText(const std::vector<CPtdField>& fields, int resolution = 300, int imageResolution = 300,
                               const std::u16string& formDefId = u"PTD-1")
 {
-    const std::vector<uint8_t> tiff = PixwellDouble::EncodeTiff(BlackWhitePicture(200, 100, imageResolution));
+    const std::vector<uint8_t> tiff = FormTesting::TiffBytes(BlackWhitePicture(200, 100, imageResolution));
     std::u16string items;
     for (const CPtdField& f : fields) {
         const std::u16string x = Number(f.x), x2 = Number(f.x + 20), x3 = Number(f.x + 30), x4 = Number(f.x + 50);
@@ -118,18 +120,21 @@ protected:
     void SetUp() override
     {
         CScratchFolder::SetUp();
+        m_library.emplace();
         EnglishFieldMessages();
         NObj::TempFile::SetTemporaryDirOverride(NObj::Testing::U(Path("tmp")));
         ReportedErrors().clear();
         m_previousReporter = SetExceptionReporter(&RecordReport);
-        PixwellDouble::SaveLog().clear();
     }
     void TearDown() override
     {
         SetExceptionReporter(m_previousReporter);
         NObj::TempFile::SetTemporaryDirOverride(NObj::CUnicodeString());
+        m_library.reset();
         CScratchFolder::TearDown();
     }
+    // For a test that sets the foundation up itself.
+    void EndImageLibraryScope() { m_library.reset(); }
 
     NObj::CUnicodeString WriteText(const std::string& name, const std::u16string& text)
     {
@@ -143,7 +148,7 @@ protected:
     }
     NObj::CUnicodeString WritePicture(const std::string& name, const PixwellDouble::CPicture& picture)
     {
-        PixwellDouble::WriteWholeFile(UPath(name), PixwellDouble::EncodeTiff(picture));
+        PixwellDouble::WriteWholeFile(UPath(name), FormTesting::TiffBytes(picture));
         return UPath(name);
     }
 
@@ -166,10 +171,10 @@ protected:
 
     NObj::Testing::CRecordingHandler handler;
     NObj::CMessageHandlerSwitcher switcher{&handler, true, true};
-    PixwellDouble::CRegistration registration;
 
 private:
     TExceptionReporter m_previousReporter = nullptr;
+    std::optional<CImageLibraryScope> m_library;
 };
 
 } // namespace FormTesting

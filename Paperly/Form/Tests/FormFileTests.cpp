@@ -458,6 +458,7 @@ protected:
     void SetUp() override
     {
         CFormFileTest::SetUp();
+        EndImageLibraryScope();
         for (const char* name : {"PAPERLY_REGISTRY", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"}) {
             const char* value = std::getenv(name);
             m_saved.push_back({name, value ? value : "", value != nullptr});

@@ -170,6 +170,7 @@ private:
 
 TEST_F(QWDataReader, ARefusedValueIsLoggedInTheLanguageOfTheLocale)
 {
+    EndImageLibraryScope();
     CEnvironmentScope environment;
     environment.Set("PAPERLY_REGISTRY", Path("registry").c_str());
     environment.Set("LANG", "lt_LT.UTF-8");

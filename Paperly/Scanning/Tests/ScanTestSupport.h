@@ -157,6 +157,16 @@ private:
     std::vector<std::u16string> m_strings;
 };
 
+// The files of a folder, by name.
+inline std::vector<std::string> FilesOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class CScanTest : public ShellTesting::CShellFolder {
 protected:
     void SetUp() override
@@ -196,15 +206,7 @@ protected:
     {
         NObj::CSetup<int>(u"DedaVozizov", name, 0, NObj::stUserApplication).Set(value);
     }
-    // The files of a folder, by name.
-    std::vector<std::string> FilesIn(const std::string& folder)
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> FilesIn(const std::string& folder) { return FilesOf(folder); }
     // The endpoints of managers this process started.
     std::vector<std::string> OwnEndpoints()
     {

@@ -553,7 +553,20 @@ public:
     {
         Unsupported();
     }
-    void GetFilePages(const CUnicodeString&, CArray<CFilePageInfo>&, int) override { Unsupported(); }
+    // One page, of the file's own type.
+    void GetFilePages(const CUnicodeString& path, CArray<CFilePageInfo>& pages, int) override
+    {
+        const CPtr<IImageDocument> document = OpenDocument(path);
+        const CPtr<IImage> image = document->GetPrimaryImage();
+        CFilePageInfo info;
+        info.width = image->GetWidth();
+        info.height = image->GetHeight();
+        info.xResolution = info.yResolution = image->GetResolution();
+        info.colorClass = image->GetColorClass();
+        info.fileType = image->GetFileType();
+        pages.DeleteAll();
+        pages.Add(info);
+    }
     CPtr<IMultipageImageWriter> CreateMultipageWriter(const CUnicodeString&, int) override { Unsupported(); }
     void ExportBitmap(CDibBitmap*, const CUnicodeString&, int, int, int, IJpegExtendedParams*) override
     {
@@ -592,6 +605,11 @@ CRegistration::~CRegistration()
     NObj::UnregisterCreateObjectFunction(typeid(CPixwellImpl));
     NObj::UnregisterCreateObjectFunction(typeid(CPrepareImageModeImpl));
     NObj::UnregisterCreateObjectFunction(typeid(CImageModificationImpl));
+}
+
+CPtr<IImageDocument> OpenDocument(const CUnicodeString& path)
+{
+    return CPtr<CPixwellImpl>(new CPixwellImpl)->OpenDocument(path);
 }
 
 } // namespace PixwellDouble

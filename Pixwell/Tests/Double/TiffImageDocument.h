@@ -58,6 +58,10 @@ public:
     CRegistration& operator=(const CRegistration&) = delete;
 };
 
+// A document of the double without registering its names, for failures the
+// library never produces (a resolution of 0).
+NObj::CPtr<IImageDocument> OpenDocument(const NObj::CUnicodeString& path);
+
 // Attributes of the last prepare mode an open was given; -1 before any.
 int32_t LastOpenAttributes();
 // What the facade's PDF switch was last set to; -1 before any call.
