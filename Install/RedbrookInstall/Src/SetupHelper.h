@@ -69,6 +69,8 @@ void RemoveFile(const NObj::CUnicodeString& path, bool quiet);
 void RemoveFileOrFolder(const NObj::CUnicodeString& parent, const NObj::CUnicodeString& name, unsigned long attributes);
 
 NObj::CUnicodeString SplitFirst(NObj::CUnicodeString& text, char16_t separator);
+// True when the flag is among the package's comma-separated ISReleaseFlags, without case.
+bool TestReleaseFlag(Installer::Handle install, const NObj::CUnicodeString& flag);
 void SplitList(const NObj::CUnicodeString& text, std::vector<NObj::CUnicodeString>& items, char16_t separator);
 void ReplaceAll(NObj::CUnicodeString& text, const NObj::CUnicodeString& find, const NObj::CUnicodeString& replacement);
 
