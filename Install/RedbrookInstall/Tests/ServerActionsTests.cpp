@@ -1,12 +1,16 @@
 // The server-side actions: the set-up files a server keeps and their
 // removal, on installations of packages built here.
 #include "RedbrookFixture.h"
+#include "ServerConventions.h"
 
+#include <RegistryKey.h>
 #include <UnicodeString.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -15,9 +19,14 @@ using namespace RedbrookTesting;
 
 using U = NObj::CUnicodeString;
 
+std::u16string Wide(const std::string& text)
+{
+    return static_cast<const char16_t*>(U(text.c_str(), 65001));
+}
+
 std::u16string Wide(const fs::path& path)
 {
-    return static_cast<const char16_t*>(U(path.c_str(), 65001));
+    return Wide(path.string());
 }
 
 class CServerFilesTest : public CRedbrookTest {
@@ -130,6 +139,159 @@ TEST_F(CServerFilesTest, RemovalOfMissingFolderLogsTheEndOnly)
     std::string log = Logged([&] { EXPECT_EQ(Call("RemoveAdditionalFilesFromServer", install), 0u); });
     EXPECT_NE(log.find("RemoveAdditionalFilesFromServer End\r\n\r\n"), std::string::npos);
     EXPECT_EQ(log.find("destfilename"), std::string::npos);
+}
+
+// A share "\\\\srv\\share" mounted in the temporary folder, a port that keeps its boxes.
+class CServerCheckTest : public CRedbrookTest {
+protected:
+    void SetUp() override
+    {
+        CRedbrookTest::SetUp();
+        m_share = m_temp / "mnt";
+        fs::create_directories(m_share);
+        std::ofstream(m_temp / "mounts") << "//srv/share " << m_share.string() << " cifs rw 0 0\n";
+        setenv("PAPERLY_MOUNTS", (m_temp / "mounts").c_str(), 1);
+        m_port = std::make_shared<CTestPort>(1280, int(getpid()));
+        Installer::SetUserInterface(m_port);
+    }
+    void TearDown() override
+    {
+        unsetenv("PAPERLY_MOUNTS");
+        unsetenv("PAPERLY_COMPUTER_NAME");
+        CRedbrookTest::TearDown();
+    }
+    // The messages' texts are their keys.
+    Handle Checks(std::vector<std::pair<std::u16string, std::u16string>> properties)
+    {
+        std::string rows;
+        for (const char* key : {"MT_NotUNCPath", "MT_ServerPathNotExists", "MT_ServerPathNotContainsServer",
+                                "MT_ServerPathNotWritable", "MT_DatabaseNameIsEmpty", "MT_DatabaseNameIsInvalid",
+                                "MT_DatabaseNameAlreadyExists", "MT_DefaultFileServerPathIsNotAccessible",
+                                "MT_DefaultFileServerPathIsNotUNCPath", "MT_DefaultFileServerPathIsNotEmpty",
+                                "MT_DefaultFileServerPathIsNotWriteble"})
+            rows += std::string("Property: ") + key + " | " + key + "\n";
+        properties.push_back({u"CLIENTPROCESSID", Wide(std::to_string(getpid()))});
+        return PackageInstallation(rows, properties);
+    }
+    std::string LastBox() const { return m_port->boxes.empty() ? "" : Narrow(U(m_port->boxes.back().c_str())); }
+
+    fs::path m_share;
+    std::shared_ptr<CTestPort> m_port;
+};
+
+TEST_F(CServerCheckTest, ServerPathIsNormalisedAndChecked)
+{
+    for (const char* name : {"db.udl", "lf.txt", "Settings.ini"})
+        std::ofstream(m_share / name) << "x";
+    std::ofstream(m_share / "Compat.ini") << "[Version]\nVersionID=6.5.1\n";
+    const struct {
+        std::u16string entered, stored, valid;
+        std::string message, version;
+    } cases[] = {
+        {u"//srv//share/", u"\\\\srv\\share\\", u"", "MT_ServerPathNotContainsServer", "6.5.2"},
+        {u"//srv//share/", u"\\\\srv\\share\\", u"Yes", "", "6.5.1"},
+        {u"srv\\share", u"srv\\share", u"", "MT_NotUNCPath", "6.5.1"},
+        {u"", u"", u"", "MT_NotUNCPath", "6.5.1"},
+        {u"\\\\srv\\other", u"\\\\srv\\other", u"", "MT_ServerPathNotExists", "6.5.1"},
+    };
+    for (const auto& c : cases) {
+        m_port->boxes.clear();
+        Handle install = Checks({{u"RB_SERVER_SELECTED_PATH", c.entered}, {u"DBF_Template", u"db.udl"},
+                                 {u"LF_Template", u"lf.txt"}, {u"ServerVersionToCheck", Wide(c.version)}});
+        std::string log = Logged([&] { EXPECT_EQ(Call("CheckServerPath", install), 0u); });
+        EXPECT_EQ(Property(install, u"RB_SERVER_SELECTED_PATH"), c.stored) << Narrow(U(c.entered.c_str()));
+        EXPECT_EQ(Property(install, u"SERVER_PATH_VALID"), c.valid);
+        EXPECT_EQ(LastBox(), c.message);
+        EXPECT_EQ(log.find("server version is not valid") != std::string::npos, c.version == "6.5.2");
+    }
+}
+
+TEST_F(CServerCheckTest, SilentServerPathMessageFailsTheAction)
+{
+    Handle install = PackageInstallation("", {{u"RB_SERVER_SELECTED_PATH", u"local"}});
+    EXPECT_EQ(Call("CheckServerPath", install), 1603u);
+}
+
+TEST_F(CServerCheckTest, DatabaseNamesAndFileServerFolders)
+{
+    fs::create_directories(m_temp / "sql/Data");
+    std::ofstream(m_temp / "sql/Data/Forms.mdf") << "";
+    {
+        NObj::CRegistryKey key(false);
+        key.Open(NObj::ERoot::LocalMachine, u"SOFTWARE\\Microsoft\\Microsoft SQL Server\\RB6Enterprise\\Setup");
+        ASSERT_TRUE(key.SetStringValue(u"SQLDataRoot", U(Wide(m_temp / "sql").c_str())));
+    }
+    fs::create_directories(m_share / "full");
+    std::ofstream(m_share / "full/a") << "a";
+    fs::create_directories(m_share / "empty");
+    const struct {
+        std::u16string name, msde, files;
+        std::string message;
+    } cases[] = {
+        {u" master ", u"", u"//srv/share/empty", "MT_DatabaseNameIsInvalid"},
+        {u"TEMPDB", u"", u"//srv/share/empty", "MT_DatabaseNameIsInvalid"},
+        {u"  ", u"", u"//srv/share/empty", "MT_DatabaseNameIsEmpty"},
+        {u"Forms", u"1", u"//srv/share/empty", "MT_DatabaseNameAlreadyExists"},
+        {u"Forms", u"", u"//srv/share/empty", ""},
+        {u"Other", u"1", u"//srv/share/full", "MT_DefaultFileServerPathIsNotEmpty"},
+        {u"Other", u"1", u"//srv/share/none", "MT_DefaultFileServerPathIsNotAccessible"},
+        {u"Other", u"1", Wide(m_temp / "sql"), "MT_DefaultFileServerPathIsNotUNCPath"},
+        {u"Other", u"1", u"//srv/share", "MT_DefaultFileServerPathIsNotEmpty"},
+    };
+    for (const auto& c : cases) {
+        m_port->boxes.clear();
+        Handle install = Checks({{u"SERVER_OPTIONS_DATABASENAME", c.name}, {u"SERVER_MSDE_INSTALLED", c.msde},
+                                 {u"SERVER_OPTIONS_FILESERVERPATH", c.files}});
+        EXPECT_EQ(Call("CheckServerOptions", install), 0u);
+        EXPECT_EQ(LastBox(), c.message) << Narrow(U(c.name.c_str())) << " " << Narrow(U(c.files.c_str()));
+        EXPECT_EQ(Property(install, u"SERVER_OPTIONS_VALID"), c.message.empty() ? u"Yes" : u"");
+    }
+}
+
+// The first workstation saves its choice; the second starts from it and leaves the file as it was.
+TEST_F(CServerCheckTest, FirstWorkstationSavesTheChoiceTheSecondLoadsIt)
+{
+    const std::string features = "Feature: Redbrook | | Redbrook | | 1 | 1 | | 0\n"
+                                 "Feature: Scan | Stations | Scan | | 2 | 1 | | 0\n"
+                                 "Feature: Stations | Redbrook | Stations | | 1 | 1 | | 0\n"
+                                 "Feature: Tuning | Stations | Tuning | | 3 | 1 | | 0\n"
+                                 "Feature: ePaperly | Redbrook | ePaperly | | 4 | 1 | | 0\n";
+    const std::u16string server = u"\\\\srv\\share";
+    setenv("PAPERLY_COMPUTER_NAME", "FIRST-PC", 1);
+    Handle first = PackageInstallation(features, {{u"PRTYPE", u"client"}, {u"SERVER_PATH", server}});
+    for (const auto& [feature, state] : {std::pair{u"Stations", 3}, {u"Scan", 3}, {u"Tuning", 2}, {u"ePaperly", 3}})
+        ASSERT_EQ(Installer::SetFeatureState(first, feature, state), Installer::Success);
+    EXPECT_EQ(Call("SaveServerSettings", first), 0u);
+    const std::string saved = ReadAll(m_share / "Settings.ini");
+    EXPECT_NE(saved.find("Section=FIRST-PC"), std::string::npos) << saved;
+    for (const char* line : {"Stations=Installed", "Scan=Installed", "Tuning=Absent", "ePaperly=Installed"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+
+    setenv("PAPERLY_COMPUTER_NAME", "SECOND-PC", 1);
+    Handle second = PackageInstallation(features, {{u"PRTYPE", u"CLIENT"}, {u"SERVER_PATH", server}});
+    EXPECT_EQ(Call("LoadServerSettings", second), 0u);
+    EXPECT_EQ(Property(second, u"SERVER_SETTINGS"), u"Yes");
+    EXPECT_EQ(Property(second, u"IS_TUNINGSTATION_REQUIRED"), u"");
+    int installed = 0, action = 0;
+    Installer::GetFeatureState(second, u"Tuning", &installed, &action);
+    EXPECT_EQ(action, 2);
+    Installer::GetFeatureState(second, u"Scan", &installed, &action);
+    EXPECT_EQ(action, 3);
+    EXPECT_EQ(Call("SaveServerSettings", second), 0u);
+    EXPECT_EQ(ReadAll(m_share / "Settings.ini"), saved);
+}
+
+TEST_F(CServerCheckTest, RepeatedWalkFindsAChildBeforeItsParent)
+{
+    Handle install = PackageInstallation("Feature: Redbrook | | Redbrook | | 1 | 1 | | 0\n"
+                                         "Feature: Child | Parent | Child | | 2 | 1 | | 0\n"
+                                         "Feature: Parent | Redbrook | Parent | | 3 | 1 | | 0\n");
+    for (bool repeated : {true, false}) {
+        std::vector<std::string> names;
+        for (const auto& feature : Setup::WalkFeatures(install, U(u"Redbrook"), repeated, {}, false))
+            names.push_back(Narrow(feature.name));
+        EXPECT_EQ(names, repeated ? std::vector<std::string>{"Parent", "Child"} : std::vector<std::string>{"Parent"});
+    }
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+// What the server actions share: the server folder's property, the feature
+// walk with the will-be-installed rule, the computer name and the data root
+// of the product's database engine.
+#pragma once
+
+#include "Installer/Installer.h"
+
+#include <UnicodeString.h>
+
+#include <vector>
+
+namespace Setup {
+
+// The server folder of a server-side installation.
+inline constexpr const char16_t* kServerFolderProperty = u"SERVER_FOLDER";
+
+struct CFeatureEntry {
+    NObj::CUnicodeString name;
+    int installed = -1;
+    int action = -1;
+};
+
+// The features below the root: repeated passes until one adds nothing, or a
+// single pass that finds a child only after its parent; the root is no entry.
+std::vector<CFeatureEntry> WalkFeatures(Installer::Handle install, const NObj::CUnicodeString& root, bool repeated,
+                                        const std::vector<NObj::CUnicodeString>& excluded, bool withStates);
+bool WillBeInstalled(const CFeatureEntry& feature);
+// PAPERLY_COMPUTER_NAME, else the host name up to its first "." and at most 15 characters.
+NObj::CUnicodeString ComputerName();
+// "SQLDataRoot" of the product's engine instance, empty when not stored.
+NObj::CUnicodeString SqlDataRoot();
+
+} // namespace Setup
