@@ -2,6 +2,7 @@
 
 #include "Msi.h"
 #include "MsiDatabase.h"
+#include "SetupHelper.h"
 
 #include <Exceptions.h>
 #include <RegistryKey.h>
@@ -73,6 +74,14 @@ U ComputerName()
         name = name.substr(0, name.find('.'));
     }
     return U(name.substr(0, 15).c_str(), 65001);
+}
+
+U ServerLogFile(Installer::Handle install, const char16_t* operation)
+{
+    U path;
+    if (!CreateTempLogFile(MakeProductPrefix(install, U(operation)), path))
+        return U();
+    return path;
 }
 
 U SqlDataRoot()

@@ -27,6 +27,9 @@ std::vector<CFeatureEntry> WalkFeatures(Installer::Handle install, const NObj::C
 bool WillBeInstalled(const CFeatureEntry& feature);
 // PAPERLY_COMPUTER_NAME, else the host name up to its first "." and at most 15 characters.
 NObj::CUnicodeString ComputerName();
+// A fresh empty log file "<ProductName>_<operation>.log" in the temporary
+// folder for an outside operation; empty when none could be made.
+NObj::CUnicodeString ServerLogFile(Installer::Handle install, const char16_t* operation);
 // "SQLDataRoot" of the product's engine instance, empty when not stored.
 NObj::CUnicodeString SqlDataRoot();
 

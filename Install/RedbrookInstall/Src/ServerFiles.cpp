@@ -10,6 +10,7 @@
 #include <MessageHandlers.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -132,10 +133,15 @@ std::filesystem::path Resolved(const U& path)
 bool IsProtectedFolder(const U& folder)
 {
     const std::filesystem::path path = Resolved(folder);
-    if (std::distance(path.relative_path().begin(), path.relative_path().end()) <= 1)
+    const std::filesystem::path below = path.relative_path();
+    if (std::distance(below.begin(), below.end()) <= 1)
         return true;
-    const std::filesystem::path home = Resolved(FS::GetSpecialFolder(FS::sfProfile));
-    return std::mismatch(path.begin(), path.end(), home.begin(), home.end()).first == path.end();
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return false;
+    std::error_code error;
+    const std::filesystem::path homePath = std::filesystem::weakly_canonical(home, error);
+    return !error && std::mismatch(path.begin(), path.end(), homePath.begin(), homePath.end()).first == path.end();
 }
 
 void EmptyAndRemove(const U& path)

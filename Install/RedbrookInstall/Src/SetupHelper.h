@@ -69,6 +69,9 @@ void RemoveFile(const NObj::CUnicodeString& path, bool quiet);
 void RemoveFileOrFolder(const NObj::CUnicodeString& parent, const NObj::CUnicodeString& name, unsigned long attributes);
 
 NObj::CUnicodeString SplitFirst(NObj::CUnicodeString& text, char16_t separator);
+// A program on a share or network mount is trusted only when the package's
+// ProgramHash table lists its file name with its SHA-256 digest.
+bool IsTrustedProgram(Installer::Handle install, const NObj::CUnicodeString& program);
 // True when the flag is among the package's comma-separated ISReleaseFlags, without case.
 bool TestReleaseFlag(Installer::Handle install, const NObj::CUnicodeString& flag);
 void SplitList(const NObj::CUnicodeString& text, std::vector<NObj::CUnicodeString>& items, char16_t separator);

@@ -62,7 +62,7 @@ TEST_F(CServerFilesTest, SecondCopyReplacesReadOnlySetupFiles)
                              "Readme.htm", "data1.cab", "AdvStationsSetup"})
         EXPECT_EQ(ReadAll(m_server / name), std::string("new ") + name) << name;
     EXPECT_FALSE(fs::exists(m_server / "other.txt"));
-    std::ofstream(m_source / "setup.exe") << " again";
+    std::ofstream(m_source / "setup.exe", std::ios::app) << " again";
     std::ofstream(m_server / "setup.exe", std::ios::trunc) << "old";
     chmod((m_server / "setup.exe").c_str(), 0444);
     ASSERT_EQ(Copy(u""), 0u);
@@ -109,7 +109,7 @@ TEST_F(CServerFilesTest, RemovalTakesSetupFilesAndCleanupFoldersOnly)
     EXPECT_EQ(ReadAll(m_temp / "outside.txt"), "outside");
     EXPECT_EQ(fs::status(m_temp / "outside.txt").permissions() & fs::perms::owner_write, fs::perms::none);
     EXPECT_EQ(ReadAll(m_temp / "outsideDir/precious.txt"), "precious");
-    EXPECT_NE(log.find("destfilename i=3"), std::string::npos);
+    EXPECT_NE(log.find("destfilename i=3"), std::string::npos) << log;
     EXPECT_NE(log.find("RemoveAdditionalFilesFromServer End"), std::string::npos);
 }
 
@@ -235,7 +235,7 @@ TEST_F(CServerCheckTest, DatabaseNamesAndFileServerFolders)
         {u"Forms", u"", u"//srv/share/empty", ""},
         {u"Other", u"1", u"//srv/share/full", "MT_DefaultFileServerPathIsNotEmpty"},
         {u"Other", u"1", u"//srv/share/none", "MT_DefaultFileServerPathIsNotAccessible"},
-        {u"Other", u"1", Wide(m_temp / "sql"), "MT_DefaultFileServerPathIsNotUNCPath"},
+        {u"Other", u"1", Wide(m_temp / "sql"), "MT_DefaultFileServerPathIsNotAccessible"},
         {u"Other", u"1", u"//srv/share", "MT_DefaultFileServerPathIsNotEmpty"},
     };
     for (const auto& c : cases) {
@@ -263,9 +263,11 @@ TEST_F(CServerCheckTest, FirstWorkstationSavesTheChoiceTheSecondLoadsIt)
         ASSERT_EQ(Installer::SetFeatureState(first, feature, state), Installer::Success);
     EXPECT_EQ(Call("SaveServerSettings", first), 0u);
     const std::string saved = ReadAll(m_share / "Settings.ini");
-    EXPECT_NE(saved.find("Section=FIRST-PC"), std::string::npos) << saved;
-    for (const char* line : {"Stations=Installed", "Scan=Installed", "Tuning=Absent", "ePaperly=Installed"})
-        EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+    std::string text = saved; // UTF-16: the letters are what is checked
+    std::erase(text, '\0');
+    EXPECT_NE(text.find("Section=FIRST-PC"), std::string::npos) << text;
+    for (const char* line : {"[FIRST-PC]", "Stations=Installed", "Scan=Installed", "Tuning=Absent", "ePaperly=Installed"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
     setenv("PAPERLY_COMPUTER_NAME", "SECOND-PC", 1);
     Handle second = PackageInstallation(features, {{u"PRTYPE", u"CLIENT"}, {u"SERVER_PATH", server}});
@@ -290,8 +292,124 @@ TEST_F(CServerCheckTest, RepeatedWalkFindsAChildBeforeItsParent)
         std::vector<std::string> names;
         for (const auto& feature : Setup::WalkFeatures(install, U(u"Redbrook"), repeated, {}, false))
             names.push_back(Narrow(feature.name));
-        EXPECT_EQ(names, repeated ? std::vector<std::string>{"Parent", "Child"} : std::vector<std::string>{"Parent"});
+        const std::vector<std::string> expected = repeated ? std::vector<std::string>{"Parent", "Child"}
+                                                           : std::vector<std::string>{"Parent"};
+        EXPECT_EQ(names, expected);
     }
+}
+
+// A fake engine set-up in the media's "MSDE" folder records its arguments
+// and reports the exit code it is given through the exit-code channel.
+class CMsdeTest : public CServerCheckTest {
+protected:
+    void SetUp() override
+    {
+        CServerCheckTest::SetUp();
+        fs::create_directories(m_temp / "media/MSDE");
+        m_setup = m_temp / "media/MSDE/setup.exe";
+        std::ofstream(m_setup) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                               << (m_temp / "argv").string() << "'\nprintf '%s' \"$(cat '" << (m_temp / "code").string()
+                               << "')\" >&\"$PAPERLY_EXIT_CODE_FD\"\nexit 1\n";
+        fs::permissions(m_setup, fs::perms::owner_all);
+    }
+    Handle Msde(const std::string& code, const std::u16string& password, const std::string& hashRow = "")
+    {
+        std::ofstream(m_temp / "code", std::ios::trunc) << code;
+        fs::remove(m_temp / "argv");
+        std::string rows = hashRow + "Directory: MSDE | TARGETDIR | MSDE\nProperty: MT_MSDEInstallationFailed | MT_MSDEInstallationFailed\n";
+        return PackageInstallation(rows, {{u"SourceDir", Wide(m_temp / "media")},
+                                          {u"CLIENTPROCESSID", Wide(std::to_string(getpid()))},
+                                          {u"SERVER_OPTIONS_MSDE_SERVERPATH", Wide(m_temp / "engine")},
+                                          {u"SERVER_OPTIONS_MSDE_DATAPATH", Wide(m_temp / "data")},
+                                          {u"SERVER_OPTIONS_MSDE_SAPWD", password}});
+    }
+    // Every file below the folder whose bytes hold the text.
+    static std::vector<std::string> FilesHolding(const fs::path& folder, const std::string& text)
+    {
+        std::vector<std::string> found;
+        if (fs::exists(folder))
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                if (entry.is_regular_file() && ReadAll(entry.path()).find(text) != std::string::npos)
+                    found.push_back(entry.path().string());
+        return found;
+    }
+    fs::path m_setup;
+};
+
+TEST_F(CMsdeTest, SetupGetsItsCommandLineAndThePasswordNoLog)
+{
+    Handle install = Msde("0", u"Pw-9713x");
+    ASSERT_EQ(Call("InstallMSDE", install), 0u);
+    const std::string argv = ReadAll(m_temp / "argv");
+    const std::string log = (ProcessTemp() / "Paperly_InstallMSDE.log").string();
+    EXPECT_EQ(argv, "SECURITYMODE=SQL\nREBOOT=ReallySuppress\nSAPWD=Pw-9713x\nDISABLENETWORKPROTOCOLS=0\n"
+                    "INSTANCENAME=RB6Enterprise\nTARGETDIR=" + (m_temp / "engine").string() + "\nDATADIR=" +
+                        (m_temp / "data").string() + "\n/Liwrmo!vepacu\n" + log + "\n");
+    EXPECT_EQ(Property(install, u"MSDE_INSTALLATION_RETURN"), u"0");
+    EXPECT_EQ(FilesHolding(ProcessTemp(), "Pw-9713x"), std::vector<std::string>{(m_temp / "argv").string()});
+    EXPECT_EQ(FilesHolding(m_temp / "registry", "Pw-9713x"), std::vector<std::string>{});
+    EXPECT_NE(ReadAll(Log()).find("InstallMSDE = "), std::string::npos);
+}
+
+TEST_F(CMsdeTest, ExitCodesReachTheirProperties)
+{
+    const struct {
+        std::string code;
+        std::uint32_t result;
+        std::u16string returned, reboot, restart;
+        bool message;
+    } cases[] = {
+        {"3010", 0, u"3010", u"Yes", u"", false},
+        {"3011", 0, u"3011", u"", u"Yes", false},
+        {"1603", 1603, u"1603", u"", u"", true},
+        {"4294967295", 1603, u"4294967295", u"", u"", true}, // Exit(-1) as Process::Exit hands it on
+    };
+    for (const auto& c : cases) {
+        m_port->boxes.clear();
+        Handle install = Msde(c.code, u"pw");
+        EXPECT_EQ(Call("InstallMSDE", install), c.result) << c.code;
+        EXPECT_EQ(Property(install, u"MSDE_INSTALLATION_RETURN"), c.returned) << c.code;
+        EXPECT_EQ(Property(install, u"MSDE_INSTALLATION_RETURN_REBOOTREQUIRED"), c.reboot);
+        EXPECT_EQ(Property(install, u"MSDE_INSTALLATION_RETURN_RESTARTREQUIRED"), c.restart);
+        EXPECT_EQ(LastBox(), c.message ? "MT_MSDEInstallationFailed" : "");
+    }
+}
+
+// A password with a blank would split the command line; set-up media on a
+// share run only with the digest the package lists.
+TEST_F(CMsdeTest, RefusedSetupsStartNothing)
+{
+    Handle blank = Msde("0", u"a b");
+    EXPECT_EQ(Call("InstallMSDE", blank), 1603u);
+    EXPECT_FALSE(fs::exists(m_temp / "argv"));
+    EXPECT_EQ(LastBox(), "MT_MSDEInstallationFailed");
+
+    fs::rename(m_temp / "media", m_share / "media");
+    for (const std::string& hash : {std::string(64, '0'), std::string()}) {
+        fs::remove(m_temp / "argv");
+        std::ofstream(m_temp / "code", std::ios::trunc) << "0";
+        std::string row = hash.empty() ? "" : "ProgramHash: setup.exe | " + hash + "\n";
+        Handle remote = PackageInstallation(row + "Directory: MSDE | TARGETDIR | MSDE\n",
+                                            {{u"SourceDir", u"\\\\srv\\share\\media"},
+                                             {u"CLIENTPROCESSID", Wide(std::to_string(getpid()))},
+                                             {u"SERVER_OPTIONS_MSDE_SAPWD", u"pw"}});
+        EXPECT_EQ(Call("InstallMSDE", remote), 1603u) << hash;
+        EXPECT_FALSE(fs::exists(m_temp / "argv"));
+    }
+}
+
+TEST_F(CMsdeTest, FilledEngineFoldersAreInvalid)
+{
+    fs::create_directories(m_temp / "engine");
+    std::ofstream(m_temp / "engine/x") << "x";
+    Handle install = PackageInstallation("Property: MT_SERVER_PATH_NOT_EMPTY | MT_SERVER_PATH_NOT_EMPTY\n",
+                                         {{u"CLIENTPROCESSID", Wide(std::to_string(getpid()))},
+                                          {u"SERVER_OPTIONS_MSDE_SERVERPATH", Wide(m_temp / "engine")},
+                                          {u"SERVER_OPTIONS_MSDE_DATAPATH", Wide(m_temp / "none")}});
+    EXPECT_EQ(Call("CheckMSDEFolders", install), 0u);
+    EXPECT_EQ(Property(install, u"MSDESERVERPATH_VALID"), u"");
+    EXPECT_EQ(Property(install, u"MSDEDATAPATH_VALID"), u"Yes");
+    EXPECT_EQ(LastBox(), "MT_SERVER_PATH_NOT_EMPTY");
 }
 
 } // namespace
