@@ -2,10 +2,12 @@
 
 #include "Msi.h"
 #include "MsiDatabase.h"
+#include "MsiLog.h"
 #include "SetupHelper.h"
 
 #include <Exceptions.h>
 #include <RegistryKey.h>
+#include <Setup.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,6 +84,39 @@ U ServerLogFile(Installer::Handle install, const char16_t* operation)
     if (!CreateTempLogFile(MakeProductPrefix(install, U(operation)), path))
         return U();
     return path;
+}
+
+void ShowServerMessage(Installer::Handle install, const char16_t* key, const U& suffix, const U& silentSuffix)
+{
+    if (Msi::IsPropertySet(install, U(u"CLIENTPROCESSID"))) {
+        ShowPropertyMessage(install, U(key), 0x40, suffix);
+        return;
+    }
+    Msi::GetMsiLogFile().Write("ShowMessage supressed").Write("\r\n").Write(U(key)).Write(silentSuffix).Write("\r\n");
+}
+
+namespace {
+
+U ProductKey(const char16_t* subKey)
+{
+    U key(u"SOFTWARE\\Quorvel\\Redbrook\\6.5\\EnterpriseEdition");
+    if (*subKey)
+        key.Append(u"\\").Append(subKey);
+    return key;
+}
+
+} // namespace
+
+U ProductSetting(const char16_t* value, const char16_t* defaultValue, const char16_t* subKey)
+{
+    NObj::CSetup<U> setting(static_cast<const char16_t*>(ProductKey(subKey)), value, U(defaultValue), NObj::stMachine);
+    return setting.Get();
+}
+
+void SetProductSetting(const char16_t* value, const U& text)
+{
+    NObj::CSetup<U> setting(static_cast<const char16_t*>(ProductKey(u"")), value, U(), NObj::stMachine);
+    setting.Set(text);
 }
 
 U SqlDataRoot()

@@ -30,6 +30,13 @@ NObj::CUnicodeString ComputerName();
 // A fresh empty log file "<ProductName>_<operation>.log" in the temporary
 // folder for an outside operation; empty when none could be made.
 NObj::CUnicodeString ServerLogFile(Installer::Handle install, const char16_t* operation);
+// The message with its suffix; in a silent run (CLIENTPROCESSID empty) its
+// key and suffix go to the log after "ShowMessage supressed".
+void ShowServerMessage(Installer::Handle install, const char16_t* key, const NObj::CUnicodeString& suffix,
+                       const NObj::CUnicodeString& silentSuffix);
+// The registry values of the product on this machine.
+NObj::CUnicodeString ProductSetting(const char16_t* value, const char16_t* defaultValue, const char16_t* subKey = u"");
+void SetProductSetting(const char16_t* value, const NObj::CUnicodeString& text);
 // "SQLDataRoot" of the product's engine instance, empty when not stored.
 NObj::CUnicodeString SqlDataRoot();
 

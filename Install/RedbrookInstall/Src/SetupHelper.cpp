@@ -87,11 +87,13 @@ Installer::WindowId GetInstallerWindow(Installer::Handle install)
     return 0;
 }
 
-int ShowPropertyMessage(Installer::Handle install, const NObj::CUnicodeString& property, std::uint32_t flags)
+int ShowPropertyMessage(Installer::Handle install, const NObj::CUnicodeString& property, std::uint32_t flags,
+                        const NObj::CUnicodeString& suffix)
 {
     NObj::CUnicodeString caption = Msi::GetProperty(install, NObj::CUnicodeString(u"ProductName"));
     Installer::WindowId owner = GetInstallerWindow(install);
     NObj::CUnicodeString text = Msi::GetProperty(install, property);
+    text.Append(suffix);
     auto port = Installer::UserInterface();
     int answer = port->MessageBox(owner, static_cast<const char16_t*>(text), static_cast<const char16_t*>(caption), flags);
     port->BringToFront(owner);

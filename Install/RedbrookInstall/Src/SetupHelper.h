@@ -18,7 +18,8 @@ namespace Setup {
 // an internal error.
 Installer::WindowId GetInstallerWindow(Installer::Handle install);
 // The text of the message property, captioned with ProductName, owned by the installer's window.
-int ShowPropertyMessage(Installer::Handle install, const NObj::CUnicodeString& property, std::uint32_t flags);
+int ShowPropertyMessage(Installer::Handle install, const NObj::CUnicodeString& property, std::uint32_t flags,
+                        const NObj::CUnicodeString& suffix = NObj::CUnicodeString());
 
 enum TProductType { ptLocal = 0, ptClient = 1, ptServer = 2, ptClientServer = 3, ptOther = 4 };
 TProductType GetProductType(Installer::Handle install);

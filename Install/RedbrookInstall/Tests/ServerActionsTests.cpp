@@ -412,4 +412,81 @@ TEST_F(CMsdeTest, FilledEngineFoldersAreInvalid)
     EXPECT_EQ(LastBox(), "MT_SERVER_PATH_NOT_EMPTY");
 }
 
+TEST_F(CServerCheckTest, StationCheckBoxesBecomeFeatureStates)
+{
+    const std::string features = "Feature: Stations | | Stations | | 1 | 1 | | 0\n"
+                                 "Feature: TuningStation | Stations | Tuning | | 2 | 1 | | 0\n"
+                                 "Feature: ScanStation | Stations | Scan | | 3 | 1 | | 0\n"
+                                 "Feature: ForAdvertisement | | Adv | | 4 | 1 | | 0\n"
+                                 "Feature: AdvOne | ForAdvertisement | One | | 5 | 1 | | 0\n"
+                                 "Property: MT_NoOneStationSelected | MT_NoOneStationSelected\n";
+    const struct {
+        std::u16string type, tuning;
+        std::u16string valid;
+        std::string message;
+    } cases[] = {
+        {u"CLIENT", u"", u"", "MT_NoOneStationSelected"},
+        {u"SERVER", u"", u"Yes", ""},
+        {u"CLIENT", u"Yes", u"Yes", ""},
+    };
+    for (const auto& c : cases) {
+        m_port->boxes.clear();
+        Handle install = PackageInstallation(features, {{u"PRTYPE", c.type}, {u"IS_TUNINGSTATION", c.tuning},
+                                                        {u"CLIENTPROCESSID", Wide(std::to_string(getpid()))}});
+        EXPECT_EQ(Call("SetStationSettings", install), 0u);
+        EXPECT_EQ(Property(install, u"STATION_SETTINGS_VALID"), c.valid);
+        EXPECT_EQ(LastBox(), c.message);
+        int installed = 0, action = 0;
+        Installer::GetFeatureState(install, u"Stations", &installed, &action);
+        EXPECT_EQ(action, c.tuning.empty() ? 2 : 3);
+        Installer::GetFeatureState(install, u"ForAdvertisement", &installed, &action);
+        EXPECT_EQ(action, 2);
+    }
+}
+
+// The string carries the database's credentials: its length is logged, never its text.
+TEST_F(CServerCheckTest, ConnectionStringReachesTheRegistryNotTheLog)
+{
+    std::ofstream(m_share / "db.udl") << "Provider=SQLOLEDB;Password=Conn-4471";
+    Handle install = PackageInstallation("", {{u"PRTYPE", u"CLIENT"}, {u"SERVER_PATH", u"\\\\srv\\share"},
+                                              {u"DBF_Template", u"db.udl"}});
+    std::string log = Logged([&] { EXPECT_EQ(Call("WriteWorkstationConnectionStringInRegistry", install), 0u); });
+    EXPECT_NE(log.find("WriteWorkstationConnectionStringInRegistry : length=36\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Conn-4471"), std::string::npos);
+    EXPECT_EQ(Setup::ProductSetting(u"ConnectionString", u""), U(u"Provider=SQLOLEDB;Password=Conn-4471"));
+}
+
+TEST_F(CServerCheckTest, UndisplayableDatabaseLanguage)
+{
+    setenv("PAPERLY_ANSI_CODEPAGE", "1252", 1);
+    std::ofstream(m_share / "Settings.ini") << "[Settings]\nDatabaseLanguage=18\n";
+    for (bool silent : {false, true}) {
+        std::vector<std::pair<std::u16string, std::u16string>> properties{
+            {u"PRTYPE", u"CLIENT"}, {u"SERVER_PATH", u"\\\\srv\\share"}, {u"INTERFACE_LANGUAGE", u"18"},
+            {u"MT_CannotInstallWrkstation", u"MT_CannotInstallWrkstation"}};
+        if (!silent)
+            properties.push_back({u"CLIENTPROCESSID", Wide(std::to_string(getpid()))});
+        m_port->boxes.clear();
+        Handle install = PackageInstallation("", properties);
+        std::string log = Logged([&] { EXPECT_EQ(Call("GetDatabaseLanguage", install), 1602u); });
+        EXPECT_EQ(log.find("ShowMessage supressed\r\nMT_InterfaceLanguageIsCantBeDisplaied\r\n") != std::string::npos, silent);
+        EXPECT_EQ(LastBox(), silent ? "" : "MT_CannotInstallWrkstation");
+        EXPECT_EQ(Call("CheckInterfaceLanguage", install), 0u);
+        EXPECT_EQ(Property(install, u"SERVER_OPTIONS_INTLANG_VALID"), u"");
+    }
+    unsetenv("PAPERLY_ANSI_CODEPAGE");
+}
+
+TEST_F(CServerCheckTest, DatabaseLanguageGoesToTheServerFolderAndBack)
+{
+    Handle server = PackageInstallation("", {{u"PRTYPE", u"SERVER"}, {u"SERVER_FOLDER", u"\\\\srv\\share\\new"},
+                                             {u"INTERFACE_LANGUAGE", u"0"}});
+    EXPECT_EQ(Call("SaveDatabaseLanguage", server), 0u);
+    Handle client = PackageInstallation("", {{u"PRTYPE", u"CLIENT"}, {u"SERVER_PATH", u"\\\\srv\\share\\new"},
+                                             {u"INTERFACE_LANGUAGE", u"7"}});
+    EXPECT_EQ(Call("GetDatabaseLanguage", client), 0u);
+    EXPECT_EQ(Property(client, u"INTERFACE_LANGUAGE"), u"0");
+    EXPECT_EQ(Setup::ProductSetting(u"ServerOptionsDatabaseLanguage", u""), U(u"0"));
+}
+
 } // namespace
