@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -487,6 +491,166 @@ TEST_F(CServerCheckTest, DatabaseLanguageGoesToTheServerFolderAndBack)
     EXPECT_EQ(Call("GetDatabaseLanguage", client), 0u);
     EXPECT_EQ(Property(client, u"INTERFACE_LANGUAGE"), u"0");
     EXPECT_EQ(Setup::ProductSetting(u"ServerOptionsDatabaseLanguage", u""), U(u"0"));
+}
+
+// The server's service on 127.0.0.1, replying from a table and recording
+// what it was asked; the component registered as the family registers it.
+class CServerServiceTest : public CServerCheckTest {
+protected:
+    void SetUp() override
+    {
+        CServerCheckTest::SetUp();
+        Table({});
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        m_service = fork();
+        if (m_service == 0) {
+            dup2(out[1], 1);
+            const std::string script = std::string(TEST_DATA_DIR) + "/ServerService.py";
+            execl("/usr/bin/python3", "python3", script.c_str(), (m_temp / "table.json").c_str(),
+                  (m_temp / "record.jsonl").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        char port[16] = {};
+        ASSERT_GT(read(out[0], port, sizeof port - 1), 0);
+        close(out[0]);
+        Register(std::string("http://127.0.0.1:") + std::strtok(port, "\n"));
+    }
+    void TearDown() override
+    {
+        if (m_service > 0) {
+            kill(m_service, SIGTERM);
+            waitpid(m_service, nullptr, 0);
+        }
+        CServerCheckTest::TearDown();
+    }
+    static void Register(const std::string& address, const std::string& module = std::string(PROGRAM_DIR) + "/ServerSetup.so")
+    {
+        NObj::CRegistryKey key(false);
+        key.Open(NObj::ERoot::ClassesRoot, u"CLSID\\{8E0C7083-56F7-4F48-B3FE-F8CC6D9DFFAD}");
+        key.SetStringValue(u"ServiceAddress", U(address.c_str(), 65001));
+        NObj::CRegistryKey server(false);
+        server.Open(key, u"InprocServer32");
+        server.SetStringValue(u"", U(module.c_str(), 65001));
+    }
+    // Path and reply: status and body.
+    void Table(const std::map<std::string, std::pair<int, std::string>>& replies)
+    {
+        std::string json = "{\"/ping\": [200, \"\"]";
+        for (const auto& [path, reply] : replies) {
+            std::string body;
+            for (char c : reply.second)
+                body += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+            json += ", \"" + path + "\": [" + std::to_string(reply.first) + ", \"" + body + "\"]";
+        }
+        std::ofstream(m_temp / "table.json", std::ios::trunc) << json << "}";
+    }
+    std::string Requests() const { return ReadAll(m_temp / "record.jsonl"); }
+    static std::string Reply(int result, const std::vector<std::pair<std::string, std::string>>& outs)
+    {
+        std::string xml = "<Reply result='" + std::to_string(result) + "'>";
+        for (const auto& [name, value] : outs)
+            xml += "<Out name='" + name + "'>" + value + "</Out>";
+        return xml + "</Reply>";
+    }
+    pid_t m_service = -1;
+};
+
+TEST_F(CServerServiceTest, RegistrationSendsTheFlagsTuningFirst)
+{
+    Table({{"/RegistrationWorkstation", {200, Reply(1, {})}}});
+    Handle install = PackageInstallation("", {{u"INTERFACE_LANGUAGE", u"0"}, {u"IS_TUNINGSTATION", u"Yes"},
+                                              {u"IS_CORRECTIONSTATION", u""}, {u"INSTALLDIR", u"/opt/x"},
+                                              {u"CLIENTPROCESSID", Wide(std::to_string(getpid()))}});
+    EXPECT_EQ(Call("RegistrationWorkstation", install), 0u);
+    const std::string asked = Requests();
+    const auto tuning = asked.find("name=\\\"tuning\\\">1<");
+    EXPECT_NE(tuning, std::string::npos) << asked;
+    EXPECT_LT(tuning, asked.find("name=\\\"correction\\\">0<")) << asked;
+}
+
+TEST_F(CServerServiceTest, FailedRegistrationInASilentRun)
+{
+    Table({{"/RegistrationWorkstation", {200, Reply(0, {{"errorText", "no licence"}})}}});
+    Handle install = PackageInstallation("", {{u"INTERFACE_LANGUAGE", u"0"}});
+    std::string log = Logged([&] { EXPECT_EQ(Call("RegistrationWorkstation", install), 1603u); });
+    EXPECT_NE(log.find("ShowMessage supressed\r\nMT_RegistrationWorkstationFailedSystem Error :0\r\n"), std::string::npos) << log;
+}
+
+TEST_F(CServerServiceTest, AnExistingDatabaseIsAdoptedInOrder)
+{
+    Table({{"/CheckIfRBE6DBExists", {200, Reply(1, {{"serverName", "SRV"}, {"databaseName", "Forms"}, {"fileServerPath", "\\\\srv\\files"}})}},
+           {"/GetDBLanguage", {200, Reply(1, {{"databaseLanguage", "7"}})}},
+           {"/CheckIfRBE6DBFromOldRelease", {200, Reply(1, {{"earlierRelease", "0"}})}}});
+    for (const std::u16string& interface : {std::u16string(u"7"), std::u16string(u"8")}) {
+        Handle install = PackageInstallation("", {{u"QUORVELLANGID", u"7"}, {u"INTERFACE_LANGUAGE", interface}});
+        std::string log = Logged([&] { EXPECT_EQ(Call("CheckDatabaseExistence", install), 0u); });
+        const bool adopted = interface == u"7";
+        EXPECT_EQ(Property(install, u"SERVER_OPTIONS_SERVERNAME"), adopted ? u"SRV" : u"");
+        EXPECT_EQ(Property(install, u"SERVER_OPTIONS_FILESERVERPATH"), adopted ? u"\\\\srv\\files" : u"");
+        EXPECT_EQ(Property(install, u"NEWDB"), adopted ? u"No" : u"");
+        EXPECT_EQ(log.find("dbLangId=7") != std::string::npos, !adopted) << log;
+        if (adopted) {
+            std::size_t at = 0;
+            for (const char* name : {"SERVER_OPTIONS_SERVERNAME", "SERVER_OPTIONS_OLD_FILESERVERPATH", "SERVER_OPTIONS_OLD_DATABASENAME",
+                                     "SERVER_OPTIONS_FILESERVERPATH", "SERVER_OPTIONS_DATABASENAME", "USE_OLDDB", "OLDDB_EXIST",
+                                     "SERVER_OPTIONS_VALID", "NEWDB"}) {
+                at = log.find(std::string(", ") + name + ",", at);
+                EXPECT_NE(at, std::string::npos) << name << "\n" << log;
+            }
+        }
+    }
+}
+
+TEST_F(CServerServiceTest, NoServiceFailsCreationWithItsCode)
+{
+    Register("http://127.0.0.1:1");
+    Handle install = PackageInstallation("", {{u"QUORVELLANGID", u"7"}, {u"INTERFACE_LANGUAGE", u"7"},
+                                              {u"SERVER_OPTIONS_DATABASENAME", u"Forms"}, {u"SERVER_FOLDER", u"\\\\srv\\share"},
+                                              {u"MT_DatabaseInstallationFailed", u"MT_DatabaseInstallationFailed"},
+                                              {u"CLIENTPROCESSID", Wide(std::to_string(getpid()))}});
+    std::string log = Logged([&] { EXPECT_EQ(Call("CheckDatabaseExistence", install), 1603u); });
+    EXPECT_NE(log.find("CreateInstance Error=-2147023174"), std::string::npos) << log;
+    EXPECT_EQ(Call("InstallDatabase", install), 1603u);
+    EXPECT_EQ(LastBox(), "MT_DatabaseInstallationFailedSystem Error :-2147023174");
+    Register("http://127.0.0.1:1", m_temp.string() + "/Missing.so");
+    EXPECT_EQ(Call("InstallDatabase", install), 1603u);
+    EXPECT_EQ(LastBox(), "MT_DatabaseInstallationFailedSystem Error :-2147221164");
+}
+
+// NEWDB decides exactly: "yes" attaches; a demo template goes with the language.
+TEST_F(CServerServiceTest, DatabaseIsCreatedOrAttached)
+{
+    Table({{"/CreateNewDatabase", {200, Reply(1, {})}}, {"/ConnectToExistingDB", {200, Reply(1, {})}}});
+    const struct {
+        std::u16string newdb;
+        std::string method;
+    } cases[] = {{u"Yes", "/CreateNewDatabase"}, {u"yes", "/ConnectToExistingDB"}};
+    for (const auto& c : cases) {
+        fs::remove(m_temp / "record.jsonl");
+        Handle install = PackageInstallation("", {{u"INTERFACE_LANGUAGE", u"18"}, {u"SERVER_OPTIONS_DATABASENAME", u"Forms"},
+                                                  {u"SERVER_FOLDER", u"\\\\srv\\share"}, {u"NEWDB", c.newdb},
+                                                  {u"SERVER_OPTIONS_FILESERVERPATH", u"\\\\srv\\files"},
+                                                  {u"SERVER_OPTIONS_SERVERNAME", u"SRV"},
+                                                  {u"SERVER_OPTIONS_SUMPLEBATCHTYPE", u"1"},
+                                                  {u"SERVER_OPTIONS_DEMOBATCHDEFSPATH", u"/demo"}});
+        EXPECT_EQ(Call("InstallDatabase", install), 0u);
+        const std::string asked = Requests();
+        EXPECT_NE(asked.find("\"path\": \"" + c.method + "\""), std::string::npos) << asked;
+        if (c.method == "/CreateNewDatabase")
+            EXPECT_NE(asked.find("/demo/18/Template"), std::string::npos) << asked;
+    }
+}
+
+TEST_F(CServerServiceTest, BadRepliesAreComFailures)
+{
+    for (const auto& reply : {std::pair{500, Reply(1, {})}, std::pair{200, std::string("<Other/>")}}) {
+        Table({{"/ConnectToExistingDB", reply}});
+        Handle install = PackageInstallation("", {{u"INTERFACE_LANGUAGE", u"0"}, {u"SERVER_OPTIONS_DATABASENAME", u"Forms"},
+                                                  {u"SERVER_FOLDER", u"\\\\srv\\share"}, {u"SERVER_OPTIONS_SERVERNAME", u"SRV"}});
+        EXPECT_EQ(Call("InstallDatabase", install), 1603u) << reply.second;
+    }
 }
 
 } // namespace
