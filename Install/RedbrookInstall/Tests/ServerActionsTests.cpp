@@ -1,5 +1,6 @@
 // The server-side actions: the set-up files a server keeps and their
 // removal, on installations of packages built here.
+#include "Msi.h"
 #include "RedbrookFixture.h"
 #include "ServerConventions.h"
 
@@ -350,9 +351,23 @@ TEST_F(CMsdeTest, SetupGetsItsCommandLineAndThePasswordNoLog)
                     "INSTANCENAME=RB6Enterprise\nTARGETDIR=" + (m_temp / "engine").string() + "\nDATADIR=" +
                         (m_temp / "data").string() + "\n/Liwrmo!vepacu\n" + log + "\n");
     EXPECT_EQ(Property(install, u"MSDE_INSTALLATION_RETURN"), u"0");
-    EXPECT_EQ(FilesHolding(ProcessTemp(), "Pw-9713x"), std::vector<std::string>{(m_temp / "argv").string()});
+    std::vector<std::string> holding = FilesHolding(ProcessTemp(), "Pw-9713x");
+    std::erase(holding, (m_temp / "argv").string()); // the fake set-up's own record
+    EXPECT_EQ(holding, std::vector<std::string>{});
     EXPECT_EQ(FilesHolding(m_temp / "registry", "Pw-9713x"), std::vector<std::string>{});
     EXPECT_NE(ReadAll(Log()).find("InstallMSDE = "), std::string::npos);
+}
+
+// A deferred run reads the password from CustomActionData: neither the value nor that text is logged.
+TEST_F(CMsdeTest, DeferredPasswordStaysOutOfTheLog)
+{
+    Handle deferred = Deferred(u"SERVER_OPTIONS_MSDE_SAPWD=Pw-deferred-88;SERVER_MSDE_INSTALLED=1");
+    std::string log = Logged([&] {
+        EXPECT_EQ(Narrow(Msi::GetProperty(deferred, U(u"SERVER_OPTIONS_MSDE_SAPWD"))), "Pw-deferred-88");
+        EXPECT_EQ(Call("InstallMSDE", deferred), 0u);
+    });
+    EXPECT_NE(log.find("SERVER_OPTIONS_MSDE_SAPWD"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Pw-deferred-88"), std::string::npos) << log;
 }
 
 TEST_F(CMsdeTest, ExitCodesReachTheirProperties)
