@@ -583,6 +583,11 @@ TEST_F(CServerServiceTest, RegistrationSendsTheFlagsTuningFirst)
     const auto tuning = asked.find("name=\\\"tuning\\\">1<");
     EXPECT_NE(tuning, std::string::npos) << asked;
     EXPECT_LT(tuning, asked.find("name=\\\"correction\\\">0<")) << asked;
+    bool logged = false;
+    for (const auto& entry : fs::directory_iterator(ProcessTemp()))
+        if (entry.path().filename().string().starts_with("Paperly_RegistrationWorkstation"))
+            logged = logged || ReadAll(entry.path()).find("RegistrationWorkstation: result 1") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(CServerServiceTest, FailedRegistrationInASilentRun)
@@ -666,6 +671,42 @@ TEST_F(CServerServiceTest, BadRepliesAreComFailures)
                                                   {u"SERVER_FOLDER", u"\\\\srv\\share"}, {u"SERVER_OPTIONS_SERVERNAME", u"SRV"}});
         EXPECT_EQ(Call("InstallDatabase", install), 1603u) << reply.second;
     }
+}
+
+// "Yes" counts exactly: any other value switches to the earlier database.
+TEST_F(CServerCheckTest, DatabaseChoiceSwitches)
+{
+    const struct {
+        std::u16string useOld, newUseOld, useNew, newdb, valid, path;
+    } cases[] = {{u"Yes", u"", u"Yes", u"No", u"", u""}, {u"yes", u"Yes", u"", u"Yes", u"Yes", u"x"}};
+    for (const auto& c : cases) {
+        Handle install = PackageInstallation("", {{u"USE_OLDDB", c.useOld}, {u"SERVER_OPTIONS_FILESERVERPATH", u"x"}});
+        EXPECT_EQ(Call("SetRButtonUseOldOrNewDB", install), 0u);
+        EXPECT_EQ(Property(install, u"USE_OLDDB"), c.newUseOld);
+        EXPECT_EQ(Property(install, u"USE_NEWDB"), c.useNew);
+        EXPECT_EQ(Property(install, u"NEWDB"), c.newdb);
+        EXPECT_EQ(Property(install, u"SERVER_OPTIONS_VALID"), c.valid);
+        EXPECT_EQ(Property(install, u"SERVER_OPTIONS_FILESERVERPATH"), c.path);
+    }
+}
+
+TEST_F(CServerCheckTest, RestoringOnAServerSideInstallation)
+{
+    const std::string features = "Feature: Redbrook | | Redbrook | | 1 | 1 | | 0\n"
+                                 "Feature: Scan | Redbrook | Scan | | 2 | 1 | | 0\n"
+                                 "Feature: UILang7 | | Seven | | 3 | 1 | | 0\n";
+    Handle both = PackageInstallation(features, {{u"PRTYPE", u"CLIENTSERVER"}, {u"INTERFACE_LANGUAGE", u"7"}});
+    EXPECT_EQ(Call("RestoreServerSettings", both), 0u);
+    Handle server = PackageInstallation(features, {{u"PRTYPE", u"SERVER"}});
+    EXPECT_EQ(Call("RestoreServerSettings", server), 0u);
+    int installed = 0, action = 0;
+    Installer::GetFeatureState(both, u"UILang7", &installed, &action);
+    EXPECT_EQ(action, 3);
+    Installer::GetFeatureState(server, u"Scan", &installed, &action);
+    EXPECT_EQ(action, 2);
+    EXPECT_EQ(Property(server, u"IS_TUNINGSTATION_REQUIRED"), u"Yes");
+    Handle local = PackageInstallation(features, {{u"PRTYPE", u"LOCAL"}});
+    EXPECT_EQ(Call("RestoreServerSettings", local), 1603u);
 }
 
 } // namespace
