@@ -709,4 +709,20 @@ TEST_F(CServerCheckTest, RestoringOnAServerSideInstallation)
     EXPECT_EQ(Call("RestoreServerSettings", local), 1603u);
 }
 
+// The check boxes follow the states in a maintenance run only.
+TEST_F(CServerCheckTest, CheckBoxesFromTheFeatureStates)
+{
+    const std::string features = "Feature: Stations | | Stations | | 1 | 1 | | 0\n"
+                                 "Feature: TuningStation | Stations | Tuning | | 2 | 1 | | 0\n"
+                                 "Feature: ScanStation | Stations | Scan | | 3 | 1 | | 0\n";
+    for (const std::u16string& installed : {std::u16string(u"1"), std::u16string()}) {
+        Handle install = PackageInstallation(features, {{u"Installed", installed}, {u"IS_SCANSTATION", u"kept"}});
+        ASSERT_EQ(Installer::SetFeatureState(install, u"TuningStation", 3), Installer::Success);
+        ASSERT_EQ(Installer::SetFeatureState(install, u"ScanStation", 2), Installer::Success);
+        EXPECT_EQ(Call("GetStationSettings", install), 0u);
+        EXPECT_EQ(Property(install, u"IS_TUNINGSTATION"), installed.empty() ? u"" : u"Yes");
+        EXPECT_EQ(Property(install, u"IS_SCANSTATION"), installed.empty() ? u"kept" : u"");
+    }
+}
+
 } // namespace
