@@ -623,6 +623,20 @@ TEST_F(CServerServiceTest, AnExistingDatabaseIsAdoptedInOrder)
     }
 }
 
+// An earlier release's database is adopted only once it is updated.
+TEST_F(CServerServiceTest, FailedUpdateOfAnEarlierDatabaseAdoptsNothing)
+{
+    Table({{"/CheckIfRBE6DBExists", {200, Reply(1, {{"serverName", "SRV"}, {"databaseName", "Forms"}})}},
+           {"/GetDBLanguage", {200, Reply(1, {{"databaseLanguage", "7"}})}},
+           {"/CheckIfRBE6DBFromOldRelease", {200, Reply(1, {{"earlierRelease", "1"}})}},
+           {"/UpdateDBFromOldRelease", {200, Reply(0, {{"errorText", "locked"}})}}});
+    Handle install = PackageInstallation("", {{u"QUORVELLANGID", u"7"}, {u"INTERFACE_LANGUAGE", u"7"}});
+    std::string log = Logged([&] { EXPECT_EQ(Call("CheckDatabaseExistence", install), 0u); });
+    EXPECT_NE(log.find("UpdateDBFromOldRelease: locked"), std::string::npos) << log;
+    EXPECT_EQ(Property(install, u"SERVER_OPTIONS_SERVERNAME"), u"");
+    EXPECT_NE(log.find("CheckDatabaseExistence 5"), std::string::npos);
+}
+
 TEST_F(CServerServiceTest, NoServiceFailsCreationWithItsCode)
 {
     Register("http://127.0.0.1:1");
@@ -665,11 +679,17 @@ TEST_F(CServerServiceTest, DatabaseIsCreatedOrAttached)
 
 TEST_F(CServerServiceTest, BadRepliesAreComFailures)
 {
-    for (const auto& reply : {std::pair{500, Reply(1, {})}, std::pair{200, std::string("<Other/>")}}) {
-        Table({{"/ConnectToExistingDB", reply}});
+    const struct {
+        int status;
+        std::string body, code;
+    } cases[] = {{500, Reply(1, {}), "0x80004005"}, {200, "<Other/>", "0x80004005"}, {200, "<Reply result='2'/>", "0x80004005"},
+                 {0, "", "0x80010108"}};
+    for (const auto& c : cases) {
+        Table({{"/ConnectToExistingDB", {c.status, c.body}}});
         Handle install = PackageInstallation("", {{u"INTERFACE_LANGUAGE", u"0"}, {u"SERVER_OPTIONS_DATABASENAME", u"Forms"},
                                                   {u"SERVER_FOLDER", u"\\\\srv\\share"}, {u"SERVER_OPTIONS_SERVERNAME", u"SRV"}});
-        EXPECT_EQ(Call("InstallDatabase", install), 1603u) << reply.second;
+        std::string log = Logged([&] { EXPECT_EQ(Call("InstallDatabase", install), 1603u) << c.body; });
+        EXPECT_NE(log.find(c.code), std::string::npos) << log;
     }
 }
 
@@ -722,6 +742,18 @@ TEST_F(CServerCheckTest, CheckBoxesFromTheFeatureStates)
         EXPECT_EQ(Call("GetStationSettings", install), 0u);
         EXPECT_EQ(Property(install, u"IS_TUNINGSTATION"), installed.empty() ? u"" : u"Yes");
         EXPECT_EQ(Property(install, u"IS_SCANSTATION"), installed.empty() ? u"kept" : u"");
+    }
+}
+
+TEST_F(CServerCheckTest, ServerNeedsAValidSystemVersion)
+{
+    for (const std::u16string& valid : {std::u16string(u"1"), std::u16string()}) {
+        m_port->boxes.clear();
+        Handle install = PackageInstallation(
+            "Property: MT_OSVersionIsNotValidForServerInstallation | MT_OSVersionIsNotValidForServerInstallation\n",
+            {{u"WINDOWS_VERSION_IS_VALID", valid}, {u"CLIENTPROCESSID", Wide(std::to_string(getpid()))}});
+        EXPECT_EQ(Call("CheckIsWindowsVersionValidForServerInstallation", install), 0u);
+        EXPECT_EQ(LastBox(), valid.empty() ? "MT_OSVersionIsNotValidForServerInstallation" : "");
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The server's service for the tests: replies from a table, records requests.
 
-Usage: ServerService.py TABLE RECORD. TABLE is JSON {"<path>": [status, body]};
+Usage: ServerService.py TABLE RECORD. TABLE is JSON {"<path>": [status, body]} (status 0: no answer);
 every request is appended to RECORD as one JSON line. The port goes to stdout.
 """
 import http.server
@@ -18,6 +18,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(table_path, encoding="utf-8") as table_file:
             table = json.load(table_file)
         status, body = table.get(self.path, [404, ""])
+        if status == 0:  # no answer at all
+            self.close_connection = True
+            return
         data = body.encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Length", str(len(data)))
