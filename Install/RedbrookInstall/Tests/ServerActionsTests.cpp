@@ -370,6 +370,31 @@ TEST_F(CMsdeTest, DeferredPasswordStaysOutOfTheLog)
     EXPECT_EQ(log.find("Pw-deferred-88"), std::string::npos) << log;
 }
 
+// Through the runner, with its trace on: the password reaches the set-up only.
+TEST_F(CMsdeTest, RunnerTraceHoldsNoPassword)
+{
+    std::ofstream(m_temp / "code", std::ios::trunc) << "0";
+    const fs::path run = m_temp / "runner";
+    fs::create_directories(run / "tmp");
+    std::ofstream(run / "p.txt") << "Property: ProductCode | {11111111-0000-4000-8000-00000000000A}\n"
+                                    "Property: ProductName | Paperly\n"
+                                    "Property: MsiHiddenProperties | SERVER_OPTIONS_MSDE_SAPWD\n"
+                                    "Directory: TARGETDIR | | SourceDir\n"
+                                    "Directory: MSDE | TARGETDIR | MSDE\n"
+                                    "Binary: Actions | @" << kModule << "\n"
+                                    "CustomAction: Act | 1 | Actions | InstallMSDE\n"
+                                    "InstallExecuteSequence: Act | | 200\n";
+    ASSERT_EQ(Installer::BuildPackage((run / "p.txt").string(), (run / "p.msi").string(), false), "");
+    const std::string command = "TMPDIR='" + (run / "tmp").string() + "' '" + kRunner + "' /i '" + (run / "p.msi").string() +
+                                "' /qn /l*v '" + (run / "trace.txt").string() + "' SourceDir='" + (m_temp / "media").string() +
+                                "' SERVER_OPTIONS_MSDE_SAPWD=Pw-runner-5 SERVER_OPTIONS_MSDE_SERVERPATH=/e SERVER_OPTIONS_MSDE_DATAPATH=/d"
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(ReadAll(m_temp / "argv").find("SAPWD=Pw-runner-5"), std::string::npos);
+    EXPECT_TRUE(fs::exists(run / "trace.txt"));
+    EXPECT_EQ(FilesHolding(run, "Pw-runner-5"), std::vector<std::string>{});
+}
+
 TEST_F(CMsdeTest, ExitCodesReachTheirProperties)
 {
     const struct {
