@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,11 +87,13 @@ Installer::WindowId GetInstallerWindow(Installer::Handle install)
     return 0;
 }
 
-int ShowPropertyMessage(Installer::Handle install, const NObj::CUnicodeString& property, std::uint32_t flags)
+int ShowPropertyMessage(Installer::Handle install, const NObj::CUnicodeString& property, std::uint32_t flags,
+                        const NObj::CUnicodeString& suffix)
 {
     NObj::CUnicodeString caption = Msi::GetProperty(install, NObj::CUnicodeString(u"ProductName"));
     Installer::WindowId owner = GetInstallerWindow(install);
     NObj::CUnicodeString text = Msi::GetProperty(install, property);
+    text.Append(suffix);
     auto port = Installer::UserInterface();
     int answer = port->MessageBox(owner, static_cast<const char16_t*>(text), static_cast<const char16_t*>(caption), flags);
     port->BringToFront(owner);
@@ -303,6 +306,17 @@ bool CreateUniqueLogFile(const NObj::CUnicodeString& prefix, const NObj::CUnicod
     return false;
 }
 
+namespace {
+
+bool IsLink(const NObj::CUnicodeString& path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(
+        static_cast<const char*>(NObj::FileSystem::SystemPath(path).CreateString(65001)), error);
+}
+
+} // namespace
+
 void RemoveFile(const NObj::CUnicodeString& path, bool quiet)
 {
     Log().Write("remove=").Write(path).Write("\r\n\r\n");
@@ -310,7 +324,8 @@ void RemoveFile(const NObj::CUnicodeString& path, bool quiet)
         if (!NObj::FileSystem::AccessFile(path, 0xFF00FF00u))
             return;
         unsigned long attributes = NObj::FileSystem::GetAttributes(path);
-        if (attributes & 0x01) {
+        // The mode of a link is its target's, which is not ours to change.
+        if ((attributes & 0x01) && !IsLink(path)) {
             Log().Write("remove, isReadonly").Write("\r\n\r\n");
             NObj::FileSystem::SetAttributes(path, attributes & ~0x01ul);
         }
@@ -330,6 +345,11 @@ void RemoveFileOrFolder(const NObj::CUnicodeString& parent, const NObj::CUnicode
     try {
         NObj::CUnicodeString path = NObj::FileSystem::Merge(parent, name);
         Log().Write("removeFileOrDir=").Write(path).Write("\r\n\r\n");
+        // A link goes itself: its target is not part of the tree.
+        if (attributes & NObj::faSymbolicLink) {
+            NObj::FileSystem::Remove(path);
+            return;
+        }
         if (!(attributes & 0x10)) {
             RemoveFile(path, false);
             return;

@@ -18,7 +18,8 @@ namespace Setup {
 // an internal error.
 Installer::WindowId GetInstallerWindow(Installer::Handle install);
 // The text of the message property, captioned with ProductName, owned by the installer's window.
-int ShowPropertyMessage(Installer::Handle install, const NObj::CUnicodeString& property, std::uint32_t flags);
+int ShowPropertyMessage(Installer::Handle install, const NObj::CUnicodeString& property, std::uint32_t flags,
+                        const NObj::CUnicodeString& suffix = NObj::CUnicodeString());
 
 enum TProductType { ptLocal = 0, ptClient = 1, ptServer = 2, ptClientServer = 3, ptOther = 4 };
 TProductType GetProductType(Installer::Handle install);
@@ -69,6 +70,11 @@ void RemoveFile(const NObj::CUnicodeString& path, bool quiet);
 void RemoveFileOrFolder(const NObj::CUnicodeString& parent, const NObj::CUnicodeString& name, unsigned long attributes);
 
 NObj::CUnicodeString SplitFirst(NObj::CUnicodeString& text, char16_t separator);
+// A program on a share or network mount is trusted only when the package's
+// ProgramHash table lists its file name with its SHA-256 digest.
+bool IsTrustedProgram(Installer::Handle install, const NObj::CUnicodeString& program);
+// True when the flag is among the package's comma-separated ISReleaseFlags, without case.
+bool TestReleaseFlag(Installer::Handle install, const NObj::CUnicodeString& flag);
 void SplitList(const NObj::CUnicodeString& text, std::vector<NObj::CUnicodeString>& items, char16_t separator);
 void ReplaceAll(NObj::CUnicodeString& text, const NObj::CUnicodeString& find, const NObj::CUnicodeString& replacement);
 
