@@ -4,12 +4,14 @@
 #include "DialogChecks.h"
 #include "DialogTestSupport.h"
 
+#include "DialogSeams.h"
 #include "GotoFieldDialog.h"
 #include "InsertPagesDialog.h"
 #include "NewFormDialog.h"
 #include "PageDialogs.h"
 #include "PageProperties.h"
 
+#include "FormDialogs.h"
 #include "FormFile.h"
 #include "FormLayout.h"
 #include "PageTreeModel.h"
@@ -234,6 +236,29 @@ TEST_F(PageDialogs, WithoutACurrentFieldOKWaitsForAPick)
     EXPECT_EQ(none.DoModal(), IDCANCEL);
     EXPECT_EQ(none.GetField(), nullptr);
     EXPECT_TRUE(RaisesInternalError([] { CGotoDialog nothing(nullptr, nullptr, nullptr); }));
+}
+
+TEST_F(PageDialogs, TheDocumentsCallsOpenTheseDialogs)
+{
+    Dialogs::InstallDialogs();
+    const CArray<CUnicodeString> titles = Names({u"A", u"B", u"C"});
+    Later([] { ModalDialog<CGotoPageDlg>()->SendCommand(IDOK); });
+    int chosen = -1;
+    EXPECT_TRUE(GetFormDialogs().GotoPage(titles, 2, chosen));
+    EXPECT_EQ(chosen, 2);
+    Later([] {
+        CMovePagesDlg* dialog = ModalDialog<CMovePagesDlg>();
+        dialog->SendCommand(CMovePagesDlg::kDown);
+        dialog->SendCommand(IDOK);
+    });
+    CArray<int> order;
+    EXPECT_TRUE(GetFormDialogs().MovePages(titles, 0, order));
+    EXPECT_EQ(Vector(order), (std::vector<int>{1, 0, 2}));
+    const NObj::CPtr<ILayout> layout = LayoutWith({u"Name"});
+    Later([] { ModalDialog<CGotoDialog>()->SendCommand(IDCANCEL); });
+    IBlock* field = nullptr;
+    EXPECT_FALSE(GetFormDialogs().GotoField(layout, layout->GetBlocks()->GetAt(0), field));
+    Dialogs::RemoveDialogs();
 }
 
 // ---- page properties
