@@ -238,6 +238,24 @@ TEST_F(PageDialogs, WithoutACurrentFieldOKWaitsForAPick)
     EXPECT_TRUE(RaisesInternalError([] { CGotoDialog nothing(nullptr, nullptr, nullptr); }));
 }
 
+// The page list over a template without its list box.
+class CListlessPages : public CPageListDlg {
+public:
+    explicit CListlessPages(const CArray<CUnicodeString>& titles)
+        : CPageListDlg(u"IDD_QW_PAGE_SOURCE_DLG", titles, 0, nullptr)
+    {
+    }
+};
+
+TEST_F(PageDialogs, APageListWithoutItsListBoxIsAnInternalError)
+{
+    const CArray<CUnicodeString> titles = Names({u"A"});
+    EXPECT_TRUE(RaisesInternalError([&] {
+        CListlessPages dialog(titles);
+        dialog.DoModal();
+    }));
+}
+
 TEST_F(PageDialogs, TheDocumentsCallsOpenTheseDialogs)
 {
     Dialogs::InstallDialogs();
