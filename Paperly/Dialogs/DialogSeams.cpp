@@ -2,7 +2,11 @@
 
 #include "FileDialogs.h"
 #include "FormDownloadDialog.h"
+#include "GotoFieldDialog.h"
+#include "InsertPagesDialog.h"
 #include "NewVersionDialog.h"
+#include "PageDialogs.h"
+#include "PageProperties.h"
 #include "ReminderDialog.h"
 #include "ScanSourceDialog.h"
 #include "ScriptEditorDialog.h"
@@ -28,8 +32,8 @@ QWidget* MainWindow()
     return app ? app->MainWindow() : nullptr;
 }
 
-// The save dialogs and the script editor; the other dialogs of the document
-// stay the previous ones.
+// The save dialogs, the page dialogs, go to field and the script editor; the
+// other dialogs of the document stay the previous ones.
 class CFileDialogsOfDocument : public IFormDialogs {
 public:
     explicit CFileDialogsOfDocument(IFormDialogs& previous) : m_previous(previous) {}
@@ -37,21 +41,44 @@ public:
     void ShowBlocksProperties() override { m_previous.ShowBlocksProperties(); }
     bool GotoField(ILayout* layout, IBlock* preselected, IBlock*& chosen) override
     {
-        return m_previous.GotoField(layout, preselected, chosen);
+        CGotoDialog dialog(layout, preselected, MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        chosen = dialog.GetField();
+        return true;
     }
     bool GotoPage(const CArray<CUnicodeString>& titles, int current, int& chosen) override
     {
-        return m_previous.GotoPage(titles, current, chosen);
+        CGotoPageDlg dialog(titles, current, MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        chosen = dialog.GetPage();
+        return true;
     }
     bool MovePages(const CArray<CUnicodeString>& titles, int current, CArray<int>& order) override
     {
-        return m_previous.MovePages(titles, current, order);
+        // The document's call carries no locked state: the order may change.
+        CMovePagesDlg dialog(titles, current, false, MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        order = dialog.GetOrder();
+        return true;
     }
-    bool InsertPages(CFormFile& form, CPageTreeModel& tree) override { return m_previous.InsertPages(form, tree); }
+    bool InsertPages(CFormFile& form, CPageTreeModel& tree) override
+    {
+        CInsertPagesDlg dialog(form, tree, MainWindow());
+        return dialog.DoModal() == IDOK;
+    }
     bool PageProperties(CPageDef& pageDef, const CArray<CUnicodeString>& groupNames,
                         const CArray<CUnicodeString>& otherPageNames, bool& imageChanged) override
     {
-        return m_previous.PageProperties(pageDef, groupNames, otherPageNames, imageChanged);
+        // The document's call carries no read-only state: the sheet edits.
+        CPagePropertiesSheet sheet(pageDef, groupNames, otherPageNames, PageImageInfoOf(pageDef), false,
+                                   MainWindow());
+        if (sheet.DoModal() != IDOK)
+            return false;
+        imageChanged = sheet.IsNewlyLinked();
+        return true;
     }
     bool FormProperties(CFormFile& form) override { return m_previous.FormProperties(form); }
     bool UserProperties(CFormFile& form) override { return m_previous.UserProperties(form); }
