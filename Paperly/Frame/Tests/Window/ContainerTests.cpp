@@ -161,6 +161,13 @@ TEST_F(Container, TheDocumentPaneComesBackWithTheSplitItHad)
     view->ToggleDocumentPaneFlag();
     EXPECT_FALSE(view->DocumentPane().isHidden());
     EXPECT_EQ(view->VerticalBar().Bar().GetFraction(), NObj::rational(2, 3));
+
+    // A new container after the pane was hidden again reads the split it left.
+    view->VerticalBar().SetFraction(3, 5);
+    view->DocumentPane().onClose(CTreeCtrlWnd::controlId);
+    CTestContainer second;
+    second.ShowDocumentPane(true);
+    EXPECT_EQ(second.VerticalBar().Bar().GetFraction(), NObj::rational(3, 5));
 }
 
 TEST_F(Container, ADropInTheDocumentPaneReordersThePagesAndTheTabsFollow)

@@ -178,8 +178,13 @@ TEST_F(Tree, TheDocumentPaneDragsSubformsAndTellsTheNewOrder)
     // Dropped on its sibling, the Detail goes before it, and the owner hears once.
     Mouse(port, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     Mouse(port, QEvent::MouseMove, from + QPoint(0, -20), Qt::NoButton, Qt::LeftButton);
+    // A target the model refuses never lights up.
+    Mouse(port, QEvent::MouseMove, At(u"Cover"), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(tree->Model().GetDropTarget(), nullptr);
+    EXPECT_EQ(tree->WidgetItemOf(Find(u"Cover"))->background(0), QBrush());
     Mouse(port, QEvent::MouseMove, onto, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(tree->Model().GetDropTarget(), Find(u"Detail (1)"));
+    EXPECT_NE(tree->WidgetItemOf(Find(u"Detail (1)"))->background(0), QBrush());
     Mouse(port, QEvent::MouseButtonRelease, onto, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(Dump(), "General[Cover,Summary,Annex (1)[AnnexPage (1),Detail (2)[DetailPage (2)],"
                       "Detail (1)[DetailPage (1)]],Annex (2)[AnnexPage (2),Detail (3)[DetailPage (3)]]]");
