@@ -444,7 +444,7 @@ TEST_F(Frame, APanesWidthFitsItsTextAndItsResourceString)
     bar.SetPaneWidthForText(1, u"CAPS LOCK ON");
     bar.GetPaneInfo(1, id, style, width);
     EXPECT_GT(width, resourceWidth);
-    bar.SetPaneInfo(1, 3, style, width); // no string has the id
+    bar.SetPaneInfo(1, 65003, style, width); // no string has the id
     EXPECT_TRUE(RaisesInternalError([&] { bar.SetPaneWidthForText(1, u"x"); }));
 }
 
