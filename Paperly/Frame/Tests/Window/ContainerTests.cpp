@@ -23,17 +23,14 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        docTemplate = std::make_unique<Wnd::SingleDocTemplate>(
-            IDR_PAPERLY_DOCUMENT, [this] { return std::make_unique<CTestDoc>(prompt); },
-            [this](Wnd::Document& document) {
-                frame = new Wnd::FrameWindow;
-                view = new CTestContainer;
-                view->SetDocument(&document);
-                static_cast<Wnd::View*>(view->FormView())->SetDocument(&document);
-                frame->SetView(view);
-                return frame;
-            });
-        doc = static_cast<CTestDoc*>(docTemplate->OpenDocumentFile(QString(), false));
+        OpenInFrame([this](Wnd::Document& document) {
+            frame = new Wnd::FrameWindow;
+            view = new CTestContainer;
+            view->SetDocument(&document);
+            static_cast<Wnd::View*>(view->FormView())->SetDocument(&document);
+            frame->SetView(view);
+            return frame;
+        });
         ASSERT_NE(doc, nullptr);
         frame->resize(800, 600);
         frame->show();

@@ -250,16 +250,13 @@ protected:
         Unsup::InstallWindowLayerHooks();
         messageSwitcher = std::make_unique<NObj::CMessageHandlerSwitcher>(&messages);
         previousDialogs = SetFormDialogs(&dialogs);
-        docTemplate = std::make_unique<Wnd::SingleDocTemplate>(
-            IDR_PAPERLY_DOCUMENT, [this] { return std::make_unique<CTestDoc>(prompt); },
-            [this](Wnd::Document& document) {
-                auto* frame = new Wnd::FrameWindow;
-                container = new CRecordingContainer(calls);
-                container->SetDocument(&document);
-                frame->SetView(container);
-                return frame;
-            });
-        doc = static_cast<CTestDoc*>(docTemplate->OpenDocumentFile(QString(), false));
+        OpenInFrame([this](Wnd::Document& document) {
+            auto* frame = new Wnd::FrameWindow;
+            container = new CRecordingContainer(calls);
+            container->SetDocument(&document);
+            frame->SetView(container);
+            return frame;
+        });
         ASSERT_NE(doc, nullptr);
         container->formView.form = &doc->GetFormFile();
         calls.clear();
@@ -273,6 +270,15 @@ protected:
         Unsup::RemoveWindowLayerHooks();
         window.reset();
         CApplicationTest::TearDown();
+    }
+
+    // A new empty document in the frame makeFrame builds around it; the old
+    // one goes with its template.
+    void OpenInFrame(Wnd::SingleDocTemplate::FrameMaker makeFrame)
+    {
+        docTemplate = std::make_unique<Wnd::SingleDocTemplate>(
+            IDR_PAPERLY_DOCUMENT, [this] { return std::make_unique<CTestDoc>(prompt); }, std::move(makeFrame));
+        doc = static_cast<CTestDoc*>(docTemplate->OpenDocumentFile(QString(), false));
     }
 
     static std::string Sample() { return PROGRAM_DIR "/Samples/Sample.mptd"; }

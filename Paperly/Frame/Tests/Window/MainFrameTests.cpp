@@ -16,17 +16,14 @@ protected:
     {
         DocumentTest::SetUp();
         // The main frame around the recording container.
-        docTemplate = std::make_unique<Wnd::SingleDocTemplate>(
-            IDR_PAPERLY_DOCUMENT, [this] { return std::make_unique<CTestDoc>(prompt); },
-            [this](Wnd::Document& document) {
-                frame = new CMainFrame;
-                frame->LoadFrame();
-                container = new CRecordingContainer(calls);
-                container->SetDocument(&document);
-                frame->SetView(container);
-                return frame;
-            });
-        doc = static_cast<CTestDoc*>(docTemplate->OpenDocumentFile(QString(), false));
+        OpenInFrame([this](Wnd::Document& document) {
+            frame = new CMainFrame;
+            frame->LoadFrame();
+            container = new CRecordingContainer(calls);
+            container->SetDocument(&document);
+            frame->SetView(container);
+            return frame;
+        });
         ASSERT_NE(doc, nullptr);
         frame->SetDocTemplate(docTemplate.get());
         frame->DragAcceptFiles(true);
