@@ -77,6 +77,9 @@ CContainerView::CContainerView(QWidget* parent)
     if (!NOBJ_ASSERT(m_formInterface != nullptr))
         return;
     m_formView->setObjectName("FormView");
+    // The frame and the toolbar boxes give the focus to the active view,
+    // which is this one: the keys belong to the form view inside.
+    setFocusProxy(m_formView);
     // Both panes start hidden: the error list until a check finds errors,
     // the document pane until a document's tree is built.
     m_horizontal.hide();

@@ -104,7 +104,7 @@ TEST_F(ToolbarsOverTheView, TheZoomBoxSetsTheViewsScaleAndEscapeSetsNothing)
         Type(&zoom, typed);
         const int percent = std::atoi(typed);
         EXPECT_EQ(View().GetScale(), View().GetBaseFactor() * NObj::rational(percent, 100));
-        EXPECT_FALSE(zoom.hasFocus());
+        EXPECT_EQ(frame->focusWidget(), &View());
     }
     const NObj::rational set = View().GetScale();
     const QString shown = zoom.currentText();
@@ -112,6 +112,25 @@ TEST_F(ToolbarsOverTheView, TheZoomBoxSetsTheViewsScaleAndEscapeSetsNothing)
     Type(&zoom, "77", Qt::Key_Escape);
     EXPECT_EQ(View().GetScale(), set);
     EXPECT_EQ(zoom.currentText(), shown);
+}
+
+TEST_F(ToolbarsOverTheView, APickedWholePageFitsThePageOnceTheFocusIsBackInTheView)
+{
+    CScaleComboBox& zoom = frame->NavigationBar().zoomBox;
+    Focus(&zoom);
+    zoom.showPopup();
+    ASSERT_TRUE(zoom.IsDropped());
+    QAbstractItemView* list = zoom.view();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(7, 0)).center());
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    window->RunIdle();
+    EXPECT_EQ(View().GetZoom().GetZoomMode(), skWholePage);
+    EXPECT_EQ(frame->focusWidget(), &View());
+    // The whole A4 page fits the view's height.
+    const NObj::CRect page = View().GetZoom().GetScaledPageRect();
+    EXPECT_LE(page.Height(), View().height());
+    EXPECT_GT(page.Height(), View().height() * 9 / 10);
 }
 
 TEST_F(ToolbarsOverTheView, APageWithoutImageTurnsTheZoomBoxOffAtTheNextIdlePass)
@@ -159,7 +178,7 @@ TEST_F(ToolbarsOverTheView, TheNavigatorGoesToTheTypedPageAndNamesOneItCannot)
     EXPECT_EQ(navigator.text(), "1 of 1");
 }
 
-TEST_F(ToolbarsOverTheView, TheSizeBoxSetsTheSelectedFieldsSize)
+TEST_F(ToolbarsOverTheView, TheFontBoxesSetTheSelectedFieldsFamilyAndSize)
 {
     Pages(2, CFormFile::modeDefinition);
     ASSERT_NE(View().GetPresentations(), nullptr);
@@ -168,13 +187,22 @@ TEST_F(ToolbarsOverTheView, TheSizeBoxSetsTheSelectedFieldsSize)
     frame->ExecuteCommand(CMainFrame::ID_VIEW_FORMAT_BAR);
     QApplication::processEvents();
     window->RunIdle();
+    auto format = [&] { return dynamic_cast<IFormatInfo*>(View().GetPresentations()->GetAt(0)->GetBlock()); };
+    ASSERT_NE(format(), nullptr);
+
+    CFontNameComboBox& names = frame->FormatBar().fontName;
+    QString first;
+    for (int i = 0; i < names.count() && first.isEmpty(); ++i)
+        if (names.itemText(i).startsWith("DejaVu"))
+            first = names.itemText(i);
+    ASSERT_FALSE(first.isEmpty());
+    Type(&names, "DejaV");
+    EXPECT_EQ(QString::fromUtf16(format()->GetFontName().Ptr(), format()->GetFontName().Length()), first);
+
     CFontSizeComboBox& size = frame->FormatBar().fontSize;
     ASSERT_TRUE(size.isEnabled());
     EXPECT_EQ(size.count(), 18);
-    auto fieldSize = [&] {
-        auto* format = dynamic_cast<IFormatInfo*>(View().GetPresentations()->GetAt(0)->GetBlock());
-        return format ? format->GetFontSize() : -1;
-    };
+    auto fieldSize = [&] { return format()->GetFontSize(); };
     Type(&size, "12");
     const int twelve = fieldSize();
     Type(&size, "10.5");
