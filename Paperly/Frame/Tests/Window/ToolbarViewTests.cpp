@@ -85,12 +85,22 @@ protected:
         window->RunIdle();
     }
 
+    RenderTest::CTestClasses classes;
     CMainFrame* frame = nullptr;
     CContainerView* box = nullptr;
     NObj::CPtr<IImageDocument> image = new RenderTest::CTestImageDocument(WndTest::WhiteImage(2480, 3508));
 };
 
 } // namespace
+
+TEST_F(ToolbarsOverTheView, TheFramedViewPaintsThePageAndGreyBesideIt)
+{
+    const QImage shot = View().viewport()->grab().toImage();
+    const NObj::CRect page = View().GetZoom().GetScaledPageRect();
+    ASSERT_LT(page.right + 10, shot.width());
+    EXPECT_EQ(shot.pixelColor(page.left + 5, page.top + 5), QColor(Qt::white));
+    EXPECT_NE(shot.pixelColor(page.right + 10, 5), QColor(Qt::white));
+}
 
 TEST_F(ToolbarsOverTheView, TheZoomBoxSetsTheViewsScaleAndEscapeSetsNothing)
 {
@@ -208,6 +218,7 @@ TEST_F(ToolbarsOverTheView, TheFontBoxesSetTheSelectedFieldsFamilyAndSize)
     Type(&size, "10.5");
     const int tenAndHalf = fieldSize();
     Type(&size, "10");
+    frame->grab().save(QString(TEST_OUTPUT_DIR) + "/ToolbarsOverTheView.png");
     // Fields keep whole points: 10.5 gives 10.
     EXPECT_NE(twelve, tenAndHalf);
     EXPECT_EQ(tenAndHalf, fieldSize());
