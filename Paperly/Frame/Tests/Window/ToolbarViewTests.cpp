@@ -95,6 +95,8 @@ protected:
 
 TEST_F(ToolbarsOverTheView, TheFramedViewPaintsThePageAndGreyBesideIt)
 {
+    if (classes.taken)
+        GTEST_SKIP() << "the image library's classes are registered in this process";
     const QImage shot = View().viewport()->grab().toImage();
     const NObj::CRect page = View().GetZoom().GetScaledPageRect();
     ASSERT_LT(page.right + 10, shot.width());
