@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -565,7 +566,8 @@ TEST_F(FindDialog, FindNextSearchesTheValueAndMovesTheDialogOffTheField)
     const CRect before = ToCRect(Wnd::WindowRect(dialog.get()));
     host.fieldOnScreen = CRect(before.left + 10, before.top + 10, before.left + 60, before.top + 30);
     Enter(u"tot");
-    dialog->SendCommand(CFindInBlocksDialog::kFindNext, Wnd::bnClicked);
+    // Enter in the value is Find Next.
+    QTest::keyClick(Combo(CFindInBlocksDialog::kValue)->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(shown.texts.empty());
     EXPECT_EQ(host.selected, std::vector<IBlock*>{Field(0, 1)});
     CRect overlap;
