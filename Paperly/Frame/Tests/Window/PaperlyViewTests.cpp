@@ -496,6 +496,23 @@ TEST_F(FormView, TheFindHostReadsTheSelectionInFieldOrderAndShowsTheFieldFound)
                               origin.x() + inView.right - scroll.x, origin.y() + inView.bottom - scroll.y));
 }
 
+TEST_F(FormView, TheFindHostMakesAnotherPageCurrentAndSelectsAFieldOfIt)
+{
+    BuildForm(true, CFormFile::modeDefinition);
+    CFormFile& form = doc->GetFormFile();
+    form.AddPageDef(FrameTesting::MakePageDef(u"Second"));
+    form.GetPageDef(1).GetImageSource()->SetImageDocument(image, CUnicodeString());
+    IBlock* other = AddField(form.GetPageDef(1).GetLayout(), BLOCK_TEXT, u"Other", Row(1));
+    IFindInBlocksHost& host = *dialogs.findHost;
+    host.SetCurrentPage(1);
+    EXPECT_EQ(form.GetCurrentPage(), 1);
+    ASSERT_EQ(view->GetLayout(), form.GetPageDef(1).GetLayout());
+    host.ClearSelection();
+    host.SelectField(other);
+    EXPECT_EQ(host.GetFirstSelectedField(), other);
+    EXPECT_EQ(view->GetSelectedCount(), 1);
+}
+
 TEST_F(FormView, ADoubleClickOnAnEmptyViewOpensAFormExceptInFillingMode)
 {
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
