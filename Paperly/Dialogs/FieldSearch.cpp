@@ -104,7 +104,7 @@ bool CFieldSearch::compare(double difference, double tolerance) const
     case cmpNotEqual:
         return std::fabs(difference) >= tolerance;
     }
-    NOBJ_ASSERT(!"comparison");
+    NOBJ_ASSERT(!"a comparison from 0 to 5");
     return false;
 }
 
@@ -126,7 +126,7 @@ bool CFieldSearch::compareDates(const SYSTEMTIME& field, const SYSTEMTIME& searc
     case cmpNotEqual:
         return !sameDay;
     }
-    NOBJ_ASSERT(!"comparison");
+    NOBJ_ASSERT(!"a comparison from 0 to 5");
     return false;
 }
 
@@ -158,7 +158,7 @@ bool CFieldSearch::Matches(const IBlock& field, const CSearchValue& value) const
         return compareDates(dateField->GetDate(), value.date);
     }
     }
-    NOBJ_ASSERT(!"kind");
+    NOBJ_ASSERT(!"a kind from 0 to 2");
     return false;
 }
 

@@ -3,7 +3,6 @@
 #include "SystemFonts.h"
 #include "WindowAdapters.h"
 
-#include "ERRORS.h"
 #include "MessageHandlers.h"
 #include "SystemSeam.h"
 
