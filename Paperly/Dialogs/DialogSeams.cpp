@@ -1,6 +1,7 @@
 #include "DialogSeams.h"
 
 #include "FileDialogs.h"
+#include "FindInBlocksDialog.h"
 #include "FormDownloadDialog.h"
 #include "GotoFieldDialog.h"
 #include "InsertPagesDialog.h"
@@ -32,12 +33,15 @@ QWidget* MainWindow()
     return app ? app->MainWindow() : nullptr;
 }
 
-// The save dialogs, the page dialogs, go to field and the script editor; the
-// other dialogs of the document stay the previous ones.
+// The save dialogs, the page dialogs, go to field, the find dialog and the
+// script editor; the other dialogs of the document stay the previous ones.
 class CFileDialogsOfDocument : public IFormDialogs {
 public:
     explicit CFileDialogsOfDocument(IFormDialogs& previous) : m_previous(previous) {}
-    void ShowFindInBlocks(CFormFile& form) override { m_previous.ShowFindInBlocks(form); }
+    std::unique_ptr<IFindInBlocks> CreateFindInBlocks(IFindInBlocksHost& host) override
+    {
+        return std::make_unique<CFindInBlocksDialog>(host);
+    }
     void ShowBlocksProperties() override { m_previous.ShowBlocksProperties(); }
     bool GotoField(ILayout* layout, IBlock* preselected, IBlock*& chosen) override
     {

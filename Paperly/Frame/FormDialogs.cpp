@@ -41,7 +41,6 @@ bool AskSavePath(const CUnicodeString& proposedName, const CUnicodeString& descr
 // What a program without the dialogs of its own can do: save, nothing else.
 class CSaveOnlyDialogs : public IFormDialogs {
 public:
-    void ShowFindInBlocks(CFormFile&) override {}
     void ShowBlocksProperties() override {}
     bool GotoField(ILayout*, IBlock*, IBlock*&) override { return false; }
     bool GotoPage(const CArray<CUnicodeString>&, int, int&) override { return false; }

@@ -4,26 +4,71 @@
 // implementation; until then the default one answers the two save dialogs
 // with the save file dialog and cancels the rest.
 
+#include "Geometry.h"
 #include "PointerArray.h"
 #include "UnicodeString.h"
+
+#include <memory>
 
 class CFormFile;
 class CPageDef;
 class CPageTreeModel;
 class IBlock;
 class ILayout;
+class QWidget;
+
+// What the search over the fields needs of the form view and its document.
+class IFieldSearchHost {
+public:
+    virtual ~IFieldSearchHost() = default;
+    // The first and the last selected field of the current page in field
+    // order; null when none is selected.
+    virtual IBlock* GetFirstSelectedField() const = 0;
+    virtual IBlock* GetLastSelectedField() const = 0;
+    // Makes the page current, its page-tree item selected.
+    virtual void SetCurrentPage(int index) = 0;
+    virtual void ClearSelection() = 0;
+    // Selects the field's presentation on the current page.
+    virtual void SelectField(IBlock* field) = 0;
+    virtual void EnsureSelectionVisible() = 0;
+};
+
+// What the find dialog needs of the view beyond the search.
+class IFindInBlocksHost : public IFieldSearchHost {
+public:
+    // The field's box scaled to the view, on the screen; and the frame
+    // thickness of its presentation.
+    virtual NObj::CRect GetFieldScreenRect(IBlock* field) const = 0;
+    virtual int GetFrameThickness(IBlock* field) const = 0;
+    // The dialog's window went: the view's note that it is shown is cleared.
+    virtual void OnFindDialogClosed() = 0;
+};
+
+// The find dialog the form view keeps for its life; its window comes and
+// goes.
+class IFindInBlocks {
+public:
+    virtual ~IFindInBlocks() = default;
+    // A null form is an internal error.
+    virtual void SetSearchTarget(CFormFile* form) = 0;
+    // Makes and shows the window; false when it could not be made.
+    virtual bool Open() = 0;
+    virtual void Activate() = 0;
+    // The window's cancel: it goes, and the host hears of it.
+    virtual void Close() = 0;
+    // None while no window is open.
+    virtual QWidget* GetWindow() = 0;
+};
 
 class IFormDialogs {
 public:
     virtual ~IFormDialogs() = default;
 
-    // Modeless: the search over the form's fields, and the field properties
-    // sheet over the form view's selection.
-    virtual void ShowFindInBlocks(CFormFile& form) = 0;
+    // The find dialog of a new form view; none when there is none.
+    virtual std::unique_ptr<IFindInBlocks> CreateFindInBlocks(IFindInBlocksHost&) { return nullptr; }
+    // Modeless: the field properties sheet over the form view's selection.
     virtual void ShowBlocksProperties() = 0;
-    // The modeless windows' state; closing one is its cancel.
-    virtual bool IsFindInBlocksShown() const { return false; }
-    virtual void CloseFindInBlocks() {}
+    // The modeless sheet's state; closing it is its cancel.
     virtual bool IsBlocksPropertiesOpen() const { return false; }
     virtual void CloseBlocksProperties() {}
     // The sheet's pages rebuilt for the selection's kinds, when it is open.

@@ -1,4 +1,5 @@
 #include "PaperlyView.h"
+#include "PaperlyViewFind.h"
 
 #include "DocumentRules.h"
 #include "FormDialogs.h"
@@ -104,10 +105,13 @@ CPaperlyView::CPaperlyView(QWidget* parent)
     GetZoom().SetZoomMode(GetShellSettings().ScaleType);
     SetSelectionChangedHandler(this, [this] { OnSelectionChanged(); });
     registerCommands();
+    createFindDialog();
 }
 
 CPaperlyView::~CPaperlyView()
 {
+    // The dialog's window goes before the host it reports to.
+    m_find.reset();
     delete m_editorWindow.data();
 }
 

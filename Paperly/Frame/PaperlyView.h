@@ -7,6 +7,7 @@
 
 #include "BoxImageView.h"
 #include "DocumentViews.h"
+#include "FormDialogs.h"
 #include "FormViewCommands.h"
 #include "Toolbars.h"
 #include "ToolbarInput.h"
@@ -164,9 +165,14 @@ public:
     void AlignSelectedFields(int command);
     void TransformPageImage(int command);
     void GoToField();
+    // Activates the find dialog's window when it is shown, else opens it
+    // over the document's form.
     void ToggleFindDialog();
     void ShowFindDialog(bool show);
     void CloseFindDialog();
+    bool IsFindDialogShown() const { return m_findShown; }
+    // None while the dialog is not shown.
+    QWidget* GetFindDialogWindow() const;
     bool IsFieldPropertiesSheetOpen() const;
     void CloseFieldPropertiesSheet();
     void OpenFieldPropertiesSheet();
@@ -213,8 +219,10 @@ protected:
 
 private:
     class CDocumentAdapter;
+    class CFindHost;
 
     void registerCommands();
+    void createFindDialog();
     void updateSelectionOrder(CBoxPresentation* presentation);
     bool isPagePresentation(const CBoxPresentation* presentation) const;
     NObj::CRect editorRect(const CBoxPresentation* presentation) const;
@@ -240,6 +248,10 @@ private:
     bool m_formatValid = false;
     int m_signatureState = 0;
     bool m_autoFitting = false;
+    // The find dialog, made with the view, over the host that answers it.
+    std::unique_ptr<CFindHost> m_findHost;
+    std::unique_ptr<IFindInBlocks> m_find;
+    bool m_findShown = false;
 };
 
 // The box an auto-size field's font is fitted to: the box in view pixels

@@ -295,7 +295,7 @@ void CPaperlyView::SwitchMode(int mode)
     if (doc->GetFormFile().GetMode() != mode)
         CloseFieldPropertiesSheet();
     doc->SetMode(mode);
-    if (mode == CFormFile::modeDefinition && GetFormDialogs().IsFindInBlocksShown())
+    if (mode == CFormFile::modeDefinition && m_findShown)
         CloseFindDialog();
 }
 
@@ -398,28 +398,7 @@ void CPaperlyView::GoToField()
         ActivateEditor(presentation);
 }
 
-// ---------------------------------------------------------------- the find dialog and the context menus
-
-void CPaperlyView::ToggleFindDialog()
-{
-    CPaperlyDoc* doc = GetPaperlyDoc();
-    if (doc)
-        GetFormDialogs().ShowFindInBlocks(doc->GetFormFile());
-}
-
-void CPaperlyView::ShowFindDialog(bool show)
-{
-    CPaperlyDoc* doc = GetPaperlyDoc();
-    if (show && doc)
-        GetFormDialogs().ShowFindInBlocks(doc->GetFormFile());
-    else if (!show)
-        GetFormDialogs().CloseFindInBlocks();
-}
-
-void CPaperlyView::CloseFindDialog()
-{
-    GetFormDialogs().CloseFindInBlocks();
-}
+// ---------------------------------------------------------------- the context menus
 
 void CPaperlyView::ShowContextMenu(int x, int y)
 {

@@ -173,7 +173,6 @@ private:
 // unless a test sets an answer.
 class CScriptedDialogs : public IFormDialogs {
 public:
-    void ShowFindInBlocks(CFormFile&) override {}
     void ShowBlocksProperties() override {}
     bool GotoField(ILayout*, IBlock*, IBlock*&) override { return false; }
     bool GotoPage(const NObj::CArray<NObj::CUnicodeString>&, int, int&) override { return false; }

@@ -37,11 +37,37 @@ using NObj::CUnicodeString;
 
 namespace {
 
+// The find dialog's window as a flag; the host it was made over is kept.
+class CFindFlag : public IFindInBlocks {
+public:
+    CFindFlag(bool& shown, IFindInBlocksHost& host) : m_shown(shown), m_host(host) {}
+    void SetSearchTarget(CFormFile* form) override { target = form; }
+    bool Open() override { return m_shown = true; }
+    void Activate() override { ++activations; }
+    void Close() override
+    {
+        m_shown = false;
+        m_host.OnFindDialogClosed();
+    }
+    QWidget* GetWindow() override { return nullptr; }
+
+    CFormFile* target = nullptr;
+    int activations = 0;
+
+private:
+    bool& m_shown;
+    IFindInBlocksHost& m_host;
+};
+
 class CViewDialogs : public CScriptedDialogs {
 public:
-    void ShowFindInBlocks(CFormFile&) override { findShown = true; }
-    bool IsFindInBlocksShown() const override { return findShown; }
-    void CloseFindInBlocks() override { findShown = false; }
+    std::unique_ptr<IFindInBlocks> CreateFindInBlocks(IFindInBlocksHost& host) override
+    {
+        findHost = &host;
+        auto made = std::make_unique<CFindFlag>(findShown, host);
+        find = made.get();
+        return made;
+    }
     void ShowBlocksProperties() override { sheetOpen = true; }
     bool IsBlocksPropertiesOpen() const override { return sheetOpen; }
     void CloseBlocksProperties() override { sheetOpen = false; }
@@ -53,6 +79,8 @@ public:
 
     bool findShown = false;
     bool sheetOpen = false;
+    IFindInBlocksHost* findHost = nullptr;
+    CFindFlag* find = nullptr;
 };
 
 class CTestFormView : public CPaperlyView {
@@ -418,6 +446,71 @@ TEST_F(FormView, AModeSwitchClosesTheSheetAndOnlyDesignTheFindDialog)
     EXPECT_EQ(doc->GetFormFile().GetMode(), CFormFile::modeFilling);
     EXPECT_TRUE(dialogs.findShown);
     EXPECT_FALSE(dialogs.sheetOpen);
+}
+
+TEST_F(FormView, TheFindDialogIsMadeWithTheViewAndOpenedOnTheDocumentsForm)
+{
+    ASSERT_NE(dialogs.find, nullptr);
+    BuildForm();
+    view->SendCommand(CPaperlyView::ID_FIND);
+    EXPECT_EQ(dialogs.find->target, &doc->GetFormFile());
+    EXPECT_TRUE(view->IsFindDialogShown());
+    // Shown: the command activates it.
+    view->SendCommand(CPaperlyView::ID_FIND);
+    EXPECT_EQ(dialogs.find->activations, 1);
+    // Its cancel clears the view's note.
+    dialogs.find->Close();
+    EXPECT_FALSE(view->IsFindDialogShown());
+    view->SendCommand(CPaperlyView::ID_FIND);
+    EXPECT_TRUE(view->IsFindDialogShown());
+    EXPECT_EQ(dialogs.find->activations, 1);
+}
+
+TEST_F(FormView, TheFindHostReadsTheSelectionInFieldOrderAndShowsTheFieldFound)
+{
+    BuildForm();
+    IFindInBlocksHost& host = *dialogs.findHost;
+    EXPECT_EQ(host.GetFirstSelectedField(), nullptr);
+    EXPECT_EQ(host.GetLastSelectedField(), nullptr);
+    Box(u"Locked")->SetSelected(true);
+    Box(u"List")->SetSelected(true);
+    Box(u"Amount")->SetSelected(true);
+    EXPECT_EQ(host.GetFirstSelectedField(), Field(u"List"));
+    EXPECT_EQ(host.GetLastSelectedField(), Field(u"Locked"));
+
+    host.ClearSelection();
+    host.SelectField(Field(u"Group"));
+    host.EnsureSelectionVisible();
+    EXPECT_EQ(view->GetSelectedCount(), 1);
+    EXPECT_TRUE(Box(u"Group")->IsSelected());
+    EXPECT_EQ(host.GetFrameThickness(Field(u"Group")), Box(u"Group")->GetPenWidth());
+    // Scrolled so that the field is in the client area, which the screen
+    // rectangle names.
+    const CRect onScreen = host.GetFieldScreenRect(Field(u"Group"));
+    const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
+    const QRect client(origin, view->viewport()->size());
+    EXPECT_TRUE(client.intersects(QRect(onScreen.left, onScreen.top, onScreen.Width(), onScreen.Height())));
+    const CRect inView = view->ImageToView(Row(6));
+    const NObj::CPoint scroll = view->GetScrollPosition();
+    EXPECT_EQ(onScreen, CRect(origin.x() + inView.left - scroll.x, origin.y() + inView.top - scroll.y,
+                              origin.x() + inView.right - scroll.x, origin.y() + inView.bottom - scroll.y));
+}
+
+TEST_F(FormView, TheFindHostMakesAnotherPageCurrentAndSelectsAFieldOfIt)
+{
+    BuildForm(true, CFormFile::modeDefinition);
+    CFormFile& form = doc->GetFormFile();
+    form.AddPageDef(FrameTesting::MakePageDef(u"Second"));
+    form.GetPageDef(1).GetImageSource()->SetImageDocument(image, CUnicodeString());
+    IBlock* other = AddField(form.GetPageDef(1).GetLayout(), BLOCK_TEXT, u"Other", Row(1));
+    IFindInBlocksHost& host = *dialogs.findHost;
+    host.SetCurrentPage(1);
+    EXPECT_EQ(form.GetCurrentPage(), 1);
+    ASSERT_EQ(view->GetLayout(), form.GetPageDef(1).GetLayout());
+    host.ClearSelection();
+    host.SelectField(other);
+    EXPECT_EQ(host.GetFirstSelectedField(), other);
+    EXPECT_EQ(view->GetSelectedCount(), 1);
 }
 
 TEST_F(FormView, ADoubleClickOnAnEmptyViewOpensAFormExceptInFillingMode)
