@@ -48,16 +48,17 @@ void SerializeText(CArchive& archive, CUnicodeString& text, bool eightBit)
     text = CUnicodeString(narrow.Ptr(), 0);
 }
 
-// The size of a page image read from the file: an image source without an
-// image, or an image without pixels, is damage of the file.
+// The size of a page image read from the file: an image source stored
+// without an image, or an image without pixels, is damage of the file. An
+// image the library cannot read leaves the page without one.
 NObj::CSize StoredPageSize(const CArchive& archive, const CImageSource& source)
 {
-    int width = 0, height = 0;
-    if (source.GetKind() != CImageSource::kindNone)
-        source.GetSize(width, height);
-    if (width <= 0 || height <= 0)
+    if (source.GetKind() == CImageSource::kindNone && !source.IsUnreadable())
         archive.ThrowBadArchive();
-    return NObj::CSize(width, height);
+    const NObj::CSize size = PageSizeOf(source);
+    if (size.cx <= 0 || size.cy <= 0)
+        archive.ThrowBadArchive();
+    return size;
 }
 
 void SerializeLayout(CArchive& archive, ILayout* layout, int version)
@@ -175,7 +176,7 @@ void CDocumentPage::Serialize(CArchive& archive, const CPageDefs& pageDefs)
         archive.ThrowBadArchive();
     const CImageSource* source = pageDefs[m_pageDefIndex].GetImageSource();
     const NObj::CSize size = StoredPageSize(archive, *source);
-    const int resolution = source->GetResolution();
+    const int resolution = PageResolutionOf(*source);
     if (resolution <= 0)
         archive.ThrowBadArchive();
     const CPtr<ILayout> layout = CreatePageLayout(size, resolution);

@@ -144,11 +144,9 @@ bool CFormFile::LoadPtdAsPageDef(const CUnicodeString& path, CPageDef& pageDef)
         int kind = -1;
         parser.GetPageImage(imagePath, kind);
         const CPtr<CImageSource> source = OpenPageImage(imagePath, kind);
-        if (kind == PTD_IMAGE_TIFF && source->GetResolution() != FORM_RESOLUTION)
+        if (kind == PTD_IMAGE_TIFF && PageResolutionOf(*source) != FORM_RESOLUTION)
             NObj::GenerateCheck(ERR_QW_INVALID_PTD_RESOLUTION);
-        int width = 0, height = 0;
-        source->GetSize(width, height);
-        const CPtr<ILayout> layout = CreatePageLayout(NObj::CSize(width, height), FORM_RESOLUTION);
+        const CPtr<ILayout> layout = CreatePageLayout(PageSizeOf(*source), FORM_RESOLUTION);
         parser.ReadBlocks(layout);
         pageDef.Attach(layout, source, imagePath);
         pageDef.BindToPtd(parser.GetXml());

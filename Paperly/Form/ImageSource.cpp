@@ -139,6 +139,14 @@ void CImageSource::SetMetafile(std::unique_ptr<CMetafile> metafile, const CUnico
     m_kind = kindMetafile;
 }
 
+void CImageSource::SetUnreadableImage(const CUnicodeString& path)
+{
+    NOBJ_ASSERT(!path.IsEmpty());
+    Clear();
+    m_path = path;
+    m_kind = kindNone;
+}
+
 IImageDocument* CImageSource::GetImageDocument() const
 {
     NOBJ_ASSERT(m_kind == kindImageDocument);
@@ -226,6 +234,8 @@ void CImageSource::GetFileContent(CImageBytes& bytes)
         break;
     }
     case kindNone:
+        if (IsUnreadable())
+            bytes = ReadWholeFile(m_path);
         break;
     default:
         NObj::GenerateCheck(ERR_QW_CANT_SERIALIZE_IMAGE_SOURCE);
@@ -236,8 +246,9 @@ void CImageSource::Serialize(NObj::CArchive& archive)
 {
     if (archive.IsStoring()) {
         archive.SerializeVersion(kImageSourceVersion);
-        archive.WriteSmallValue(m_kind);
-        if (m_kind == kindImageDocument || m_kind == kindMetafile) {
+        // An image that could not be read goes back as the image it came as.
+        archive.WriteSmallValue(IsUnreadable() ? int(kindImageDocument) : m_kind);
+        if (m_kind == kindImageDocument || m_kind == kindMetafile || IsUnreadable()) {
             CImageBytes bytes;
             GetFileContent(bytes);
             WriteEmbeddedFile(archive, bytes);
@@ -256,12 +267,10 @@ void CImageSource::Serialize(NObj::CArchive& archive)
         NObj::GenerateCheck(ERR_QW_CANT_SERIALIZE_IMAGE_SOURCE);
     const CUnicodeString path = ReadEmbeddedFile(archive);
     if (kind == kindImageDocument) {
-        const CPtr<IImageDocument> document = LoadImageDocument(path);
-        if (!document) {
-            NObj::TempFile::Delete(path);
-            NObj::GenerateCheck(ERR_QW_CANT_SERIALIZE_IMAGE_SOURCE);
-        }
-        SetImageDocument(document, path);
+        if (const CPtr<IImageDocument> document = LoadImageDocument(path))
+            SetImageDocument(document, path);
+        else
+            SetUnreadableImage(path);
     } else {
         std::unique_ptr<CMetafile> metafile = CMetafile::Open(path);
         if (!metafile) {

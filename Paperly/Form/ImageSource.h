@@ -48,6 +48,11 @@ public:
     int GetResolution() const override;
 
     const NObj::CUnicodeString& GetPath() const { return m_path; }
+    // A page image file the library could not read: the page is left without
+    // an image, and the file is kept so that saving writes its bytes back as
+    // they came. It is deleted as the source's own file is.
+    void SetUnreadableImage(const NObj::CUnicodeString& path);
+    bool IsUnreadable() const { return m_kind == kindNone && !m_path.IsEmpty(); }
     // Lets the image go; a temporary file of its own is deleted unless the
     // document is still used elsewhere. The kind stays.
     void Clear();

@@ -260,7 +260,7 @@ void ReadPageDef(const CXmlNode& node, CPageDef& pageDef)
     }
     const CPtr<CImageSource> source = OpenPageImage(imagePath, kind);
     if (kind == PTD_IMAGE_TIFF)
-        resolution = source->GetResolution();
+        resolution = PageResolutionOf(*source);
     if (resolution != FORM_RESOLUTION)
         NObj::GenerateCheck(ERR_QW_INVALID_MPTD_FORM_RESOLUTION);
 
@@ -269,9 +269,7 @@ void ReadPageDef(const CXmlNode& node, CPageDef& pageDef)
     GetAttributeBool(dataDef, Name(Mptd::IsBoundToPTD));
     pageDef.SetName(Attribute(dataDef, Mptd::Name));
 
-    int width = 0, height = 0;
-    source->GetSize(width, height);
-    const CPtr<ILayout> layout = CreatePageLayout(NObj::CSize(width, height), resolution);
+    const CPtr<ILayout> layout = CreatePageLayout(PageSizeOf(*source), resolution);
     layout->m_layoutVersion = 6;
     IFormatInfo* newFields = dynamic_cast<IFormatInfo*>(layout.Get());
     NOBJ_ASSERT(newFields != nullptr);

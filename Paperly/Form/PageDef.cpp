@@ -1,6 +1,7 @@
 #include "PageDef.h"
 
 #include "FormBlockBase.h"
+#include "FormFile.h"
 #include "FormLayout.h"
 #include "LayoutVersion.h"
 #include "MPTDNames.h"
@@ -53,17 +54,35 @@ CPtr<CImageSource> OpenPageImage(const CUnicodeString& path, int kind)
     NOBJ_ASSERT(kind == PTD_IMAGE_TIFF || kind == PTD_IMAGE_EMF);
     CPtr<CImageSource> source(new CImageSource);
     if (kind == PTD_IMAGE_TIFF) {
-        if (const CPtr<IImageDocument> document = LoadImageDocument(path)) {
+        if (const CPtr<IImageDocument> document = LoadImageDocument(path))
             source->SetImageDocument(document, path);
-            return source;
-        }
-    } else if (std::unique_ptr<CMetafile> metafile = CMetafile::Open(path)) {
+        else
+            source->SetUnreadableImage(path);
+        return source;
+    }
+    if (std::unique_ptr<CMetafile> metafile = CMetafile::Open(path)) {
         source->SetMetafile(std::move(metafile), path);
         return source;
     }
     NObj::TempFile::Delete(path);
     NObj::GenerateCheck(ERR_QW_CANT_SERIALIZE_IMAGE_SOURCE);
     return nullptr;
+}
+
+NObj::CSize PageSizeOf(const CImageSource& source)
+{
+    // 210 x 297 mm at 300 dpi.
+    static_assert(FORM_RESOLUTION == 300);
+    if (source.GetKind() == IImageSource::kindNone)
+        return NObj::CSize(2480, 3508);
+    int width = 0, height = 0;
+    source.GetSize(width, height);
+    return NObj::CSize(width, height);
+}
+
+int PageResolutionOf(const CImageSource& source)
+{
+    return source.GetKind() == IImageSource::kindNone ? FORM_RESOLUTION : source.GetResolution();
 }
 
 IUndoable* LayoutUndoable(ILayout* layout)
@@ -184,12 +203,11 @@ void CPageDef::UpdateFromPtd()
     int kind = -1;
     parser.GetPageImage(imagePath, kind);
     const CPtr<CImageSource> source = OpenPageImage(imagePath, kind);
-    int width = 0, height = 0;
-    source->GetSize(width, height);
-    if (kind == PTD_IMAGE_TIFF)
+    const NObj::CSize size = PageSizeOf(*source);
+    if (source->GetKind() == IImageSource::kindImageDocument)
         ChangeImageResolution(source->GetImageDocument(), current->GetResolution());
 
-    const CPtr<ILayout> fresh = CreatePageLayout(NObj::CSize(width, height), parser.GetResolution());
+    const CPtr<ILayout> fresh = CreatePageLayout(size, parser.GetResolution());
     parser.ReadBlocks(fresh);
     fresh->ChangeResolution(current->GetResolution());
 
@@ -302,7 +320,7 @@ CUnicodeString CPageDef::WritePageDefXml() const
         // The definition is XML itself: it goes in as it is.
         xml += XmlOpenTag(Mptd::PTDDef, true) + m_ptdText + XmlCloseTag(Mptd::PTDDef, true);
     } else {
-        NOBJ_ASSERT(m_imageSource->GetKind() == IImageSource::kindImageDocument);
+        NOBJ_ASSERT(m_imageSource->GetKind() == IImageSource::kindImageDocument || m_imageSource->IsUnreadable());
         CImageBytes bytes;
         m_imageSource->GetFileContent(bytes);
         xml += XmlTextElementWithAttribute(Mptd::TiffImage, CXmlAttribute{Mptd::TiffSize, Decimal(bytes.Size())},

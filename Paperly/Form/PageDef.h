@@ -120,9 +120,14 @@ using CDocumentPages = NObj::CArray<CDocumentPage>;
 CDocumentPage MakeDocumentPage(const CPageDefs& pageDefs, int index);
 
 // A page image file of kind PTD_IMAGE_TIFF or PTD_IMAGE_EMF, a temporary file
-// of ours, held by a new source; ERR_QW_CANT_SERIALIZE_IMAGE_SOURCE, and the file
-// deleted, when it cannot be opened.
+// of ours, held by a new source. A raster image the library cannot read leaves
+// the page without an image; a metafile that cannot be opened is
+// ERR_QW_CANT_SERIALIZE_IMAGE_SOURCE, and the file deleted.
 NObj::CPtr<CImageSource> OpenPageImage(const NObj::CUnicodeString& path, int kind);
+// What a page is laid out at: its image's size and resolution, or, for a page
+// without an image, an A4 page at the form resolution.
+NObj::CSize PageSizeOf(const CImageSource& source);
+int PageResolutionOf(const CImageSource& source);
 // The undo side of a layout.
 IUndoable* LayoutUndoable(ILayout* layout);
 // A new layout from the layout support, at the layout version a page is

@@ -95,6 +95,22 @@ inline std::u16string PtdText(const std::vector<CPtdField>& fields, int resoluti
            u"</TiffImage><FormItems>" + items + u"</FormItems></Page></Form></PTD>";
 }
 
+// A TIFF header over bytes that are no image, as hex.
+inline const std::string kDamagedTiffHex = "49492A0067617262616765";
+
+// A package whose first page image is the damaged TIFF.
+inline std::string WithDamagedPageImage(std::string package)
+{
+    const size_t open = package.find("<TiffImage TiffSize=\"");
+    const size_t close = package.find("</TiffImage>", open);
+    EXPECT_NE(close, std::string::npos);
+    if (close != std::string::npos)
+        package.replace(open, close - open,
+                        "<TiffImage TiffSize=\"" + std::to_string(kDamagedTiffHex.size() / 2) + "\">" +
+                            kDamagedTiffHex);
+    return package;
+}
+
 // A new field of the kind at the end of the page definition's fields; an
 // empty name leaves the generated one.
 inline IBlock* AddField(CFormFile& form, int page, int kind, const char16_t* name, NObj::CRect box)

@@ -381,10 +381,36 @@ TEST_P(BadImageSourceRecord, IsRefused)
 INSTANTIATE_TEST_SUITE_P(Records, BadImageSourceRecord,
                          ::testing::Values(CBadRecordCase{"NewerVersion", 2, 1, true},
                                            CBadRecordCase{"UnknownKind", 1, 7, false},
-                                           CBadRecordCase{"NoImage", 1, 1, false},
                                            CBadRecordCase{"NoMetafile", 1, 0, false}),
                          [](const ::testing::TestParamInfo<CBadRecordCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(ImageSourceTest, AnImageRecordTheLibraryCannotReadIsNoImageAndIsWrittenBackAsItCame)
+{
+    const CImageBytes record = StoreToBytes([&](NObj::CArchive& ar) {
+        ar.WriteSmallValue(1);
+        ar.WriteSmallValue(IImageSource::kindImageDocument);
+        WriteEmbeddedFile(ar, ToArray({'I', 'I', '*', 0, 'x', 'y'}));
+    });
+    CPtr<CImageSource> source(new CImageSource);
+    LoadFromBytes(record, [&](NObj::CArchive& ar) { source->Serialize(ar); });
+    EXPECT_EQ(source->GetKind(), IImageSource::kindNone);
+    EXPECT_TRUE(source->IsUnreadable());
+    CImageBytes content;
+    source->GetFileContent(content);
+    EXPECT_EQ(ToVector(content), (std::vector<uint8_t>{'I', 'I', '*', 0, 'x', 'y'}));
+    EXPECT_EQ(ToVector(StoreToBytes([&](NObj::CArchive& ar) { source->Serialize(ar); })), ToVector(record));
+
+    // The kept file is the source's own.
+    source->Clear();
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder));
+    // A source that never had an image is still stored as none.
+    const CImageBytes none = StoreToBytes([&](NObj::CArchive& ar) {
+        ar.WriteSmallValue(1);
+        ar.WriteSmallValue(IImageSource::kindNone);
+    });
+    EXPECT_EQ(ToVector(StoreToBytes([&](NObj::CArchive& ar) { source->Serialize(ar); })), ToVector(none));
+}
 
 } // namespace

@@ -250,6 +250,33 @@ TEST_F(Mptd, ImageAtAnotherResolutionIsThePackagesError)
     EXPECT_EQ(ReportedErrors().back(), u"ERR_QW_FORM_FORMAT_NOT_SUPPORTED");
 }
 
+TEST_F(Mptd, APageWhoseImageCannotBeReadOpensWithoutOneAndIsWrittenBackAsItCame)
+{
+    const std::string damaged = WithDamagedPageImage(Fixture("Sample.mptd"));
+    const std::string element = "<TiffImage TiffSize=\"11\">" + kDamagedTiffHex + "</TiffImage>";
+    ASSERT_NE(damaged.find(element), std::string::npos);
+    {
+        CFormFile form;
+        ASSERT_TRUE(form.Open(Package("damaged.mptd", damaged), false));
+        EXPECT_TRUE(ReportedErrors().empty());
+        const CPageDef& page = form.GetPageDef(0);
+        EXPECT_EQ(page.GetImageSource()->GetKind(), IImageSource::kindNone);
+        EXPECT_EQ(page.GetLayout()->GetPageSize(), NObj::CSize(2480, 3508));
+        EXPECT_EQ(page.GetLayout()->GetResolution(), 300);
+        EXPECT_NE(Field(form, u"Amount"), nullptr);
+
+        ASSERT_TRUE(form.SaveMptd(UPath("saved.mptd")));
+        EXPECT_NE(ReadBytes("saved.mptd").find(element), std::string::npos);
+        CFormFile again;
+        ASSERT_TRUE(again.Open(UPath("saved.mptd"), false));
+        EXPECT_EQ(again.GetPageDef(0).GetImageSource()->GetKind(), IImageSource::kindNone);
+        EXPECT_TRUE(ReportedErrors().empty());
+    }
+    // The image's bytes lived in a temporary file of the form's own.
+    for (const auto& entry : std::filesystem::directory_iterator(Path("tmp")))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
 TEST_F(Mptd, VersionComparison)
 {
     struct {

@@ -61,9 +61,9 @@ class NativeFile : public CFormFileTest {
 protected:
     // The sample package in filling mode: two pages, values, an error and
     // a document-page tree of its own.
-    void FilledSample(CFormFile& form)
+    void FilledSample(CFormFile& form, const std::string& package = Fixture("Sample.mptd"))
     {
-        WriteBytes("sample.mptd", Fixture("Sample.mptd"));
+        WriteBytes("sample.mptd", package);
         ASSERT_TRUE(form.Open(UPath("sample.mptd"), false));
         form.SetServiceProvider(CUnicodeString(u"Provider"));
         // Settings would be registered with a profile this test has not got.
@@ -128,6 +128,27 @@ TEST_F(NativeFile, SavedFormComesBackWhole)
     // The radio group still holds its checkmarks.
     again.SelectError(0);
     EXPECT_FALSE(again.GetDocumentPage(1).GetLayout()->GetBlocks()->GetAt(2)->IsValid());
+}
+
+TEST_F(NativeFile, APageWhoseImageCannotBeReadIsSavedWithItsBytesAndOpensAgainWithoutAnImage)
+{
+    CFormFile form;
+    FilledSample(form, WithDamagedPageImage(Fixture("Sample.mptd")));
+    ASSERT_EQ(form.GetPageDef(0).GetImageSource()->GetKind(), IImageSource::kindNone);
+    ASSERT_TRUE(form.Save(UPath("form.qwf")));
+
+    CFormFile again;
+    ASSERT_TRUE(again.Open(UPath("form.qwf"), false));
+    EXPECT_TRUE(ReportedErrors().empty());
+    EXPECT_EQ(again.GetMode(), CFormFile::modeFilling);
+    EXPECT_EQ(Values(again), Values(form));
+    EXPECT_EQ(again.GetDocumentPage(1).GetLayout()->GetPageSize(), NObj::CSize(2480, 3508));
+    CImageSource* source = again.GetPageDef(0).GetImageSource();
+    EXPECT_EQ(source->GetKind(), IImageSource::kindNone);
+    CImageBytes bytes;
+    source->GetFileContent(bytes);
+    EXPECT_EQ(HexText(std::vector<uint8_t>(bytes.begin(), bytes.end())),
+              std::u16string(kDamagedTiffHex.begin(), kDamagedTiffHex.end()));
 }
 
 struct CTrailerCase {

@@ -104,6 +104,29 @@ TEST_F(PageDef, UpdateFromPtdKeepsKnownFieldsAndUnbindsLostOnes)
     page.Release();
 }
 
+TEST_F(PageDef, ABoundPageWhoseImageCannotBeReadKeepsItsFieldsAndItsDefinition)
+{
+    const CUnicodeString good(PtdText({{u"1", u"Name"}}).c_str());
+    WriteBytes("damaged.ptd", WithDamagedPageImage(NObj::Testing::Utf8(good)));
+    CFormFile form;
+    CPageDef page;
+    ASSERT_TRUE(form.LoadPtdAsPageDef(UPath("damaged.ptd"), page));
+    EXPECT_EQ(page.GetImageSource()->GetKind(), IImageSource::kindNone);
+    EXPECT_EQ(page.GetLayout()->GetPageSize(), NObj::CSize(2480, 3508));
+    EXPECT_EQ(FieldSummary(page.GetLayout()), u"Name:0x00000001");
+    // The package carries the definition as it came, its image included.
+    EXPECT_NE(Text(page.WritePageDefXml()).find(Text(page.GetPtdText())), std::u16string::npos);
+    EXPECT_NE(Text(page.GetPtdText()).find(std::u16string(kDamagedTiffHex.begin(), kDamagedTiffHex.end())),
+              std::u16string::npos);
+
+    // A readable definition brings the image and its size back.
+    page.RebindToPtd(WritePtd("good.ptd", {{u"1", u"Name"}}));
+    EXPECT_EQ(page.GetImageSource()->GetKind(), IImageSource::kindImageDocument);
+    EXPECT_EQ(page.GetLayout()->GetPageSize(), NObj::CSize(200, 100));
+    EXPECT_TRUE(handler.texts.empty());
+    page.Release();
+}
+
 TEST_F(PageDef, RebindingToABadFileKeepsTheOldDefinition)
 {
     CFormFile form;

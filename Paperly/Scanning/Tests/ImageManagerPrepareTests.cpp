@@ -271,6 +271,9 @@ std::string TiffPageHex(const std::string& path)
 
 class PreparedBatchCheck : public ShellTesting::CProgramFolder {
 protected:
+    static constexpr const char* kId = "{11111111-2222-3333-4444-555555555555}";
+    const std::string drawn = ShellTesting::FormText(kId, "2024-06-01");
+
     void SetUp() override
     {
         CProgramFolder::SetUp();
@@ -278,6 +281,19 @@ protected:
         m_environment["PAPERLY_COMMON_APPDATA"] = std::string(PROGRAM_DIR) + "/Samples/Common";
         std::filesystem::create_directories(Path("tmp"));
         std::filesystem::create_directories(Path("forms"));
+        WriteBytes("forms/Data.qwdata", ShellTesting::DataText(kId, "", {{"City", "Kaunas"}}));
+    }
+    // The form with its page's metafile replaced by another image element.
+    std::string WithPageImage(const std::string& image) const
+    {
+        const std::string emf =
+            "<Image ImageType=\"EMF\" ImageSize=\"108\">" + ShellTesting::PageMetafileHex() + "</Image>";
+        std::string pictured = drawn;
+        const size_t at = pictured.find(emf);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            pictured.replace(at, emf.size(), image);
+        return pictured;
     }
     std::string Log() const
     {
@@ -302,24 +318,26 @@ protected:
 
 TEST_F(PreparedBatchCheck, AFormWithATiffPageIsPreparedThroughTheLibraryAndLogsAsBefore)
 {
-    const std::string id = "{11111111-2222-3333-4444-555555555555}";
-    WriteBytes("forms/Data.qwdata", ShellTesting::DataText(id, "", {{"City", "Kaunas"}}));
-    const std::string drawn = ShellTesting::FormText(id, "2024-06-01");
     const std::string before = Check(drawn);
     EXPECT_TRUE(FilesOf(Path("tmp")).empty());
 
-    const std::string emf = "<Image ImageType=\"EMF\" ImageSize=\"108\">" + ShellTesting::PageMetafileHex() + "</Image>";
-    const size_t at = drawn.find(emf);
-    ASSERT_NE(at, std::string::npos);
     const std::string hex = TiffPageHex(Path("page.tif"));
-    std::string pictured = drawn;
-    pictured.replace(at, emf.size(),
-                     "<Image ImageType=\"TIFF\" ImageSize=\"" + std::to_string(hex.size() / 2) + "\">" + hex + "</Image>");
-    EXPECT_EQ(Check(pictured), before);
+    EXPECT_EQ(Check(WithPageImage("<Image ImageType=\"TIFF\" ImageSize=\"" + std::to_string(hex.size() / 2) + "\">" +
+                                  hex + "</Image>")),
+              before);
     // The library's prepared page is what the form opened.
     const std::vector<std::string> left = FilesOf(Path("tmp"));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].rfind("Img", 0), 0u);
+}
+
+TEST_F(PreparedBatchCheck, AFormWhosePageImageIsDamagedIsCheckedWithThatPageWithoutAnImage)
+{
+    const std::string before = Check(drawn);
+    EXPECT_EQ(Check(WithPageImage("<Image ImageType=\"TIFF\" ImageSize=\"11\">49492A0067617262616765</Image>")),
+              before);
+    // Nothing was prepared, and the page's own copy of the image went with the form.
+    EXPECT_TRUE(FilesOf(Path("tmp")).empty());
 }
 
 } // namespace
