@@ -85,7 +85,8 @@ TPumpStepResult CBitmapToRLEPump::Step()
 {
     const int rowBytes = BitmapRowBytes(m_width);
     const int line = RLELineBytes(m_width);
-    int rows = GetInputSize(0, 1) / rowBytes;
+    // In the section's own units: a writer of whole rows may set them.
+    int rows = GetInputSize(0, 0) / rowBytes;
     if (rows == 0)
         return PSR_Wait;
     rows = GetOutputSpace(0, static_cast<int>(std::min<long long>(1LL * rows * line, INT_MAX / line * line)), 0) / line;

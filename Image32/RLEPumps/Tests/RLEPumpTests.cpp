@@ -235,4 +235,27 @@ TEST(RLEPumps, RandomBitmapsRoundTripThroughTheChecker)
     }
 }
 
+// A writer of whole rows sets the section's units to its row length (310
+// bytes a row make them 2): the pump reads the rows in those units.
+TEST(RLEPumps, FromBitmapTakesRowsInTheWritersUnits)
+{
+    for (int width : {16, 32, 2480}) {
+        const int rowBytes = BitmapRowBytes(width);
+        TBytes bits(3 * rowBytes, 0);
+        bits[rowBytes] = 0x80;
+        bits[3 * rowBytes - 1] = 0x01;
+        CPipeLine line;
+        auto* source = new PipeTesting::CSourcePump(bits);
+        source->outputAlignment[0] = rowBytes;
+        auto* sink = new PipeTesting::CSinkPump(11);
+        line.AddPipe(512)
+            ->Attach(source)
+            ->Attach(new CBitmapToRLEPump(width, false))
+            ->Attach(new CRLEToBitmapPump(width, false))
+            ->Attach(sink);
+        ASSERT_EQ(line.Run(), CPipeLine::rrFinished) << "width " << width;
+        EXPECT_EQ(sink->received, bits) << "width " << width;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The form view on the offscreen platform, inside a recording container of
 // the program's real document, over real forms: tools, in-place editors,
-// modes, commands, formatting, panes and the image export's questions.
+// modes, commands, formatting, panes and the image export's questions; the
+// exported image and the page picture's flips over the real image library.
 
 #include "DocumentTestSupport.h"
 
@@ -19,7 +20,9 @@
 #include "NimboFrame.h"
 
 #include "BitmapTools.h"
+#include "DibPicture.h"
 #include "FormattedBlockBase.h"
+#include "ImageLibraryTestSupport.h"
 #include "ImageSource.h"
 #include "Layout.h"
 #include "ResourceInfo.h"
@@ -27,9 +30,15 @@
 #include "Undo.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 
 using namespace DocumentTesting;
 using NObj::CRect;
@@ -71,12 +80,17 @@ public:
     void ShowBlocksProperties() override { sheetOpen = true; }
     bool IsBlocksPropertiesOpen() const override { return sheetOpen; }
     void CloseBlocksProperties() override { sheetOpen = false; }
-    bool SaveImage(const CUnicodeString& proposed, CUnicodeString&) override
+    bool SaveImage(const CUnicodeString& proposed, CUnicodeString& path) override
     {
         shown.push_back("SaveImage " + S(proposed));
-        return false;
+        if (imagePath.empty())
+            return false;
+        path = NObj::Testing::U(imagePath);
+        return true;
     }
 
+    // Empty: the user cancels the save dialog.
+    std::string imagePath;
     bool findShown = false;
     bool sheetOpen = false;
     IFindInBlocksHost* findHost = nullptr;
@@ -133,7 +147,8 @@ public:
     using CDocumentCore::SetSignedData;
 };
 
-// A page image that turns and flips its picture as the image library does.
+// A page image that turns and mirrors (left to right) its picture as the
+// image library does.
 class CTurningDocument : public RenderTest::CTestImageDocument {
 public:
     using CTestImageDocument::CTestImageDocument;
@@ -143,7 +158,7 @@ public:
             sink->OnBeforeTransform(this, rotation, flags);
         QImage& picture = image->picture;
         if (flags & 2)
-            picture = picture.mirrored(false, true);
+            picture = picture.mirrored(true, false);
         if (rotation == 1 || rotation == 2)
             picture = picture.transformed(QTransform().rotate(rotation == 1 ? 90 : -90));
         else if (rotation == 3)
@@ -164,11 +179,17 @@ CRect Row(int i)
 
 class FormView : public ShellTesting::CApplicationTest {
 protected:
+    // The test pages answer the test's own modification and region.
+    virtual bool UsesTestImages() const { return true; }
+
     void SetUp() override
     {
         CApplicationTest::SetUp();
-        if (classes.taken)
-            GTEST_SKIP() << "the image library's classes are registered in this process";
+        if (UsesTestImages()) {
+            classes.emplace();
+            if (classes->taken)
+                GTEST_SKIP() << "the image library's classes are registered in this process";
+        }
         FrameTesting::UseEnglishTexts();
         // An earlier test may have chosen another language.
         NObj::SetCurrentLanguageCode(0);
@@ -203,11 +224,12 @@ protected:
     }
     void TearDown() override
     {
-        if (classes.taken) {
+        if (classes && classes->taken) {
             CApplicationTest::TearDown();
             return;
         }
         docTemplate.reset();
+        image = nullptr;
         GetShellSettings().ScaleType = savedZoom.first;
         GetShellSettings().Scale = savedZoom.second;
         SetFormDialogs(previousDialogs);
@@ -236,6 +258,8 @@ protected:
         if (!image)
             image = new RenderTest::CTestImageDocument(WndTest::WhiteImage(2480, 3508));
         form.GetPageDef(0).GetImageSource()->SetImageDocument(image, CUnicodeString());
+        // As on a page made from its picture: the picture's changes are undone with the page's.
+        image->SetUndoStack(form.GetPageDef(0).GetUndoStack());
         ILayout* layout = form.GetPageDef(0).GetLayout();
         AddField(layout, BLOCK_TEXT, u"Name", Row(0));
         IBlock* list = AddField(layout, BLOCK_TEXT, u"List", Row(1));
@@ -291,7 +315,7 @@ protected:
     }
 
     NObj::CPtr<IImageDocument> image;
-    RenderTest::CTestClasses classes;
+    std::optional<RenderTest::CTestClasses> classes;
     std::pair<int, int> savedZoom;
     std::unique_ptr<Wnd::Application> window;
     std::unique_ptr<NObj::CMessageHandlerSwitcher> messageSwitcher;
@@ -534,18 +558,18 @@ TEST_F(FormView, ARotationByAQuarterGivesTheLayoutTheTurnedSize)
     EXPECT_EQ(view->GetLayout()->GetPageSize(), NObj::CSize(3508, 2480));
 }
 
-TEST_F(FormView, FlipHorizontallyIsAVerticalFlipThenAHalfTurn)
+TEST_F(FormView, FlipVerticallyIsAMirrorThenAHalfTurn)
 {
     QImage picture = WndTest::WhiteImage(60, 40);
     picture.setPixelColor(2, 3, Qt::black);
     auto* turning = new CTurningDocument(picture);
     image = turning;
     BuildForm(false, CFormFile::modeDefinition);
-    view->SendCommand(40104);
+    view->SendCommand(40103);
     const std::vector<std::pair<int, int>> steps = {{0, 2}, {3, 0}};
     EXPECT_EQ(turning->steps, steps);
-    EXPECT_EQ(turning->image->picture, picture.mirrored(false, true).transformed(QTransform().rotate(180)));
-    EXPECT_EQ(turning->image->picture.pixelColor(57, 3), QColor(Qt::black));
+    EXPECT_EQ(turning->image->picture, picture.mirrored(false, true));
+    EXPECT_EQ(turning->image->picture.pixelColor(2, 36), QColor(Qt::black));
 }
 
 // ---------------------------------------------------------------- commands
@@ -858,6 +882,143 @@ TEST_F(FormView, AFilledPageShowsItsValuesAndTheOpenEditor)
         for (int dy = -5; dy <= 5 && !inked; ++dy)
             inked = qGray(shot.pixel(x, name.y() + dy)) < 128;
     EXPECT_TRUE(inked);
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- on the image library
+
+// The view over the real image library. Once loaded, the library's classes
+// stay registered and the test pages of the other tests could not run, so
+// each of these tests runs in a process of its own.
+class FormViewLibraryDeathTest : public FormView {
+protected:
+    bool UsesTestImages() const override { return false; }
+
+    // The checks in a fresh child process that has loaded the library.
+    void InOwnProcess(const std::function<void()>& checks)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::_Exit(RunChecks(checks)), ::testing::ExitedWithCode(0), "");
+    }
+    // The child's exit code; what failed goes to its standard error, which
+    // the parent shows.
+    int RunChecks(const std::function<void()>& checks)
+    {
+        try {
+            NObj::LoadModule(NObj::Testing::U(std::string(PROGRAM_DIR) + "/Image.so").Ptr());
+            checks();
+        } catch (NObj::CException* e) {
+            ADD_FAILURE() << S(e->GetMessageText());
+            e->Delete();
+        }
+        TearDown();
+        const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        for (int i = 0; i < result->total_part_count(); ++i)
+            if (result->GetTestPartResult(i).failed())
+                std::fprintf(stderr, "%s\n", result->GetTestPartResult(i).message());
+        return HasFailure() ? 1 : 0;
+    }
+    // The page's picture, white but for the ink, as a document of the library.
+    void UsePagePicture(NObj::CSize size, const CRect& ink)
+    {
+        QImage picture = WndTest::WhiteImage(size.cx, size.cy);
+        QPainter(&picture).fillRect(QRect(ink.left, ink.top, ink.Width(), ink.Height()), Qt::black);
+        m_picture = CreateWhitePageBitmap(size, 300);
+        ImageToDib(picture, *m_picture);
+        image = NObj::CreateObject<IPixwell>(u"Pixwell")->CreateDocumentFromBitmap(m_picture.get(), 300);
+        ASSERT_NE(image, nullptr);
+    }
+
+private:
+    // The library reads the document's pixels from it.
+    std::unique_ptr<CDibBitmap> m_picture;
+};
+
+// The pixels of a black-and-white page that libtiff reads.
+struct CBlackWhitePage {
+    explicit CBlackWhitePage(const std::string& path) : page(FormTesting::ReadTiffPage(path)) {}
+
+    bool Black(int x, int y) const
+    {
+        const bool set = (page.rows[y * RowBytes() + x / 8] >> (7 - x % 8)) & 1;
+        return page.photometric == PHOTOMETRIC_MINISWHITE ? set : !set;
+    }
+    int BlackIn(const CRect& box) const
+    {
+        int count = 0;
+        for (int y = std::max(0, box.top); y < std::min(int(page.height), box.bottom); ++y)
+            for (int x = std::max(0, box.left); x < std::min(int(page.width), box.right); ++x)
+                count += Black(x, y);
+        return count;
+    }
+    int RowBytes() const { return int(page.rows.size() / std::max(1u, page.height)); }
+
+    FormTesting::CTiffPage page;
+};
+
+TEST_F(FormViewLibraryDeathTest, TheSavedImageIsTheBlackAndWhitePageWithItsValuesOnWhite)
+{
+    InOwnProcess([this] {
+        WndTest::LoadDejaVu();
+        const NObj::CSize size(2480, 3508);
+        const CRect ink(1500, 2000, 1700, 2100);
+        UsePagePicture(size, ink);
+        BuildForm();
+        Field(u"Name")->SetText(CUnicodeString(u"Ona Petraitiene"), 0);
+        Field(u"Amount")->SetText(CUnicodeString(u"125"), 0);
+        dialogs.imagePath = Path("pictures/Page.tif");
+        view->SendCommand(CPaperlyView::ID_SAVE_IMAGE_AS);
+
+        const CBlackWhitePage saved(dialogs.imagePath);
+        ASSERT_TRUE(saved.page.read);
+        EXPECT_EQ(saved.page.bitsPerSample, 1);
+        EXPECT_EQ(saved.page.samplesPerPixel, 1);
+        EXPECT_EQ(saved.page.compression, COMPRESSION_CCITTFAX4);
+        ASSERT_EQ(NObj::CSize(int(saved.page.width), int(saved.page.height)), size);
+        EXPECT_EQ(saved.BlackIn(ink), ink.Width() * ink.Height());
+        const int name = saved.BlackIn(Row(0));
+        const int amount = saved.BlackIn(Row(2));
+        EXPECT_GT(name, 0);
+        EXPECT_GT(amount, 0);
+        // Nothing else was drawn: the rest of the page is white.
+        EXPECT_EQ(saved.BlackIn(CRect(0, 0, size.cx, size.cy)), ink.Width() * ink.Height() + name + amount);
+    });
+}
+
+TEST_F(FormViewLibraryDeathTest, EachFlipGivesItsPixelsAndIsOneUndoStep)
+{
+    InOwnProcess([this] {
+        UsePagePicture(NObj::CSize(60, 40), CRect(2, 3, 3, 4));
+        BuildForm(false, CFormFile::modeDefinition);
+        const std::string path = Path("pictures/Picture.tif");
+        using Pixels = std::vector<std::pair<int, int>>;
+        auto blackPixels = [&] {
+            SaveImageToFile(image->GetImage(), NObj::Testing::U(path), iftTiffBlackWhite, nullptr, nullptr);
+            const CBlackWhitePage picture(path);
+            Pixels found;
+            for (int y = 0; y < int(picture.page.height); ++y)
+                for (int x = 0; x < int(picture.page.width); ++x)
+                    if (picture.Black(x, y))
+                        found.emplace_back(x, y);
+            return found;
+        };
+        struct Case {
+            int command;
+            Pixels after;
+        };
+        const Case cases[] = {{40103, {{2, 36}}}, {40104, {{57, 3}}}, {40102, {{57, 36}}}};
+        ASSERT_EQ(blackPixels(), Pixels({{2, 3}}));
+        for (const Case& c : cases) {
+            view->SendCommand(c.command);
+            EXPECT_EQ(blackPixels(), c.after) << c.command;
+            // One undo brings the picture back, not only its last step.
+            view->SendCommand(CBoxImageView::kCmdUndo);
+            EXPECT_EQ(blackPixels(), Pixels({{2, 3}})) << c.command;
+        }
+    });
 }
 
 } // namespace
