@@ -101,10 +101,10 @@ std::vector<std::pair<int, int>> TransformSteps(int command)
     case 40100: return {{1, 0}};
     case 40101: return {{2, 0}};
     case 40102: return {{3, 0}};
-    // The image library mirrors left to right: a vertical flip is that
-    // mirror turned upside down.
-    case 40103: return {{0, 2}, {3, 0}};
-    case 40104: return {{0, 2}};
+    // Flag 2 flips about the vertical axis (the library's left-to-right
+    // mirror); a horizontal flip is that mirror turned upside down.
+    case 40103: return {{0, 2}};
+    case 40104: return {{0, 2}, {3, 0}};
     case 40105: return {{0, 1}};
     default: NOBJ_ASSERT(!"not an image command"); return {};
     }

@@ -155,8 +155,8 @@ TEST(ImageCommands, TransformSteps)
     EXPECT_EQ(TransformSteps(40100), (TSteps{{1, 0}}));
     EXPECT_EQ(TransformSteps(40101), (TSteps{{2, 0}}));
     EXPECT_EQ(TransformSteps(40102), (TSteps{{3, 0}}));
-    EXPECT_EQ(TransformSteps(40103), (TSteps{{0, 2}, {3, 0}}));
-    EXPECT_EQ(TransformSteps(40104), (TSteps{{0, 2}}));
+    EXPECT_EQ(TransformSteps(40103), (TSteps{{0, 2}}));
+    EXPECT_EQ(TransformSteps(40104), (TSteps{{0, 2}, {3, 0}}));
     EXPECT_EQ(TransformSteps(40105), (TSteps{{0, 1}}));
     EXPECT_TRUE(Caught<CInternalError>([] { TransformSteps(40106); }));
 }

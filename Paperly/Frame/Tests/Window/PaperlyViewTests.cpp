@@ -558,14 +558,14 @@ TEST_F(FormView, ARotationByAQuarterGivesTheLayoutTheTurnedSize)
     EXPECT_EQ(view->GetLayout()->GetPageSize(), NObj::CSize(3508, 2480));
 }
 
-TEST_F(FormView, FlipVerticallyIsAMirrorThenAHalfTurn)
+TEST_F(FormView, FlipHorizontallyIsTheMirrorThenAHalfTurn)
 {
     QImage picture = WndTest::WhiteImage(60, 40);
     picture.setPixelColor(2, 3, Qt::black);
     auto* turning = new CTurningDocument(picture);
     image = turning;
     BuildForm(false, CFormFile::modeDefinition);
-    view->SendCommand(40103);
+    view->SendCommand(40104);
     const std::vector<std::pair<int, int>> steps = {{0, 2}, {3, 0}};
     EXPECT_EQ(turning->steps, steps);
     EXPECT_EQ(turning->image->picture, picture.mirrored(false, true));
@@ -1009,7 +1009,7 @@ TEST_F(FormViewLibraryDeathTest, EachFlipGivesItsPixelsAndIsOneUndoStep)
             int command;
             Pixels after;
         };
-        const Case cases[] = {{40103, {{2, 36}}}, {40104, {{57, 3}}}, {40102, {{57, 36}}}};
+        const Case cases[] = {{40103, {{57, 3}}}, {40104, {{2, 36}}}, {40102, {{57, 36}}}};
         ASSERT_EQ(blackPixels(), Pixels({{2, 3}}));
         for (const Case& c : cases) {
             view->SendCommand(c.command);
