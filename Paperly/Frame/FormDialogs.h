@@ -24,6 +24,8 @@ public:
     // The modeless windows' state; closing one is its cancel.
     virtual bool IsFindInBlocksShown() const { return false; }
     virtual void CloseFindInBlocks() {}
+    // The open search's window hidden while the main window is minimised.
+    virtual void SetFindInBlocksVisible(bool) {}
     virtual bool IsBlocksPropertiesOpen() const { return false; }
     virtual void CloseBlocksProperties() {}
     // The sheet's pages rebuilt for the selection's kinds, when it is open.

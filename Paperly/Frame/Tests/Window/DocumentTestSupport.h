@@ -174,6 +174,8 @@ private:
 class CScriptedDialogs : public IFormDialogs {
 public:
     void ShowFindInBlocks(CFormFile&) override {}
+    bool IsFindInBlocksShown() const override { return findOpen; }
+    void SetFindInBlocksVisible(bool visible) override { shown.push_back(visible ? "ShowFind" : "HideFind"); }
     void ShowBlocksProperties() override {}
     bool GotoField(ILayout*, IBlock*, IBlock*&) override { return false; }
     bool GotoPage(const NObj::CArray<NObj::CUnicodeString>&, int, int&) override { return false; }
@@ -236,6 +238,8 @@ public:
     bool accept = false;
     // The page properties report a changed image.
     bool changeImage = false;
+    // The search counts as open.
+    bool findOpen = false;
 };
 
 class DocumentTest : public ShellTesting::CApplicationTest {

@@ -188,6 +188,25 @@ TEST_F(ToolbarsOverTheView, TheNavigatorGoesToTheTypedPageAndNamesOneItCannot)
     EXPECT_EQ(navigator.text(), "1 of 1");
 }
 
+TEST_F(ToolbarsOverTheView, DeleteEditsTheNavigatorsTextAndClearsTheSelectedFieldInTheView)
+{
+    IBlock* field = FindBlockByName(View().GetLayout()->GetBlocks(), NObj::CUnicodeString(u"Name"));
+    ASSERT_NE(field, nullptr);
+    field->SetText(NObj::CUnicodeString(u"Ona"), 0);
+    View().SelectOnly(View().FindPresentation(field));
+
+    CPageNavigator& navigator = frame->NavigationBar().navigator;
+    Focus(&navigator);
+    navigator.setCursorPosition(0);
+    QTest::keyClick(&navigator, Qt::Key_Delete);
+    EXPECT_EQ(navigator.text(), " of 12");
+    EXPECT_EQ(S(field->GetText()), "Ona");
+
+    Focus(&View());
+    QTest::keyClick(&View(), Qt::Key_Delete);
+    EXPECT_TRUE(field->IsEmpty());
+}
+
 TEST_F(ToolbarsOverTheView, TheFontBoxesSetTheSelectedFieldsFamilyAndSize)
 {
     Pages(2, CFormFile::modeDefinition);
