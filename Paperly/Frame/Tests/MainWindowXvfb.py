@@ -40,6 +40,8 @@ UNFILLED = (0, 0, 255)
 BUTTON_FACE = (239, 239, 239)
 NORMAL = (127, 127, 127)
 READY_SECONDS = 60
+# The X server may deliver the first exposure after the ready file appeared.
+PAINT_SECONDS = 20
 EXIT_SECONDS = 30
 APPLICATION_KEY = r"Software\Quorvel\Paperly\2.5"
 # A window of a known size, narrow enough for the whole page width to leave
@@ -50,9 +52,17 @@ SCHEDULE = {"NextUpdate": "2958465", "NextNotify": "2958465"}
 REG_SZ = 1
 
 
+class PictureFault(Exception):
+    pass
+
+
 def fail(text):
     print("FAIL: " + text, file=sys.stderr)
     sys.exit(1)
+
+
+def wrong(text):
+    raise PictureFault(text)
 
 
 def components(image, colour):
@@ -100,16 +110,16 @@ def check_frame(image, box, colour, name):
     inside = [(mid_x, top + 2), (mid_x, bottom - 2), (left + 2, mid_y), (right - 2, mid_y)]
     for side, points in sides.items():
         if any(pixels[p] != colour for p in points):
-            fail(f"{name}: the {side} side of its frame {box} is not two pixels of {colour}")
+            wrong(f"{name}: the {side} side of its frame {box} is not two pixels of {colour}")
     if any(pixels[p] == colour for p in inside):
-        fail(f"{name}: its frame {box} is wider than two pixels")
+        wrong(f"{name}: its frame {box} is wider than two pixels")
 
 
 def check_picture(path):
     image = Image.open(path).convert("RGB")
     blue = components(image, UNFILLED)
     if len(blue) != len(REQUIRED_FIELDS):
-        fail(f"{len(blue)} areas in {UNFILLED}, expected the frame of the required field alone: {blue}")
+        wrong(f"{len(blue)} areas in {UNFILLED}, expected the frame of the required field alone: {blue}")
     (name_box, _), = blue
     check_frame(image, name_box, UNFILLED, "Name")
 
@@ -127,7 +137,7 @@ def check_picture(path):
         expected = at(rect[0], rect[1]) + at(rect[2], rect[3])
         match = [box for box, _ in gray if all(abs(a - b) <= tolerance for a, b in zip(box, expected))]
         if not match:
-            fail(f"{name}: no frame in {NORMAL} near {expected}; found {[b for b, _ in gray]}")
+            wrong(f"{name}: no frame in {NORMAL} near {expected}; found {[b for b, _ in gray]}")
         check_frame(image, match[0], NORMAL, name)
 
     pixels = image.load()
@@ -137,16 +147,16 @@ def check_picture(path):
         inked = sum(1 for x in range(x0, x1)
                     if any(max(pixels[x, y + d]) < 235 for d in range(-tolerance, tolerance + 1)))
         if inked < (x1 - x0) * 9 // 10:
-            fail(f"the page's line at {row} shows in {inked} of {x1 - x0} columns")
+            wrong(f"the page's line at {row} shows in {inked} of {x1 - x0} columns")
     inside = pixels[at(1240, 50)]
     below_x, below_y = at(1240, PAGE_HEIGHT)
     if below_y + tolerance + 1 >= image.size[1]:
-        fail(f"the page's bottom {below_y} is not inside the picture")
+        wrong(f"the page's bottom {below_y} is not inside the picture")
     face = pixels[below_x, below_y + tolerance + 1]
     if inside != (255, 255, 255):
-        fail(f"the page's margin is {inside}, not white")
+        wrong(f"the page's margin is {inside}, not white")
     if face != BUTTON_FACE:
-        fail(f"below the page {face}, not the button face {BUTTON_FACE}")
+        wrong(f"below the page {face}, not the button face {BUTTON_FACE}")
     print(f"page scale {scale:.4f}, origin {origin[0]:.0f},{origin[1]:.0f}, button face {face}")
 
 
@@ -238,9 +248,18 @@ def run_inside(bin_dir, out):
             if not wait_for(lambda: os.path.exists(ready), READY_SECONDS, program):
                 fail(f"no ready file within {READY_SECONDS} s")
             os.makedirs(os.path.dirname(out) or ".", exist_ok=True)
-            subprocess.run([os.path.join(bin_dir, "screenshot"), out], env=env, check=True, timeout=30)
+            deadline = time.monotonic() + PAINT_SECONDS
+            while True:
+                subprocess.run([os.path.join(bin_dir, "screenshot"), out], env=env, check=True, timeout=30)
+                try:
+                    check_picture(out)
+                    break
+                except (PictureFault, IndexError) as fault:
+                    if time.monotonic() > deadline:
+                        fail(f"{fault} (screen picture: {out})")
+                # The next picture a moment later, while the program still runs.
+                wait_for(lambda: False, 0.2, program)
             print(f"screen picture: {out}")
-            check_picture(out)
 
             # What the end stores must come from this run.
             delete_value(user, frame_key, "FrameRect")
