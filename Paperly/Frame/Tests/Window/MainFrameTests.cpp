@@ -146,10 +146,23 @@ TEST_F(MainFrame, ToolbarBandsToggleAndSurviveIntoASecondFrame)
     QApplication::processEvents();
     EXPECT_TRUE(frame->FormatBar().fontSize.hasFocus() || frame->FormatBar().fontSize.isAncestorOf(QApplication::focusWidget()));
 
+    // The navigation band moved behind the others.
+    auto order = [](CMainFrame& f) {
+        std::vector<int> ids;
+        for (int i = 0; i < f.GetReBarExt().BandCount(); ++i)
+            ids.push_back(f.GetReBarExt().GetBand(i).id);
+        return ids;
+    };
+    CReBarExt& rebar = frame->GetReBarExt();
+    ASSERT_TRUE(rebar.MoveBand(rebar.IdToIndex(106), rebar.BandCount() - 1));
+    const std::vector<int> moved = order(*frame);
+    EXPECT_EQ(moved.back(), 106);
+
     frame->move(40, 30);
     frame->DestroyWindow();
     const NObj::CRect stored = GetShellSettings().FrameRect;
     EXPECT_GT(stored.Width(), 0);
+    EXPECT_EQ(GetShellSettings().FrameCmdShow, Wnd::swShowNormal);
 
     CMainFrame second;
     second.LoadFrame();
@@ -157,6 +170,8 @@ TEST_F(MainFrame, ToolbarBandsToggleAndSurviveIntoASecondFrame)
     EXPECT_TRUE(second.IsToolbarVisible(CMainFrame::ID_VIEW_NAVIGATION_BAR));
     EXPECT_FALSE(second.IsToolbarVisible(CMainFrame::ID_VIEW_STANDARD_BAR));
     EXPECT_EQ(second.normalRectangle.width(), stored.Width());
+    EXPECT_EQ(second.savedShowCommand, Wnd::swShowNormal);
+    EXPECT_EQ(order(second), moved);
     second.DestroyWindow();
 }
 
