@@ -247,6 +247,13 @@ void CPaperlyDoc::ExportData(const CUnicodeString& path)
     GetFormFile().ClearModified();
 }
 
+NObj::CString CPaperlyDoc::DataFileBytes()
+{
+    destroyActiveEditor();
+    storePageTree();
+    return GetDataText().CreateString(65001);
+}
+
 void CPaperlyDoc::WriteDataBytes(const CUnicodeString& path, const CString& bytes)
 {
     writeBytes(path, bytes);

@@ -1,6 +1,11 @@
 #include "MainFrame.h"
 
 #include "DocumentCore.h"
+#include "FormDialogs.h"
+#include "LongOperation.h"
+#include "PaperlyDoc.h"
+#include "PaperlyView.h"
+#include "SleepWatcher.h"
 #include "PaperlyApp.h"
 #include "ScanRpcClient.h"
 #include "ShellSettings.h"
@@ -11,6 +16,7 @@
 #include "ResourceBridge.h"
 #include "WindowAdapters.h"
 #include "Exceptions.h"
+#include "Wnd/Application.h"
 #include "Wnd/Document.h"
 #include "Wnd/ReBar.h"
 
@@ -18,10 +24,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 NObj::CMessage MSG_QW_SCAN_IS_ACTIVE(u"MSG_QW_SCAN_IS_ACTIVE", 0);
 NObj::CMessage MSG_QW_TOO_MANY_FILES_DROPPED(u"MSG_QW_TOO_MANY_FILES_DROPPED", 0);
+NObj::CMessage MSG_QW_SLEEP_DELAY_REASON(u"MSG_QW_SLEEP_DELAY_REASON", 0);
 
 namespace {
 
@@ -29,6 +37,7 @@ constexpr int kNavigationBar = 106;
 constexpr int kStandardBar = 102;
 constexpr int kEditingBar = 103;
 constexpr int kFormatBar = 104;
+constexpr int kRefusalPeriodMs = 1000;
 const char16_t* const kReBarSection = u"Shell\\MainRebar";
 
 NObj::CUnicodeString ProgramTitle()
@@ -49,6 +58,15 @@ CMainFrame::CMainFrame()
     }
     for (int id : {int(ID_ZOOM_BOX), int(ID_FONT_NAME_BOX), int(ID_FONT_SIZE_BOX)})
         On(id, [this, id] { FocusControl(id); });
+
+    m_suspend = std::make_unique<CSuspendGuard>(static_cast<ISuspendHost&>(*this));
+    m_refusalTimer = new QTimer(this);
+    m_refusalTimer->setSingleShot(true);
+    m_refusalTimer->setInterval(kRefusalPeriodMs);
+    connect(m_refusalTimer, &QTimer::timeout, this, [this] { Wnd::Protect([this] { m_suspend->OnRefusalTick(); }); });
+    // The system allows no question before a sleep; the refusal is told later.
+    m_sleep = std::make_unique<CSleepWatcher>([this] { Wnd::Protect([this] { m_suspend->Query(true); }); },
+                                              [this] { Wnd::Protect([this] { m_suspend->Resume(); }); });
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -186,20 +204,78 @@ void CMainFrame::OnDropFiles(const QStringList& paths)
     CNimboFrame::OnDropFiles(paths);
 }
 
+void CMainFrame::OnEndSession(bool ending)
+{
+    CNimboFrame::OnEndSession(ending);
+    if (CPaperlyApp* app = GetPaperlyApp(); app && ending)
+        app->SaveOnExit(true);
+}
+
 void CMainFrame::changeEvent(QEvent* event)
 {
     CNimboFrame::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
         return;
-    QWidget* find = OpenFindDialog();
-    if (!find)
-        return;
     if (windowState() & Qt::WindowMinimized) {
-        m_findHidden = find->isVisible();
-        find->hide();
-    } else if (std::exchange(m_findHidden, false)) {
-        find->show();
+        QWidget* find = findWindow();
+        if (find && find->isVisible()) {
+            find->hide();
+            m_hiddenFind = find;
+        }
+    } else if (m_hiddenFind) {
+        m_hiddenFind->show();
+        m_hiddenFind.clear();
     }
+}
+
+QWidget* CMainFrame::findWindow() const
+{
+    const auto* doc = dynamic_cast<const CPaperlyDoc*>(GetActiveDocument());
+    auto* view = doc ? dynamic_cast<CPaperlyView*>(doc->GetFormView()) : nullptr;
+    return view ? view->GetFindDialogWindow() : nullptr;
+}
+
+// ---- the system's sleep
+
+void CMainFrame::OnIdleUpdate()
+{
+    CNimboFrame::OnIdleUpdate();
+    if (m_sleep->IsConnected())
+        m_sleep->SetHolding(m_suspend->GuardsShownForm(), Unsup::ToQt(ProgramTitle()),
+                            Unsup::ToQt(MSG_QW_SLEEP_DELAY_REASON.UnicodeStr()));
+}
+
+bool CMainFrame::IsRefusalTimerActive() const
+{
+    return m_refusalTimer->isActive();
+}
+
+CPaperlyDoc* CMainFrame::SuspendDocument()
+{
+    Wnd::Document* document = GetDocTemplate() ? GetDocTemplate()->GetDocument() : GetActiveDocument();
+    return dynamic_cast<CPaperlyDoc*>(document);
+}
+
+bool CMainFrame::IsBusy()
+{
+    return !isEnabled() || QApplication::activeModalWidget() || CLongOperation::GetCurrent();
+}
+
+CPaperlyDoc* CMainFrame::ReopenForm(const NObj::CUnicodeString& path)
+{
+    return GetDocTemplate() ? dynamic_cast<CPaperlyDoc*>(GetDocTemplate()->OpenDocumentFile(Unsup::ToQt(path))) : nullptr;
+}
+
+void CMainFrame::StartRefusalTimer()
+{
+    m_refusalTimer->start();
+}
+
+void CMainFrame::ShowRefusal()
+{
+    raise();
+    activateWindow();
+    NObj::MessageBoxW(MSG_QW_CANT_CLOSE_BEFORE_SLEEP.SubstParam(ProgramTitle()).Ptr(), NObj::mbOk | NObj::mbIconExclamation);
 }
 
 void CMainFrame::OnDestroy()

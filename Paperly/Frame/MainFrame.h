@@ -1,18 +1,26 @@
 #pragma once
 // The program's main window: the frame base with the navigation toolbar and
 // the three further bars as bands, the document's title in the caption, the
-// refusal to close while a scan runs, one dropped file opened, and the scan
-// manager released when the window goes.
+// refusal to close while a scan runs, one dropped file opened, the guard of
+// a network form over a system sleep, and the scan manager released when the
+// window goes.
 
 #include "NimboFrame.h"
+#include "SuspendGuard.h"
 #include "Toolbars.h"
+
+#include <QPointer>
 
 #include <memory>
 
+class CSleepWatcher;
+class QTimer;
+
 extern NObj::CMessage MSG_QW_SCAN_IS_ACTIVE;
 extern NObj::CMessage MSG_QW_TOO_MANY_FILES_DROPPED;
+extern NObj::CMessage MSG_QW_SLEEP_DELAY_REASON;
 
-class CMainFrame : public CNimboFrame {
+class CMainFrame : public CNimboFrame, private ISuspendHost {
 public:
     // The toolbar commands and the resources of their bars.
     enum : int {
@@ -44,6 +52,11 @@ public:
     void FocusControl(int id);
 
     void OnUpdateFrameTitle() override;
+    // The bars' update, then the sleep's delay lock while a network form is shown.
+    void OnIdleUpdate() override;
+
+    CSuspendGuard& SuspendGuard() { return *m_suspend; }
+    bool IsRefusalTimerActive() const;
 
 protected:
     bool AreCommandsEnabled() override { return commandsEnabled != 0; }
@@ -56,20 +69,32 @@ protected:
     void SavePlacement() override;
     bool CanClose() override;
     void OnDropFiles(const QStringList& paths) override;
+    // The session's end stores what the application keeps on exit.
+    void OnEndSession(bool ending) override;
     void OnDestroy() override;
     void changeEvent(QEvent* event) override;
-    // The form view's find dialog while it is open; none without one.
-    virtual QWidget* OpenFindDialog() const { return nullptr; }
+    QWidget* findWindow() const;
     // The scan manager lets the chosen source go and the connection ends.
     virtual void ReleaseScanManager();
 
 private:
     int bandOf(int command) const;
 
+    CPaperlyDoc* SuspendDocument() override;
+    bool IsBusy() override;
+    CPaperlyDoc* ReopenForm(const NObj::CUnicodeString& path) override;
+    void StartRefusalTimer() override;
+    void ShowRefusal() override;
+
     // Owned by the rebar once added.
     CStandardToolbar* m_navigation = nullptr;
     CStandardToolbar* m_standard = nullptr;
     CFormatToolbar* m_format = nullptr;
     CToolBarExt* m_editing = nullptr;
-    bool m_findHidden = false;
+    // The search window hidden while the frame is minimised.
+    QPointer<QWidget> m_hiddenFind;
+    std::unique_ptr<CSuspendGuard> m_suspend;
+    std::unique_ptr<CSleepWatcher> m_sleep;
+    // The suspend refusal's message waits for its tick (19417).
+    QTimer* m_refusalTimer = nullptr;
 };

@@ -3,7 +3,9 @@
 #include "ContainerView.h"
 #include "MainFrame.h"
 #include "PaperlyDoc.h"
+#include "PaperlyApp.h"
 #include "PaperlyView.h"
+#include "TermSignal.h"
 #include "WindowAdapters.h"
 
 #include "Exceptions.h"
@@ -12,13 +14,40 @@
 #include "Wnd/Application.h"
 
 #include <QApplication>
+#include <QSaveFile>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
 // The window library's own profile below the application's key.
 const char16_t* const kRecentSection = u"Mfc\\Recent File List";
+
+// Writes the ready file once, at the first idle pass, and leaves the pass.
+class CReadyFileWriter : public Wnd::IdleClient {
+public:
+    explicit CReadyFileWriter(QString path) : m_path(std::move(path)) {}
+    ~CReadyFileWriter() override
+    {
+        if (Wnd::Application* app = Wnd::Application::Instance())
+            app->RemoveIdleClient(this);
+    }
+    void OnIdleUpdate() override
+    {
+        if (Wnd::Application* app = Wnd::Application::Instance())
+            app->RemoveIdleClient(this);
+        // Whoever waits for it never sees a half-written file.
+        QSaveFile file(m_path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray::number(qint64(getpid())) + "\n");
+            file.commit();
+        }
+    }
+
+private:
+    QString m_path;
+};
 
 } // namespace
 
@@ -52,7 +81,7 @@ void CMainWindowSide::BeginStartup(TBatchCommand)
     Unsup::InstallWindowServices();
 }
 
-void CMainWindowSide::CreateMainWindow(TBatchCommand)
+void CMainWindowSide::CreateMainWindow(TBatchCommand command)
 {
     m_template = std::make_unique<CDocTemplate>(
         IDR_PAPERLY_DOCUMENT, [] { return std::make_unique<CPaperlyDoc>(); },
@@ -67,8 +96,16 @@ void CMainWindowSide::CreateMainWindow(TBatchCommand)
             return m_frame;
         });
     m_template->OpenDocumentFile(QString(), false);
-    if (m_frame)
-        m_application->SetMainWindow(m_frame);
+    if (!m_frame)
+        return;
+    m_application->SetMainWindow(m_frame);
+    // In window mode the command line names the form to open, if anything.
+    CPaperlyApp* app = GetPaperlyApp();
+    if (command == bcNone && app) {
+        const NObj::CUnicodeString path = CommandLineFile(app->GetCommandLine());
+        if (!path.IsEmpty())
+            app->OpenDocumentFile(path);
+    }
 }
 
 bool CMainWindowSide::HasMainWindow()
@@ -83,6 +120,30 @@ void CMainWindowSide::ShowMainWindow()
     m_frame->ShowWindow(m_frame->savedShowCommand);
     m_frame->DragAcceptFiles(true);
     m_frame->OnUpdateFrameTitle();
+    if (!m_termSignal)
+        m_termSignal = std::make_unique<CTermSignal>([this] { EndSessionBySignal(); });
+    WatchForReady();
+}
+
+void CMainWindowSide::WatchForReady()
+{
+    const char* path = std::getenv("PAPERLY_READY_FILE");
+    if (!path || !*path || m_readyWriter || !m_application)
+        return;
+    m_readyWriter = std::make_unique<CReadyFileWriter>(QString::fromLocal8Bit(path));
+    m_application->AddIdleClient(m_readyWriter.get());
+    m_application->NoteActivity();
+}
+
+void CMainWindowSide::EndSessionBySignal()
+{
+    if (m_sessionEnded || !m_frame)
+        return;
+    m_sessionEnded = true;
+    // The placement reaches the settings before they are stored.
+    m_frame->DestroyWindow();
+    m_frame->EndSession(true);
+    QApplication::exit(0);
 }
 
 void CMainWindowSide::EnableMainWindow(bool enable)
@@ -93,7 +154,8 @@ void CMainWindowSide::EnableMainWindow(bool enable)
 
 void CMainWindowSide::RunMessageLoop()
 {
-    if (m_application && m_frame)
+    // A signal during start-up may have ended the session already.
+    if (m_application && m_frame && !m_sessionEnded)
         QApplication::exec();
 }
 
@@ -101,6 +163,8 @@ void CMainWindowSide::DestroyMainWindow()
 {
     if (!m_template)
         return;
+    m_readyWriter.reset();
+    m_termSignal.reset();
     m_template->CloseAll();
     m_template.reset();
     m_frame = nullptr;

@@ -13,12 +13,15 @@
 
 namespace Wnd {
 class Application;
+class IdleClient;
 }
 
 class CDocTemplate : public Wnd::SingleDocTemplate {
 public:
     using SingleDocTemplate::SingleDocTemplate;
 };
+
+class CTermSignal;
 
 class CMainWindowSide : public IAppWindows {
 public:
@@ -49,11 +52,21 @@ public:
     CDocTemplate* DocTemplate() override { return m_template.get(); }
     CPaperlyView* FormView() override;
 
+    // SIGTERM: the session ends as the desktop's end would end it, without a
+    // question: the placement and the settings are stored, the loop ends with 0.
+    void EndSessionBySignal();
+
 private:
+    // The file PAPERLY_READY_FILE names, at the first idle pass after showing.
+    void WatchForReady();
+
     std::unique_ptr<QApplication> m_qt;
     std::unique_ptr<Wnd::Application> m_application;
     std::unique_ptr<CDocTemplate> m_template;
     CMainFrame* m_frame = nullptr;
     std::vector<NObj::CUnicodeString> m_recent;
     int m_recentLimit = 8;
+    std::unique_ptr<CTermSignal> m_termSignal;
+    std::unique_ptr<Wnd::IdleClient> m_readyWriter;
+    bool m_sessionEnded = false;
 };

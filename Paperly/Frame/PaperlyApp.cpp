@@ -24,19 +24,6 @@ namespace {
 constexpr int kWindowLibraryTitle = 0xE000;
 constexpr unsigned kNoMessageFilterDebugFlag = 0x100;
 
-// The rest of the command line after one pair of surrounding quotes went.
-CUnicodeString WithoutSurroundingQuotes(CUnicodeString line)
-{
-    line.Trim();
-    if (!line.IsEmpty() && line[0] == u'"') {
-        line = line.Mid(1);
-        const int quote = line.CharPos(u'"');
-        if (quote >= 0 && quote == line.Length() - 1)
-            line = line.Left(quote);
-    }
-    return line;
-}
-
 void ReportToApplication(const NObj::CException* e)
 {
     if (CPaperlyApp* app = GetPaperlyApp())
@@ -52,6 +39,18 @@ void WriteToApplicationLog(const CUnicodeString& text)
 }
 
 } // namespace
+
+CUnicodeString CommandLineFile(CUnicodeString line)
+{
+    line.Trim();
+    if (!line.IsEmpty() && line[0] == u'"') {
+        line = line.Mid(1);
+        const int quote = line.CharPos(u'"');
+        if (quote >= 0 && quote == line.Length() - 1)
+            line = line.Left(quote);
+    }
+    return line;
+}
 
 CPaperlyApp* GetPaperlyApp()
 {
@@ -116,7 +115,7 @@ bool CPaperlyApp::InitApplicationInstance()
     NObj::LoadStringW(kWindowLibraryTitle, m_windowLibraryName);
     SetAppName(m_windowLibraryName);
 
-    const CUnicodeString line = WithoutSurroundingQuotes(GetCommandLine());
+    const CUnicodeString line = CommandLineFile(GetCommandLine());
     if (!line.IsEmpty() && !NObj::FileSystem::AccessFile(line, NObj::FileSystem::kExists)) {
         if (!OpenBatchLog())
             return false;

@@ -134,3 +134,6 @@ private:
 
 // The program's application object.
 CPaperlyApp* GetPaperlyApp();
+// The command line after one pair of surrounding quotes went: in window mode
+// the form to open.
+NObj::CUnicodeString CommandLineFile(NObj::CUnicodeString line);

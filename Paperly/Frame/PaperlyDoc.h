@@ -75,6 +75,8 @@ public:
     // it can be written.
     void SaveFormFile(const NObj::CUnicodeString& path);
     void ExportData(const NObj::CUnicodeString& path);
+    // The filled data as ExportData writes them; the modified state stays.
+    NObj::CString DataFileBytes();
     void WriteDataBytes(const NObj::CUnicodeString& path, const NObj::CString& bytes);
     void SaveDataBytes(const NObj::CUnicodeString& path, const NObj::CString& bytes);
     NObj::CUnicodeString GetPackageText() const;

@@ -227,6 +227,9 @@ void CRenderSystem::drawMetafile(Wnd::Dc& dc)
         picture.Play(dc, ToWnd(target));
         return;
     }
+    // The view does not erase its background and a metafile need not cover
+    // the page: the paper comes first.
+    dc.FillRect(ToWnd(target), Qt::white);
     picture.Play(dc, ToWnd(target));
     fillOutsidePage(dc);
 }

@@ -19,12 +19,14 @@ enum : uint32_t {
     EMR_SETPIXELV = 15,
     EMR_SETTEXTCOLOR = 24,
     EMR_SETBKCOLOR = 25,
+    EMR_SELECTOBJECT = 37,
     EMR_CREATEPEN = 38,
     EMR_CREATEBRUSHINDIRECT = 39,
 };
 
 constexpr uint32_t kSignature = 0x464D4520; // " EMF"
 constexpr int kHeaderSize = 88;
+constexpr uint32_t kWhiteStockBrush = 0x80000000;
 
 uint32_t U32(const QByteArray& b, qsizetype at)
 {
@@ -105,7 +107,17 @@ MetafileStatus Metafile::Play(Dc& dc, const Rect& target) const
 {
     if (!IsValid())
         return m_status;
+    // A playback starts with the white stock brush selected, as a device
+    // context does; the converter would fill shapes black until a brush is chosen.
     QByteArray contents = m_bytes; // the converter takes its input writable
+    const qsizetype headerEnd = qsizetype(U32(m_bytes, 4));
+    QByteArray select(12, '\0');
+    PutU32(select, 0, EMR_SELECTOBJECT);
+    PutU32(select, 4, 12);
+    PutU32(select, 8, kWhiteStockBrush);
+    contents.insert(headerEnd, select);
+    PutU32(contents, 48, uint32_t(contents.size()));
+    PutU32(contents, 52, U32(contents, 52) + 1);
     generatorOptions options{};
     // No element prefix: with one the converter keeps a copy it never frees.
     options.nameSpace = const_cast<char*>("");

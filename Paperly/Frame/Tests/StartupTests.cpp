@@ -18,9 +18,9 @@ namespace {
 
 const char16_t* const kLanguageKey = u"Software\\Quorvel\\Paperly\\2.5\\Nimbo Objects";
 const char* const kNoWindowEnglish =
-    "The main window is not part of this build; only the batch commands /check, /print and /open run.\n";
+    "No display was found, so the main window cannot open; only the batch commands /check, /print and /open run.\n";
 const char* const kNoWindowLithuanian =
-    "Pagrindinio lango šioje versijoje nėra; veikia tik paketinės komandos /check, /print ir /open.\n";
+    "Ekranas nerastas, todėl pagrindinis langas negali atsidaryti; veikia tik paketinės komandos /check, /print ir /open.\n";
 const char* const kCodePageMessage = "The selected interface language is not supported in current code page";
 
 bool Contains(const std::string& text, const std::string& part)

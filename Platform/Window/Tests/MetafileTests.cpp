@@ -85,6 +85,21 @@ TEST(Metafile, PlaysWithTheFrameMappedOntoTheTarget)
     EXPECT_EQ(Count(moved, QColor(200, 200, 200), QRect(212, 162, 40, 20)), 40 * 20);
 }
 
+TEST(Metafile, ShapesBeforeAnyBrushIsChosenAreFilledWhite)
+{
+    // The device context's own brush is the white stock brush.
+    CEmfWriter emf(199, 149, 2000, 1500);
+    emf.Rectangle(10, 10, 100, 60);
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(90, 90, 90));
+    {
+        Dc dc(&image);
+        ASSERT_EQ(Metafile(emf.Finish()).Play(dc, Rect(0, 0, 400, 300)), MetafileStatus::Ok);
+    }
+    EXPECT_EQ(Count(image, Qt::white, QRect(30, 30, 160, 80)), 160 * 80);
+    EXPECT_EQ(Count(image, QColor(90, 90, 90), QRect(220, 140, 180, 160)), 180 * 160);
+}
+
 TEST(Metafile, ColoursPassThroughTheFunction)
 {
     LoadDejaVu();

@@ -173,6 +173,26 @@ private:
 // unless a test sets an answer.
 class CScriptedDialogs : public IFormDialogs {
 public:
+    // The search: a plain window that opens and closes as the dialog would.
+    class CFindWindow : public IFindInBlocks {
+    public:
+        void SetSearchTarget(CFormFile*) override {}
+        bool Open() override
+        {
+            window = std::make_unique<QWidget>();
+            window->show();
+            return true;
+        }
+        void Activate() override {}
+        void Close() override { window.reset(); }
+        QWidget* GetWindow() override { return window.get(); }
+
+        std::unique_ptr<QWidget> window;
+    };
+    std::unique_ptr<IFindInBlocks> CreateFindInBlocks(IFindInBlocksHost&) override
+    {
+        return std::make_unique<CFindWindow>();
+    }
     void ShowBlocksProperties() override {}
     bool GotoField(ILayout*, IBlock*, IBlock*&) override { return false; }
     bool GotoPage(const NObj::CArray<NObj::CUnicodeString>&, int, int&) override { return false; }

@@ -104,6 +104,27 @@ TEST_F(ToolbarsOverTheView, TheFramedViewPaintsThePageAndGreyBesideIt)
     EXPECT_NE(shot.pixelColor(page.right + 10, 5), QColor(Qt::white));
 }
 
+TEST_F(ToolbarsOverTheView, MinimisingHidesTheOpenSearchAndRestoringShowsIt)
+{
+    // Nothing open: nothing to hide or show.
+    frame->showMinimized();
+    frame->showNormal();
+    View().ShowFindDialog(true);
+    QWidget* find = View().GetFindDialogWindow();
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(find->isVisible());
+    frame->showMinimized();
+    frame->showMinimized();
+    EXPECT_FALSE(find->isVisible());
+    frame->showNormal();
+    EXPECT_TRUE(find->isVisible());
+    // A search closed while minimised is not brought back.
+    frame->showMinimized();
+    View().CloseFindDialog();
+    frame->showNormal();
+    EXPECT_EQ(View().GetFindDialogWindow(), nullptr);
+}
+
 TEST_F(ToolbarsOverTheView, TheZoomBoxSetsTheViewsScaleAndEscapeSetsNothing)
 {
     CScaleComboBox& zoom = frame->NavigationBar().zoomBox;
@@ -188,6 +209,25 @@ TEST_F(ToolbarsOverTheView, TheNavigatorGoesToTheTypedPageAndNamesOneItCannot)
     Pages(1);
     EXPECT_FALSE(navigator.isEnabled());
     EXPECT_EQ(navigator.text(), "1 of 1");
+}
+
+TEST_F(ToolbarsOverTheView, DeleteEditsTheNavigatorsTextAndClearsTheSelectedFieldInTheView)
+{
+    IBlock* field = FindBlockByName(View().GetLayout()->GetBlocks(), NObj::CUnicodeString(u"Name"));
+    ASSERT_NE(field, nullptr);
+    field->SetText(NObj::CUnicodeString(u"Ona"), 0);
+    View().SelectOnly(View().FindPresentation(field));
+
+    CPageNavigator& navigator = frame->NavigationBar().navigator;
+    Focus(&navigator);
+    navigator.setCursorPosition(0);
+    QTest::keyClick(&navigator, Qt::Key_Delete);
+    EXPECT_EQ(navigator.text(), " of 12");
+    EXPECT_EQ(S(field->GetText()), "Ona");
+
+    Focus(&View());
+    QTest::keyClick(&View(), Qt::Key_Delete);
+    EXPECT_TRUE(field->IsEmpty());
 }
 
 TEST_F(ToolbarsOverTheView, TheFontBoxesSetTheSelectedFieldsFamilyAndSize)

@@ -345,13 +345,16 @@ TEST_F(RenderSystem, MetafilePages)
     const QImage white = Printed(blank);
     EXPECT_EQ(CountPixels(white, qRgb(255, 255, 255), QRect(0, 0, 300, 200)), 300 * 200);
 
-    // On screen the whole metafile, and the button face beside the page.
+    // On screen the whole metafile on white paper, whatever the view held
+    // before, and the button face beside the page.
     view.client = CRect(0, 0, 320, 220);
     CRenderSystem screen(nullptr, metafile, page.layout, &view);
-    QImage shown = WhiteImage(320, 220);
+    QImage shown(320, 220, QImage::Format_RGB32);
+    shown.fill(Qt::black);
     Wnd::Dc dc(&shown);
     screen.Draw(dc, 1, 1);
     EXPECT_EQ(CountPixels(shown, grey, box), box.width() * box.height());
+    EXPECT_EQ(CountPixels(shown, qRgb(255, 255, 255), QRect(200, 0, 100, 50)), 100 * 50);
     EXPECT_EQ(CountPixels(shown, ButtonFace(), QRect(300, 0, 20, 220)), 20 * 220);
     EXPECT_EQ(CountPixels(shown, ButtonFace(), QRect(0, 200, 320, 20)), 320 * 20);
 }
