@@ -158,10 +158,11 @@ bool CAppCommands::IsEnabled(int id)
     if (NeedsDocument(id) && !m_site.Document())
         return false;
     switch (id) {
+    case ID_PRINT_SETUP:
     case ID_PRINT:
     case ID_PRINT_DIRECT:
     case ID_PRINT_PREVIEW:
-        // The container view does not print yet.
+        // Neither the window layer nor the container view prints yet.
         return false;
     case ID_OPTIONS:
     case ID_SETTINGS:

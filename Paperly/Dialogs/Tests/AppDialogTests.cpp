@@ -79,6 +79,9 @@ TEST_F(AppDialogs, AboutShowsTheTitleTheReleaseAndTheBuildOfTheInstallation)
             EXPECT_EQ(dialog.Link()->text(), QStringLiteral("https://updates.example/paperly"));
             EXPECT_EQ(Text(dialog.Link()->GetURL()), "https://updates.example/paperly");
             EXPECT_DIALOG_FITS(&dialog);
+            // The dialog as the user sees it, beside the templates' pictures.
+            const QString file = QStringLiteral(TEST_OUTPUT_DIR "/IDD_QW_ABOUTBOX_BRISK.%1.png").arg(language ? "lt" : "en");
+            EXPECT_TRUE(dialog.grab().save(file));
             dialog.SendCommand(CAboutDialog::kSystemInfo);
             EXPECT_TRUE(dialog.isVisible());
             dialog.SendCommand(IDOK);

@@ -364,7 +364,7 @@ TEST_F(AppCommands, DocumentCommandsAreDisabledWithoutADocument)
 {
     site.hasDocument = false;
     for (const int id : CAppCommands::Ids()) {
-        const bool printing = id == ID_PRINT || id == ID_PRINT_PREVIEW;
+        const bool printing = id == ID_PRINT || id == ID_PRINT_PREVIEW || id == ID_PRINT_SETUP;
         EXPECT_EQ(Enabled(id).value_or(true), !CAppCommands::NeedsDocument(id) && !printing) << id;
     }
     for (const int id : {ID_NEW_FORM, ID_OPEN_FORM, ID_ABOUT, ID_CHECK_UPDATES, ID_SETTINGS, ID_RECENT_LAST})
@@ -376,7 +376,7 @@ TEST_F(AppCommands, DocumentCommandsAreDisabledWithoutADocument)
 
     site.hasDocument = true;
     for (const int id : CAppCommands::Ids()) {
-        if (id != ID_PRINT && id != ID_PRINT_PREVIEW)
+        if (id != ID_PRINT && id != ID_PRINT_PREVIEW && id != ID_PRINT_SETUP)
             EXPECT_TRUE(Enabled(id).value_or(true)) << id;
     }
 }
