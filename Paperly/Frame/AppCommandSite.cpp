@@ -137,7 +137,7 @@ void CPaperlyDocCommands::SetDataFileName(const CUnicodeString& path)
 
 void CPaperlyDocCommands::RenewTitle()
 {
-    m_doc.CDocumentCore::SetTitle(m_doc.GetTitleText());
+    m_doc.SetTitle(m_doc.GetTitleText());
 }
 
 void CPaperlyDocCommands::ExportData(const CUnicodeString& path)
@@ -245,7 +245,7 @@ void CPaperlyDocCommands::BeginNewForm(const CUnicodeString& title, const CUnico
 {
     m_doc.GetFormFile().SetCurrentPage(-1);
     m_doc.SetMode(CFormFile::modeDefinition);
-    m_doc.CDocumentCore::SetTitle(title);
+    m_doc.SetTitle(title);
     m_doc.GetFormFile().SetScript(script);
 }
 

@@ -598,3 +598,82 @@ TEST_F(AppCommands, ConfirmedSettingsReachEveryWindow)
 }
 
 } // namespace
+
+namespace {
+
+// The commands over the program's own document.
+class AppCommandsOverTheDocument : public DocumentTest {
+protected:
+    class CSite : public CRecordingSite {
+    public:
+        CSite(Calls& calls, CPaperlyDoc& document) : CRecordingSite(calls), real(document) {}
+        IAppDocument* Document() override { return &real; }
+        CPaperlyDocCommands real;
+    };
+};
+
+TEST_F(AppCommandsOverTheDocument, SavingDataAsWritesTheFileAndNamesTheDocumentAfterIt)
+{
+    ASSERT_TRUE(Open(Form(u"")));
+    SetField(u"Name", u"Ona");
+    SetField(u"City", u"Kaunas");
+    Calls made;
+    CSite site(made, *doc);
+    site.dataAnswer = Path("Ona.qwdata");
+    CAppCommands commands(site);
+    messages.Reset();
+    commands.Run(ID_SAVE_DATA_AS);
+    EXPECT_TRUE(messages.texts.empty()) << Joined(messages.texts);
+    std::ifstream file(site.dataAnswer, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("Kaunas"), std::string::npos);
+    EXPECT_EQ(Text(doc->GetFormFile().GetDataFilePath()), QString::fromStdString(site.dataAnswer).toStdU16String());
+    EXPECT_NE(doc->Wnd::Document::GetTitle().toStdString().find("Ona.qwdata"), std::string::npos);
+}
+
+TEST_F(AppCommandsOverTheDocument, TheErrorsOfTheFormDecideTheTransfer)
+{
+    ASSERT_TRUE(Open(Form(u"")));
+    Calls made;
+    CSite site(made, *doc);
+    CAppCommands commands(site);
+    struct CCase {
+        const char16_t* name;
+        const char16_t* city;
+        std::vector<int> answers;
+        bool submitted;
+    };
+    // "City" is required; the name "warn" is a warning of "Main".
+    const CCase cases[] = {
+        {u"Ona", u"", {}, false},
+        {u"warn", u"Kaunas", {NObj::idNo}, false},
+        {u"warn", u"Kaunas", {NObj::idYes}, true},
+        {u"Ona", u"Kaunas", {}, true},
+    };
+    for (const CCase& c : cases) {
+        SetField(u"Name", c.name);
+        SetField(u"City", c.city);
+        made.clear();
+        messages.Reset(c.answers);
+        commands.Run(ID_TRANSFER_DATA);
+        EXPECT_EQ(!made.empty() && made.back().starts_with("Submit "), c.submitted) << Joined(made);
+    }
+}
+
+TEST_F(AppCommandsOverTheDocument, ANewFormIsInDesignModeWithItsTitleAndScript)
+{
+    Calls made;
+    CSite site(made, *doc);
+    CAppCommands commands(site);
+    messages.Reset();
+    commands.Run(ID_NEW_FORM);
+    const CFormFile& form = doc->GetFormFile();
+    EXPECT_EQ(form.GetMode(), CFormFile::modeDefinition);
+    EXPECT_EQ(doc->Wnd::Document::GetTitle(), QStringLiteral("Tax return"));
+    EXPECT_EQ(Text(form.GetScript()), Text(NewFormScript() + u"Function F()\r\nEnd Function\r\n\r\n"));
+    // The image is not there: the insertion fails and a new document follows.
+    EXPECT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(std::count(made.begin(), made.end(), "NewDocument"), 2) << Joined(made);
+}
+
+} // namespace
