@@ -676,4 +676,20 @@ TEST_F(AppCommandsOverTheDocument, ANewFormIsInDesignModeWithItsTitleAndScript)
     EXPECT_EQ(std::count(made.begin(), made.end(), "NewDocument"), 2) << Joined(made);
 }
 
+TEST_F(AppCommandsOverTheDocument, TheFrameRoutesTheCommandsToTheApplication)
+{
+    ASSERT_TRUE(Open(Form(u"")));
+    Calls made;
+    CSite site(made, *doc);
+    CAppCommands commands(site);
+    commands.Install(*window);
+    Wnd::FrameWindow* frame = docTemplate->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    calls.clear();
+    EXPECT_TRUE(frame->SendCommand(ID_CHECK_FORM));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RefreshErrorList"), calls.end()) << Joined(calls);
+    EXPECT_TRUE(frame->SendCommand(ID_ABOUT));
+    EXPECT_EQ(made, Calls{"ShowAbout"});
+}
+
 } // namespace
