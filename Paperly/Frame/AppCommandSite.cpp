@@ -206,6 +206,11 @@ bool CPaperlyDocCommands::SaveModified()
     return m_doc.SaveModified();
 }
 
+void CPaperlyDocCommands::DeleteContents()
+{
+    m_doc.DeleteContents();
+}
+
 void CPaperlyDocCommands::SaveForm(const CUnicodeString& path)
 {
     m_doc.SaveFormFile(path);

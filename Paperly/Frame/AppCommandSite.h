@@ -38,6 +38,7 @@ public:
     void RunCommand(int id) override;
     void UpdateAllViews() override;
     bool SaveModified() override;
+    void DeleteContents() override;
     void SaveForm(const NObj::CUnicodeString& path) override;
     void SetPathName(const NObj::CUnicodeString& path) override;
     void SaveAsPackage(const NObj::CUnicodeString& path) override;

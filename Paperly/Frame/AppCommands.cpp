@@ -442,8 +442,11 @@ void CAppCommands::Close()
     IAppDocument& doc = document();
     doc.CheckForm();
     doc.SetDataFileName(CUnicodeString());
-    if (doc.SaveModified())
+    if (doc.SaveModified()) {
+        // Answered once: the new document's opening finds nothing to ask about.
+        doc.DeleteContents();
         m_site.NewDocument();
+    }
     m_site.CloseModelessDialogs();
 }
 
@@ -600,13 +603,11 @@ void CAppCommands::ViewSignatureInfo()
 
 void CAppCommands::Sheet(int id)
 {
-    if (!m_site.RunSheet(id)) {
-        if (id == ID_SETTINGS)
-            m_site.ClearFirstLineFeedDialog();
-        return;
-    }
+    const bool confirmed = m_site.RunSheet(id);
     if (id == ID_SETTINGS)
         m_site.ClearFirstLineFeedDialog();
+    if (!confirmed)
+        return;
     m_site.SaveShellSettings();
     m_site.BroadcastShellSettings();
 }

@@ -125,6 +125,8 @@ public:
     virtual void UpdateAllViews() = 0;
     // The save-modified question; false: the document stays.
     virtual bool SaveModified() = 0;
+    // The form goes; nothing is left to ask about.
+    virtual void DeleteContents() = 0;
     virtual void SaveForm(const NObj::CUnicodeString& path) = 0;
     virtual void SetPathName(const NObj::CUnicodeString& path) = 0;
     virtual void SaveAsPackage(const NObj::CUnicodeString& path) = 0;

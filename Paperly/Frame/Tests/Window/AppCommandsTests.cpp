@@ -67,6 +67,7 @@ public:
         Record("SaveModified");
         return true;
     }
+    void DeleteContents() override { Record("DeleteContents"); }
     void SaveForm(const CUnicodeString& to) override { Record("SaveForm " + S(to)); }
     void SetPathName(const CUnicodeString& to) override { Record("SetPathName " + S(to)); }
     void SaveAsPackage(const CUnicodeString& to) override { Record("SaveAsPackage " + S(to)); }
@@ -608,7 +609,13 @@ protected:
     public:
         CSite(Calls& calls, CPaperlyDoc& document) : CRecordingSite(calls), real(document) {}
         IAppDocument* Document() override { return &real; }
+        bool NewDocument() override
+        {
+            CRecordingSite::NewDocument();
+            return !newDocument || newDocument();
+        }
         CPaperlyDocCommands real;
+        std::function<bool()> newDocument;
     };
 };
 
@@ -690,6 +697,29 @@ TEST_F(AppCommandsOverTheDocument, TheFrameRoutesTheCommandsToTheApplication)
     EXPECT_NE(std::find(calls.begin(), calls.end(), "RefreshErrorList"), calls.end()) << Joined(calls);
     EXPECT_TRUE(frame->SendCommand(ID_ABOUT));
     EXPECT_EQ(made, Calls{"ShowAbout"});
+}
+
+TEST_F(AppCommandsOverTheDocument, CloseAsksOnceAndLeavesANewEmptyDocument)
+{
+    ASSERT_TRUE(Open(Form(u"")));
+    SetField(u"Name", u"Ona");
+    SetField(u"City", u"Kaunas");
+    ASSERT_TRUE(doc->IsModified());
+    Calls made;
+    CSite site(made, *doc);
+    site.newDocument = [this] { return docTemplate->OpenDocumentFile(QString(), false) != nullptr; };
+    CAppCommands commands(site);
+    // Not saved: the data question once, answered No.
+    messages.Reset({NObj::idNo});
+    try {
+        commands.Run(ID_CLOSE);
+    } catch (NObj::CException* e) {
+        ADD_FAILURE() << S(e->GetMessageText()) << " " << typeid(*e).name();
+        e->Delete();
+    }
+    EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
+    EXPECT_EQ(doc->GetFormFile().GetMode(), CFormFile::modeNone);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 } // namespace
