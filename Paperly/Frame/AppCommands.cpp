@@ -433,6 +433,8 @@ void CAppCommands::NewForm()
     doc.BeginNewForm(title, NewFormScript() + functions);
     if (doc.InsertFile(path))
         return;
+    // A new empty document again, without a question about the one that failed.
+    doc.DeleteContents();
     if (m_site.NewDocument())
         m_site.RefreshFindDialog();
 }

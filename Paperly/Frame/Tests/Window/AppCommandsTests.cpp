@@ -526,8 +526,8 @@ TEST_F(AppCommands, NewFormFromAnImageFile)
     // A failed insertion leaves a new empty document.
     site.document.insertSucceeds = false;
     EXPECT_EQ(Joined(Run(ID_NEW_FORM)), "NewDocument | CloseModelessDialogs | AskNewForm | AskImagePath | "
-                                        "BeginNewForm Tax return | InsertFile /scans/page.tif | NewDocument | "
-                                        "RefreshFindDialog | ");
+                                        "BeginNewForm Tax return | InsertFile /scans/page.tif | DeleteContents | "
+                                        "NewDocument | RefreshFindDialog | ");
 }
 
 TEST_F(AppCommands, ScanningPagesKeepsTheScanFlagsAroundTheScan)
@@ -605,6 +605,25 @@ namespace {
 // The commands over the program's own document.
 class AppCommandsOverTheDocument : public DocumentTest {
 protected:
+    // The program's document, with what it held when an insertion began.
+    class CWatchedDocument : public CPaperlyDocCommands {
+    public:
+        explicit CWatchedDocument(CPaperlyDoc& document) : CPaperlyDocCommands(document), m_document(document) {}
+        bool InsertFile(const CUnicodeString& path) override
+        {
+            const CFormFile& form = m_document.GetFormFile();
+            modeAtInsert = form.GetMode();
+            titleAtInsert = m_document.Wnd::Document::GetTitle();
+            scriptAtInsert = Text(form.GetScript());
+            return CPaperlyDocCommands::InsertFile(path);
+        }
+        int modeAtInsert = -1;
+        QString titleAtInsert;
+        std::u16string scriptAtInsert;
+
+    private:
+        CPaperlyDoc& m_document;
+    };
     class CSite : public CRecordingSite {
     public:
         CSite(Calls& calls, CPaperlyDoc& document) : CRecordingSite(calls), real(document) {}
@@ -614,7 +633,7 @@ protected:
             CRecordingSite::NewDocument();
             return !newDocument || newDocument();
         }
-        CPaperlyDocCommands real;
+        CWatchedDocument real;
         std::function<bool()> newDocument;
     };
 };
@@ -672,14 +691,15 @@ TEST_F(AppCommandsOverTheDocument, ANewFormIsInDesignModeWithItsTitleAndScript)
     Calls made;
     CSite site(made, *doc);
     CAppCommands commands(site);
+    site.newDocument = [this] { return docTemplate->OpenDocumentFile(QString(), false) != nullptr; };
     messages.Reset();
     commands.Run(ID_NEW_FORM);
-    const CFormFile& form = doc->GetFormFile();
-    EXPECT_EQ(form.GetMode(), CFormFile::modeDefinition);
-    EXPECT_EQ(doc->Wnd::Document::GetTitle(), QStringLiteral("Tax return"));
-    EXPECT_EQ(Text(form.GetScript()), Text(NewFormScript() + u"Function F()\r\nEnd Function\r\n\r\n"));
-    // The image is not there: the insertion fails and a new document follows.
-    EXPECT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(site.real.modeAtInsert, CFormFile::modeDefinition);
+    EXPECT_EQ(site.real.titleAtInsert, QStringLiteral("Tax return"));
+    EXPECT_EQ(site.real.scriptAtInsert, Text(NewFormScript() + u"Function F()\r\nEnd Function\r\n\r\n"));
+    // The image is not there: its warning, then a new empty document without a question.
+    EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
+    EXPECT_EQ(doc->GetFormFile().GetMode(), CFormFile::modeNone);
     EXPECT_EQ(std::count(made.begin(), made.end(), "NewDocument"), 2) << Joined(made);
 }
 
