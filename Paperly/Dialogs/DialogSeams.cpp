@@ -1,10 +1,14 @@
 #include "DialogSeams.h"
 
+#include "AboutDialog.h"
+#include "LineFeedFilter.h"
+#include "PasswordPrompts.h"
 #include "FileDialogs.h"
 #include "FindInBlocksDialog.h"
 #include "FormDownloadDialog.h"
 #include "GotoFieldDialog.h"
 #include "InsertPagesDialog.h"
+#include "NewFormDialog.h"
 #include "NewVersionDialog.h"
 #include "PageDialogs.h"
 #include "PageProperties.h"
@@ -13,11 +17,17 @@
 #include "ScriptEditorDialog.h"
 
 #include "FormDialogs.h"
+#include "HttpRequestHandler.h"
+#include "SigningComponent.h"
 #include "RequestDialogs.h"
 #include "ScanWindows.h"
 #include "WindowServices.h"
+#include "WindowAdapters.h"
+
+#include "DefFunParser.h"
 
 #include "Wnd/Application.h"
+#include "Wnd/Document.h"
 #include "Wnd/FrameWindow.h"
 
 #include <memory>
@@ -109,7 +119,81 @@ public:
         return true;
     }
 
+    bool NewForm(CUnicodeString& title, int& source, CUnicodeString& functions) override
+    {
+        CNewFormDlg dialog(MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        title = dialog.GetTitle();
+        source = dialog.GetChoice();
+        functions = CUnicodeString();
+        for (const CVBFunItem& item : dialog.GetFunctions())
+            if (item.AutoInclude)
+                functions += item.Text + u"\r\n\r\n";
+        return true;
+    }
+    bool PageSource(int& source) override
+    {
+        CPageSourceDlg dialog(MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        source = dialog.GetChoice();
+        return true;
+    }
+    bool OpenImage(CUnicodeString& path) override
+    {
+        COpenImageDialog dialog(OFN_EXPLORER | OFN_ENABLESIZING | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        path = dialog.GetImagePath();
+        return true;
+    }
+    bool OpenQWData(bool multiple, CArray<CUnicodeString>& paths) override
+    {
+        const uint32_t flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+        COpenQWDataDialog dialog(multiple ? flags | OFN_ALLOWMULTISELECT : flags, MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        paths.SetSize(0);
+        if (multiple)
+            dialog.GetFilePaths(paths);
+        else
+            paths.Add(dialog.GetFilePath());
+        return true;
+    }
+    bool SaveTemplate(bool copy, const CUnicodeString& proposed, const CUnicodeString& extension,
+                      CUnicodeString& path) override
+    {
+        const CUnicodeString description = TemplateDescription();
+        return copy ? SaveTemplateCopy(path, description, extension, MainWindow())
+                    : SaveTemplateAs(path, description, extension, proposed, MainWindow());
+    }
+    bool SavePackage(const CUnicodeString& proposed, CUnicodeString& path) override
+    {
+        CSaveXMLDialog dialog(proposed, MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        path = dialog.GetFilePath();
+        return true;
+    }
+
+    void About() override
+    {
+        CAboutDialog dialog(MainWindow());
+        dialog.DoModal();
+    }
+
 private:
+    // The document template's filter name.
+    static CUnicodeString TemplateDescription()
+    {
+        Wnd::Application* app = Wnd::Application::Instance();
+        Wnd::FrameWindow* frame = app ? app->MainWindow() : nullptr;
+        Wnd::SingleDocTemplate* docTemplate = frame ? frame->GetDocTemplate() : nullptr;
+        return docTemplate ? Unsup::FromQt(docTemplate->GetDocString(Wnd::SingleDocTemplate::filterName))
+                           : CUnicodeString();
+    }
+
     IFormDialogs& m_previous;
 };
 
@@ -182,6 +266,8 @@ struct CInstalled {
     std::unique_ptr<CScanSourceWindows> scanSource;
     IWindowServices* windowServices;
     std::unique_ptr<CTemplateOpening> templateOpening;
+    TCredentialsPrompt credentialsPrompt;
+    TSigningPasswordPrompt signingPrompt;
 };
 
 std::unique_ptr<CInstalled> g_installed;
@@ -203,13 +289,19 @@ void InstallDialogs()
     SetScanWindows(installed->scanSource.get());
     installed->templateOpening = std::make_unique<CTemplateOpening>(GetWindowServices());
     installed->windowServices = SetWindowServices(installed->templateOpening.get());
+    installed->credentialsPrompt = SetCredentialsPrompt(&AskHttpCredentials);
+    installed->signingPrompt = SetSigningPasswordPrompt(&AskSigningPassword);
     g_installed = std::move(installed);
+    InstallLineFeedFilter();
 }
 
 void RemoveDialogs()
 {
     if (!g_installed)
         return;
+    RemoveLineFeedFilter();
+    SetCredentialsPrompt(g_installed->credentialsPrompt);
+    SetSigningPasswordPrompt(g_installed->signingPrompt);
     SetWindowServices(g_installed->windowServices);
     SetScanWindows(g_installed->scanWindows);
     SetRequestDialogs(g_installed->requestDialogs);

@@ -41,6 +41,8 @@ public:
     // The window layer's steps when the session ends.
     virtual void EndSession() = 0;
     virtual void AddToRecentFileList(const NObj::CUnicodeString& path) = 0;
+    // The entry of the list, 0 the newest; empty past its end.
+    virtual NObj::CUnicodeString RecentFile(int /*index*/) { return NObj::CUnicodeString(); }
 
     // The template's own opening of a form: the document, or none.
     virtual CDocumentCore* OpenDocument(const NObj::CUnicodeString& path) = 0;

@@ -89,6 +89,26 @@ public:
     // The chosen path; false when cancelled.
     virtual bool SaveImage(const NObj::CUnicodeString& proposedName, NObj::CUnicodeString& path) = 0;
     virtual bool SaveQWData(const NObj::CUnicodeString& proposedName, NObj::CUnicodeString& path) = 0;
+
+    // ---- the application's commands; the defaults cancel.
+    // The new form's title, its page source (40075 file, 40076 scanner) and
+    // the chosen script functions, each followed by an empty line.
+    virtual bool NewForm(NObj::CUnicodeString& /*title*/, int& /*source*/, NObj::CUnicodeString& /*functions*/)
+    {
+        return false;
+    }
+    virtual bool PageSource(int& /*source*/) { return false; }
+    virtual bool OpenImage(NObj::CUnicodeString& /*path*/) { return false; }
+    // Existing files; more than one only when multiple.
+    virtual bool OpenQWData(bool /*multiple*/, NObj::CArray<NObj::CUnicodeString>& /*paths*/) { return false; }
+    // The form's save dialog: a copy, or the form itself under a new name.
+    virtual bool SaveTemplate(bool /*copy*/, const NObj::CUnicodeString& /*proposed*/,
+                              const NObj::CUnicodeString& /*extension*/, NObj::CUnicodeString& /*path*/)
+    {
+        return false;
+    }
+    virtual bool SavePackage(const NObj::CUnicodeString& /*proposed*/, NObj::CUnicodeString& /*path*/) { return false; }
+    virtual void About() {}
 };
 
 // The installed dialogs, or the default ones.

@@ -1,9 +1,9 @@
 // The program Paperly: its application object, its version block and its entry.
 
 #include "DialogSeams.h"
-#include "MainWindowSide.h"
 #include "PaperlyApp.h"
 #include "ProgramEntry.h"
+#include "ProgramWindows.h"
 
 #include "ModuleData.h"
 
@@ -32,7 +32,7 @@ extern "C" NOBJ_MODULE_EXPORT const NObjVersionBlock* NObjGetModuleVersion(void)
 int main(int argc, char** argv)
 {
     // Without a display only the batch commands run, as before.
-    CMainWindowSide windows;
+    CProgramWindows windows;
     if (CMainWindowSide::DisplayAvailable()) {
         SetAppWindows(&windows);
         Dialogs::InstallDialogs();

@@ -235,6 +235,13 @@ void CPaperlyApp::StartUpdateCheck()
     }
 }
 
+void CPaperlyApp::RestartUpdateCheck()
+{
+    m_updateRequest.reset();
+    m_updateRequest = std::make_unique<CHttpUpdateRequest>();
+    m_updateRequest->CheckForUpdate(true);
+}
+
 bool CPaperlyApp::InitSigningComponent()
 {
     if (m_signing.IsCreated())
@@ -283,4 +290,12 @@ CPaperlyView* CPaperlyApp::GetFormView()
     // A document without windows has no view.
     NOBJ_ASSERT(side != nullptr);
     return side ? side->FormView() : nullptr;
+}
+
+void CPaperlyApp::OpenRecentFile(int index)
+{
+    IAppWindows* side = windows();
+    const CUnicodeString path = side ? side->RecentFile(index) : CUnicodeString();
+    if (!path.IsEmpty())
+        OpenDocumentFile(path);
 }

@@ -68,6 +68,8 @@ public:
     CPaperlyView* GetFormView();
     CDocumentCore* OpenDocumentFile(const NObj::CUnicodeString& path);
     void AddToRecentFileList(const NObj::CUnicodeString& path);
+    // The entry of the recent-file list (0 the newest), opened.
+    void OpenRecentFile(int index);
     // False only when signed data of an older form version were refused.
     bool LoadDataFile(const NObj::CUnicodeString& path, bool& loaded);
     bool AskFormPath(NObj::CUnicodeString& path);
@@ -90,6 +92,9 @@ public:
     bool InitSigningComponent();
     // The request of the last update check; none before start-up made one.
     CHttpUpdateRequest* GetUpdateRequest() { return m_updateRequest.get(); }
+    // The user's check: the last request goes (its worker stops) and a new
+    // one takes its place.
+    void RestartUpdateCheck();
     CDSCDllWraper& GetSigningComponent() { return m_signing; }
     // Set while the application's own commands scan a page.
     int m_scanActive = 0;

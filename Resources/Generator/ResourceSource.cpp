@@ -623,6 +623,8 @@ std::vector<CImageSource> ParseImages(
             image.format = "png";
         else if (extension == ".svg")
             image.format = "svg";
+        else if (extension == ".bmp" && image.type == NOBJ_RT_BITMAP)
+            image.format = "dib";
         else
             lines.Fail(line.number, "\"" + image.fileName + "\" is neither a .png nor a .svg file");
         std::ifstream in(folder / image.fileName, std::ios::binary);
@@ -631,6 +633,13 @@ std::vector<CImageSource> ParseImages(
         image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (image.bytes.empty())
             lines.Fail(line.number, "the image file \"" + image.fileName + "\" is empty");
+        // A bitmap resource is the DIB without the file's own header.
+        constexpr std::size_t kFileHeader = 14, kSmallestInfoHeader = 12;
+        if (image.format == "dib") {
+            if (image.bytes.size() < kFileHeader + kSmallestInfoHeader || image.bytes[0] != 'B' || image.bytes[1] != 'M')
+                lines.Fail(line.number, "\"" + image.fileName + "\" is no BMP file");
+            image.bytes.erase(image.bytes.begin(), image.bytes.begin() + kFileHeader);
+        }
         image.place = { fileName, line.number };
         for (const CImageSource& other : images)
             if (other.type == image.type && other.key == image.key)

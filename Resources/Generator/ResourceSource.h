@@ -114,7 +114,7 @@ struct CImageSource {
     CResourceKey key;
     CPlace place;
     std::string fileName;
-    std::string format; // "png" or "svg"
+    std::string format; // "png", "svg" or "dib" (a bitmap's BMP file without its file header)
     std::vector<unsigned char> bytes;
     uint16_t hotX = 0, hotY = 0;
 };

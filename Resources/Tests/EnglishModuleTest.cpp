@@ -275,7 +275,7 @@ TEST_F(EnglishModule, EveryControlHasRoomInItsDialog)
             EXPECT_LE(control.y + control.height, dialog->height);
         }
     }
-    EXPECT_EQ(dialogs, 43); // the setup launcher's language dialog among them
+    EXPECT_EQ(dialogs, 46); // the setup launcher's language dialog among them
     EXPECT_EQ(
         std::u16string(static_cast<const NObjDialog*>(Find(NOBJ_RT_DIALOG, 30721)->data)->fontName), u"MS Shell Dlg");
     EXPECT_EQ(Dialog(u"IDD_DUMMYDLG")->controlCount, 0u);

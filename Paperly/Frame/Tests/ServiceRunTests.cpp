@@ -2,11 +2,14 @@
 // check of start-up, and the form service that a package names, from which
 // opening the package installs its newer version.
 
+#include "BatchTestSupport.h"
 #include "FormFiles.h"
 #include "ProgramRun.h"
 #include "TestServer.h"
 
+#include "HttpUpdateRequest.h"
 #include "NimboApp.h"
+#include "PaperlyApp.h"
 
 #include "Automation/DateSerial.h"
 
@@ -110,6 +113,41 @@ TEST_F(ServiceRun, OpeningAPackageInstallsTheNewerOneFromItsService)
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         log += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
     EXPECT_NE(log.find(u"The qwdata file is loaded successfully."), std::u16string::npos) << Utf8(log.c_str());
+}
+
+// The check the user asks for: each time a new request, which runs.
+class UsersUpdateCheck : public CApplicationTest {
+protected:
+    void SetUp() override
+    {
+        CApplicationTest::SetUp();
+        m_server = std::make_unique<CTestServer>(Path("server"));
+        m_server->Route("/update", "<UpdateInfo><ProductInfo ProductVersion=\"6.5.1.190\" "
+                                   "DownloadURL=\"https://download.example/\"/></UpdateInfo>");
+        CSetup<CUnicodeString>(kInstallationKey, u"URLUpdateProgramm", u"", stMachine)
+            .Set(U(m_server->Url("/update")));
+    }
+    void TearDown() override
+    {
+        app->ExitApplicationInstance();
+        m_server.reset();
+        CApplicationTest::TearDown();
+    }
+
+    std::unique_ptr<CTestServer> m_server;
+};
+
+TEST_F(UsersUpdateCheck, EachCheckReplacesTheRequestAndIsTheOneThatRuns)
+{
+    for (size_t round = 1; round <= 2; ++round) {
+        app->RestartUpdateCheck();
+        CHttpUpdateRequest* request = app->GetUpdateRequest();
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(*GetManualCheckFlag(), 1);
+        EXPECT_TRUE(request->ProcessNotifications(10000));
+        EXPECT_EQ(*GetUpdateCheckInProgressFlag(), 0);
+        EXPECT_EQ(m_server->Requests().size(), round);
+    }
 }
 
 } // namespace
