@@ -1,6 +1,7 @@
 #include "DialogSeams.h"
 
 #include "AboutDialog.h"
+#include "BlocksPropertiesSheet.h"
 #include "LineFeedFilter.h"
 #include "PasswordPrompts.h"
 #include "FileDialogs.h"
@@ -17,6 +18,8 @@
 #include "ScriptEditorDialog.h"
 
 #include "FormDialogs.h"
+#include "PaperlyDoc.h"
+#include "PaperlyView.h"
 #include "HttpRequestHandler.h"
 #include "SigningComponent.h"
 #include "RequestDialogs.h"
@@ -43,6 +46,27 @@ QWidget* MainWindow()
     return app ? app->MainWindow() : nullptr;
 }
 
+// The form view of the main window's document; null without one.
+CPaperlyView* ActiveFormView()
+{
+    Wnd::Application* app = Wnd::Application::Instance();
+    Wnd::FrameWindow* frame = app ? app->MainWindow() : nullptr;
+    const auto* doc = frame ? dynamic_cast<const CPaperlyDoc*>(frame->GetActiveDocument()) : nullptr;
+    return doc ? dynamic_cast<CPaperlyView*>(doc->GetFormView()) : nullptr;
+}
+
+// The view's field properties sheet: made once and kept as the view's child
+// for its life; null without a view, or when none was made and make is false.
+CBlocksPropertiesSheet* FieldPropertiesOf(CPaperlyView* view, bool make)
+{
+    if (!view)
+        return nullptr;
+    auto* sheet = view->findChild<CBlocksPropertiesSheet*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!sheet && make)
+        sheet = new CBlocksPropertiesSheet(view->GetFormatState(), [view] { view->ApplyFieldProperties(); }, view);
+    return sheet;
+}
+
 // The save dialogs, the page dialogs, go to field, the find dialog and the
 // script editor; the other dialogs of the document stay the previous ones.
 class CFileDialogsOfDocument : public IFormDialogs {
@@ -52,7 +76,26 @@ public:
     {
         return std::make_unique<CFindInBlocksDialog>(host);
     }
-    void ShowBlocksProperties() override { m_previous.ShowBlocksProperties(); }
+    void ShowBlocksProperties() override
+    {
+        if (CBlocksPropertiesSheet* sheet = FieldPropertiesOf(ActiveFormView(), true))
+            sheet->Open();
+    }
+    bool IsBlocksPropertiesOpen() const override
+    {
+        const CBlocksPropertiesSheet* sheet = FieldPropertiesOf(ActiveFormView(), false);
+        return sheet && sheet->HasWindow();
+    }
+    void CloseBlocksProperties() override
+    {
+        if (CBlocksPropertiesSheet* sheet = FieldPropertiesOf(ActiveFormView(), false))
+            sheet->OnCancel();
+    }
+    void UpdateBlocksProperties() override
+    {
+        if (CBlocksPropertiesSheet* sheet = FieldPropertiesOf(ActiveFormView(), false); sheet && sheet->HasWindow())
+            sheet->UpdatePages();
+    }
     bool GotoField(ILayout* layout, IBlock* preselected, IBlock*& chosen) override
     {
         CGotoDialog dialog(layout, preselected, MainWindow());

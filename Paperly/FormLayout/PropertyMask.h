@@ -69,6 +69,11 @@ public:
 
     uint32_t Word(int i) const { return m_words[i]; }
 
+    // Every bit of other is in this mask.
+    bool Contains(const CPropertyMask& other) const { return (*this & other) == other; }
+    void Add(const CPropertyMask& other) { *this |= other; }
+    bool Intersects(const CPropertyMask& other) const { return !(*this & other).IsEmpty(); }
+
 private:
     uint32_t m_words[2] = {0, 0};
 };
