@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 
 using NObj::CMessage;
 using NObj::CUnicodeString;
@@ -65,6 +66,8 @@ bool CGeneralPropPage::OnInitDialog()
     m_settingName.ReplaceDlgItem(kSettingName, this);
     m_kind.SetReadOnly(true);
     m_comment.LimitText(kCommentLimit);
+    if (auto* order = ItemAs<QLineEdit>(kOrder))
+        order->setReadOnly(true);
     m_chooseText = new QLabel(Unsup::ToQt(MSG_QW_P_CHOOSE_BLOCK.UnicodeStr()), this);
     m_chooseText->setObjectName(QString::number(kChooseText));
     m_chooseText->setAlignment(Qt::AlignCenter);
@@ -81,6 +84,18 @@ void CGeneralPropPage::PlaceChooseText()
         return;
     const QSize area = size().expandedTo(minimumSize());
     m_chooseText->setGeometry(10, (area.height() - 20) / 2, std::max(0, area.width() - 20), 20);
+}
+
+void CGeneralPropPage::OnDestroy()
+{
+    delete m_chooseText;
+    CBlocksPropertyPage::OnDestroy();
+}
+
+void CGeneralPropPage::resizeEvent(QResizeEvent* event)
+{
+    CBlocksPropertyPage::resizeEvent(event);
+    PlaceChooseText();
 }
 
 void CGeneralPropPage::ShowControls(bool shown)
@@ -214,7 +229,7 @@ void CFormatPropPage::ExchangeData(CDataExchangeExt& dx)
     DDX_FormatCheck(dx, kAutoSize, m_context.autoSizeFont, common, Bit(PROP_AUTO_SIZE_FONT));
     DDX_FormatCheck(dx, kUpperCase, m_context.upperCase, common, Bit(PROP_UPPER_CASE));
     if (dx.Mode() == CDataExchangeExt::modeWrite) {
-        m_fontMask = common;
+        m_fontMask = common & FontProperties();
         m_font = FontFromContext(m_context, ScreenDpi());
     } else if (dx.Mode() == CDataExchangeExt::modeRead) {
         FontToContext(m_font, m_fontMask, m_context, ScreenDpi());

@@ -10,8 +10,8 @@
 #include "TextMetrics.h"
 
 #include <QFontDialog>
-
-class QLabel;
+#include <QLabel>
+#include <QPointer>
 
 class CGeneralPropPage : public CBlocksPropertyPage {
     PAPERLY_PAGE_CLASS_CHAIN(u"CGeneralPropPage", u"CBlocksPropertyPage", u"CNimboPropertyPage", u"CPropertyPageExt")
@@ -31,6 +31,8 @@ protected:
     bool OnInitDialog() override;
     void ExchangeData(CDataExchangeExt& dx) override;
     void UpdateControls() override;
+    void OnDestroy() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ShowControls(bool shown);
@@ -40,7 +42,7 @@ private:
     CUnicodeRichEdit m_kind;
     CUnicodeRichEdit m_comment;
     CUnicodeRichEdit m_settingName;
-    QLabel* m_chooseText = nullptr;
+    QPointer<QLabel> m_chooseText;
 };
 
 // The non-native font dialog on scalable fonts; Qt's has no colour list.
