@@ -46,10 +46,10 @@ int ScreenDpi()
     dx.Fail();
 }
 
-void EnableEdit(CUnicodeRichEdit& edit, bool enabled)
+void EnableEdit(CUnicodeRichEdit* edit, bool enabled)
 {
-    if (edit.GetSafeHwnd())
-        edit.GetSafeHwnd()->setEnabled(enabled);
+    if (edit && edit->GetSafeHwnd())
+        edit->GetSafeHwnd()->setEnabled(enabled);
 }
 
 } // namespace
@@ -60,12 +60,15 @@ CGeneralPropPage::CGeneralPropPage(CFormatContext& context) : CBlocksPropertyPag
 
 bool CGeneralPropPage::OnInitDialog()
 {
-    m_name.ReplaceDlgItem(kName, this);
-    m_kind.ReplaceDlgItem(kKind, this);
-    m_comment.ReplaceDlgItem(kComment, this);
-    m_settingName.ReplaceDlgItem(kSettingName, this);
-    m_kind.SetReadOnly(true);
-    m_comment.LimitText(kCommentLimit);
+    const std::pair<std::unique_ptr<CUnicodeRichEdit>*, int> edits[] = {
+        {&m_name, kName}, {&m_kind, kKind}, {&m_comment, kComment}, {&m_settingName, kSettingName}};
+    for (const auto& [edit, id] : edits) {
+        *edit = std::make_unique<CUnicodeRichEdit>();
+        (*edit)->ReplaceDlgItem(id, this);
+    }
+    m_kind->SetReadOnly(true);
+    m_comment->LimitText(kCommentLimit);
+    m_hidden.clear();
     if (auto* order = ItemAs<QLineEdit>(kOrder))
         order->setReadOnly(true);
     m_chooseText = new QLabel(Unsup::ToQt(MSG_QW_P_CHOOSE_BLOCK.UnicodeStr()), this);
@@ -100,9 +103,18 @@ void CGeneralPropPage::resizeEvent(QResizeEvent* event)
 
 void CGeneralPropPage::ShowControls(bool shown)
 {
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child != m_chooseText)
-            child->setVisible(shown);
+    if (shown) {
+        for (const QPointer<QWidget>& child : m_hidden)
+            if (child)
+                child->show();
+        m_hidden.clear();
+    } else if (m_hidden.empty()) {
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child != m_chooseText && child->isVisibleTo(this)) {
+                m_hidden.emplace_back(child);
+                child->hide();
+            }
+    }
     if (m_chooseText) {
         PlaceChooseText();
         m_chooseText->setVisible(!shown);
@@ -120,7 +132,7 @@ void CGeneralPropPage::Refresh()
     if (!HasWindow())
         return;
     ShowControls(true);
-    m_kind.SetText(KindText(m_context.kinds));
+    m_kind->SetText(KindText(m_context.kinds));
     CBlocksPropertyPage::Refresh();
 }
 
@@ -131,7 +143,7 @@ void CGeneralPropPage::ExchangeData(CDataExchangeExt& dx)
         return;
     const int mode = dx.Mode();
     if (mode == CDataExchangeExt::modeValidate && !IsLocked(PROP_NAME))
-        if (const CMessage* problem = FieldNameProblem(m_name.GetText(), m_context.name, m_context.pageFieldNames))
+        if (const CMessage* problem = FieldNameProblem(m_name->GetText(), m_context.name, m_context.pageFieldNames))
             FailWith(dx, kName, *problem);
     CPropertyMask& common = m_context.uniform;
     DDX_FormatCheck(dx, kReadOnly, m_context.readOnly, common, Bit(PROP_READ_ONLY));
@@ -141,9 +153,9 @@ void CGeneralPropPage::ExchangeData(CDataExchangeExt& dx)
     if (mode == CDataExchangeExt::modeWrite) {
         // A text the fields do not share shows empty: what an earlier
         // selection left in the control must not be read for this one.
-        m_name.SetText(common.Test(PROP_NAME) ? m_context.name : CUnicodeString());
-        m_comment.SetText(common.Test(PROP_COMMENT) ? m_context.comment : CUnicodeString());
-        m_settingName.SetText(common.Test(PROP_SETTING_NAME) ? m_context.settingName : CUnicodeString());
+        m_name->SetText(common.Test(PROP_NAME) ? m_context.name : CUnicodeString());
+        m_comment->SetText(common.Test(PROP_COMMENT) ? m_context.comment : CUnicodeString());
+        m_settingName->SetText(common.Test(PROP_SETTING_NAME) ? m_context.settingName : CUnicodeString());
     }
     CUnicodeString order = m_context.orderText;
     DDX_UnicodeText(dx, kOrder, order);
@@ -152,9 +164,9 @@ void CGeneralPropPage::ExchangeData(CDataExchangeExt& dx)
 void CGeneralPropPage::UpdateControls()
 {
     EnableByProperty(kReadOnly, PROP_READ_ONLY);
-    EnableEdit(m_name, !IsLocked(PROP_NAME));
-    EnableEdit(m_comment, !IsLocked(PROP_COMMENT));
-    EnableEdit(m_settingName, !IsLocked(PROP_SETTING_NAME));
+    EnableEdit(m_name.get(), !IsLocked(PROP_NAME));
+    EnableEdit(m_comment.get(), !IsLocked(PROP_COMMENT));
+    EnableEdit(m_settingName.get(), !IsLocked(PROP_SETTING_NAME));
 }
 
 // ---------------------------------------------------------------- the font dialog

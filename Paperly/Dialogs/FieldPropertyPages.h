@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <memory>
+#include <vector>
+
 class CGeneralPropPage : public CBlocksPropertyPage {
     PAPERLY_PAGE_CLASS_CHAIN(u"CGeneralPropPage", u"CBlocksPropertyPage", u"CNimboPropertyPage", u"CPropertyPageExt")
 public:
@@ -38,11 +41,15 @@ private:
     void ShowControls(bool shown);
     void PlaceChooseText();
 
-    CUnicodeRichEdit m_name;
-    CUnicodeRichEdit m_kind;
-    CUnicodeRichEdit m_comment;
-    CUnicodeRichEdit m_settingName;
+    // Made again with each window: an edit stays tied to its window until
+    // that is gone, and the sheet builds the page again when it reopens.
+    std::unique_ptr<CUnicodeRichEdit> m_name;
+    std::unique_ptr<CUnicodeRichEdit> m_kind;
+    std::unique_ptr<CUnicodeRichEdit> m_comment;
+    std::unique_ptr<CUnicodeRichEdit> m_settingName;
     QPointer<QLabel> m_chooseText;
+    // What the nothing-selected state hid, to be shown again.
+    std::vector<QPointer<QWidget>> m_hidden;
 };
 
 // The non-native font dialog on scalable fonts; Qt's has no colour list.

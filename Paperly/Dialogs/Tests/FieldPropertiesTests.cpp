@@ -161,7 +161,12 @@ TEST(FieldPropertiesPlan, TheSameKindsRefreshAndOtherKindsRebuildWithTheActivePa
 
 // ---------------------------------------------------------------- texts and checks
 
-TEST(FieldPropertiesTexts, KindsNameTheirKindAndAMixNothing)
+namespace {
+// The resource modules are read: the texts are the English module's.
+class FieldPropertiesTexts : public CDialogTest {};
+} // namespace
+
+TEST_F(FieldPropertiesTexts, KindsNameTheirKindAndAMixNothing)
 {
     const struct {
         int kinds;
@@ -171,7 +176,7 @@ TEST(FieldPropertiesTexts, KindsNameTheirKindAndAMixNothing)
         EXPECT_EQ(Text(KindText(c.kinds)), c.text) << c.kinds;
 }
 
-TEST(FieldPropertiesTexts, ANameIsRefusedWhenEmptiedOrTakenByAnotherFieldInAnyCase)
+TEST_F(FieldPropertiesTexts, ANameIsRefusedWhenEmptiedOrTakenByAnotherFieldInAnyCase)
 {
     CStrings names;
     names.Add(u"Total");
@@ -329,7 +334,6 @@ TEST_F(FieldPropertiesSheet, NothingSelectedShowsTheGeneralPageAskingForAFieldWi
     EXPECT_FALSE(sheet->GetOwnButton(1)->isEnabled());
     EXPECT_FALSE(sheet->GetOwnButton(3)->isEnabled());
     EXPECT_TRUE(sheet->GetOwnButton(2)->isEnabled());
-    EXPECT_EQ(Problems(&general), "");
 
     OneTextField(context);
     sheet->UpdatePages();
@@ -337,8 +341,6 @@ TEST_F(FieldPropertiesSheet, NothingSelectedShowsTheGeneralPageAskingForAFieldWi
     EXPECT_FALSE(ask->isVisibleTo(&general));
     EXPECT_TRUE(sheet->GetOwnButton(1)->isEnabled());
     EXPECT_EQ(Text(Edit(&general, CGeneralPropPage::kKind).GetText()), "Text");
-    EXPECT_EQ(Problems(&general), "");
-    EXPECT_EQ(Problems(sheet->findChild<QWidget*>(QStringLiteral("buttons"))), "");
     for (int id : {1, 2, 3}) {
         EXPECT_EQ(sheet->GetOwnButton(id)->size(), QSize(70, 25)) << id;
         EXPECT_EQ(sheet->GetOwnButton(id)->text(), (QStringList{"OK", "Cancel", "Apply"}[id - 1]));
@@ -348,6 +350,25 @@ TEST_F(FieldPropertiesSheet, NothingSelectedShowsTheGeneralPageAskingForAFieldWi
     context.locked = context.seen;
     sheet->UpdatePages();
     EXPECT_FALSE(sheet->GetOwnButton(3)->isEnabled());
+}
+
+TEST_F(FieldPropertiesSheet, EveryPageFitsInBothLanguages)
+{
+    for (int language : {0, 18}) {
+        NObj::SetCurrentLanguageCode(language);
+        sheet.reset();
+        context.Reset();
+        Open();
+        CGeneralPropPage& general = sheet->GetGeneralPage();
+        EXPECT_EQ(Problems(&general), "") << language << " nothing selected";
+        OneTextField(context);
+        sheet->UpdatePages();
+        EXPECT_EQ(Problems(&general), "") << language;
+        EXPECT_EQ(Problems(sheet->findChild<QWidget*>(QStringLiteral("buttons"))), "") << language;
+        EXPECT_EQ(Problems(&Show<CFormatPropPage>(fieldPageFormat)), "") << language;
+        EXPECT_EQ(Problems(&Show<CMarkingPropPage>(fieldPageMarking)), "") << language;
+    }
+    NObj::SetCurrentLanguageCode(0);
 }
 
 TEST_F(FieldPropertiesSheet, TheSameKindsKeepThePagesAndOtherKindsRebuildThemOnTheSamePage)
@@ -460,7 +481,6 @@ TEST_F(FieldPropertiesSheet, TheFormatPageStoresTheAlignmentValuesAndDescribesTh
     Open();
     CFormatPropPage& format = Show<CFormatPropPage>(fieldPageFormat);
     EXPECT_EQ(Text(GetDlgItemUnicodeText(&format, CFormatPropPage::kDescription)), "Arial, 12 pt, Bold");
-    EXPECT_EQ(Problems(&format), "");
     auto* vertical = format.ItemAs<QComboBox>(CFormatPropPage::kVertical);
     const int center = vertical->findText(QStringLiteral("Center"));
     ASSERT_GE(center, 0);
@@ -515,7 +535,6 @@ TEST_F(FieldPropertiesSheet, TheMarkingPageEnablesCountsByTheirSwitchesAndRefuse
     context.uniform.Clear(PROP_HAS_CELLS_MARKING);
     Open();
     CMarkingPropPage& marking = Show<CMarkingPropPage>(fieldPageMarking);
-    EXPECT_EQ(Problems(&marking), "");
     EXPECT_FALSE(marking.Item(CMarkingPropPage::kCells)->isEnabled());
     EXPECT_FALSE(marking.Item(CMarkingPropPage::kRows)->isEnabled());
     marking.ItemAs<QAbstractButton>(CMarkingPropPage::kMarked)->click();
