@@ -10,6 +10,7 @@
 #include "InsertPagesDialog.h"
 #include "NewFormDialog.h"
 #include "NewVersionDialog.h"
+#include "OptionsSheets.h"
 #include "PageDialogs.h"
 #include "PageProperties.h"
 #include "ReminderDialog.h"
@@ -182,6 +183,8 @@ public:
         CAboutDialog dialog(MainWindow());
         dialog.DoModal();
     }
+    bool HasOptionSheet(int id) const override { return IsOptionSheetCommand(id); }
+    bool OptionSheet(int id) override { return RunOptionSheet(id); }
 
 private:
     // The document template's filter name.
