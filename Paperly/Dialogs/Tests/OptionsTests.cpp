@@ -472,14 +472,26 @@ TEST_F(OptionSheets, EveryPageFitsInBothLanguages)
     } languages[] = {{0, "Update frequency", "days"}, {18, "Naujinimo dažnumas", "d."}};
     for (const auto& l : languages) {
         NObj::SetCurrentLanguageCode(l.language);
+        const QString suffix = l.language ? QStringLiteral("lt") : QStringLiteral("en");
         RunOptions([&](CFormOptionsSheet& sheet, CGeneralPage& page) {
             EXPECT_DIALOG_FITS(&page);
+            // Every colour's name shows whole, beside the list's scroll bar.
+            auto* list = page.ItemAs<QListWidget>(CGeneralPage::kColorList);
+            const int room = list->width() - 2 * list->frameWidth() -
+                             list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+            for (int i = 0; i < list->count(); i++)
+                EXPECT_LE(list->fontMetrics().horizontalAdvance(list->item(i)->text()) + 4, room)
+                    << list->item(i)->text().toStdString();
+            // The sheet as the user sees it, beside the templates' pictures.
+            EXPECT_TRUE(sheet.grab().save(QStringLiteral(TEST_OUTPUT_DIR "/Options.%1.png").arg(suffix)));
             sheet.PressButton(IDCANCEL);
         });
         for (const char16_t* name : {u"CPrintPage", u"CUpdatePage", u"CDocumentPanePage"}) {
             GetShellSettings().LastSettingsPage = name;
             RunSettings([&](CFormSettingsSheet& sheet) {
                 EXPECT_DIALOG_FITS(sheet.ActivePage());
+                const QString file = QStringLiteral(TEST_OUTPUT_DIR "/Settings.%1.%2.png");
+                EXPECT_TRUE(sheet.grab().save(file.arg(Unsup::ToQt(name), suffix)));
                 if (auto* update = dynamic_cast<CUpdatePage*>(sheet.ActivePage())) {
                     EXPECT_EQ(update->ItemAs<QLabel>(CUpdatePage::kFrequency)->text().toStdString(), l.frequency);
                     EXPECT_EQ(update->ItemAs<QLabel>(CUpdatePage::kDays)->text().toStdString(), l.days);
