@@ -11,13 +11,16 @@
 #include "OptionsControls.h"
 #include "OptionsSheets.h"
 
+#include "AppCommandSite.h"
 #include "FormDialogs.h"
+#include "PaperlyApp.h"
 #include "NimboApp.h"
 #include "ShellSettings.h"
 
 #include "SystemSeam.h"
 
 #include "Automation/DateSerial.h"
+#include "Wnd/FrameWindow.h"
 #include "Wnd/SystemMetrics.h"
 
 #include <QAbstractButton>
@@ -524,6 +527,55 @@ TEST_F(OptionSheets, TheApplicationsOptionAndSettingsCommandsRunTheSheets)
         EXPECT_EQ(GetFormDialogs().OptionSheet(c.id), c.confirmed) << c.id;
     }
     Dialogs::RemoveDialogs();
+}
+
+// The command as the main frame runs it: the settings are saved and every
+// window hears of them after OK, neither after Cancel.
+TEST_F(OptionSheets, TheOptionsCommandSavesAndTellsTheWindowsAfterOkOnly)
+{
+    struct CListener : Wnd::FrameWindow {
+        bool event(QEvent* event) override
+        {
+            if (event->type() == ShellSettingsEventType())
+                ++received;
+            return Wnd::FrameWindow::event(event);
+        }
+        int received = 0;
+    };
+    auto frame = std::make_unique<CListener>();
+    app->SetMainWindow(frame.get());
+    CPaperlyApp program;
+    CPaperlyAppCommandSite site(program);
+    CAppCommands commands(site);
+    EXPECT_FALSE(commands.IsEnabled(40007));
+    Dialogs::InstallDialogs();
+    EXPECT_TRUE(commands.IsEnabled(40007));
+    EXPECT_TRUE(commands.IsEnabled(40169));
+
+    ShellSettings& settings = GetShellSettings();
+    const auto stored = [] {
+        return NObj::CSetup<int>(u"Shell\\Options\\Image", u"BorderThickness", -1, NObj::stUserApplication).Get();
+    };
+    const struct {
+        int button;
+        int inMemory, inRegistry, received;
+    } cases[] = {{IDCANCEL, 2, -1, 0}, {IDOK, 3, 3, 1}};
+    for (const auto& c : cases) {
+        settings.BorderThickness = 2;
+        Later([&] {
+            auto* sheet = dynamic_cast<CFormOptionsSheet*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            auto* page = dynamic_cast<CGeneralPage*>(sheet->ActivePage());
+            Wnd::SetCurSel(page->ItemAs<QComboBox>(CGeneralPage::kFrameWidth), 2);
+            sheet->PressButton(c.button);
+        });
+        commands.Run(40007);
+        EXPECT_EQ(settings.BorderThickness, c.inMemory) << c.button;
+        EXPECT_EQ(stored(), c.inRegistry) << c.button;
+        EXPECT_EQ(frame->received, c.received) << c.button;
+    }
+    Dialogs::RemoveDialogs();
+    app->SetMainWindow(nullptr);
 }
 
 } // namespace
