@@ -472,7 +472,10 @@ TEST_F(OptionSheets, EveryPageFitsInBothLanguages)
         int language;
         const char* frequency;
         const char* days;
-    } languages[] = {{0, "Update frequency", "days"}, {18, "Naujinimo dažnumas", "d."}};
+        const char* automatic;
+        const char* mode;
+    } languages[] = {{0, "Update frequency", "days", "Automatic check for updates", "Update mode"},
+                     {18, "Naujinimo dažnumas", "d.", "Automatiškai tikrinti naujinius", "Naujinimo režimas"}};
     for (const auto& l : languages) {
         NObj::SetCurrentLanguageCode(l.language);
         const QString suffix = l.language ? QStringLiteral("lt") : QStringLiteral("en");
@@ -498,6 +501,9 @@ TEST_F(OptionSheets, EveryPageFitsInBothLanguages)
                 if (auto* update = dynamic_cast<CUpdatePage*>(sheet.ActivePage())) {
                     EXPECT_EQ(update->ItemAs<QLabel>(CUpdatePage::kFrequency)->text().toStdString(), l.frequency);
                     EXPECT_EQ(update->ItemAs<QLabel>(CUpdatePage::kDays)->text().toStdString(), l.days);
+                    EXPECT_EQ(update->ItemAs<QAbstractButton>(CUpdatePage::kAutomatic)->text().toStdString(),
+                              l.automatic);
+                    EXPECT_EQ(update->ItemAs<QLabel>(CUpdatePage::kMode)->text().toStdString(), l.mode);
                 }
                 sheet.PressButton(IDCANCEL);
             });
