@@ -11,6 +11,7 @@
 #include "InsertPagesDialog.h"
 #include "NewFormDialog.h"
 #include "NewVersionDialog.h"
+#include "OptionsSheets.h"
 #include "PageDialogs.h"
 #include "PageProperties.h"
 #include "ReminderDialog.h"
@@ -225,6 +226,8 @@ public:
         CAboutDialog dialog(MainWindow());
         dialog.DoModal();
     }
+    bool HasOptionSheet(int id) const override { return IsOptionSheetCommand(id); }
+    bool OptionSheet(int id) override { return RunOptionSheet(id); }
 
 private:
     // The document template's filter name.

@@ -408,15 +408,14 @@ void CPaperlyAppCommandSite::ShowAbout()
     GetFormDialogs().About();
 }
 
-bool CPaperlyAppCommandSite::RunSheet(int)
+bool CPaperlyAppCommandSite::RunSheet(int id)
 {
-    // The options and settings sheets are not built yet.
-    return false;
+    return GetFormDialogs().OptionSheet(id);
 }
 
-bool CPaperlyAppCommandSite::HasSheet(int)
+bool CPaperlyAppCommandSite::HasSheet(int id)
 {
-    return false;
+    return GetFormDialogs().HasOptionSheet(id);
 }
 
 bool CPaperlyAppCommandSite::ScanImage(CUnicodeString& path)

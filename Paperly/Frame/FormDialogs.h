@@ -109,6 +109,10 @@ public:
     }
     virtual bool SavePackage(const NObj::CUnicodeString& /*proposed*/, NObj::CUnicodeString& /*path*/) { return false; }
     virtual void About() {}
+    // The options (40007) or settings (40169) sheet; false when cancelled
+    // or when none is installed.
+    virtual bool HasOptionSheet(int /*id*/) const { return false; }
+    virtual bool OptionSheet(int /*id*/) { return false; }
 };
 
 // The installed dialogs, or the default ones.
