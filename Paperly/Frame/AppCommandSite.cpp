@@ -20,8 +20,6 @@
 
 #include "Wnd/Application.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QWidget>
 
 using NObj::CArray;
@@ -513,22 +511,4 @@ bool CPaperlyAppCommandSite::UpdateCheckRunning()
 void CPaperlyAppCommandSite::StartUpdateCheck()
 {
     m_app.RestartUpdateCheck();
-}
-
-// ---------------------------------------------------------------- the shell settings' event
-
-int ShellSettingsEventType()
-{
-    static const int type = QEvent::registerEventType();
-    return type;
-}
-
-void BroadcastShellSettingsUpdate(QWidget* window)
-{
-    if (!window)
-        return;
-    QEvent event{QEvent::Type(ShellSettingsEventType())};
-    QCoreApplication::sendEvent(window, &event);
-    for (QWidget* child : window->findChildren<QWidget*>())
-        QCoreApplication::sendEvent(child, &event);
 }

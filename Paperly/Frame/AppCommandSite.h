@@ -4,6 +4,7 @@
 // window layer's services.
 
 #include "AppCommands.h"
+#include "ShellSettingsEvent.h"
 
 #include <memory>
 
@@ -108,9 +109,3 @@ private:
     std::unique_ptr<CPaperlyDocCommands> m_document;
     CPaperlyDoc* m_adapted = nullptr;
 };
-
-// The registered "WMF_UPDATESHELLSETTINGS": an event that every window of
-// the main frame receives after the options or settings were confirmed.
-int ShellSettingsEventType();
-// Sent to the window and all its descendants.
-void BroadcastShellSettingsUpdate(class QWidget* window);

@@ -5,6 +5,7 @@
 #include "FormDialogs.h"
 #include "FormViewRules.h"
 #include "PaperlyDoc.h"
+#include "ShellSettingsEvent.h"
 
 #include "BoxPresentations.h"
 #include "BoxTools.h"
@@ -485,6 +486,10 @@ void CPaperlyView::OnModified(IImageDocument* document)
 
 bool CPaperlyView::event(QEvent* event)
 {
+    if (event->type() == ShellSettingsEventType()) {
+        OnSettingsChanged();
+        return true;
+    }
     // Tab moves between fields before the focus chain sees it.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -140,5 +140,7 @@ void CPaperlyView::OnSettingsChanged()
 {
     if (CBoxPresentations* boxes = GetPresentations())
         boxes->ApplySettings();
-    LoadZoomSettings();
+    // The reloaded zoom is shown at once, not at the next resize.
+    if (HasImageDocument())
+        UpdateZoom();
 }

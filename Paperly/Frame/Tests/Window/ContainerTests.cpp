@@ -3,6 +3,7 @@
 #include "ContainerView.h"
 #include "TreeDataCtrl.h"
 #include "BoxPresentations.h"
+#include "ShellSettingsEvent.h"
 
 #include <QTest>
 
@@ -103,6 +104,21 @@ TEST_F(Container, TheErrorListShowsOnlyWhileTheLastRefillFoundErrors)
     EXPECT_TRUE(view->ErrorList().isHidden());
     view->RefreshErrorList();
     EXPECT_FALSE(view->ErrorList().isHidden());
+}
+
+TEST_F(Container, TheSettingsEventReachesTheFormViewInside)
+{
+    auto* form = dynamic_cast<CPaperlyView*>(view->FormView());
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->GetLayout(), nullptr);
+    CBoxPresentation* box = form->FindPresentation(FindBlockByName(form->GetLayout()->GetBlocks(), NObj::CUnicodeString(u"Note")));
+    ASSERT_NE(box, nullptr);
+    box->SetSelected(false);
+    const int thickness = GetShellSettings().BorderThickness;
+    GetShellSettings().BorderThickness = thickness + 5;
+    BroadcastShellSettingsUpdate(frame);
+    EXPECT_EQ(box->GetPenWidth(), thickness + 5);
+    GetShellSettings().BorderThickness = thickness;
 }
 
 TEST_F(Container, TabsFollowThePagesAndNavigationFollowsItsRules)

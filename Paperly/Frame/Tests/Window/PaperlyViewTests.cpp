@@ -27,6 +27,7 @@
 #include "Layout.h"
 #include "ResourceInfo.h"
 #include "ShellSettings.h"
+#include "ShellSettingsEvent.h"
 #include "Undo.h"
 
 #include <QApplication>
@@ -682,6 +683,62 @@ TEST_F(FormView, ZoomChoicesSetTheScaleMarkThemselvesAndReachTheZoomBox)
     ClickOn(u"Name");
     view->QueryComboTarget(ID_ZOOM_BOX, enable);
     EXPECT_FALSE(enable);
+}
+
+// ---------------------------------------------------------------- settings refresh
+
+TEST_F(FormView, ConfirmedSettingsReachTheFieldFramesAndTheZoom)
+{
+    // The colour a field's frame takes in each mode.
+    struct Case {
+        const char* name;
+        int mode;
+        NObj::COLORREF ShellSettings::* colour;
+    };
+    const Case cases[] = {
+        {"filling, a plain field", CFormFile::modeFilling, &ShellSettings::NormalBlockColor},
+        {"design, a text field", CFormFile::modeDefinition, &ShellSettings::TextBlockColor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetShellSettings().Load();
+        GetShellSettings().BorderThickness = 2;
+        BuildForm(false, c.mode);
+        const int oldPercent = view->GetZoom().GetZoomPercent();
+        const NObj::COLORREF oldColour = GetShellSettings().*c.colour;
+        const QColor newColour(0x12, 0x9A, 0x56);
+        // The colour on the left edge of the name's frame and how many pixels
+        // across it is, in the painted view.
+        auto leftEdge = [&] {
+            view->EnsureVisible(Box(u"Name"));
+            const NObj::CPoint left = view->ImageToView(NObj::CPoint(Row(0).left, (Row(0).top + Row(0).bottom) / 2));
+            const NObj::CPoint scroll = view->GetScrollPosition();
+            const QImage shot = view->viewport()->grab().toImage();
+            const QPoint edge(left.x - scroll.x, left.y - scroll.y);
+            const QColor colour = shot.pixelColor(edge);
+            int width = 0;
+            for (int dx = -15; dx <= 15; ++dx)
+                width += shot.pixelColor(edge + QPoint(dx, 0)) == colour;
+            return std::make_pair(colour, width);
+        };
+        EXPECT_EQ(leftEdge(), std::make_pair(ColorRefToQt(oldColour), 2));
+
+        // What the options sheet leaves in the settings: the boxes keep their
+        // width and the view its zoom until the event.
+        GetShellSettings().*c.colour = NObj::COLORREF(newColour.red() | newColour.green() << 8 | newColour.blue() << 16);
+        GetShellSettings().BorderThickness = 8;
+        GetShellSettings().ScaleType = 0;
+        GetShellSettings().Scale = oldPercent + 50;
+        EXPECT_EQ(Box(u"Name")->GetPenWidth(), 2);
+        EXPECT_EQ(view->GetZoom().GetZoomPercent(), oldPercent);
+
+        const int oldRange = view->verticalScrollBar()->maximum();
+        BroadcastShellSettingsUpdate(frame);
+        EXPECT_EQ(leftEdge(), std::make_pair(newColour, 8));
+        EXPECT_EQ(view->GetZoom().GetZoomPercent(), oldPercent + 50);
+        // The larger page can be scrolled to its end.
+        EXPECT_GT(view->verticalScrollBar()->maximum(), oldRange);
+    }
 }
 
 // ---------------------------------------------------------------- formatting
