@@ -114,7 +114,7 @@ TEST_F(BatchRun, APrintGoesToThePdfPrinterWithoutADisplay)
     const CProgramResult run = Run({"/print", "-form:" + form, "-data:" + data});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(Log(), kStart + Parsing("/print -form:" + form + " -data:" + data) + kLoadForm + kFormLoaded +
-                         kDataLoaded + "\t\tWARNING: The deposit is below the usual 20,00.\r\n"
+                         kDataLoaded + kCheck + "\t\tWARNING: The deposit is below the usual 20,00.\r\n"
                          "\t\tERROR: The field must be filled in.\r\n\t Preparing for printing: \r\n\t The document was sent to the printer. \r\n" +
                          kEnd);
     const std::string printed = ReadBytes("out/Printed.pdf");
