@@ -49,6 +49,7 @@ public:
     void BuildPageTreeFromDocumentTree() override { RebuildDocumentPane(); }
     void StorePageTree() override { m_doc.storePageTree(); }
     void UpdateRenderSystem() override { m_doc.renewRenderSystem(); }
+    void ReleaseRenderSystem() override { m_doc.m_renderSystem.reset(); }
     void SetSignatureState(int state) override
     {
         if (IFormView* view = m_doc.GetFormView())

@@ -120,6 +120,8 @@ protected:
     // Pages of the given pixel sizes at 300 dpi, filling mode on the first.
     void PagesOfSizes(const std::vector<NObj::CSize>& sizes)
     {
+        // The renderer of a form built before goes first: its boxes are that form's.
+        doc->DeleteContents();
         BuildForm();
         CFormFile& form = doc->GetFormFile();
         for (int i = 0; i < form.GetDocumentPages().Size() && i < int(sizes.size()); ++i)
