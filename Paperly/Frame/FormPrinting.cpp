@@ -189,7 +189,16 @@ bool PrintForm(CDocumentCore& document, TPrintStart start, QWidget* parent)
 {
     CFormPrinter printer(document, start, parent);
     Wnd::PrintInfo info;
-    return Wnd::RunPrintJob(printer, info, JobName(document));
+    switch (Wnd::RunPrintJob(printer, info, JobName(document))) {
+    case Wnd::PrintResult::Printed:
+        return true;
+    case Wnd::PrintResult::Failed:
+        NObj::MessageBoxW(FromQt(Wnd::LoadString(kCannotStartJob)).Ptr(), NObj::mbOk);
+        return false;
+    case Wnd::PrintResult::Cancelled:
+        break;
+    }
+    return false;
 }
 
 bool PrintFormInBatch(CDocumentCore& document)
@@ -213,8 +222,15 @@ bool PrintFormInBatch(CDocumentCore& document)
         return false;
     }
     CFormPrinter printer(document, psBatch, nullptr);
-    if (!Wnd::RunPrintJob(printer, info, name))
+    switch (Wnd::RunPrintJob(printer, info, name)) {
+    case Wnd::PrintResult::Printed:
+        break;
+    case Wnd::PrintResult::Failed:
+        WriteToLog(QW_MSG_ERROR.UnicodeStr() + FromQt(Wnd::LoadString(kCannotStartJob)) + kLineEnd);
         return false;
+    case Wnd::PrintResult::Cancelled:
+        return false;
+    }
     WriteToLog(QW_MSG_PRINT.UnicodeStr());
     return true;
 }

@@ -185,15 +185,15 @@ bool PrintInfo::DoPrintDialog(QWidget* parent)
     return true;
 }
 
-bool RunPrintJob(PrintClient& client, PrintInfo& info, const QString& documentName)
+PrintResult RunPrintJob(PrintClient& client, PrintInfo& info, const QString& documentName)
 {
     if (!client.OnPreparePrinting(info) || !info.printer)
-        return false;
+        return PrintResult::Cancelled;
     QPrinter& printer = *info.printer;
     printer.setDocName(documentName);
     const QString target = printer.outputFileName();
     if (target.isEmpty())
-        return PrintPages(client, info, printer);
+        return PrintPages(client, info, printer) ? PrintResult::Printed : PrintResult::Failed;
     // A file is written beside its place and put there whole.
     const QString part = target + QLatin1String(".part");
     printer.setOutputFileName(part);
@@ -211,9 +211,9 @@ bool RunPrintJob(PrintClient& client, PrintInfo& info, const QString& documentNa
         std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString(), error);
     if (!printed || error) {
         QFile::remove(part);
-        return false;
+        return PrintResult::Failed;
     }
-    return true;
+    return PrintResult::Printed;
 }
 
 bool CanStartPrintJob(const QPrinter& printer, const QString& documentName)

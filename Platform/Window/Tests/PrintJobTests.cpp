@@ -117,7 +117,7 @@ TEST_F(PrintJob, EachSheetTakesThePaperSetBeforeItAndStartsAtItsCorner)
     CPagesClient client;
     client.papers = {{QPageSize::A4, 1}, {QPageSize::A3, 2}, {QPageSize::A5, 1}};
     PrintInfo info;
-    ASSERT_TRUE(RunPrintJob(client, info, "Job"));
+    ASSERT_EQ(RunPrintJob(client, info, "Job"), PrintResult::Printed);
     EXPECT_EQ(client.offsets, (std::vector<int>{0, 0, 0}));
     const QString pdf = QString::fromLatin1(Read(path));
     ASSERT_TRUE(pdf.startsWith("%PDF"));
@@ -147,7 +147,7 @@ TEST_F(PrintJob, AJobThatFailsLeavesTheOldFileAsItWas)
     qputenv(kPrinterVariable, ("pdf:" + QString(TEST_OUTPUT_DIR) + "/missing/Job.pdf").toUtf8());
     client.failingPage = 0;
     PrintInfo elsewhere;
-    EXPECT_FALSE(RunPrintJob(client, elsewhere, "Job"));
+    EXPECT_EQ(RunPrintJob(client, elsewhere, "Job"), PrintResult::Failed);
 }
 
 } // namespace

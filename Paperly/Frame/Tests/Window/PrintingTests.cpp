@@ -279,6 +279,20 @@ TEST_F(Printing, BatchPrintingWritesItsLinesAroundTheJob)
     EXPECT_EQ(PageSizes(pdf), std::vector<std::string>{"595 x 842"});
 }
 
+TEST_F(Printing, AJobThatCannotStartIsToldAndLogged)
+{
+    OpenSampleWithData();
+    UsePrinter("pdf:" + Path("missing/Printed.pdf"));
+    log.clear();
+    EXPECT_FALSE(PrintFormInBatch(*doc));
+    EXPECT_TRUE(log.ends_with("\t Preparing for printing: \r\n\t\t ERROR: Could not start print job.\r\n")) << log;
+
+    GetShellSettings().PrintMode = 1;
+    EXPECT_FALSE(PrintForm(*doc, psDirect, nullptr));
+    EXPECT_EQ(messages.texts, std::vector<std::u16string>{u"Could not start print job."});
+    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+}
+
 TEST_F(Printing, ANoToTheCheckQuestionPrintsNothing)
 {
     OpenSampleWithData();

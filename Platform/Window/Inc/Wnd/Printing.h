@@ -85,11 +85,12 @@ public:
 // preview paints through it as often as it needs.
 bool PrintPages(PrintClient& client, PrintInfo& info, QPrinter& printer);
 
+enum class PrintResult { Printed, Cancelled, Failed };
 // The job on the chosen printer under the document name: the pages of the
-// range, each prepared before its sheet starts. False when nothing was
-// printed (cancelled, or the job could not start); an exception while a
-// page prints aborts the job and passes on.
-bool RunPrintJob(PrintClient& client, PrintInfo& info, const QString& documentName);
+// range, each prepared before its sheet starts. Cancelled when preparing
+// refused, Failed when the job could not start or finish; an exception
+// while a page prints aborts the job and passes on.
+PrintResult RunPrintJob(PrintClient& client, PrintInfo& info, const QString& documentName);
 // Whether a job can start on the printer: a trial that prints nothing.
 bool CanStartPrintJob(const QPrinter& printer, const QString& documentName);
 
