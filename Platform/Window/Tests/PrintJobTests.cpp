@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -65,7 +66,8 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(TEST_OUTPUT_DIR);
-        path = QString(TEST_OUTPUT_DIR) + "/Job.pdf";
+        // A file of each test's own: the tests may run side by side.
+        path = QString(TEST_OUTPUT_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf";
         QFile::remove(path);
         qputenv(kPrinterVariable, ("pdf:" + path).toUtf8());
     }
@@ -144,7 +146,7 @@ TEST_F(PrintJob, AJobThatFailsLeavesTheOldFileAsItWas)
     EXPECT_FALSE(QFile::exists(path + ".part"));
 
     // A folder that is not there: the job cannot start.
-    qputenv(kPrinterVariable, ("pdf:" + QString(TEST_OUTPUT_DIR) + "/missing/Job.pdf").toUtf8());
+    qputenv(kPrinterVariable, ("pdf:" + QString(TEST_OUTPUT_DIR) + "/missing/" + QFileInfo(path).fileName()).toUtf8());
     client.failingPage = 0;
     PrintInfo elsewhere;
     EXPECT_EQ(RunPrintJob(client, elsewhere, "Job"), PrintResult::Failed);

@@ -371,4 +371,14 @@ TEST_F(Printing, ThePreviewAsksTheCheckQuestionOnce)
     frame->hide();
 }
 
+
+TEST_F(Printing, APreviewWithoutAFrameIsACommandThatFailed)
+{
+    PagesOfSizes({});
+    QWidget alone;
+    ShowPrintPreview(*doc, alone);
+    EXPECT_EQ(FindPrintPreview(alone), nullptr);
+    EXPECT_EQ(messages.texts, std::vector<std::u16string>{u"Command failed."});
+}
+
 } // namespace
