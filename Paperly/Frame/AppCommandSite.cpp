@@ -19,6 +19,7 @@
 #include "FileSystem.h"
 
 #include "Wnd/Application.h"
+#include "Wnd/Printing.h"
 
 #include <QWidget>
 
@@ -187,7 +188,8 @@ void CPaperlyDocCommands::RunCommand(int id)
     case ID_PRINT:
     case ID_PRINT_DIRECT:
     case ID_PRINT_PREVIEW:
-        // The container view does not print yet.
+        if (IContainerView* container = m_doc.GetContainerView())
+            container->RunPrintCommand(id);
         return;
     default:
         NOBJ_ASSERT(false);
@@ -317,8 +319,11 @@ void CPaperlyAppCommandSite::WindowLibraryCommand(int id)
     case ID_CONTEXT_HELP:
         HtmlWinHelp(MainWindow(), 0, helpIndex);
         return;
+    case ID_PRINT_SETUP:
+        Wnd::DoPrintSetup(MainWindow());
+        return;
     default:
-        // Print set-up: no printer dialog yet.
+        NOBJ_ASSERT(false);
         return;
     }
 }

@@ -158,12 +158,6 @@ bool CAppCommands::IsEnabled(int id)
     if (NeedsDocument(id) && !m_site.Document())
         return false;
     switch (id) {
-    case ID_PRINT_SETUP:
-    case ID_PRINT:
-    case ID_PRINT_DIRECT:
-    case ID_PRINT_PREVIEW:
-        // Neither the window layer nor the container view prints yet.
-        return false;
     case ID_OPTIONS:
     case ID_SETTINGS:
         return m_site.HasSheet(id);

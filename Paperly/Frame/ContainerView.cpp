@@ -3,6 +3,8 @@
 #include "DocumentPageTree.h"
 #include "DocumentRules.h"
 #include "FormDialogs.h"
+#include "FormPreview.h"
+#include "FormPrinting.h"
 #include "PageNavigation.h"
 #include "PageTreeModel.h"
 #include "PaperlyDoc.h"
@@ -116,6 +118,22 @@ CTreeDataCtrl& CContainerView::Tree()
 CPageTreeModel& CContainerView::GetPageTree()
 {
     return Tree().Model();
+}
+
+void CContainerView::RunPrintCommand(int command)
+{
+    CPaperlyDoc* doc = document();
+    if (!doc)
+        return;
+    constexpr int kPrintDirect = 57608, kPrintPreview = 57609;
+    if (command == kPrintPreview) {
+        ShowPrintPreview(*doc, *this);
+        return;
+    }
+    PrintForm(*doc, command == kPrintDirect ? psDirect : psDialog, this);
+    viewport()->update();
+    if (m_formView)
+        m_formView->viewport()->update();
 }
 
 CPaperlyDoc* CContainerView::document() const

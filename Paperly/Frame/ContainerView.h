@@ -37,6 +37,7 @@ public:
     void ShowErrorList(bool show) override;
     void RebuildDocumentPane() override;
     CPageTreeModel& GetPageTree() override;
+    void RunPrintCommand(int command) override;
 
     void ShowDocumentPane(bool show);
     void RecalcLayout();

@@ -99,6 +99,8 @@ bool CDocumentCore::OpenFormFile(const CUnicodeString& path, bool refusePictures
 
 void CDocumentCore::DeleteContents()
 {
+    // The renderer's boxes refer to the form's fields.
+    Views().ReleaseRenderSystem();
     m_form.Clear();
     SetTitle(Views().DefaultTitle());
     UpdateRenderSystem();

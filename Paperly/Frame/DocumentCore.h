@@ -36,6 +36,8 @@ public:
     virtual void StorePageTree() {}
     // The renderer of the current page made again, and the form view told.
     virtual void UpdateRenderSystem() {}
+    // The renderer dropped before the pages it shows go.
+    virtual void ReleaseRenderSystem() {}
     virtual void SetSignatureState(int /*state*/) {}
     virtual void DestroyActiveEditor() {}
     // After a document opened: the find dialog and the field properties.

@@ -32,4 +32,7 @@ public:
     virtual void RebuildDocumentPane() = 0;
     // The model behind the document pane's page tree.
     virtual CPageTreeModel& GetPageTree() = 0;
+    // 57607 prints through the print dialog, 57608 on the default printer,
+    // 57609 opens the print preview.
+    virtual void RunPrintCommand(int command) = 0;
 };

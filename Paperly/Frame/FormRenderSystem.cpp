@@ -1,6 +1,7 @@
 #include "FormRenderSystem.h"
 
 #include "DocumentCore.h"
+#include "DocumentRules.h"
 #include "FormPresentations.h"
 #include "RenderView.h"
 
@@ -152,6 +153,23 @@ void CFormRenderSystem::drawText(Wnd::Dc& dc, IBlock* block)
     DrawBlockText(dc, factor.Numerator32(), factor.Denominator32(), format, ScaleRect(block->GetBoundRect()), value,
                   0, 0, true);
     dc.SetTextColor(Qt::black);
+}
+
+bool FormPageOf(CFormFile& form, int page, CPageDef*& pageDef, ILayout*& layout)
+{
+    pageDef = nullptr;
+    layout = nullptr;
+    if (page < 0 || page >= GetPageCount(form))
+        return false;
+    if (form.GetMode() == CFormFile::modeFilling) {
+        CDocumentPage& documentPage = form.GetDocumentPage(page);
+        pageDef = &form.GetPageDef(documentPage.GetPageDefIndex());
+        layout = documentPage.GetLayout();
+    } else {
+        pageDef = &form.GetPageDef(page);
+        layout = pageDef->GetLayout();
+    }
+    return true;
 }
 
 const CPageDef* CFormRenderSystem::drawnPageDef() const

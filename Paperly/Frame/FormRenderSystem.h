@@ -11,7 +11,12 @@
 
 extern NObj::CMessage MSG_QW_FORM_CONTAINS_ERROR;
 
+class CFormFile;
 class CPageDef;
+
+// The zero-based page's definition and layout as the mode shows the pages
+// (document pages while filling, else page definitions); false for no page.
+bool FormPageOf(CFormFile& form, int page, CPageDef*& pageDef, ILayout*& layout);
 
 // Where the watermark goes on the page rectangle at the render scale: the
 // text centred on its baseline in the page less its left fifteenth, clipped

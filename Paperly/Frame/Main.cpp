@@ -1,6 +1,7 @@
 // The program Paperly: its application object, its version block and its entry.
 
 #include "DialogSeams.h"
+#include "FormPrinting.h"
 #include "PaperlyApp.h"
 #include "ProgramEntry.h"
 #include "ProgramWindows.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
 {
     // Without a display only the batch commands run, as before.
     CProgramWindows windows;
+    InstallBatchPrinting();
     if (CMainWindowSide::DisplayAvailable()) {
         SetAppWindows(&windows);
         Dialogs::InstallDialogs();

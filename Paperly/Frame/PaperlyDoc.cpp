@@ -49,6 +49,7 @@ public:
     void BuildPageTreeFromDocumentTree() override { RebuildDocumentPane(); }
     void StorePageTree() override { m_doc.storePageTree(); }
     void UpdateRenderSystem() override { m_doc.renewRenderSystem(); }
+    void ReleaseRenderSystem() override { m_doc.m_renderSystem.reset(); }
     void SetSignatureState(int state) override
     {
         if (IFormView* view = m_doc.GetFormView())
@@ -165,21 +166,8 @@ IFormView* CPaperlyDoc::GetFormView() const
 
 bool CPaperlyDoc::currentPage(CPageDef*& pageDef, ILayout*& layout)
 {
-    pageDef = nullptr;
-    layout = nullptr;
     CFormFile& form = GetFormFile();
-    const int page = form.GetCurrentPage();
-    if (page == -1)
-        return false;
-    if (form.GetMode() == CFormFile::modeDefinition) {
-        pageDef = &form.GetPageDef(page);
-        layout = pageDef->GetLayout();
-    } else {
-        CDocumentPage& documentPage = form.GetDocumentPage(page);
-        pageDef = &form.GetPageDef(documentPage.GetPageDefIndex());
-        layout = documentPage.GetLayout();
-    }
-    return true;
+    return FormPageOf(form, form.GetCurrentPage(), pageDef, layout);
 }
 
 CRenderSystem* CPaperlyDoc::CreateRenderSystem()

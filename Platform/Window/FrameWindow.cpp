@@ -179,6 +179,30 @@ void FrameWindow::SetView(View* view)
     SetActiveView(view);
 }
 
+void FrameWindow::ShowInViewPlace(QWidget* widget)
+{
+    delete RestoreViewPlace();
+    m_placeWidget = widget;
+    widget->setParent(m_content);
+    if (m_viewWidget)
+        m_viewWidget->hide();
+    m_layout->addWidget(widget, 1);
+    widget->show();
+}
+
+QWidget* FrameWindow::RestoreViewPlace()
+{
+    QWidget* widget = m_placeWidget.data();
+    m_placeWidget = nullptr;
+    if (widget) {
+        m_layout->removeWidget(widget);
+        widget->hide();
+    }
+    if (m_viewWidget)
+        m_viewWidget->show();
+    return widget;
+}
+
 View* FrameWindow::GetActiveView() const
 {
     return m_activeView.data();

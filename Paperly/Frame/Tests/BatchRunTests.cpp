@@ -46,6 +46,8 @@ protected:
         CProgramFolder::SetUp();
         AddBuiltModules();
         m_environment["PAPERLY_COMMON_APPDATA"] = std::string(PROGRAM_DIR) + "/Samples/Common";
+        // Whatever printers the machine has.
+        m_environment["PAPERLY_PRINTER"] = "no such printer";
     }
     std::string Log() const { return LogText(ReadBytes("config/Quorvel/PaperlyBrisk/LogFile.log")); }
 };
@@ -101,6 +103,23 @@ TEST_F(BatchRun, EachFailureIsLoggedAndEndsWithItsCode)
         EXPECT_EQ(Log(), kStart + Parsing(c.command + " -form:" + c.formPath + " -data:" + c.dataPath) +
                              c.afterParsing + kEnd);
     }
+}
+
+TEST_F(BatchRun, APrintGoesToThePdfPrinterWithoutADisplay)
+{
+    const std::string samples = std::string(PROGRAM_DIR) + "/Samples/";
+    const std::string form = samples + "Sample.mptd", data = samples + "Sample.qwdata";
+    std::filesystem::create_directories(Path("out"));
+    m_environment["PAPERLY_PRINTER"] = "pdf:" + Path("out/Printed.pdf");
+    const CProgramResult run = Run({"/print", "-form:" + form, "-data:" + data});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Log(), kStart + Parsing("/print -form:" + form + " -data:" + data) + kLoadForm + kFormLoaded +
+                         kDataLoaded + kCheck + "\t\tWARNING: The deposit is below the usual 20,00.\r\n"
+                         "\t\tERROR: The field must be filled in.\r\n\t Preparing for printing: \r\n\t The document was sent to the printer. \r\n" +
+                         kEnd);
+    const std::string printed = ReadBytes("out/Printed.pdf");
+    EXPECT_EQ(printed.substr(0, 5), "%PDF-");
+    EXPECT_NE(printed.find("%%EOF"), std::string::npos);
 }
 
 TEST_F(BatchRun, ARefusedCommandLineAndWindowModeEndWithOne)

@@ -364,10 +364,8 @@ TEST_F(AppCommands, EveryIdReachesItsHandler)
 TEST_F(AppCommands, DocumentCommandsAreDisabledWithoutADocument)
 {
     site.hasDocument = false;
-    for (const int id : CAppCommands::Ids()) {
-        const bool printing = id == ID_PRINT || id == ID_PRINT_PREVIEW || id == ID_PRINT_SETUP;
-        EXPECT_EQ(Enabled(id).value_or(true), !CAppCommands::NeedsDocument(id) && !printing) << id;
-    }
+    for (const int id : CAppCommands::Ids())
+        EXPECT_EQ(Enabled(id).value_or(true), !CAppCommands::NeedsDocument(id)) << id;
     for (const int id : {ID_NEW_FORM, ID_OPEN_FORM, ID_ABOUT, ID_CHECK_UPDATES, ID_SETTINGS, ID_RECENT_LAST})
         EXPECT_FALSE(CAppCommands::NeedsDocument(id)) << id;
     // A disabled command is not carried out.
@@ -376,10 +374,8 @@ TEST_F(AppCommands, DocumentCommandsAreDisabledWithoutADocument)
     EXPECT_TRUE(calls.empty()) << Joined(calls);
 
     site.hasDocument = true;
-    for (const int id : CAppCommands::Ids()) {
-        if (id != ID_PRINT && id != ID_PRINT_PREVIEW && id != ID_PRINT_SETUP)
-            EXPECT_TRUE(Enabled(id).value_or(true)) << id;
-    }
+    for (const int id : CAppCommands::Ids())
+        EXPECT_TRUE(Enabled(id).value_or(true)) << id;
 }
 
 TEST_F(AppCommands, RecentFilesAreDisabledForUnverifiedSignedData)

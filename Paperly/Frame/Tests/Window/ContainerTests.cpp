@@ -1,10 +1,13 @@
 #include "DocumentTestSupport.h"
 
 #include "ContainerView.h"
+#include "FormPreview.h"
 #include "TreeDataCtrl.h"
 #include "BoxPresentations.h"
 #include "ShellSettingsEvent.h"
 
+#include <QPrintPreviewWidget>
+#include <QPushButton>
 #include <QTest>
 
 using namespace DocumentTesting;
@@ -244,4 +247,36 @@ TEST_F(Container, OnePageLeavesNothingToChoose)
     EXPECT_EQ(query.result, 0);
     EXPECT_EQ(query.pageIndex, 0);
     EXPECT_EQ(query.pageCount, 1);
+}
+
+TEST_F(Container, PrintsDirectlyAndPreviewsInItsPlaceKeepingThePageAndSelection)
+{
+    const std::string pdf = Path("Direct.pdf");
+    env.Set(Wnd::kPrinterVariable, "pdf:" + pdf);
+    doc->GetFormFile().SetFormDefId(NObj::CUnicodeString());
+    doc->SetCurrentPage(2, true);
+    view->RunPrintCommand(57608);
+    // All pages, since no range was chosen.
+    QFile printed(QString::fromStdString(pdf));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(printed.read(5), "%PDF-");
+    EXPECT_EQ(printed.readAll().count("/Type /Page\n"), 3) << "three sheets";
+
+    auto* form = dynamic_cast<CPaperlyView*>(view->FormView());
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->GetPresentations(), nullptr);
+    form->GetPresentations()->SetAllSelected(true);
+    const int selected = form->GetPresentations()->CountSelected();
+    ASSERT_GT(selected, 0);
+    view->RunPrintCommand(57609);
+    CFormPreviewView* preview = FindPrintPreview(*view);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(preview->Preview().pageCount(), 3);
+    preview->Button(Wnd::ID_PREVIEW_CLOSE)->click();
+    EXPECT_EQ(FindPrintPreview(*view), nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->Tabs().currentIndex(), 2);
+    EXPECT_EQ(form->GetPresentations()->CountSelected(), selected);
+    EXPECT_TRUE(messages.texts.empty()) << Joined(messages.texts);
 }

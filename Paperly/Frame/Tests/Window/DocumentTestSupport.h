@@ -136,6 +136,7 @@ public:
             ::RebuildDocumentPane(tree, document->GetFormFile());
     }
     CPageTreeModel& GetPageTree() override { return tree; }
+    void RunPrintCommand(int command) override { m_calls.push_back("Print " + std::to_string(command)); }
 
     CRecordingFormView formView;
     CPageTreeModel tree;

@@ -125,6 +125,7 @@ public:
             ::RebuildDocumentPane(tree, document->GetFormFile());
     }
     CPageTreeModel& GetPageTree() override { return tree; }
+    void RunPrintCommand(int) override {}
 
     bool GoToPageUpdate(int id) override { return id == 40184; }
     bool GroupUpdate(int) override { return true; }

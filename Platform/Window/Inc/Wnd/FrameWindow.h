@@ -74,6 +74,12 @@ public:
     void SetActiveView(View* view);
     Document* GetActiveDocument() const;
     void ForgetView(View* view);
+    // A window shown in the view's place (the print preview), the view kept
+    // hidden as it is; the frame owns it until RestoreViewPlace hands it
+    // back and shows the view again.
+    void ShowInViewPlace(QWidget* widget);
+    QWidget* RestoreViewPlace();
+    QWidget* ViewPlaceWidget() const { return m_placeWidget; }
 
     // Routing: the blocking hook, the active view, the frame, the application.
     bool OnCmdMsg(int id, int code, CmdUI* ui) override;
@@ -160,6 +166,7 @@ private:
     StatusBar* m_statusBar = nullptr;
     QPointer<View> m_activeView;
     QPointer<QWidget> m_viewWidget;
+    QPointer<QWidget> m_placeWidget;
     SingleDocTemplate* m_template = nullptr;
     int m_menusOpen = 0;
     bool m_maximizedBeforeMinimize = false;
