@@ -248,7 +248,7 @@ TEST_F(CRunnerTest, CommandLinesGiveTheirExitCodes)
             EXPECT_EQ(QueryFeatureState(kCodeA, u"Main"), StateAdvertised);
             ASSERT_EQ(Run({"/x", U8(kCodeA), "/qn"}), 0);
         }
-        if (c.arguments[1] == "/a") {
+        if (c.arguments.size() > 1 && c.arguments[1] == "/a") {
             EXPECT_EQ(ReadAll(m_temp / "admin/Paperly/bin/paperly"), "#!/bin/sh\necho version 1.0.0\n");
             EXPECT_FALSE(IsProductRegistered(kCodeA)) << "an administrative image registers nothing";
         }
