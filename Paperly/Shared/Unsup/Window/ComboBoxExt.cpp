@@ -97,7 +97,9 @@ void CComboBoxExt::SetTarget(Wnd::FrameWindow* frame)
 
 Wnd::View* CComboBoxExt::GetTargetWnd() const
 {
-    return m_target ? m_target->GetActiveView() : nullptr;
+    // While its frame is being destroyed the bar loses the focus: no view then.
+    auto* frame = dynamic_cast<Wnd::FrameWindow*>(m_target);
+    return frame ? frame->GetActiveView() : nullptr;
 }
 
 int CComboBoxExt::slotWidth(Wnd::ToolBar* bar, int commandId, const CUnicodeString& sampleText) const

@@ -99,7 +99,8 @@ private:
     void focusToTarget();
     int slotWidth(Wnd::ToolBar* bar, int commandId, const NObj::CUnicodeString& sampleText) const;
 
-    Wnd::FrameWindow* m_target = nullptr;
+    // Kept as the widget: a frame going away is no frame any more.
+    QWidget* m_target = nullptr;
     CComboFocusVisit m_visit;
     bool m_defaultEnable;
     bool m_dropped = false;
