@@ -36,7 +36,7 @@ public:
             dialogAnswers.erase(dialogAnswers.begin());
         return answer;
     }
-    std::uint32_t PackageDialog(std::u16string_view name) override
+    std::uint32_t PackageDialog(Installer::SessionHandle, std::u16string_view name) override
     {
         packageDialogs.emplace_back(name);
         return 0;
