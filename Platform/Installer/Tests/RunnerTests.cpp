@@ -313,6 +313,27 @@ TEST_F(CRunnerTest, AFailureThatMayContinueLetsTheRunGoOn)
     EXPECT_TRUE(IsProductRegistered(kCodeA));
 }
 
+TEST_F(CRunnerTest, ABasicOrFullRunShowsWindowsWhereTheyCanBeShown)
+{
+    // This program's main names the offscreen platform, which the runner inherits.
+    ASSERT_NE(std::getenv("QT_QPA_PLATFORM"), nullptr);
+    std::string package = Package({.lines = "CustomAction: Screen | 1 | Actions | NoteScreen\n"
+                                            "InstallExecuteSequence: Screen | | 1100\n"});
+    const struct {
+        const char* level;
+        const char* noted;
+    } cases[] = {
+        {"/qn", "screen none windows\n"},
+        {"/qb", "screen wide windows [Paperly]\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(m_temp / "actions.log");
+        EXPECT_EQ(Run({"/i", package, c.level}), 0) << c.level;
+        EXPECT_EQ(Actions(), std::string(c.noted) + "unloaded\n") << c.level;
+        ASSERT_EQ(Run({"/x", U8(kCodeA), "/qn"}), 0);
+    }
+}
+
 TEST_F(CRunnerTest, ADeferredActionReadsItsDataAndSetsNothing)
 {
     // The same actions once more as an installed module, run from where it is staged.

@@ -1,9 +1,11 @@
 #include "ModuleDialogWindow.h"
 
+#include "Texts.h"
 #include "Windows.h"
 
 #include <Wnd/Controls.h>
 #include <Wnd/Dialog.h>
+#include <Wnd/MessageBox.h>
 
 #include <QListWidget>
 
@@ -22,6 +24,13 @@ protected:
     bool LoadTemplate(Wnd::DialogTemplate& result) override
     {
         result = TemplateOf(m_dialog);
+        // The module's templates are English only: their OK and Cancel speak the run's language.
+        for (Wnd::DialogControl& control : result.controls) {
+            if (control.id == Wnd::idOk && control.text == u"OK")
+                control.text = Text(u"INSTALLER_BUTTON_OK");
+            else if (control.id == Wnd::idCancel && control.text == u"Cancel")
+                control.text = Text(u"INSTALLER_BUTTON_CANCEL");
+        }
         return true;
     }
 

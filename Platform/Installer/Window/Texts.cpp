@@ -54,6 +54,10 @@ constexpr CQtText qtTexts[] = {
     {"QFileSystemModel", "Type", u"INSTALLER_FOLDER_COLUMN_TYPE"},
     {"QFileSystemModel", "Kind", u"INSTALLER_FOLDER_COLUMN_TYPE"},
     {"QFileSystemModel", "Date Modified", u"INSTALLER_FOLDER_COLUMN_DATE"},
+    {"QFileSystemModel", "Computer", u"INSTALLER_FOLDER_COMPUTER"},
+    {"QFileSystemModel", "My Computer", u"INSTALLER_FOLDER_COMPUTER"},
+    {"QAbstractFileIconProvider", "Folder", u"INSTALLER_FOLDER_KIND"},
+    {"QFileIconProvider", "Folder", u"INSTALLER_FOLDER_KIND"},
 };
 
 class CQtTexts : public QTranslator {

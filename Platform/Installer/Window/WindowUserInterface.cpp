@@ -14,7 +14,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -37,6 +40,16 @@ QPixmap Picture(std::span<const unsigned char> image, std::string_view format)
     QPixmap picture;
     picture.loadFromData(image.data(), uint(image.size()), name.c_str());
     return picture;
+}
+
+// Room for the places' names and every column's text in either language.
+void ShowWholeNames(QFileDialog& dialog)
+{
+    dialog.resize(720, 440);
+    if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")))
+        splitter->setSizes({170, 550});
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 bool Set(const char* name)
@@ -91,6 +104,7 @@ std::optional<std::u16string> CWindowUserInterface::ChooseFolder(WindowId owner,
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     const QString start = ToQt(startFolder);
     dialog.setDirectory(!start.isEmpty() && QDir(start).exists() ? start : QDir::homePath());
+    ShowWholeNames(dialog);
     if (Wnd::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front().toStdU16String();
@@ -157,9 +171,15 @@ void CWindowUserInterface::TakeLanguage(SessionHandle install)
         SetTextLanguage(language);
 }
 
+bool WindowsWanted(int uiLevel)
+{
+    return uiLevel >= 3 && !Set("PAPERLY_INSTALL_ANSWERS") &&
+           (Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY"));
+}
+
 std::unique_ptr<QApplication> StartWindows(int& argc, char** argv, int uiLevel)
 {
-    if (uiLevel < 3 || Set("PAPERLY_INSTALL_ANSWERS") || !(Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY")))
+    if (!WindowsWanted(uiLevel))
         return nullptr;
     auto application = std::make_unique<QApplication>(argc, argv);
     InstallQtTexts();

@@ -50,6 +50,11 @@ private:
 QWidget* WindowOf(WindowId id);
 WindowId IdOf(const QWidget* window);
 
+// Whether a run at the level shows windows: 3 to 5 where they can be shown
+// (a display, or a Qt platform named by QT_QPA_PLATFORM) and no answers
+// file scripts the run.
+bool WindowsWanted(int uiLevel);
+
 // Windows at UILevel 3 to 5 where they can be shown (a display, or a Qt
 // platform named by QT_QPA_PLATFORM) and no answers file scripts the run:
 // the application and the port, which the caller keeps for the run;
