@@ -190,26 +190,32 @@ TEST(InstallerWindowTexts, EveryMessageIsInBothLanguages)
     EXPECT_FALSE(LanguageOfId(1049, language)) << "a language without texts leaves the choice as it was";
 }
 
-TEST(InstallerWindowChoice, WindowsWhereADisplayIsAndNoAnswersScriptTheRun)
+TEST(InstallerWindowChoice, WindowsWhereADisplayIsUnlessAnswersAloneScriptTheRun)
 {
-    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "PAPERLY_INSTALL_ANSWERS"};
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "PAPERLY_INSTALL_ANSWERS", "PAPERLY_INSTALL_SHOTS"};
     std::map<std::string, std::string> saved;
     for (const char* name : names)
         if (const char* value = std::getenv(name))
             saved[name] = value;
     const struct {
         int level;
-        const char* variable; // the one set of the four
+        const char* variable; // the one set
         bool windows;
     } cases[] = {
         {5, "QT_QPA_PLATFORM", true}, {4, "DISPLAY", true},          {3, "WAYLAND_DISPLAY", true},
         {2, "DISPLAY", false},        {5, nullptr, false},           {5, "PAPERLY_INSTALL_ANSWERS", false},
+        {5, "PAPERLY_INSTALL_SHOTS", true},
     };
     for (const auto& c : cases) {
         for (const char* name : names)
             unsetenv(name);
         if (c.variable)
             setenv(c.variable, "x", 1);
+        // Pictures of the windows are taken on a display, of a run an answers file scripts.
+        if (c.variable && std::string_view(c.variable) == "PAPERLY_INSTALL_SHOTS") {
+            setenv("PAPERLY_INSTALL_ANSWERS", "x", 1);
+            setenv("DISPLAY", "x", 1);
+        }
         EXPECT_EQ(WindowsWanted(c.level), c.windows) << c.level << " " << (c.variable ? c.variable : "nothing");
     }
     for (const char* name : names)
@@ -535,6 +541,58 @@ TEST_F(CWindowPortTest, APackageDialogShowsItsRowAndSetsTheFolderItNames)
         EXPECT_EQ(folder.substr(0, size), c.folder) << name;
     }
     EXPECT_EQ(m_port.PackageDialog(Session(rows, 1033), u"NoSuchDialog"), 1603u);
+}
+
+} // namespace
+
+} // namespace Installer::Window
+
+namespace Installer::Window {
+
+namespace {
+
+TEST_F(CWindowPortTest, AScriptedRunShowsEachWindowPicturesItAndAnswersAsTheScriptSays)
+{
+    const fs::path shots = m_temp / "shots";
+    fs::create_directories(shots);
+    auto script = std::make_shared<CScriptedUserInterface>(std::vector<CExpectedPrompt>{
+        {CExpectedPrompt::Message, u"ankstesnę", u"IDNO"},
+        {CExpectedPrompt::Folder, u"Pasirinkite", u"/srv/paperly"},
+        {CExpectedPrompt::Dialog, u"failų", u"1:1"},
+        {CExpectedPrompt::PackageDialog, u"Sveiki", u"1602"},
+    });
+    m_port.SetScript(script, QString::fromStdString(shots.string()));
+    m_port.SetPictureTime(20);
+    SetTextLanguage(ELanguage::Lithuanian);
+    Handle install = Session("Dialog: Sveiki | Sveiki | 370 | 270 | 3 | Ąžuolas, ėjimas, ųsai. |\n", 1063);
+    m_port.ActionStarted(install, u"CostInitialize");
+    EXPECT_EQ(m_port.MessageBox(IdOf(m_port.ProgressWindow()), u"Pašalinti ankstesnę versiją?", u"Paperly", 0x24), 7);
+    EXPECT_EQ(m_port.ChooseFolder(0, u"Pasirinkite aplanką", m_temp.u16string(), 0), std::optional<std::u16string>(u"/srv/paperly"));
+    auto* dialog = static_cast<const NObjDialog*>(ModuleResource(NOBJ_RT_DIALOG, 102));
+    ASSERT_NE(dialog, nullptr);
+    CDialogContent content;
+    content.texts[1003] = u"Trūksta šių failų:";
+    content.lists[1001] = {{u"Alpha", 0}, {u"Zeta", 1}};
+    content.selection[1001] = 0;
+    EXPECT_EQ(m_port.ModuleDialog(0, *dialog, content), 1);
+    EXPECT_EQ(content.selection[1001], 1);
+    EXPECT_EQ(m_port.PackageDialog(install, u"Sveiki"), 1602u);
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    m_port.ShowPicture(0, {reinterpret_cast<const unsigned char*>(png.constData()), std::size_t(png.size())}, "png", 5000);
+    EXPECT_EQ(script->Remaining(), 0u);
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(shots))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"01-progress.png", "02-box.png", "03-folder.png", "04-dialog.png",
+                                            "05-package.png", "06-picture.png"}));
+    for (const std::string& file : files)
+        EXPECT_EQ(QImage(QString::fromStdString((shots / file).string())).isNull(), false) << file;
+    EXPECT_THROW(m_port.MessageBox(0, u"nobody expects this", u"Paperly", 0), CUnexpectedPrompt);
 }
 
 } // namespace
