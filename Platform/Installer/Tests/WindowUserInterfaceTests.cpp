@@ -317,7 +317,7 @@ TEST_F(CWindowPortTest, TheModulesListDialogsShowTheirContentAndHandBackEachSele
         {102, 1001, 1003, ELanguage::English, u"Paperly", u"These cabinet files are missing:", false, 1},
         {102, 1001, 1003, ELanguage::Lithuanian, u"Paperly", u"Trūksta šių failų, įdėkite diską ir spauskite „Gerai“:", true, 2},
     };
-    const std::u16string descriptions[] = {u"The last letter: ž, ų, ė.", u"The first letter."};
+    const std::u16string descriptions[] = {u"The last letter; ž, ų, ė in Lithuanian.", u"The first letter."};
     for (const auto& c : cases) {
         auto* dialog = static_cast<const NObjDialog*>(ModuleResource(NOBJ_RT_DIALOG, c.number));
         ASSERT_NE(dialog, nullptr) << c.number;
@@ -330,7 +330,7 @@ TEST_F(CWindowPortTest, TheModulesListDialogsShowTheirContentAndHandBackEachSele
         content.selection[c.list] = 0;
         std::vector<int> selected;
         if (c.number == 101) {
-            content.texts[1005] = u"Aprašas:";
+            content.texts[1005] = c.language == ELanguage::Lithuanian ? u"Aprašas:" : u"Description:";
             content.texts[1004] = descriptions[1];
         }
         content.onSelect = [&](CDialogContent& shown, std::int32_t list, int entry) {
