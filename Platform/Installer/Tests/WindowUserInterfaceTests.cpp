@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -350,7 +351,15 @@ TEST_F(CWindowPortTest, TheModulesListDialogsShowTheirContentAndHandBackEachSele
                            EXPECT_EQ(WindowText(window, c.text), QString::fromStdU16String(c.top));
                            const QRect screen = QGuiApplication::primaryScreen()->geometry();
                            EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 2) << name;
-                           list->setCurrentRow(1);
+                           // The other entry by the keyboard, or by the mouse.
+                           if (c.language == ELanguage::Lithuanian) {
+                               list->setFocus();
+                               QTest::keyClick(list, Qt::Key_Down);
+                           } else {
+                               QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                                 list->visualItemRect(list->item(1)).center());
+                           }
+                           EXPECT_EQ(list->currentRow(), 1);
                            if (c.number == 101) {
                                EXPECT_EQ(WindowText(window, 1004), QString::fromStdU16String(descriptions[0]))
                                    << "the description follows the selection at once";
