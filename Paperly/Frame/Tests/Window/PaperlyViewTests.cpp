@@ -823,6 +823,30 @@ TEST_F(FormView, OnlyASingleKindOfTheSheetConvertsOnApply)
     EXPECT_EQ(Field(u"Name")->GetKind(), BLOCK_DATE);
 }
 
+TEST_F(FormView, TheSheetsBoldReachesEverySelectedFieldAndOneUndoTakesItBack)
+{
+    BuildForm(false, CFormFile::modeDefinition);
+    const char16_t* const names[] = {u"Name", u"List", u"Amount"};
+    for (const char16_t* name : names)
+        Box(name)->SetSelected(true);
+    auto bold = [&] {
+        std::string result;
+        for (const char16_t* name : names)
+            result += dynamic_cast<IFormatInfo*>(Field(name))->GetAttributes() & FORMAT_BOLD ? "B" : "-";
+        return result;
+    };
+    ASSERT_EQ(bold(), "---");
+    // As the sheet's Apply leaves the context: bold set and common.
+    view->LoadFormatFromSelection();
+    CFormatContext& context = view->GetFormatState();
+    context.bold = 1;
+    context.uniform.Set(PROP_BOLD);
+    view->ApplyFieldProperties();
+    EXPECT_EQ(bold(), "BBB");
+    Stack()->Undo();
+    EXPECT_EQ(bold(), "---");
+}
+
 TEST(FormViewAutoFit, TheBoxLosesTheEdgesAndAMarginByItsHeight)
 {
     struct Case {
