@@ -486,10 +486,17 @@ TEST_F(FieldValuePages, TheDatePageOffersFourFormatsAndKeepsOneTypedSeparator)
         EXPECT_EQ(formats->itemText(0).toStdString(), s.first) << s.typed;
     }
 
+    // The digits chosen reach every format but the year-month one.
+    QComboBox* digits = Combo(&page, CDatePropPage::kYearDigits);
+    Wnd::SetCurSel(digits, 1);
+    page.SendCommand(CDatePropPage::kYearDigits, Wnd::cbnSelChange);
+    EXPECT_EQ(Items(formats), "dd.MM.yyyy MM.dd.yyyy yyyy.MM.dd yyyy.MM");
+    Wnd::SetCurSel(digits, 0);
+    page.SendCommand(CDatePropPage::kYearDigits, Wnd::cbnSelChange);
+
     // Year and month: the year has four digits, which cannot be changed.
     Wnd::SetCurSel(formats, 3);
     page.SendCommand(CDatePropPage::kFormat, Wnd::cbnSelChange);
-    QComboBox* digits = Combo(&page, CDatePropPage::kYearDigits);
     EXPECT_EQ(digits->currentText().toStdString(), "4");
     EXPECT_FALSE(digits->isEnabled());
     Press(3);
@@ -582,6 +589,11 @@ TEST_F(FieldValuePages, TheDateRangeIsPickedNotTypedAndAnEmptyEndNeverFails)
     const QString shownTo = to->text();
     QTest::keyClick(to, Qt::Key_A);
     EXPECT_EQ(to->text(), shownTo);
+    // A click focuses the edit and leaves the caret where it was.
+    to->setCursorPosition(0);
+    QTest::mouseClick(to, Qt::LeftButton, {}, to->rect().center());
+    EXPECT_EQ(page.focusWidget(), to);
+    EXPECT_EQ(to->cursorPosition(), 0);
     context.minimumDate = Day(2024, 1, 1);
     sheet->UpdatePages();
     ASSERT_FALSE(from->text().isEmpty());
