@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -246,11 +247,14 @@ TEST_F(UserRoad, FromOpeningToReopeningTheSavedData)
     messages.Reset({NObj::idYes});
     Command(ID_PRINT_DIRECT);
     EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
-    EXPECT_EQ(ReadText(Path("road/Card.pdf")).substr(0, 5), "%PDF-");
+    const std::string printed = ReadText(Path("road/Card.pdf"));
+    EXPECT_EQ(printed.substr(0, 5), "%PDF-");
+    EXPECT_NE(printed.find("%%EOF"), std::string::npos);
     messages.Reset({NObj::idYes});
     Command(ID_PRINT_PREVIEW);
     CFormPreviewView* preview = FindPrintPreview(Container());
     ASSERT_NE(preview, nullptr) << Joined(messages.texts);
+    EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
     EXPECT_FALSE(Container().isVisible());
     preview->Button(Wnd::ID_PREVIEW_CLOSE)->click();
     QApplication::processEvents();
@@ -260,6 +264,7 @@ TEST_F(UserRoad, FromOpeningToReopeningTheSavedData)
     messages.Reset({NObj::idYes});
     Command(ID_EXPORT_EXCEL);
     EXPECT_TRUE(std::filesystem::exists(Path("road/Card.xlsx"))) << Joined(messages.texts);
+    EXPECT_EQ(opened, std::vector<std::string>{QUrl::fromLocalFile(QString::fromStdString(Path("road/Card.xlsx"))).toString().toStdString()});
 
     // A change, then the close: the warning question, then the save question, answered No.
     ClickOn(u"Name");
@@ -269,6 +274,7 @@ TEST_F(UserRoad, FromOpeningToReopeningTheSavedData)
     messages.Reset({NObj::idYes, NObj::idNo});
     Command(ID_CLOSE);
     ASSERT_EQ(messages.texts.size(), 2u) << Joined(messages.texts);
+    EXPECT_EQ(messages.texts[0], Text(MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_WARNING.UnicodeStr()));
     // Saved under the name proposed, the data file's name is the form's.
     EXPECT_EQ(messages.texts[1], u"Save changed data to Card?");
     EXPECT_EQ(Form().GetMode(), CFormFile::modeNone);
