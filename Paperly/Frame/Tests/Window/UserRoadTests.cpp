@@ -23,6 +23,7 @@
 #include <QCalendarWidget>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -144,6 +145,30 @@ protected:
         ClickOn(name);
         EXPECT_NE(dynamic_cast<CCheckmarkFieldEdit*>(View().GetActiveEditorWindow()), nullptr) << S(CUnicodeString(name));
     }
+    // The calendar opened by its arrow, turned to the month, and the day clicked.
+    // A day from the 15th to the 22nd is shown once in the month's six weeks.
+    static void PickDay(CDateFieldEdit& edit, int year, int month, int day)
+    {
+        QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 4, edit.height() / 2));
+        QCalendarWidget* calendar = edit.calendarWidget();
+        ASSERT_TRUE(calendar->isVisible());
+        calendar->setCurrentPage(year, month);
+        auto* days = calendar->findChild<QTableView*>();
+        ASSERT_NE(days, nullptr);
+        const QAbstractItemModel* model = days->model();
+        const int firstRow = calendar->horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
+        const int firstColumn = calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+        for (int row = firstRow; row < model->rowCount(); ++row)
+            for (int column = firstColumn; column < model->columnCount(); ++column) {
+                const QModelIndex cell = model->index(row, column);
+                if (model->data(cell).toInt() != day)
+                    continue;
+                QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
+                QApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no day " << day;
+    }
     std::vector<std::string> Tabs()
     {
         std::vector<std::string> tabs;
@@ -206,8 +231,7 @@ TEST_F(UserRoad, FromOpeningToReopeningTheSavedData)
     ClickOn(u"Born");
     auto* date = dynamic_cast<CDateFieldEdit*>(View().GetActiveEditorWindow());
     ASSERT_NE(date, nullptr);
-    date->calendarWidget()->setSelectedDate(QDate(1990, 5, 17));
-    emit date->calendarWidget()->clicked(QDate(1990, 5, 17));
+    PickDay(*date, 1990, 5, 17);
     Toggle(u"Reminders");
     Toggle(u"Cash");
     View().DestroyActiveEditor();
