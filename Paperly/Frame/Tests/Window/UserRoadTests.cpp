@@ -247,6 +247,7 @@ TEST_F(UserRoad, FromOpeningToReopeningTheSavedData)
               u"2");
     messages.Reset({NObj::idYes});
     Command(ID_DELETE_SUBFORM);
+    EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
     EXPECT_EQ(Tabs(), (std::vector<std::string>{"Application", "Book (1)"}));
 
     // The check lists the script's warning; activating it selects its field.
@@ -263,6 +264,7 @@ TEST_F(UserRoad, FromOpeningToReopeningTheSavedData)
     messages.Reset({NObj::idYes});
     AnswerFileDialog(data);
     Command(ID_SAVE_DATA_AS);
+    EXPECT_EQ(messages.texts, std::vector<std::u16string>{Text(MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_WARNING.UnicodeStr())});
     const std::string saved = ReadText(data);
     for (const auto& v : kValues)
         EXPECT_NE(saved.find(std::string(">") + v.stored + "<"), std::string::npos) << v.stored << "\n" << saved;
@@ -288,7 +290,8 @@ TEST_F(UserRoad, FromOpeningToReopeningTheSavedData)
     messages.Reset({NObj::idYes});
     Command(ID_EXPORT_EXCEL);
     EXPECT_TRUE(std::filesystem::exists(Path("road/Card.xlsx"))) << Joined(messages.texts);
-    EXPECT_EQ(opened, std::vector<std::string>{QUrl::fromLocalFile(QString::fromStdString(Path("road/Card.xlsx"))).toString().toStdString()});
+    const QString workbook = QString::fromStdString(Path("road/Card.xlsx"));
+    EXPECT_EQ(opened, std::vector<std::string>{QUrl::fromLocalFile(workbook).toString().toStdString()});
 
     // A change, then the close: the warning question, then the save question, answered No.
     ClickOn(u"Name");
@@ -299,7 +302,8 @@ TEST_F(UserRoad, FromOpeningToReopeningTheSavedData)
     Command(ID_CLOSE);
     ASSERT_EQ(messages.texts.size(), 2u) << Joined(messages.texts);
     EXPECT_EQ(messages.texts[0], Text(MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_WARNING.UnicodeStr()));
-    // Saved under the name proposed, the data file's name is the form's.
+    // The close forgets the data file first: the question names the form's
+    // file, whose name the data were saved under.
     EXPECT_EQ(messages.texts[1], u"Save changed data to Card?");
     EXPECT_EQ(Form().GetMode(), CFormFile::modeNone);
 
