@@ -526,6 +526,7 @@ TEST_F(UserSettings, AnEditReachesTheProfileFileOnlyWhenTheSheetIsConfirmed)
         {"edit cancelled", nullptr, true, false, IDCANCEL, false, false},
         {"no selection", u"Jonas", false, false, IDCANCEL, false, false},
         {"edit, save elsewhere, OK", u"Jonas", true, true, IDOK, true, false},
+        {"only saved elsewhere, OK", nullptr, true, true, IDOK, true, false},
         {"edit, OK", u"Jonas", true, false, IDOK, true, true},
     };
     for (const CCase& c : cases) {
@@ -541,18 +542,15 @@ TEST_F(UserSettings, AnEditReachesTheProfileFileOnlyWhenTheSheetIsConfirmed)
                           page.SendCommand(CFormPropUserSettingsPage::kEdit);
                           EXPECT_EQ(ModalDialog<CEditSettingDialog>(), nullptr);
                       }
-                      okEnabled = IsOkEnabled(sheet);
-                      const std::string shown = Text(page.GetList().GetItemText(1, 3));
-                      EXPECT_EQ(shown, c.selected && c.value ? "Jonas" : "Ona") << c.name;
+                      const std::string value = Text(page.GetList().GetItemText(1, 3));
+                      EXPECT_EQ(value, c.selected && c.value ? "Jonas" : "Ona") << c.name;
                       if (c.savedElsewhere) {
                           Later([this] { AcceptFile(QString::fromStdString(Path("profiles/saved.xml"))); });
                           page.SendCommand(CFormPropUserSettingsPage::kSave);
                           EXPECT_FALSE(page.IsProfileModified());
                           EXPECT_EQ(Text(page.GetCurrentProfile().GetText()), Path("profiles/saved.xml"));
                       }
-                      if (c.button == IDOK) {
-                          EXPECT_TRUE(IsOkEnabled(sheet));
-                      }
+                      okEnabled = IsOkEnabled(sheet);
                       sheet.PressButton(c.button);
                   }),
                   c.button)
@@ -564,7 +562,8 @@ TEST_F(UserSettings, AnEditReachesTheProfileFileOnlyWhenTheSheetIsConfirmed)
             EXPECT_NE(after.find(">Jonas<"), std::string::npos) << after;
         }
         if (c.savedElsewhere) {
-            EXPECT_NE(ReadBytes("profiles/saved.xml").find(">Jonas<"), std::string::npos) << c.name;
+            EXPECT_EQ(ReadBytes("profiles/saved.xml").find(">Jonas<") != std::string::npos, c.value != nullptr)
+                << c.name;
             EXPECT_EQ(Text(GetShellSettings().LastUserProfilePath), Path("profiles/saved.xml"));
         }
     }
