@@ -11,6 +11,7 @@
 #include "WindowAdapters.h"
 
 #include "ERRORS.h"
+#include "Exceptions.h"
 
 #include "Wnd/Controls.h"
 
@@ -33,6 +34,20 @@ namespace {
 
 // The file dialogs of the profile: no proposed name, folder or caption.
 constexpr const char16_t* kProfileExtension = u"xml";
+
+// A load that fails leaves the reader's document empty: the form takes
+// its profile back from the file it came from, so that the failure changes
+// nothing. What the page shows is the page's own copy either way.
+void ReloadProfile(KRVParser& profile, const CUnicodeString& path)
+{
+    if (path.IsEmpty())
+        return;
+    try {
+        profile.LoadUser(path);
+    } catch (NObj::CException* e) {
+        e->Delete();
+    }
+}
 
 } // namespace
 
@@ -165,8 +180,19 @@ void CFormPropUserSettingsPage::LoadProfile()
     if (!OpenFileOfType(path, MSG_QW_USER_PROFILE_FILE_TYPE.UnicodeStr(), kProfileExtension, CUnicodeString(),
                         CUnicodeString(), this))
         return;
-    if (!m_form.GetUserProfile().LoadUser(path))
+    KRVParser& profile = m_form.GetUserProfile();
+    const CUnicodeString previous = profile.UserPath();
+    bool loaded = false;
+    try {
+        loaded = profile.LoadUser(path);
+    } catch (NObj::CException*) {
+        ReloadProfile(profile, previous);
+        throw;
+    }
+    if (!loaded) {
+        ReloadProfile(profile, previous);
         return;
+    }
     m_settings.SetSize(0);
     m_form.GetUserSettings(m_settings);
     Fill();

@@ -571,16 +571,23 @@ TEST_F(UserSettings, AnEditReachesTheProfileFileOnlyWhenTheSheetIsConfirmed)
 
 TEST_F(UserSettings, LoadingAProfileRefillsTheListAndStaysAfterCancel)
 {
+    // Not XML, and XML that is no profile.
     WriteBytes("profiles/broken.xml", "<KRV><GeneralSettings>");
+    WriteBytes("profiles/stranger.xml", "<Other/>");
     EXPECT_EQ(Run([&](CUserPropertiesSheet& sheet, CFormPropUserSettingsPage& page) {
                   const std::vector<std::string> before = Rows(page);
                   // A file that is no profile, and a cancelled choice, change nothing.
-                  Later([this] { AcceptFile(QString::fromStdString(Path("profiles/broken.xml"))); });
-                  page.SendCommand(CFormPropUserSettingsPage::kLoad);
+                  for (const char* name : {"profiles/broken.xml", "profiles/stranger.xml"}) {
+                      Later([this, name] { AcceptFile(QString::fromStdString(Path(name))); });
+                      page.SendCommand(CFormPropUserSettingsPage::kLoad);
+                      EXPECT_EQ(Text(form.GetUserProfile().UserPath()), Path("profiles/user.xml")) << name;
+                  }
+                  EXPECT_EQ(shown.texts.size(), 2u);
                   Later([] { RejectFile(); });
                   page.SendCommand(CFormPropUserSettingsPage::kLoad);
                   EXPECT_EQ(Rows(page), before);
                   EXPECT_FALSE(IsOkEnabled(sheet));
+                  EXPECT_EQ(Text(form.GetUserSetting(u"GeneralSettings", u"NAME").Value), "Ona");
                   EXPECT_EQ(Text(page.GetCurrentProfile().GetText()), Path("profiles/user.xml"));
 
                   Later([this] { AcceptFile(QString::fromStdString(Path("profiles/other.xml"))); });
@@ -591,7 +598,6 @@ TEST_F(UserSettings, LoadingAProfileRefillsTheListAndStaysAfterCancel)
                   sheet.PressButton(IDCANCEL);
               }),
               IDCANCEL);
-    EXPECT_FALSE(shown.texts.empty());
     EXPECT_EQ(Text(form.GetUserProfile().UserPath()), Path("profiles/other.xml"));
     EXPECT_EQ(Text(form.GetUserSetting(u"GeneralSettings", u"NAME").Value), "Rita");
     EXPECT_EQ(Text(GetShellSettings().LastUserProfilePath), Path("profiles/other.xml"));
