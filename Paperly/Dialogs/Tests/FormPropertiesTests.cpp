@@ -385,6 +385,30 @@ TEST_F(FormProperties, TheLogicKeepsWidthsInPercentAndTellsTheFormsState)
     EXPECT_TRUE(form.IsModified());
     EXPECT_EQ(Text(form.GetQWDataCollectServer()), "https://other.example");
     EXPECT_EQ(Text(PublicationDateText(NObj::SYSTEMTIME{})), "");
+
+    // Providers compare exactly; an edit reaches the first setting of its
+    // provider and name only.
+    struct CFilterCase {
+        const char16_t* provider;
+        bool onlyCurrent;
+        bool shown;
+    } filters[] = {{u"A", true, true},          {u"a", true, false}, {u"B", true, false},
+                   {u"GeneralSettings", true, true}, {u"B", false, true}};
+    for (const CFilterCase& c : filters)
+        EXPECT_EQ(IsSettingShown({c.provider, u"CODE", u"", u""}, c.onlyCurrent, u"A"), c.shown)
+            << Text(c.provider) << c.onlyCurrent;
+    CArray<KRVSetting> settings;
+    settings.Add({u"A", u"CODE", u"", u"A-1"});
+    settings.Add({u"B", u"CODE", u"", u"B-7"});
+    settings.Add({u"B", u"CODE", u"", u"B-8"});
+    EXPECT_TRUE(UpdateFirstSetting(settings, u"B", u"CODE", u"B-9"));
+    EXPECT_FALSE(UpdateFirstSetting(settings, u"C", u"CODE", u"C-1"));
+    EXPECT_EQ((std::vector<std::string>{Text(settings[0].Value), Text(settings[1].Value), Text(settings[2].Value)}),
+              (std::vector<std::string>{"A-1", "B-9", "B-8"}));
+    EXPECT_EQ(Text(ProviderDisplayText(u"GeneralSettings")), "General Settings");
+    EXPECT_EQ(Text(CurrentProviderOf(form)), "Tax office");
+    form.SetServiceProvider(u"");
+    EXPECT_EQ(Text(CurrentProviderOf(form)), "GeneralSettings");
 }
 
 // ---- the user settings sheet
