@@ -132,6 +132,8 @@ void CDocumentCore::SetMode(int mode)
         return;
     if (mode == CFormFile::modeFilling)
         Views().StorePageTree();
+    // The renderer's boxes refer to the pages' fields, which the switch replaces.
+    Views().ReleaseRenderSystem();
     m_form.SetMode(mode);
     RefreshErrorList();
     Views().RebuildDocumentPane();
