@@ -1,6 +1,7 @@
 #include "Journal.h"
 
 #include "Manifest.h"
+#include "Mime.h"
 
 #include "Installer/ProductStore.h"
 
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -437,6 +439,32 @@ void CJournal::Complete()
     Finish(false);
 }
 
+namespace {
+
+// The desktop's caches of the file types and entries the journal's steps touched.
+void RefreshAfterRecovery(const std::vector<std::vector<std::string>>& steps)
+{
+    std::set<std::string> mimeFolders, applications;
+    for (const auto& step : steps) {
+        if (step.size() < 2 || (step[0] != "write" && step[0] != "remove"))
+            continue;
+        if (IsMimePackage(step[1]))
+            mimeFolders.insert(fs::path(step[1]).parent_path().parent_path().string());
+        else if (step[1].ends_with(".desktop"))
+            applications.insert(fs::path(step[1]).parent_path().string());
+    }
+    std::string reason;
+    for (const std::string& folder : mimeFolders)
+        RefreshMimeCache(folder, reason);
+    std::error_code error;
+    if (!mimeFolders.empty())
+        for (const std::string& folder : applications)
+            if (fs::is_directory(folder, error))
+                RefreshDesktopDatabase(folder, reason);
+}
+
+} // namespace
+
 void CJournal::RecoverAll()
 {
     std::string folder = JournalFolder();
@@ -468,6 +496,7 @@ void CJournal::RecoverAll()
                 committed = true;
         }
         journal.Finish(!committed);
+        RefreshAfterRecovery(journal.m_steps);
     }
 }
 

@@ -398,6 +398,10 @@ std::optional<std::uint32_t> CRun::Standard(const std::u16string& action)
         return inScript([this] { return PublishProduct(); });
     if (action == u"RemoveExistingProducts")
         return inScript([this] { return RemoveExistingProducts(); });
+    if (action == u"RegisterMIMEInfo")
+        return inScript([this] { return RegisterMime(); });
+    if (action == u"UnregisterMIMEInfo")
+        return inScript([this] { return UnregisterMime(); });
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "Journal.h"
 #include "Manifest.h"
+#include "Mime.h"
 #include "Trace.h"
 
 #include "Installer/Installer.h"
@@ -91,6 +92,12 @@ private:
     std::uint32_t PublishProduct();
     bool Register();
     void RemoveEmptyFolders();
+    // File types
+    std::vector<CMimeType> MimeTypes(const std::u16string& component) const;
+    std::string MimePackage() const;
+    std::uint32_t RegisterMime();
+    std::uint32_t UnregisterMime();
+    void RefreshDesktopCaches();
 
     const CCommandLine& m_line;
     CTrace& m_trace;
@@ -113,6 +120,7 @@ private:
     std::set<std::string> m_written;   // paths this run wrote
     std::map<std::u16string, void*> m_modules;
     std::string m_moduleFolder;
+    std::set<std::string> m_mimeFolders; // "mime" folders whose packages this run changed
 };
 
 } // namespace Installer::Runner

@@ -112,6 +112,8 @@ void CRun::ComputeManifest()
     for (const CRow& row : Rows("SELECT Directory_, Name, Component_ FROM Shortcut"))
         if (EndsLocal(row[2]))
             m_new.files.insert(TargetPath(row[0]) + U8(LongName(row[1])) + ".desktop");
+    if (!MimeTypes({}).empty())
+        m_new.files.insert(MimePackage());
     bool machine = Property(u"ALLUSERS") == u"1";
     for (const CRow& row : Rows("SELECT Root, Key, Name, Component_ FROM Registry"))
         if (EndsLocal(row[3])) {
@@ -165,6 +167,8 @@ bool CRun::PutFile(const std::string& path, const std::string& source)
     if (!ok)
         return false;
     m_written.insert(path);
+    if (IsMimePackage(path))
+        m_mimeFolders.insert(fs::path(path).parent_path().parent_path().string());
     if (staged.empty())
         return MakeParents(path) && m_journal.WriteFile(path, source);
     std::error_code error;
@@ -198,6 +202,8 @@ bool CRun::DropFile(const std::string& path)
     std::string staged = Staged(path, ok);
     if (!ok)
         return false;
+    if (IsMimePackage(path))
+        m_mimeFolders.insert(fs::path(path).parent_path().parent_path().string());
     if (staged.empty())
         return m_journal.RemoveFile(path);
     std::error_code error;
@@ -264,6 +270,8 @@ std::uint32_t CRun::CreateShortcuts()
         }
         std::vector<std::string> arguments = Process::SplitCommandLine("x " + U8(Format(row[5])));
         entry.command.insert(entry.command.end(), arguments.begin() + 1, arguments.end());
+        for (const CMimeType& type : MimeTypes(row[3]))
+            entry.mimeTypes.push_back(type.contentType);
         entry.comment = U8(row[6]);
         entry.icon = U8(row[7]);
         entry.iconIndex = std::atoi(U8(row[8]).c_str());
@@ -446,6 +454,7 @@ std::uint32_t CRun::InstallFinalize()
         if (!step.act && (step.type & 0x200) && !(step.type & 0x100))
             RunDeferred(step, ModeCommit);
     m_journal.Complete();
+    RefreshDesktopCaches();
     RemoveEmptyFolders();
     m_script.clear();
     return Success;
