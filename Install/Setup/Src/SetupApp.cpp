@@ -330,6 +330,9 @@ std::string CSetupApp::EnsureInstallerEngine(const std::string& required)
                        && (code == 0 || code == 3010);
         Check(updated, 8);
         m_engineUpdated = true;
+        // The update may have put the engine into a folder of its own.
+        if (std::string installed = InstallerLocation(); !installed.empty())
+            engineFolder = installed;
         std::string runner = findRunner();
         Check(!runner.empty(), 8);
         return runner;
