@@ -1,6 +1,7 @@
 # Stages the product's files and the custom-action modules beside the
 # package description, builds the package and its transforms, and fills the
-# distribution folder. Installed programs find their libraries beside
+# distribution folder: the launcher, the package with the product's files in
+# its source folder "Paperly/", the transforms and the engine installer. Installed programs find their libraries beside
 # themselves only: the build tree's run path is taken off every copy.
 cmake_minimum_required(VERSION 3.21)
 
@@ -9,7 +10,11 @@ function(copy_program from to runpath)
   file(MAKE_DIRECTORY ${folder})
   file(COPY_FILE ${from} ${to} ONLY_IF_DIFFERENT)
   file(READ ${to} magic LIMIT 4 HEX)
-  if(magic STREQUAL "7f454c46")
+  if(NOT magic STREQUAL "7f454c46")
+    return()
+  endif()
+  execute_process(COMMAND readelf -d ${to} OUTPUT_VARIABLE dynamic)
+  if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)")
     file(RPATH_SET FILE ${to} NEW_RPATH "${runpath}")
   endif()
 endfunction()
@@ -47,6 +52,12 @@ file(WRITE ${STAGE}/1063.pkg "${lithuanian}")
 build_package(${STAGE}/Paperly.pkg ${DIST}/Paperly.msi)
 build_package(${STAGE}/1033.pkg ${DIST}/1033.mst --transform)
 build_package(${STAGE}/1063.pkg ${DIST}/1063.mst --transform)
+
+# The product's files as the package's source folders place them.
+foreach(feature IN ITEMS Program UILang0 UILang18)
+  file(COPY ${STAGE}/${feature}/ DESTINATION ${DIST}/Paperly)
+endforeach()
+file(COPY ${STAGE}/Samples DESTINATION ${DIST}/Paperly)
 
 copy_program(${BIN}/Setup ${DIST}/Setup "$ORIGIN/Engine")
 file(COPY ${SOURCE}/Setup.ini ${BIN}/PaperlyRes0.so ${BIN}/PaperlyRes18.so DESTINATION ${DIST})

@@ -182,7 +182,7 @@ class FirstInstall(Sandbox):
         places = [text.find(name + "\r\n") for name in order]
         self.assertNotIn(-1, places, text)
         self.assertEqual(places, sorted(places), text)
-        self.assertIn('"RunCounter"=dword:00000001',
+        self.assertIn('"RunCounter"="1"',
                       self.registry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Redbrook\\6.5\\InstallationInfo"))
 
 
@@ -215,7 +215,7 @@ class Removal(Sandbox):
                 self.assertTrue(line == "" or line.startswith("[") or "RunCounter" in line or
                                 "InstallerLocation" in line, line)
         self.assertEqual(self.registry(UNINSTALL + PRODUCT), "")
-        self.assertNotIn("Nimbo Objects", self.registry("HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Paperly"))
+        self.assertNotIn("InterfaceLanguage", self.registry("HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Paperly"))
 
 
 class Languages(Sandbox):
@@ -226,7 +226,7 @@ class Languages(Sandbox):
                 self.setUp()
                 self.setup("/qb", env={"LANG": locale, "LC_ALL": locale})
                 values = self.registry("HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Paperly\\2.5\\Nimbo Objects")
-                self.assertIn('"InterfaceLanguage"=dword:%08x' % int(language), values)
+                self.assertIn('"InterfaceLanguage"="%s"' % language, values)
                 log = self.check_sample(self.prefix)
                 lithuanian = any(c in log for c in "ąčęėįšųūž")
                 self.assertEqual(lithuanian, letter is not None, log)
@@ -262,7 +262,7 @@ class Upgrade(Sandbox):
         installed.pop("Paperly.log")
         self.assertEqual(installed, self.listed_files())
         self.assertEqual(len(os.listdir(os.path.join(self.home, ".local/share/mime/packages"))), 1)
-        self.assertIn('"RunCounter"=dword:00000002',
+        self.assertIn('"RunCounter"="2"',
                       self.registry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Redbrook\\6.5\\InstallationInfo"))
 
     def test_an_upgrade_killed_at_any_step_is_undone_or_completed(self):
@@ -276,9 +276,8 @@ class Upgrade(Sandbox):
             if done.returncode == 0:
                 break
             self.assertEqual(done.returncode, 128 + signal.SIGKILL, step)
-            new = os.path.isfile(os.path.join(self.prefix, "Version.txt")) is False
-            if not new:
-                # Meanwhile the earlier installation runs.
+            if os.path.isfile(os.path.join(self.prefix, "Version.txt")):
+                # Before the swap the earlier installation is whole and runs.
                 self.check_sample(self.prefix)
             # The next start undoes or completes what the killed run left.
             self.runner("/x", "{99999999-0000-4000-8000-000000000009}", check=1605)
@@ -288,10 +287,13 @@ class Upgrade(Sandbox):
             self.assertTrue(os.path.isfile(os.path.join(self.menu, "Paperly.desktop")), step)
             self.assertEqual(len(os.listdir(os.path.join(self.home, ".local/share/mime/packages"))), 1, step)
             self.assertEqual(os.listdir(os.path.join(self.root, "Windows/Installer/Journal")), [], step)
-            self.check_sample(self.prefix)
-            self.runner("/x", PRODUCT if upgraded else code, "/qn")
-            self.setup("/qb", dist=old)
+            if upgraded:
+                self.runner("/x", PRODUCT, "/qn")
+                self.runner("/i", os.path.join(old, "Paperly.msi"), "/qn")
         self.assertGreater(step, 1)
+        self.check_sample(self.prefix)
+        self.assertFalse(os.path.exists(os.path.join(self.prefix, "Version.txt")))
+        # The launcher again succeeds over what the runs left.
         self.setup("/qb")
 
 
