@@ -75,23 +75,26 @@ class Sandbox(unittest.TestCase):
                                                                    done.stderr.decode(errors="replace")))
         return done
 
-    def setup(self, *arguments, dist=DIST, env=None, check=0):
-        """The launcher, with its exit code whole through the exit-code channel."""
+    def whole(self, command, env=None, check=0):
+        """A program's exit code whole through the exit-code channel (a signal as its negative number)."""
         read, write = os.pipe()
         environment = dict(self.env, **(env or {}), PAPERLY_EXIT_CODE_FD=str(write))
-        process = subprocess.Popen([os.path.join(dist, "Setup")] + list(arguments), env=environment,
-                                   pass_fds=(write,), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        process = subprocess.Popen(command, env=environment, pass_fds=(write,), stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
         os.close(write)
         output, _ = process.communicate(timeout=TIMEOUT)
         channel = os.read(read, 64).decode()
         os.close(read)
-        code = int(channel) if channel.strip() else process.returncode
+        code = int(channel) if channel.strip() and process.returncode >= 0 else process.returncode
         if check is not None:
-            self.assertEqual(code, check, output.decode(errors="replace"))
+            self.assertEqual(code, check, "%s\n%s" % (command, output.decode(errors="replace")))
         return code
 
+    def setup(self, *arguments, dist=DIST, env=None, check=0):
+        return self.whole([os.path.join(dist, "Setup")] + list(arguments), env, check)
+
     def runner(self, *arguments, env=None, check=0):
-        return self.run_program([os.path.join(self.engine, "paperly-install")] + list(arguments), env, check)
+        return self.whole([os.path.join(self.engine, "paperly-install")] + list(arguments), env, check)
 
     def registry(self, key):
         """The branch as registry-editor text; empty when it is not there."""
@@ -135,8 +138,9 @@ class Sandbox(unittest.TestCase):
         text = text.replace(PRODUCT, code).replace("ProductVersion | 2.5.0", "ProductVersion | " + version)
         with open(os.path.join(stage, "Paperly.pkg"), "w", encoding="utf-8") as f:
             f.write(text)
-        with open(os.path.join(stage, "Program/Version.txt"), "w") as f:
-            f.write(version + "\n")
+        for folder in (os.path.join(stage, "Program"), os.path.join(dist, "Paperly")):
+            with open(os.path.join(folder, "Version.txt"), "w") as f:
+                f.write(version + "\n")
         self.run_program([PKGBUILD, os.path.join(stage, "Paperly.pkg"), os.path.join(dist, "Paperly.msi")], check=0)
         with open(os.path.join(dist, "Setup.ini")) as f:
             ini = f.read().replace(PRODUCT, code)
@@ -271,11 +275,11 @@ class Upgrade(Sandbox):
         step = 0
         while True:
             step += 1
-            done = self.runner("/i", os.path.join(DIST, "Paperly.msi"), "/qn",
-                               env={"PAPERLY_INSTALL_KILL_AT": str(step)}, check=None)
-            if done.returncode == 0:
+            ended = self.runner("/i", os.path.join(DIST, "Paperly.msi"), "/qn",
+                                env={"PAPERLY_INSTALL_KILL_AT": str(step)}, check=None)
+            if ended == 0:
                 break
-            self.assertEqual(done.returncode, 128 + signal.SIGKILL, step)
+            self.assertEqual(ended, -signal.SIGKILL, step)
             if os.path.isfile(os.path.join(self.prefix, "Version.txt")):
                 # Before the swap the earlier installation is whole and runs.
                 self.check_sample(self.prefix)
