@@ -151,6 +151,9 @@ class Sandbox(unittest.TestCase):
 
 class FirstInstall(Sandbox):
     def test_quiet_install_without_an_engine(self):
+        # The engine installer carries the engine's version, which the launcher compares with MsiVersion.
+        notes = self.run_program(["readelf", "-p", ".note.paperly.version", os.path.join(DIST, "InstmsiW")], check=0)
+        self.assertIn(b"3.1.4000.0", notes.stdout)
         self.setup("/qb")
         # InstmsiW put the engine in place and recorded it.
         self.assertTrue(os.access(os.path.join(self.engine, "paperly-install"), os.X_OK))
@@ -263,7 +266,8 @@ class Upgrade(Sandbox):
         self.assertIn("Paperly", self.registry(UNINSTALL + PRODUCT))
         installed = {name: data for name, data in tree(self.prefix).items() if data is not None}
         self.assertEqual(installed.pop("mine.txt"), b"the user's\n")
-        installed.pop("Paperly.log")
+        # The runner's log names the earlier product.
+        self.assertIn(b"Property(S): LISTOFPREVIOUSVERSIONS = Paperly\n", installed.pop("Paperly.log"))
         self.assertEqual(installed, self.listed_files())
         self.assertEqual(len(os.listdir(os.path.join(self.home, ".local/share/mime/packages"))), 1)
         self.assertIn('"RunCounter"="2"',
