@@ -215,14 +215,23 @@ class Removal(Sandbox):
             self.assertIn(".local/opt/Paperly/" + name, after)
         self.assertFalse(os.path.exists(os.path.join(self.menu, "Paperly.desktop")))
         self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/mime/packages")))
+        # What stays: the engine's store and location, and the run counters, with the keys above them.
+        staying = ["HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Installer",
+                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer",
+                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Redbrook\\6.5\\InstallationInfo",
+                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Tessmoor\\1.5\\InstallationInfo"]
         for root in roots:
             now = self.registry(root)
             gained = set(now.splitlines()) - set(registry[root].splitlines())
             for line in gained:
-                self.assertTrue(line == "" or line.startswith("[") or "RunCounter" in line or
-                                "InstallerLocation" in line, line)
+                if line.startswith("["):
+                    key = line[1:-1]
+                    self.assertTrue(any(place.startswith(key) or key.startswith(place) for place in staying), line)
+                else:
+                    self.assertTrue(line == "" or "RunCounter" in line or "InstallerLocation" in line, line)
         self.assertEqual(self.registry(UNINSTALL + PRODUCT), "")
-        self.assertNotIn("InterfaceLanguage", self.registry("HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Paperly"))
+        self.assertEqual(self.registry("HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Paperly"), "")
 
 
 class Languages(Sandbox):

@@ -170,6 +170,9 @@ void UndoStep(const std::vector<std::string>& step)
     } else if (kind == "remove" && step.size() >= 3) {
         if (fs::exists(fs::symlink_status(step[2], error)))
             fs::rename(step[2], step[1], error);
+    } else if (kind == "unkey" && step.size() >= 3) {
+        NRegistry::CKey made;
+        made.Create(RootOf(std::atoi(step[1].c_str())), Unicode::Utf8ToUtf16(step[2]));
     } else if (kind == "value" && step.size() >= 6) {
         CSavedValue value;
         value.present = step[4] != "-";
@@ -373,6 +376,28 @@ bool CJournal::SetValue(int root, const std::u16string& key, const std::u16strin
 bool CJournal::DeleteValue(int root, const std::u16string& key, const std::u16string& name)
 {
     return SetValue(root, key, name, CSavedValue{});
+}
+
+bool CJournal::PruneKey(int root, std::u16string key)
+{
+    // A key right below the root ("Software") always stays.
+    for (std::size_t last = key.rfind(u'\\'); last != std::u16string::npos && last > 0; last = key.rfind(u'\\')) {
+        NRegistry::CKey open;
+        NRegistry::CKeyInfo info;
+        if (open.Open(RootOf(root), key, NRegistry::EAccess::Read) != NRegistry::EStatus::Ok)
+            return true;
+        if (open.QueryInfo(info) != NRegistry::EStatus::Ok || info.subKeys != 0 || info.values != 0)
+            return true;
+        open.Close();
+        if (!Record({"unkey", std::to_string(root), Unicode::Utf16ToUtf8Lenient(key)}))
+            return false;
+        NRegistry::CKey parent;
+        if (parent.Open(RootOf(root), key.substr(0, last), NRegistry::EAccess::ReadWrite) != NRegistry::EStatus::Ok ||
+            parent.DeleteKey(key.substr(last + 1)) != NRegistry::EStatus::Ok)
+            return false;
+        key.resize(last);
+    }
+    return true;
 }
 
 bool CJournal::SaveProduct(const std::u16string& productCode)

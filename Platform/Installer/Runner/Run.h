@@ -87,6 +87,7 @@ private:
     std::uint32_t CreateShortcuts();
     std::uint32_t WriteRegistryValues();
     std::uint32_t RemoveRegistryValues();
+    bool DropValue(const CRegistryEntry& value);
     std::uint32_t RemoveProduct(const std::u16string& code);
     std::uint32_t RemoveExistingProducts();
     std::uint32_t PublishProduct();

@@ -301,12 +301,18 @@ std::uint32_t CRun::WriteRegistryValues()
     return Success;
 }
 
+// A value the installation leaves, with the keys it leaves empty.
+bool CRun::DropValue(const CRegistryEntry& value)
+{
+    return m_journal.DeleteValue(value.root, value.key, value.name) && m_journal.PruneKey(value.root, value.key);
+}
+
 std::uint32_t CRun::RemoveRegistryValues()
 {
     if (!m_old)
         return Success;
     for (const CRegistryEntry& value : m_old->values)
-        if (!m_new.values.contains(value) && !m_journal.DeleteValue(value.root, value.key, value.name))
+        if (!m_new.values.contains(value) && !DropValue(value))
             return InstallFailure;
     return Success;
 }
@@ -325,7 +331,7 @@ std::uint32_t CRun::RemoveProduct(const std::u16string& code)
         if (!m_new.files.contains(path) && !m_written.contains(path) && !DropFile(path))
             return InstallFailure;
     for (const CRegistryEntry& value : manifest->values)
-        if (!m_new.values.contains(value) && !m_journal.DeleteValue(value.root, value.key, value.name))
+        if (!m_new.values.contains(value) && !DropValue(value))
             return InstallFailure;
     if (!m_journal.SaveProduct(code) || UnregisterProduct(code) != Success)
         return InstallFailure;

@@ -382,6 +382,11 @@ TEST_F(CRunnerTest, AFreshInstallAndItsRemoval)
                                                                  {".local/opt/Paperly/bin", "493 dir"},
                                                                  {".local/opt/Paperly/bin/mine.txt", "420 the user's"}}));
     EXPECT_EQ(Version(), u"");
+    // The keys the values leave empty go with them, up to the one below the root.
+    for (const auto& [key, stays] : {std::pair{u"Software\\Quorvel", false}, {u"Software", true}}) {
+        NRegistry::CKey open;
+        EXPECT_EQ(open.Open(NRegistry::ERoot::CurrentUser, key, NRegistry::EAccess::Read) == NRegistry::EStatus::Ok, stays);
+    }
     EXPECT_FALSE(IsProductRegistered(kCodeA));
     EXPECT_EQ(ReadAll(log).find(kSecret), std::string::npos);
 }
