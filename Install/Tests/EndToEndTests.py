@@ -340,5 +340,43 @@ class AnsweredTransforms(Sandbox):
                                  {".local/", ".local/share/"}, set(home))
 
 
+class ServerShare(Sandbox):
+    def test_a_server_install_copies_the_setup_files_to_the_share_and_its_removal_takes_them(self):
+        share = os.path.join(self.root, "mnt/share")
+        os.makedirs(share)
+        with open(os.path.join(self.root, "mounts"), "w") as f:
+            f.write("//srv/share %s cifs rw 0 0\n" % share)
+        self.env["PAPERLY_MOUNTS"] = os.path.join(self.root, "mounts")
+        # The server part: the launcher's administrative install becomes one with SERVER set.
+        dist = os.path.join(self.root, "media")
+        shutil.copytree(DIST, dist, symlinks=True)
+        os.remove(os.path.join(dist, "1063.mst"))
+        with open(os.path.join(dist, "Setup.ini")) as f:
+            ini = f.read().replace("[Startup]\n", "[Startup]\nSubstAdminModeBySERVERproperty=Y\n")
+        with open(os.path.join(dist, "Setup.ini"), "w") as f:
+            f.write(ini)
+        with open(os.path.join(STAGE, "1033.pkg"), encoding="utf-8") as f:
+            rows = f.read()
+        rows += ("CustomAction: CopyAdditionalFilesForServer | 1 | RedbrookInstall | CopyAdditionalFilesForServer\n"
+                 "CustomAction: RemoveAdditionalFilesFromServer | 1 | RedbrookInstall | RemoveAdditionalFilesFromServer\n"
+                 "InstallExecuteSequence: RemoveAdditionalFilesFromServer | SERVER AND REMOVE = \"ALL\" | 1450\n"
+                 "InstallExecuteSequence: CopyAdditionalFilesForServer | SERVER AND NOT Installed | 6650\n")
+        with open(os.path.join(self.root, "server.pkg"), "w", encoding="utf-8") as f:
+            f.write(rows)
+        self.run_program([PKGBUILD, "--transform", os.path.join(self.root, "server.pkg"),
+                          os.path.join(dist, "1033.mst")], check=0)
+        folders = ["TARGETDIR=" + share, "INSTALLDIR=" + share]
+        self.setup("/a", "/qb", "/v", *folders, dist=dist)
+        copied = {"Setup", "Setup.ini", "InstmsiW", "1033.mst"}
+        present = set(os.listdir(share))
+        self.assertTrue(copied <= present, present)
+        self.assertIn("Paperly", present)
+        with open(os.path.join(share, "mine.txt"), "w") as f:
+            f.write("the user's\n")
+        # The runner keeps no transform for later runs: the removal names it again.
+        self.runner("/x", PRODUCT, "/qn", "SERVER=1", "TRANSFORMS=" + os.path.join(dist, "1033.mst"), *folders)
+        self.assertEqual(os.listdir(share), ["mine.txt"])
+
+
 if __name__ == "__main__":
     unittest.main()
