@@ -373,8 +373,9 @@ class ServerShare(Sandbox):
         self.assertIn("Paperly", present)
         with open(os.path.join(share, "mine.txt"), "w") as f:
             f.write("the user's\n")
-        # The runner keeps no transform for later runs: the removal names it again.
-        self.runner("/x", PRODUCT, "/qn", "SERVER=1", "TRANSFORMS=" + os.path.join(dist, "1033.mst"), *folders)
+        # The removal applies the installation's transform, which the runner kept.
+        os.remove(os.path.join(dist, "1033.mst"))
+        self.runner("/x", PRODUCT, "/qn", "SERVER=1", *folders)
         self.assertEqual(os.listdir(share), ["mine.txt"])
 
 

@@ -105,6 +105,7 @@ private:
     Handle m_install = 0;
     Handle m_database = 0;
     std::string m_package;
+    std::vector<std::string> m_transforms; // those the run applies
     std::u16string m_productCode;
     bool m_removal = false;
     bool m_advertise = false;

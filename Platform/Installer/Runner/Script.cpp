@@ -382,6 +382,14 @@ bool CRun::Register()
         !fs::copy_file(m_package, package, fs::copy_options::overwrite_existing, error))
         return false;
     m_new.product.localPackage = U16(package);
+    m_new.transforms.clear();
+    for (const std::string& transform : m_transforms) {
+        std::string kept = cache + fs::path(transform).filename().string();
+        if (fs::absolute(transform, error) != fs::path(kept) &&
+            !fs::copy_file(transform, kept, fs::copy_options::overwrite_existing, error))
+            return false;
+        m_new.transforms.push_back(kept);
+    }
     // Folders of earlier manifests that still hold the new files stay listed.
     auto keep = [&](const CManifest& earlier) {
         for (const std::string& folder : earlier.folders)
