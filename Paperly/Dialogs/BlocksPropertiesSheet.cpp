@@ -26,7 +26,8 @@ constexpr int kStockButtons[] = {1, 2, Wnd::PropertySheet::idApplyNow, Wnd::Prop
 
 CBlocksPropertiesSheet::CBlocksPropertiesSheet(CFormatContext& context, TApply apply, QWidget* parent)
     : CPropertySheetExt(MSG_QW_PROPERTIES_SHEET_TITLE.UnicodeStr(), parent), m_general(context), m_format(context),
-      m_marking(context), m_context(context), m_apply(std::move(apply))
+      m_marking(context), m_number(context), m_list(context), m_date(context), m_checkmark(context),
+      m_radioGroup(context), m_check(context), m_context(context), m_apply(std::move(apply))
 {
     ShowHelpButton(false);
     AddPage(&m_general);
@@ -34,27 +35,18 @@ CBlocksPropertiesSheet::CBlocksPropertiesSheet(CFormatContext& context, TApply a
 
 CBlocksPropertyPage* CBlocksPropertiesSheet::GetFieldPage(TFieldPage page)
 {
-    switch (page) {
-    case fieldPageGeneral:
-        return &m_general;
-    case fieldPageFormat:
-        return &m_format;
-    case fieldPageMarking:
-        return &m_marking;
-    default:
-        return nullptr;
-    }
+    // In the order of TFieldPage.
+    CBlocksPropertyPage* const pages[] = {&m_general, &m_format,    &m_marking,    &m_number, &m_list,
+                                          &m_date,    &m_checkmark, &m_radioGroup, &m_check};
+    return page >= fieldPageGeneral && page <= fieldPageCheck ? pages[page] : nullptr;
 }
 
 TFieldPage CBlocksPropertiesSheet::GetActiveFieldPage() const
 {
     const Wnd::PropertyPage* active = ActivePage();
-    if (active == &m_general)
-        return fieldPageGeneral;
-    if (active == &m_format)
-        return fieldPageFormat;
-    if (active == &m_marking)
-        return fieldPageMarking;
+    for (int page = fieldPageGeneral; page <= fieldPageCheck; ++page)
+        if (active && active == const_cast<CBlocksPropertiesSheet*>(this)->GetFieldPage(TFieldPage(page)))
+            return TFieldPage(page);
     return fieldPageNone;
 }
 

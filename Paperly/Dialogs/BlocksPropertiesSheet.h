@@ -3,7 +3,9 @@
 // follow the kinds of the selection, and OK and Apply hand the format
 // context back to the view, which writes it to the fields.
 
+#include "FieldCheckPages.h"
 #include "FieldPropertyPages.h"
+#include "FieldValuePages.h"
 
 #include "PropertySheetExt.h"
 
@@ -55,6 +57,12 @@ private:
     CGeneralPropPage m_general;
     CFormatPropPage m_format;
     CMarkingPropPage m_marking;
+    CNumberPropPage m_number;
+    CListPropPage m_list;
+    CDatePropPage m_date;
+    CCheckmarkPropPage m_checkmark;
+    CRadioGroupPropPage m_radioGroup;
+    CCheckPropPage m_check;
     int m_builtKinds = 0;
     CFormatContext& m_context;
     TApply m_apply;

@@ -3,6 +3,8 @@
 #include "ERRORS.h"
 #include "WindowAdapters.h"
 
+#include "MessageHandlers.h"
+
 #include <QComboBox>
 
 using NObj::CUnicodeString;
@@ -61,6 +63,25 @@ void CBlocksPropertyPage::EnableByProperty(int id, int bit)
     NOBJ_ASSERT(control != nullptr);
     if (control)
         control->setEnabled(!IsLocked(bit));
+}
+
+void CBlocksPropertyPage::FailWith(CDataExchangeExt& dx, int id, const NObj::CMessage& message)
+{
+    dx.PrepareCtrl(id, false);
+    NObj::MessageBoxW(message.UnicodeStr().Ptr(), NObj::mbOk | NObj::mbIconExclamation);
+    dx.Fail();
+}
+
+const CPropertyMask& PropertyBit(int bit)
+{
+    static CPropertyMask bits[PROP_COUNT];
+    static const bool filled = [] {
+        for (int i = 0; i < PROP_COUNT; ++i)
+            bits[i].Set(i);
+        return true;
+    }();
+    (void)filled;
+    return bits[bit];
 }
 
 void DDX_FormatComboText(CDataExchangeExt& dx, int id, CUnicodeString& value, CPropertyMask& common,

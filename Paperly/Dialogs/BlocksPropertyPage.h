@@ -34,6 +34,8 @@ protected:
     bool IsLocked(int bit) const { return m_context.locked.Test(bit); }
     // Enables the control unless the property is locked.
     void EnableByProperty(int id, int bit);
+    // Validate mode: shows the message, focuses the control and fails the pass.
+    [[noreturn]] static void FailWith(CDataExchangeExt& dx, int id, const NObj::CMessage& message);
 
     CFormatContext& m_context;
 
@@ -42,6 +44,9 @@ private:
 
     NObj::CUnicodeString m_stamp;
 };
+
+// The mask of one property.
+const CPropertyMask& PropertyBit(int bit);
 
 // An editable combo box with a text property: write selects the entry of the
 // value (any case), adding it when missing, while the property is common;

@@ -7,6 +7,7 @@
 #include "FileDialogs.h"
 #include "FindInBlocksDialog.h"
 #include "FormDownloadDialog.h"
+#include "FormPropertiesSheet.h"
 #include "GotoFieldDialog.h"
 #include "InsertPagesDialog.h"
 #include "NewFormDialog.h"
@@ -17,6 +18,7 @@
 #include "ReminderDialog.h"
 #include "ScanSourceDialog.h"
 #include "ScriptEditorDialog.h"
+#include "UserSettingsSheet.h"
 
 #include "FormDialogs.h"
 #include "PaperlyDoc.h"
@@ -68,8 +70,9 @@ CBlocksPropertiesSheet* FieldPropertiesOf(CPaperlyView* view, bool make)
     return sheet;
 }
 
-// The save dialogs, the page dialogs, go to field, the find dialog and the
-// script editor; the other dialogs of the document stay the previous ones.
+// The save dialogs, the page dialogs, go to field, the find dialog, the form
+// properties, the user settings and the script editor; the other dialogs of
+// the document stay the previous ones.
 class CFileDialogsOfDocument : public IFormDialogs {
 public:
     explicit CFileDialogsOfDocument(IFormDialogs& previous) : m_previous(previous) {}
@@ -138,8 +141,16 @@ public:
         imageChanged = sheet.IsNewlyLinked();
         return true;
     }
-    bool FormProperties(CFormFile& form) override { return m_previous.FormProperties(form); }
-    bool UserProperties(CFormFile& form) override { return m_previous.UserProperties(form); }
+    bool FormProperties(CFormFile& form) override
+    {
+        CFormPropertiesSheet sheet(form, MainWindow());
+        return sheet.DoModal() == IDOK;
+    }
+    bool UserProperties(CFormFile& form) override
+    {
+        CUserPropertiesSheet sheet(form, MainWindow());
+        return sheet.DoModal() == IDOK;
+    }
     bool ScriptEditor(CFormFile& form) override
     {
         CScriptEditorDlg editor(MainWindow(), &form);

@@ -24,26 +24,12 @@ namespace {
 
 const CPropertyMask& Bit(int bit)
 {
-    static CPropertyMask bits[PROP_COUNT];
-    static const bool filled = [] {
-        for (int i = 0; i < PROP_COUNT; ++i)
-            bits[i].Set(i);
-        return true;
-    }();
-    (void)filled;
-    return bits[bit];
+    return PropertyBit(bit);
 }
 
 int ScreenDpi()
 {
     return GetLogPixelsY(nullptr);
-}
-
-[[noreturn]] void FailWith(CDataExchangeExt& dx, int id, const CMessage& message)
-{
-    dx.PrepareCtrl(id, false);
-    NObj::MessageBoxW(message.UnicodeStr().Ptr(), NObj::mbOk | NObj::mbIconExclamation);
-    dx.Fail();
 }
 
 void EnableEdit(CUnicodeRichEdit* edit, bool enabled)

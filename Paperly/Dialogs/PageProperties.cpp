@@ -94,6 +94,20 @@ CPageImageInfo PageImageInfoOf(const CPageDef& pageDef)
     return info;
 }
 
+void SetOccurrenceSpins(Wnd::ControlHost& page, int minEdit, int maxEdit, int defaultEdit)
+{
+    const std::pair<int, int> spins[] = {{CFormPagePropPage::kMinSpin, minEdit},
+                                         {CFormPagePropPage::kMaxSpin, maxEdit},
+                                         {CFormPagePropPage::kDefaultSpin, defaultEdit}};
+    const int upper[] = {9999, 999999, 9999};
+    for (int i = 0; i < 3; i++) {
+        auto* spin = dynamic_cast<Wnd::UpDown*>(page.Item(spins[i].first));
+        NOBJ_ASSERT(spin != nullptr);
+        spin->SetBuddy(page.Item(spins[i].second));
+        spin->SetRange(0, upper[i]);
+    }
+}
+
 CFormPagePropPage::CFormPagePropPage(CPageDef& pageDef, const CArray<CUnicodeString>& structureNames,
                                      const CArray<CUnicodeString>& pageNames, bool readOnly)
     : CNimboPropertyPage(u"IDD_QW_PROP_PAGE"), m_pageDef(pageDef), m_structureNames(structureNames),
@@ -103,14 +117,7 @@ CFormPagePropPage::CFormPagePropPage(CPageDef& pageDef, const CArray<CUnicodeStr
 
 bool CFormPagePropPage::OnInitDialog()
 {
-    const std::pair<int, int> spins[] = {{kMinSpin, kMin}, {kMaxSpin, kMax}, {kDefaultSpin, kDefault}};
-    const int upper[] = {9999, 999999, 9999};
-    for (int i = 0; i < 3; i++) {
-        auto* spin = dynamic_cast<Wnd::UpDown*>(Item(spins[i].first));
-        NOBJ_ASSERT(spin != nullptr);
-        spin->SetBuddy(Item(spins[i].second));
-        spin->SetRange(0, upper[i]);
-    }
+    SetOccurrenceSpins(*this, kMin, kMax, kDefault);
     m_nameEditor.ReplaceDlgItem(kName, this);
     return CNimboPropertyPage::OnInitDialog();
 }

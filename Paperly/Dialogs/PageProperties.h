@@ -21,6 +21,10 @@ NObj::CUnicodeString GetImageTypeText(int colourClass);
 // resolution from the image source, the colour class from the image shown.
 CPageImageInfo PageImageInfoOf(const CPageDef& pageDef);
 
+// The up-downs 1081 to 1083 over the minimum, maximum and default edits,
+// with the ranges of the counts.
+void SetOccurrenceSpins(Wnd::ControlHost& page, int minEdit, int maxEdit, int defaultEdit);
+
 class CFormPagePropPage : public CNimboPropertyPage, public CNamedPage {
     PAPERLY_PAGE_CLASS_CHAIN(u"CFormPagePropPage", u"CNimboPropertyPage", u"CPropertyPageExt")
 public:

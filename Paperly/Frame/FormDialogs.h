@@ -83,6 +83,8 @@ public:
     // imageChanged: the page's image was replaced.
     virtual bool PageProperties(CPageDef& pageDef, const NObj::CArray<NObj::CUnicodeString>& groupNames,
                                 const NObj::CArray<NObj::CUnicodeString>& otherPageNames, bool& imageChanged) = 0;
+    // The form properties (40158) and user settings (40162) sheets over the
+    // document's form; true when closed with OK.
     virtual bool FormProperties(CFormFile& form) = 0;
     virtual bool UserProperties(CFormFile& form) = 0;
     virtual bool ScriptEditor(CFormFile& form) = 0;

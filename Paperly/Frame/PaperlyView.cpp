@@ -20,6 +20,7 @@
 
 #include "ERRORS.h"
 
+#include "Wnd/FileDialog.h"
 #include "Wnd/FrameWindow.h"
 #include "Wnd/RichEdit.h"
 
@@ -538,5 +539,5 @@ void CPaperlyView::PlayRefusalSound()
 
 void CPaperlyView::Beep()
 {
-    QApplication::beep();
+    Wnd::Beep();
 }

@@ -44,6 +44,9 @@ enum : int {
     ID_CONVERT_NUMBER = 40153,
     ID_CONVERT_RADIO_GROUP = 40157,
     ID_EXPORT_TO_EXCEL = 40208,
+    ID_PRINT = 57607,
+    ID_PRINT_DIRECT = 57608,
+    ID_PRINT_PREVIEW = 57609,
     // The page navigator's own id in its query.
     kNavigatorQuery = 40207,
 };
@@ -228,6 +231,9 @@ CFormViewFacts CPaperlyView::GatherFacts(int id)
     }
     facts.signatureState = m_signatureState;
     facts.image = HasImageDocument();
+    // A page drawn from its metafile prints and previews as a scanned one does.
+    if (id == ID_PRINT || id == ID_PRINT_DIRECT || id == ID_PRINT_PREVIEW)
+        facts.image = facts.image || IsReady();
     facts.hasPresentations = HasPresentations();
 
     facts.editorOpen = HasActiveEditor();

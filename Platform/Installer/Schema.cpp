@@ -23,8 +23,10 @@ constexpr CColumn file[] = {{"File", T, true},        {"Component_", T, false}, 
                             {"Attributes", I, false}, {"Sequence", I, false}};
 constexpr CColumn customAction[] = {{"Action", T, true}, {"Type", I, false}, {"Source", T, false}, {"Target", T, false}};
 constexpr CColumn sequence[] = {{"Action", T, true}, {"Condition", T, false}, {"Sequence", I, false}};
+// Text: what the dialog says; Property: the folder property it lets the user choose.
 constexpr CColumn dialog[] = {{"Dialog", T, true},  {"Title", T, false},      {"Width", I, false},
-                              {"Height", I, false}, {"Attributes", I, false}};
+                              {"Height", I, false}, {"Attributes", I, false}, {"Text", T, false},
+                              {"Property", T, false}};
 constexpr CColumn binary[] = {{"Name", T, true}, {"Data", B, false}};
 constexpr CColumn shortcut[] = {{"Shortcut", T, true},   {"Directory_", T, false},  {"Name", T, false},
                                 {"Component_", T, false}, {"Target", T, false},      {"Arguments", T, false},

@@ -490,7 +490,7 @@ std::uint32_t DoAction(Handle install, std::u16string_view action)
         return dispatcher(install, action);
     if (SelectAll(*session->database, "SELECT Dialog FROM Dialog WHERE Dialog = ?", {std::u16string(action)}).empty())
         return FunctionFailed;
-    return UserInterface()->PackageDialog(action);
+    return UserInterface()->PackageDialog(install, action);
 }
 
 std::uint32_t FormatRecord(Handle install, Handle record, char16_t* buffer, std::uint32_t* size)

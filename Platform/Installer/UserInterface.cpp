@@ -136,7 +136,7 @@ int CSilentUserInterface::ScreenHeight()
     return 0;
 }
 
-std::uint32_t CSilentUserInterface::PackageDialog(std::u16string_view)
+std::uint32_t CSilentUserInterface::PackageDialog(SessionHandle, std::u16string_view)
 {
     return 0;
 }
@@ -190,8 +190,11 @@ int CScriptedUserInterface::ModuleDialog(WindowId, const NObjDialog& dialog, CDi
     std::size_t colon = answer.find(u':');
     if (colon != std::u16string_view::npos) {
         long index = Number(answer.substr(colon + 1)).value_or(-1);
-        for (auto& [id, items] : content.lists)
+        for (auto& [id, items] : content.lists) {
             content.selection[id] = index >= 0 && std::size_t(index) < items.size() ? int(index) : -1;
+            if (content.onSelect && content.selection[id] >= 0)
+                content.onSelect(content, id, content.selection[id]);
+        }
         answer = answer.substr(0, colon);
     }
     return ButtonAnswer(answer);
@@ -207,7 +210,7 @@ int CScriptedUserInterface::ScreenHeight()
     return m_screenHeight;
 }
 
-std::uint32_t CScriptedUserInterface::PackageDialog(std::u16string_view name)
+std::uint32_t CScriptedUserInterface::PackageDialog(SessionHandle, std::u16string_view name)
 {
     return std::uint32_t(Number(Next(CExpectedPrompt::PackageDialog, name).answer).value_or(0));
 }

@@ -141,9 +141,23 @@ DesktopOpener SetDesktopOpener(DesktopOpener opener)
     return std::exchange(g_opener, std::move(opener));
 }
 
+namespace {
+
+Beeper g_beeper;
+
+} // namespace
+
 void Beep()
 {
-    QApplication::beep();
+    if (g_beeper)
+        g_beeper();
+    else
+        QApplication::beep();
+}
+
+Beeper SetBeeper(Beeper beeper)
+{
+    return std::exchange(g_beeper, std::move(beeper));
 }
 
 } // namespace Wnd

@@ -41,8 +41,18 @@ Installer::CDialogContent CListDialog::Content() const
         return NObj::CUnicodeString(a.text.c_str()).CompareNoCase(b.text.c_str()) < 0;
     });
     content.selection[m_listId] = list.empty() ? -1 : 0;
+    content.onSelect = [this](Installer::CDialogContent& shown, std::int32_t listId, int entry) {
+        if (listId == m_listId)
+            Select(shown, entry);
+    };
     AddTexts(content);
     return content;
+}
+
+void CListDialog::Select(Installer::CDialogContent& content, int entry) const
+{
+    if (entry >= 0 && std::size_t(entry) < content.lists[m_listId].size())
+        content.selection[m_listId] = entry;
 }
 
 int CListDialog::Run() const

@@ -20,7 +20,10 @@ public:
     int Run() const;
     // What the dialog shows: the titles sorted, each with its item's
     // position as data, the first one selected; texts[0] is the caption.
+    // A selection the user makes comes back to Select.
     Installer::CDialogContent Content() const;
+    // The entry of the list the user selected.
+    virtual void Select(Installer::CDialogContent& content, int entry) const;
 
 protected:
     CListDialog(std::uint16_t templateNumber, std::int32_t listId, std::int32_t textId)
@@ -47,8 +50,8 @@ public:
     CFeatureListDialog() : CListDialog(101, kList, kText) {}
     void Set(const std::vector<CListItem>& items, const NObj::CUnicodeString& caption, const NObj::CUnicodeString& text,
              const NObj::CUnicodeString& label, Installer::WindowId owner);
-    // The entry of the list the user selected: its item's description is shown.
-    void Select(Installer::CDialogContent& content, int entry) const;
+    // Its item's description is shown too.
+    void Select(Installer::CDialogContent& content, int entry) const override;
 
 private:
     void AddTexts(Installer::CDialogContent& content) const override;

@@ -36,7 +36,7 @@ public:
             dialogAnswers.erase(dialogAnswers.begin());
         return answer;
     }
-    std::uint32_t PackageDialog(std::u16string_view name) override
+    std::uint32_t PackageDialog(Installer::SessionHandle, std::u16string_view name) override
     {
         packageDialogs.emplace_back(name);
         return 0;
@@ -83,8 +83,15 @@ TEST_F(CLaunchTest, TheFeatureListIsSortedAndDescribesTheSelection)
     EXPECT_EQ(content.texts[1004], u"a.Cab");
     EXPECT_EQ(content.texts[1002], u"Missing:");
     EXPECT_EQ(content.texts[1005], u"Cabinet");
-    dialog.Select(content, 1);
+    // The window hands each selection back to the dialog's procedure.
+    ASSERT_TRUE(content.onSelect);
+    content.onSelect(content, 1000, 1);
     EXPECT_EQ(content.texts[1004], u"z.Cab");
+    EXPECT_EQ(content.selection[1000], 1);
+    content.onSelect(content, 1001, 0);
+    EXPECT_EQ(content.texts[1004], u"z.Cab") << "another list is not the dialog's";
+    dialog.Select(content, 0);
+    EXPECT_EQ(content.texts[1004], u"a.Cab");
     const struct {
         std::vector<int> answers;
         int result;

@@ -4,6 +4,7 @@
 
 #include "DialogChecks.h"
 #include "DialogTestSupport.h"
+#include "FieldSheetTestSupport.h"
 
 #include "BlocksPropertiesSheet.h"
 #include "FieldPropertiesLogic.h"
@@ -33,70 +34,6 @@ extern NObj::CMessage MSG_QW_EMPTY_BLOCK_NAME;
 extern NObj::CMessage MSG_QW_DUPLICATED_BLOCK_NAME;
 extern NObj::CMessage MSG_QW_P_CHOOSE_BLOCK;
 extern NObj::CMessage MSG_QW_VALUE_OUT_OF_RANGE;
-
-namespace {
-
-const char* PageName(TFieldPage page)
-{
-    static const char* const names[] = {"General",   "Format",    "Marking",        "Number", "List",
-                                        "Date",      "Checkmark", "Checkmark Group", "Check"};
-    return page == fieldPageNone ? "none" : names[page];
-}
-
-std::string Pages(const std::vector<TFieldPage>& pages)
-{
-    std::string text;
-    for (TFieldPage page : pages)
-        text += std::string(text.empty() ? "" : ", ") + PageName(page);
-    return text;
-}
-
-CPropertyMask One(int bit)
-{
-    return PropertyMask({bit});
-}
-
-// One text field "Total" at position 1 among "Total" and "Amount", its
-// font Arial 12 bold, its properties all common, only the order locked.
-void OneTextField(CFormatContext& context, const char16_t* name = u"Total", const char16_t* order = u"1")
-{
-    context.Reset();
-    context.kinds = 1;
-    context.name = name;
-    context.orderText = order;
-    context.comment = u"Sum";
-    context.fontName = u"Arial";
-    context.fontSize = 12;
-    context.bold = 1;
-    context.horizontalAlignment = 0;
-    context.verticalAlignment = 0;
-    context.fieldMarking = 1;
-    context.hasCellsMarking = 1;
-    context.cellsInRowCount = 10;
-    context.rowsCount = 2;
-    context.pageFieldNames.Add(u"Total");
-    context.pageFieldNames.Add(u"Amount");
-    for (int bit = 0; bit <= PROP_UPPER_CASE; ++bit)
-        context.seen.Set(bit);
-    context.uniform = context.seen;
-    context.locked = One(PROP_ORDER);
-}
-
-// Two text fields: their names, comments and settings locked and not
-// common, their fonts different.
-void TwoTextFields(CFormatContext& context)
-{
-    OneTextField(context);
-    context.name = CUnicodeString();
-    context.comment = CUnicodeString();
-    context.orderText = CUnicodeString();
-    for (int bit : {PROP_NAME, PROP_COMMENT, PROP_SETTING_NAME, PROP_ORDER, PROP_ONE_FIELD, PROP_FONT_NAME,
-                    PROP_FONT_SIZE, PROP_BOLD})
-        context.uniform.Clear(bit);
-    context.locked = PropertyMask({PROP_NAME, PROP_COMMENT, PROP_SETTING_NAME, PROP_ORDER});
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- the page set
 
@@ -261,61 +198,7 @@ TEST(FieldPropertiesFont, AChosenPartNotCommonCountsOnlyWhenTheUserChangedIt)
 // ---------------------------------------------------------------- the sheet
 
 namespace {
-
-class FieldPropertiesSheet : public CDialogTest {
-protected:
-    void SetUp() override
-    {
-        CDialogTest::SetUp();
-        GetShellSettings().LastPropertyPage = CUnicodeString();
-        OneTextField(context);
-    }
-    void TearDown() override
-    {
-        sheet.reset();
-        CDialogTest::TearDown();
-    }
-
-    CBlocksPropertiesSheet& Open()
-    {
-        if (!sheet)
-            sheet = std::make_unique<CBlocksPropertiesSheet>(context, [this] { ++applied; }, nullptr);
-        sheet->Open();
-        return *sheet;
-    }
-    std::string Tabs() const
-    {
-        std::vector<TFieldPage> pages;
-        for (int i = 0; i < sheet->PageCount(); ++i)
-            for (TFieldPage page : {fieldPageGeneral, fieldPageFormat, fieldPageMarking})
-                if (sheet->Page(i) == sheet->GetFieldPage(page))
-                    pages.push_back(page);
-        return Pages(pages);
-    }
-    template <class T>
-    T& Show(TFieldPage page)
-    {
-        EXPECT_TRUE(sheet->SetActivePage(sheet->GetFieldPage(page)));
-        return dynamic_cast<T&>(*sheet->GetFieldPage(page));
-    }
-    static CUnicodeRichEdit& Edit(QWidget* page, int id)
-    {
-        return *CUnicodeRichEdit::FromHandle(dynamic_cast<Wnd::PropertyPage*>(page)->Item(id));
-    }
-    void Press(int id) { sheet->GetOwnButton(id)->click(); }
-    static std::string Problems(QWidget* widget)
-    {
-        std::string text;
-        for (const std::string& problem : DialogChecks::FitProblems(widget))
-            text += problem + "\n";
-        return text;
-    }
-
-    CFormatContext context;
-    int applied = 0;
-    std::unique_ptr<CBlocksPropertiesSheet> sheet;
-};
-
+class FieldPropertiesSheet : public CFieldSheetTest {};
 } // namespace
 
 TEST_F(FieldPropertiesSheet, NothingSelectedShowsTheGeneralPageAskingForAFieldWithoutOKAndApply)
@@ -337,7 +220,7 @@ TEST_F(FieldPropertiesSheet, NothingSelectedShowsTheGeneralPageAskingForAFieldWi
 
     OneTextField(context);
     sheet->UpdatePages();
-    EXPECT_EQ(Tabs(), "General, Format, Marking");
+    EXPECT_EQ(Tabs(), "General, Format, Marking, List, Check");
     EXPECT_FALSE(ask->isVisibleTo(&general));
     EXPECT_TRUE(sheet->GetOwnButton(1)->isEnabled());
     EXPECT_EQ(Text(Edit(&general, CGeneralPropPage::kKind).GetText()), "Text");
@@ -389,7 +272,7 @@ TEST_F(FieldPropertiesSheet, TheSameKindsKeepThePagesAndOtherKindsRebuildThemOnT
 
     context.kinds = 4;
     sheet->UpdatePages();
-    EXPECT_EQ(Tabs(), "General");
+    EXPECT_EQ(Tabs(), "General, Checkmark");
     EXPECT_EQ(sheet->GetActiveFieldPage(), fieldPageGeneral);
 }
 
@@ -419,7 +302,7 @@ TEST_F(FieldPropertiesSheet, ApplyKeepsTheSheetOKClosesItAndCancelAppliesNothing
     EXPECT_EQ(Text(GetShellSettings().LastPropertyPage), "CFormatPropPage");
 
     Open();
-    EXPECT_EQ(Tabs(), "General, Format, Marking");
+    EXPECT_EQ(Tabs(), "General, Format, Marking, List, Check");
     Edit(&sheet->GetGeneralPage(), CGeneralPropPage::kName).SetText(u"Other");
     sheet->OnCancel();
     EXPECT_EQ(applied, 2);

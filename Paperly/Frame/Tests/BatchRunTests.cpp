@@ -4,7 +4,11 @@
 #include "FormFiles.h"
 #include "ProgramRun.h"
 
+#include <algorithm>
+#include <fstream>
+#include <map>
 #include <regex>
+#include <vector>
 
 using namespace NObj;
 using namespace NObj::Testing;
@@ -22,6 +26,28 @@ std::string LogText(const std::string& bytes)
         text += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
     const std::string utf8 = Utf8(CUnicodeString(text.c_str()));
     return std::regex_replace(utf8, std::regex(R"(\(\d{1,2}:\d{1,2}:\d{1,2} \d{1,2}\.\d{1,2}\))"), "(t)");
+}
+
+// The pieces of text between the separators, the last one too.
+std::vector<std::string> Split(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + separator.size())
+        pieces.push_back(text.substr(from, at - from));
+    pieces.push_back(text.substr(from));
+    return pieces;
+}
+
+// A golden log of the Data folder, one line a line, with the names in it replaced.
+std::vector<std::string> GoldenLines(const std::string& name, const std::map<std::string, std::string>& names)
+{
+    std::ifstream in(std::string(FRAME_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    for (const auto& [placeholder, value] : names)
+        for (size_t at; (at = text.find(placeholder)) != std::string::npos;)
+            text.replace(at, placeholder.size(), value);
+    return Split(text, "\n");
 }
 
 const std::string kStart = "\uFEFF\r\n New session started (t): \r\n";
@@ -59,9 +85,12 @@ TEST_F(BatchRun, TheSampleIsCheckedToItsEnd)
     const CProgramResult run = Run({"/check", "-form:" + form, "-data:" + data});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Log(), kStart + Parsing("/check -form:" + form + " -data:" + data) + kLoadForm + kFormLoaded +
-                         kDataLoaded + kCheck + "\t\tWARNING: The deposit is below the usual 20,00.\r\n"
-                         "\t\tERROR: The field must be filled in.\r\n" + kEnd);
+    const std::string log = Log();
+    ASSERT_EQ(log.rfind("\uFEFF", 0), 0u);
+    const std::vector<std::string> lines = Split(log.substr(std::string("\uFEFF").size()), "\r\n");
+    const std::vector<std::string> golden = GoldenLines("SampleCheck.log", {{"{form}", form}, {"{data}", data}});
+    for (size_t i = 0; i < std::max(lines.size(), golden.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "<none>", i < golden.size() ? golden[i] : "<none>") << "line " << i + 1;
 }
 
 TEST_F(BatchRun, EachFailureIsLoggedAndEndsWithItsCode)

@@ -6,8 +6,12 @@
 #include "Trace.h"
 
 #include "Installer/ProductStore.h"
+#include "Installer/UserInterface.h"
+#include "WindowUserInterface.h"
 
 #include <Process/Process.h>
+
+#include <QApplication>
 
 #include <iostream>
 
@@ -24,6 +28,7 @@ int main(int argc, char** argv)
     Installer::RegisterInstallerLocation();
     // What a run that ended before its end left is undone or completed first.
     CJournal::RecoverAll();
+    std::unique_ptr<QApplication> windows = Installer::Window::StartWindows(argc, argv, line->uiLevel);
     CTrace trace(line->logFile);
     std::uint32_t status = 0;
     {
@@ -31,5 +36,8 @@ int main(int argc, char** argv)
         status = run.Execute();
         run.UnloadModules();
     }
+    // The port's windows go before the application.
+    Installer::SetUserInterface(nullptr);
+    windows.reset();
     Process::Exit(status);
 }

@@ -359,6 +359,7 @@ std::uint32_t CRun::Dispatch(std::u16string_view name)
 {
     std::u16string action(name);
     m_trace.Line("Action start: " + U8(action));
+    UserInterface()->ActionStarted(m_install, action);
     std::uint32_t status = 0;
     if (auto standard = Standard(action)) {
         status = *standard;
@@ -366,7 +367,7 @@ std::uint32_t CRun::Dispatch(std::u16string_view name)
                !rows.empty()) {
         status = CustomAction(rows[0]);
     } else if (!Rows("SELECT Dialog FROM Dialog WHERE Dialog = ?", action).empty()) {
-        status = UserInterface()->PackageDialog(action);
+        status = UserInterface()->PackageDialog(m_install, action);
     } else {
         m_trace.Line("Unknown action: " + U8(action));
         status = InstallFailure;

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 
 namespace Installer {
@@ -311,6 +312,44 @@ TEST_F(CRunnerTest, AFailureThatMayContinueLetsTheRunGoOn)
     EXPECT_EQ(Run({"/i", package, "/qn"}), 0);
     EXPECT_EQ(Actions(), "failure immediate\nfailure deferred\nunloaded\n");
     EXPECT_TRUE(IsProductRegistered(kCodeA));
+}
+
+TEST_F(CRunnerTest, ABasicOrFullRunShowsWindowsWhereTheyCanBeShown)
+{
+    // This program's main names the offscreen platform, which the runner inherits.
+    ASSERT_NE(std::getenv("QT_QPA_PLATFORM"), nullptr);
+    std::string package = Package({.lines = "CustomAction: Screen | 1 | Actions | NoteScreen\n"
+                                            "InstallExecuteSequence: Screen | | 1100\n"});
+    const struct {
+        const char* level;
+        const char* noted;
+    } cases[] = {
+        {"/qn", "screen none windows\n"},
+        {"/qb", "screen wide windows [Paperly]\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(m_temp / "actions.log");
+        EXPECT_EQ(Run({"/i", package, c.level}), 0) << c.level;
+        EXPECT_EQ(Actions(), std::string(c.noted) + "unloaded\n") << c.level;
+        ASSERT_EQ(Run({"/x", U8(kCodeA), "/qn"}), 0);
+    }
+}
+
+TEST_F(CRunnerTest, AScriptedRunOnADisplayPicturesEachWindowItAnswers)
+{
+    std::string package = Package({.lines = "Dialog: Welcome | Welcome to [ProductName] | 370 | 270 | 3 | Welcome. |\n"
+                                            "InstallUISequence: Welcome | | 100\n"});
+    fs::path shots = m_temp / "shots";
+    fs::create_directories(shots);
+    setenv("PAPERLY_INSTALL_ANSWERS", Written("answers.txt", "package-dialog | Welcome | 1602\n").c_str(), 1);
+    setenv("PAPERLY_INSTALL_SHOTS", shots.c_str(), 1);
+    EXPECT_EQ(Run({"/i", package, "/qf"}), 1602);
+    unsetenv("PAPERLY_INSTALL_ANSWERS");
+    unsetenv("PAPERLY_INSTALL_SHOTS");
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(shots))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"01-progress.png", "02-package.png"}));
 }
 
 TEST_F(CRunnerTest, ADeferredActionReadsItsDataAndSetsNothing)

@@ -24,7 +24,7 @@ TEST(SilentUserInterface, ABoxGetsItsDefaultButton)
     NObjDialog dialog{u"List", u"Sans", 8, 100, 100, 0, nullptr};
     CDialogContent content;
     EXPECT_EQ(silent.ModuleDialog(0, dialog, content), -1);
-    EXPECT_EQ(silent.PackageDialog(u"SetupCompleteSuccess"), 0u);
+    EXPECT_EQ(silent.PackageDialog(0, u"SetupCompleteSuccess"), 0u);
     EXPECT_TRUE(silent.TopLevelWindows().empty());
 }
 
@@ -48,7 +48,7 @@ TEST(ScriptedUserInterface, AnswersComeInOrder)
     EXPECT_EQ(port.ModuleDialog(0, dialog, content), 1);
     EXPECT_EQ(content.selection[1003], 1);
     EXPECT_EQ(port.ChooseFolder(0, u"Choose again", u"", 0), std::nullopt);
-    EXPECT_EQ(port.PackageDialog(u"SetupCompleteInstallServer"), 1602u);
+    EXPECT_EQ(port.PackageDialog(0, u"SetupCompleteInstallServer"), 1602u);
     EXPECT_EQ(port.MessageBox(0, u"anything", u"", 0x01), 2);
     EXPECT_EQ(port.Remaining(), 0u);
     EXPECT_EQ(port.ScreenWidth(), 1024);

@@ -21,6 +21,8 @@
 
 #include "BitmapTools.h"
 #include "DibPicture.h"
+#include "FormCheckmarkBlock.h"
+#include "FormRadioGroupBlock.h"
 #include "FormattedBlockBase.h"
 #include "ImageLibraryTestSupport.h"
 #include "ImageSource.h"
@@ -821,6 +823,70 @@ TEST_F(FormView, OnlyASingleKindOfTheSheetConvertsOnApply)
     view->GetFormatState().kinds = 2;
     view->ApplyFieldProperties();
     EXPECT_EQ(Field(u"Name")->GetKind(), BLOCK_DATE);
+}
+
+TEST_F(FormView, TheSheetsBoldReachesEverySelectedFieldAndOneUndoTakesItBack)
+{
+    BuildForm(false, CFormFile::modeDefinition);
+    const char16_t* const names[] = {u"Name", u"List", u"Amount"};
+    for (const char16_t* name : names)
+        Box(name)->SetSelected(true);
+    auto bold = [&] {
+        std::string result;
+        for (const char16_t* name : names)
+            result += dynamic_cast<IFormatInfo*>(Field(name))->GetAttributes() & FORMAT_BOLD ? "B" : "-";
+        return result;
+    };
+    ASSERT_EQ(bold(), "---");
+    // As the sheet's Apply leaves the context: bold set and common.
+    view->LoadFormatFromSelection();
+    CFormatContext& context = view->GetFormatState();
+    context.bold = 1;
+    context.uniform.Set(PROP_BOLD);
+    view->ApplyFieldProperties();
+    EXPECT_EQ(bold(), "BBB");
+    Stack()->Undo();
+    EXPECT_EQ(bold(), "---");
+}
+
+TEST_F(FormView, TheSheetsMemberOrderReordersTheGroupInOneUndoStep)
+{
+    BuildForm(false, CFormFile::modeDefinition);
+    ILayout* layout = view->GetLayout();
+    auto* group = dynamic_cast<IFormRadioGroupBlock*>(Field(u"Group"));
+    ASSERT_NE(group, nullptr);
+    const char16_t* const names[] = {u"Yes", u"No", u"Maybe"};
+    // Inside the group's box, where a group finds its members again.
+    const CRect box = Row(6);
+    int left = box.left + 100;
+    for (const char16_t* name : names) {
+        AddField(layout, BLOCK_CHECKMARK, name, CRect(left, box.top + 40, left + 60, box.top + 100));
+        left += 200;
+    }
+    for (const char16_t* name : names)
+        group->AddItem(dynamic_cast<IFormCheckmarkBlock*>(Field(name)));
+    // Looked up each time: the apply may put another field object in the group's place.
+    auto members = [&] {
+        auto* now = dynamic_cast<IFormRadioGroupBlock*>(Field(u"Group"));
+        std::string result;
+        for (int i = 0; now && i < now->GetItemCount(); ++i)
+            result += S(dynamic_cast<IBlock*>(now->GetItem(i))->GetName()) + ";";
+        return result;
+    };
+    ASSERT_EQ(members(), "Yes;No;Maybe;");
+    Box(u"Group")->SetSelected(true);
+    view->LoadFormatFromSelection();
+    CFormatContext& context = view->GetFormatState();
+    ASSERT_EQ(context.groupMembers.Size(), 3);
+    // As the group page reads a list moved by its Up button.
+    context.groupMembers.DeleteAll();
+    for (const char16_t* name : {u"Maybe", u"Yes", u"No"})
+        context.groupMembers.Add(name);
+    context.uniform.Set(PROP_GROUP_MEMBERS);
+    view->ApplyFieldProperties();
+    EXPECT_EQ(members(), "Maybe;Yes;No;");
+    Stack()->Undo();
+    EXPECT_EQ(members(), "Yes;No;Maybe;");
 }
 
 TEST(FormViewAutoFit, TheBoxLosesTheEdgesAndAMarginByItsHeight)

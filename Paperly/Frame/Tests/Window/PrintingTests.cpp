@@ -149,7 +149,7 @@ protected:
 const NObj::CSize kA4(2480, 3508);
 const NObj::CSize kA3Landscape(4961, 3508);
 
-TEST_F(Printing, TheSampleGoesToOneA4SheetWithItsValuesAndTheWatermarkOnlyForErrors)
+TEST_F(Printing, TheSampleGoesToAnA4SheetAPageWithItsValuesAndTheWatermarkOnlyForErrors)
 {
     const struct {
         const char* what;
@@ -173,10 +173,12 @@ TEST_F(Printing, TheSampleGoesToOneA4SheetWithItsValuesAndTheWatermarkOnlyForErr
         ASSERT_TRUE(PrintForm(*doc, psDirect, nullptr));
         EXPECT_EQ(messages.texts.size(), c.printMode == 0 ? 1u : 0u) << Joined(messages.texts);
 
-        EXPECT_EQ(PageSizes(pdf), std::vector<std::string>{"595 x 842"});
+        // The application and its two books.
+        EXPECT_EQ(PageSizes(pdf), std::vector<std::string>(3, "595 x 842"));
         const std::string text = PdfText(pdf);
         EXPECT_EQ(Contains(text, "Kaunas"), c.values) << text;
         EXPECT_EQ(Contains(text, "12,50"), c.values) << text;
+        EXPECT_EQ(Contains(text, "Altorių šešėly"), c.values) << text;
         if (*c.name) {
             EXPECT_TRUE(Contains(text, "Ona Petraite")) << text;
         }
@@ -276,7 +278,7 @@ TEST_F(Printing, BatchPrintingWritesItsLinesAroundTheJob)
     EXPECT_TRUE(messages.texts.empty()) << Joined(messages.texts);
     EXPECT_EQ(log, "\t\tWARNING: The deposit is below the usual 20,00.\r\n\t\tERROR: The field must be filled in.\r\n"
                    "\t Preparing for printing: \r\n\t The document was sent to the printer. \r\n");
-    EXPECT_EQ(PageSizes(pdf), std::vector<std::string>{"595 x 842"});
+    EXPECT_EQ(PageSizes(pdf), std::vector<std::string>(3, "595 x 842"));
 }
 
 TEST_F(Printing, AJobThatCannotStartIsToldAndLogged)
@@ -322,7 +324,7 @@ TEST_F(Printing, ThePreviewTakesTheViewsPlaceUntilClosed)
         SCOPED_TRACE(c.what);
         if (c.pages == 1) {
             // The template alone asks nothing.
-            OpenSampleWithData();
+            ASSERT_TRUE(Open(Form(u"")));
             GetShellSettings().PrintMode = 1;
         } else {
             PagesOfSizes({});

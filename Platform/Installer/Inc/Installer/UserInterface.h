@@ -7,6 +7,7 @@
 #include "ModuleData.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,7 +39,12 @@ struct CDialogContent {
     std::map<std::int32_t, std::u16string> texts;
     std::map<std::int32_t, std::vector<CListItem>> lists;
     std::map<std::int32_t, int> selection; // index into the list, -1 for none
+    // Told when the user selects another entry of a list (its id and the
+    // entry); it may change the texts, which the dialog then shows.
+    std::function<void(CDialogContent& content, std::int32_t list, int entry)> onSelect;
 };
+
+using SessionHandle = std::uint32_t; // an installation session's handle, 0 for none
 
 class IUserInterface {
 public:
@@ -58,9 +64,12 @@ public:
                              std::uint32_t milliseconds) = 0;
     virtual int ScreenWidth() = 0; // pixels; 0 without a screen
     virtual int ScreenHeight() { return 0; } // pixels; 0 without a screen
-    // A dialog of the package by its name; answers a status (0, 1602 for cancel).
-    virtual std::uint32_t PackageDialog(std::u16string_view name) = 0;
+    // A dialog of the package by its name, over the session that runs it;
+    // answers a status (0, 1602 for cancel).
+    virtual std::uint32_t PackageDialog(SessionHandle install, std::u16string_view name) = 0;
     virtual void BringToFront(WindowId window) = 0;
+    // An action of the session begins.
+    virtual void ActionStarted(SessionHandle, std::u16string_view) {}
 };
 
 // Shows nothing. A message box gets its default button by the button type
@@ -77,7 +86,7 @@ public:
                      std::uint32_t milliseconds) override;
     int ScreenWidth() override;
     int ScreenHeight() override;
-    std::uint32_t PackageDialog(std::u16string_view name) override;
+    std::uint32_t PackageDialog(SessionHandle install, std::u16string_view name) override;
     void BringToFront(WindowId window) override;
 };
 
@@ -112,7 +121,7 @@ public:
     int ModuleDialog(WindowId owner, const NObjDialog& dialog, CDialogContent& content) override;
     int ScreenWidth() override;
     int ScreenHeight() override;
-    std::uint32_t PackageDialog(std::u16string_view name) override;
+    std::uint32_t PackageDialog(SessionHandle install, std::u16string_view name) override;
     // Prompts expected but not yet met.
     std::size_t Remaining() const;
 

@@ -1,11 +1,14 @@
 // Custom actions for the runner's tests. Each notes what it did, one line
 // each, in the file PAPERLY_TEST_ACTIONS_LOG names.
 #include "Installer/Installer.h"
+#include "Installer/UserInterface.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +71,19 @@ std::uint32_t AnswerFailure(Installer::Handle install)
 
 // Notes its mode and its data: CustomActionData when deferred, NOTE_WHAT else;
 // and whether it could set a property.
+// Notes what the run's user interface shows: the screen's width and the
+// visible windows of the runner, by title.
+std::uint32_t NoteScreen(Installer::Handle)
+{
+    auto port = Installer::UserInterface();
+    std::string windows;
+    for (const Installer::CTopWindow& window : port->TopLevelWindows())
+        if (window.visible && window.processId == int(getpid()))
+            windows += " [" + Narrow(window.title) + "]";
+    Note("screen " + std::string(port->ScreenWidth() > 0 ? "wide" : "none") + " windows" + windows);
+    return Installer::Success;
+}
+
 std::uint32_t NoteData(Installer::Handle install)
 {
     bool deferred = Mode(install) != "immediate";

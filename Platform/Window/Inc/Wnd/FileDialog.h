@@ -79,6 +79,9 @@ bool OpenWithDesktop(const QString& pathOrUrl);
 using DesktopOpener = std::function<bool(const QString& url)>;
 DesktopOpener SetDesktopOpener(DesktopOpener opener);
 
+// The system's warning sound; tests replace the sounder to count it.
 void Beep();
+using Beeper = std::function<void()>;
+Beeper SetBeeper(Beeper beeper);
 
 } // namespace Wnd
