@@ -19,8 +19,10 @@
 
 #include <sys/acl.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <Wnd/MessageBox.h>
+#include <Wnd/ModalPicture.h>
 
 #include <algorithm>
 #include <chrono>
@@ -212,13 +214,29 @@ std::u16string CSetupApp::String(int number) const
 int CSetupApp::Show(const std::u16string& text, std::uint32_t flags)
 {
     // The window layer's box where a window can be shown, else the installer's port (silent or scripted).
-    if (!m_quiet && WindowsCanBeShown())
+    if (!m_quiet && WindowsCanBeShown()) {
+        const int answer = Installer::DefaultButton(flags);
+        auto picture = PictureNextWindow("box", [answer](QWidget& box) { Wnd::PressBoxButton(box, answer); });
         return Wnd::MessageBox(nullptr, QString::fromStdU16String(text), QString::fromStdU16String(m_title), int(flags));
+    }
     if (!m_quiet)
         return Installer::UserInterface()->MessageBox(0, text, m_title, flags);
     std::printf("%s\r\n", Unicode::Utf16ToUtf8Lenient(text).c_str());
     std::fflush(stdout);
     return Installer::DefaultButton(flags);
+}
+
+std::unique_ptr<QObject> CSetupApp::PictureNextWindow(const char* kind, std::function<void(QWidget& window)> answer)
+{
+    const char* answers = std::getenv("PAPERLY_INSTALL_ANSWERS");
+    const char* shots = std::getenv("PAPERLY_INSTALL_SHOTS");
+    if (!answers || !*answers || !shots || !*shots)
+        return nullptr;
+    const QString path = QStringLiteral("%1/launcher-%2-%3.png")
+                             .arg(QString::fromLocal8Bit(shots))
+                             .arg(++m_pictures, 2, 10, QLatin1Char('0'))
+                             .arg(QLatin1String(kind));
+    return Wnd::PictureNextModal(path, std::move(answer));
 }
 
 void CSetupApp::Check(bool condition, int message)
@@ -379,6 +397,11 @@ bool CSetupApp::ChooseLanguage(const CSetupCommandLine& commandLine, std::uint16
         std::uint16_t preselected = fallback;
         while (true) {
             CSelectLanguageDialog dialog(m_resources, dialogLanguage, languages, preselected);
+            // The answers are the runner's: the launcher's dialog is taken as it opens.
+            auto picture = PictureNextWindow("language", [](QWidget& window) {
+                if (auto* ok = window.findChild<QAbstractButton*>(QString::number(Wnd::idOk)))
+                    ok->click();
+            });
             int result = dialog.DoModal(nullptr);
             if (result == -1)
                 break; // no template: the default, as if OK had been pressed
