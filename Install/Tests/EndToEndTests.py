@@ -379,5 +379,45 @@ class ServerShare(Sandbox):
         self.assertEqual(os.listdir(share), ["mine.txt"])
 
 
+SHOTS = os.path.join(BUILD, "screenshots/EndToEnd")
+
+
+class Windowed(Sandbox):
+    """Full-interface runs on a virtual display, every window pictured into
+    build/screenshots/EndToEnd/<language>/ and answered by an answers file."""
+
+    def test_a_full_interface_install_shows_its_windows_in_the_language_of_the_locale(self):
+        # The folder given is longer than the package allows, so the path check's box shows too.
+        cases = (("lt_LT.UTF-8", "lt", "18", "Aplanko kelias per ilgas"),
+                 ("en_US.UTF-8", "en", "0", "The path of the folder is too long"))
+        for locale, name, language, box in cases:
+            with self.subTest(locale=locale):
+                self.setUp()
+                shots = os.path.join(SHOTS, name)
+                shutil.rmtree(shots, True)
+                os.makedirs(shots)
+                answers = os.path.join(self.root, "answers.txt")
+                with open(answers, "w", encoding="utf-8") as f:
+                    f.write("package-dialog | InstallDirDlg | 0\n"
+                            "message | %s | OK\n"
+                            "package-dialog | SetupCompleteSuccess | 0\n" % box)
+                target = os.path.join(self.root, "Dokumentai", "x" * 200)
+                env = {"LANG": locale, "LC_ALL": locale, "PAPERLY_INSTALL_ANSWERS": answers,
+                       "PAPERLY_INSTALL_SHOTS": shots, "PAPERLY_INSTALL_PICTURE_MS": "50"}
+                self.whole(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", os.path.join(DIST, "Setup"),
+                            "/v", "TARGETDIR=" + target], env)
+                pictures = sorted(os.listdir(shots))
+                kinds = [re.sub(r"^(launcher-)?\d+-", r"\1", picture) for picture in pictures]
+                self.assertEqual(kinds, ["launcher-language.png", "progress.png", "picture.png", "package.png",
+                                         "box.png", "package.png"])
+                for picture in pictures:
+                    with open(os.path.join(shots, picture), "rb") as f:
+                        self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n", picture)
+                values = self.registry("HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Paperly\\2.5\\Nimbo Objects")
+                self.assertIn('"InterfaceLanguage"="%s"' % language, values)
+                log = self.check_sample(os.path.join(target, "Paperly"))
+                self.assertEqual(any(c in log for c in "ąčęėįšųūž"), name == "lt", log)
+
+
 if __name__ == "__main__":
     unittest.main()
