@@ -399,17 +399,18 @@ class Windowed(Sandbox):
                 answers = os.path.join(self.root, "answers.txt")
                 with open(answers, "w", encoding="utf-8") as f:
                     f.write("package-dialog | InstallDirDlg | 0\n"
-                            "message | %s | OK\n"
+                            "message | %s | IDOK\n"
                             "package-dialog | SetupCompleteSuccess | 0\n" % box)
                 target = os.path.join(self.root, "Dokumentai", "x" * 200)
                 env = {"LANG": locale, "LC_ALL": locale, "PAPERLY_INSTALL_ANSWERS": answers,
                        "PAPERLY_INSTALL_SHOTS": shots, "PAPERLY_INSTALL_PICTURE_MS": "50"}
-                self.whole(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", os.path.join(DIST, "Setup"),
-                            "/v", "TARGETDIR=" + target], env)
+                # The launcher's own exit status, not the exit-code channel: a windowed launcher ends cleanly.
+                self.run_program(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", os.path.join(DIST, "Setup"),
+                                  "/v", "TARGETDIR=" + target], env, check=0)
+                # The launcher's language dialog and its restart question (answered No), the runner's windows in turn.
                 pictures = sorted(os.listdir(shots))
-                kinds = [re.sub(r"^(launcher-)?\d+-", r"\1", picture) for picture in pictures]
-                self.assertEqual(kinds, ["launcher-language.png", "progress.png", "picture.png", "package.png",
-                                         "box.png", "package.png"])
+                self.assertEqual(pictures, ["01-progress.png", "02-picture.png", "03-package.png", "04-box.png",
+                                            "05-package.png", "launcher-01-language.png", "launcher-02-box.png"])
                 for picture in pictures:
                     with open(os.path.join(shots, picture), "rb") as f:
                         self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n", picture)

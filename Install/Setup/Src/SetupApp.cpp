@@ -8,6 +8,7 @@
 #include "SupportedSystems.h"
 
 #include "Installer/UserInterface.h"
+#include "Texts.h"
 
 #include <FileSystem.h>
 #include <Languages.h>
@@ -119,6 +120,9 @@ void TakeFolderRights(const std::string& folder, const std::string& file)
         return; // a group we are not in: the mode is what we can give
 }
 
+// The application the launcher made itself, which Main ends.
+QApplication* g_application = nullptr;
+
 // The window layer's application, made when a window is first shown; false
 // where no window can be shown at all.
 bool WindowsCanBeShown()
@@ -134,8 +138,25 @@ bool WindowsCanBeShown()
     static int argc = 1;
     static char name[] = "Setup";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    g_application = new QApplication(argc, argv);
+    // The boxes' buttons in the language of the locale, as the launcher's texts.
+    Installer::Window::InstallQtTexts();
     return true;
+}
+
+// A run that no one sits at declines what a box offers (the restart above all).
+int UnattendedAnswer(std::uint32_t flags)
+{
+    switch (flags & Wnd::mbTypeMask) {
+    case Wnd::mbYesNo:
+    case Wnd::mbYesNoCancel:
+        return Wnd::idNo;
+    case Wnd::mbOkCancel:
+    case Wnd::mbRetryCancel:
+        return Wnd::idCancel;
+    default:
+        return Installer::DefaultButton(flags);
+    }
 }
 
 // Left to run after the launcher ends, so not a process object that kills
@@ -198,6 +219,10 @@ int CSetupApp::Main()
             std::fprintf(stderr, "%s\n", error.what());
         }
     }
+    // Left to the exit handlers, the application would end after the window
+    // system's parts it needs and take the exit code down with it.
+    delete g_application;
+    g_application = nullptr;
     return int(m_exitCode);
 }
 
@@ -215,7 +240,7 @@ int CSetupApp::Show(const std::u16string& text, std::uint32_t flags)
 {
     // The window layer's box where a window can be shown, else the installer's port (silent or scripted).
     if (!m_quiet && WindowsCanBeShown()) {
-        const int answer = Installer::DefaultButton(flags);
+        const int answer = UnattendedAnswer(flags);
         auto picture = PictureNextWindow("box", [answer](QWidget& box) { Wnd::PressBoxButton(box, answer); });
         return Wnd::MessageBox(nullptr, QString::fromStdU16String(text), QString::fromStdU16String(m_title), int(flags));
     }
