@@ -40,6 +40,11 @@ constexpr CColumn programHash[] = {{"File", T, true}, {"Hash", T, false}};
 constexpr CColumn registry[] = {{"Registry", T, true}, {"Root", I, false},  {"Key", T, false},
                                 {"Name", T, false},    {"Value", T, false}, {"Component_", T, false}};
 
+// A file type: its extension, the component whose shortcut opens it, and an
+// XML root element or the first bytes that tell it apart.
+constexpr CColumn mime[] = {{"ContentType", T, true}, {"Extension", T, false}, {"Component_", T, false},
+                            {"RootElement", T, false}, {"Magic", T, false}};
+
 constexpr CTable tables[] = {
     {"Property", property},
     {"Directory", directory},
@@ -56,6 +61,7 @@ constexpr CTable tables[] = {
     {"Upgrade", upgrade},
     {"Registry", registry},
     {"ProgramHash", programHash},
+    {"MIME", mime},
 };
 
 } // namespace

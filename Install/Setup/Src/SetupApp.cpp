@@ -8,6 +8,7 @@
 #include "SupportedSystems.h"
 
 #include "Installer/UserInterface.h"
+#include "Texts.h"
 
 #include <FileSystem.h>
 #include <Languages.h>
@@ -19,8 +20,10 @@
 
 #include <sys/acl.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <Wnd/MessageBox.h>
+#include <Wnd/ModalPicture.h>
 
 #include <algorithm>
 #include <chrono>
@@ -117,6 +120,9 @@ void TakeFolderRights(const std::string& folder, const std::string& file)
         return; // a group we are not in: the mode is what we can give
 }
 
+// The application the launcher made itself, which Main ends.
+QApplication* g_application = nullptr;
+
 // The window layer's application, made when a window is first shown; false
 // where no window can be shown at all.
 bool WindowsCanBeShown()
@@ -132,8 +138,25 @@ bool WindowsCanBeShown()
     static int argc = 1;
     static char name[] = "Setup";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    g_application = new QApplication(argc, argv);
+    // The boxes' buttons in the language of the locale, as the launcher's texts.
+    Installer::Window::InstallQtTexts();
     return true;
+}
+
+// A run that no one sits at declines what a box offers (the restart above all).
+int UnattendedAnswer(std::uint32_t flags)
+{
+    switch (flags & Wnd::mbTypeMask) {
+    case Wnd::mbYesNo:
+    case Wnd::mbYesNoCancel:
+        return Wnd::idNo;
+    case Wnd::mbOkCancel:
+    case Wnd::mbRetryCancel:
+        return Wnd::idCancel;
+    default:
+        return Installer::DefaultButton(flags);
+    }
 }
 
 // Left to run after the launcher ends, so not a process object that kills
@@ -196,6 +219,10 @@ int CSetupApp::Main()
             std::fprintf(stderr, "%s\n", error.what());
         }
     }
+    // Left to the exit handlers, the application would end after the window
+    // system's parts it needs and take the exit code down with it.
+    delete g_application;
+    g_application = nullptr;
     return int(m_exitCode);
 }
 
@@ -212,13 +239,29 @@ std::u16string CSetupApp::String(int number) const
 int CSetupApp::Show(const std::u16string& text, std::uint32_t flags)
 {
     // The window layer's box where a window can be shown, else the installer's port (silent or scripted).
-    if (!m_quiet && WindowsCanBeShown())
+    if (!m_quiet && WindowsCanBeShown()) {
+        const int answer = UnattendedAnswer(flags);
+        auto picture = PictureNextWindow("box", [answer](QWidget& box) { Wnd::PressBoxButton(box, answer); });
         return Wnd::MessageBox(nullptr, QString::fromStdU16String(text), QString::fromStdU16String(m_title), int(flags));
+    }
     if (!m_quiet)
         return Installer::UserInterface()->MessageBox(0, text, m_title, flags);
     std::printf("%s\r\n", Unicode::Utf16ToUtf8Lenient(text).c_str());
     std::fflush(stdout);
     return Installer::DefaultButton(flags);
+}
+
+std::unique_ptr<QObject> CSetupApp::PictureNextWindow(const char* kind, std::function<void(QWidget& window)> answer)
+{
+    const char* answers = std::getenv("PAPERLY_INSTALL_ANSWERS");
+    const char* shots = std::getenv("PAPERLY_INSTALL_SHOTS");
+    if (!answers || !*answers || !shots || !*shots)
+        return nullptr;
+    const QString path = QStringLiteral("%1/launcher-%2-%3.png")
+                             .arg(QString::fromLocal8Bit(shots))
+                             .arg(++m_pictures, 2, 10, QLatin1Char('0'))
+                             .arg(QLatin1String(kind));
+    return Wnd::PictureNextModal(path, std::move(answer));
 }
 
 void CSetupApp::Check(bool condition, int message)
@@ -330,6 +373,9 @@ std::string CSetupApp::EnsureInstallerEngine(const std::string& required)
                        && (code == 0 || code == 3010);
         Check(updated, 8);
         m_engineUpdated = true;
+        // The update may have put the engine into a folder of its own.
+        if (std::string installed = InstallerLocation(); !installed.empty())
+            engineFolder = installed;
         std::string runner = findRunner();
         Check(!runner.empty(), 8);
         return runner;
@@ -376,6 +422,11 @@ bool CSetupApp::ChooseLanguage(const CSetupCommandLine& commandLine, std::uint16
         std::uint16_t preselected = fallback;
         while (true) {
             CSelectLanguageDialog dialog(m_resources, dialogLanguage, languages, preselected);
+            // The answers are the runner's: the launcher's dialog is taken as it opens.
+            auto picture = PictureNextWindow("language", [](QWidget& window) {
+                if (auto* ok = window.findChild<QAbstractButton*>(QString::number(Wnd::idOk)))
+                    ok->click();
+            });
             int result = dialog.DoModal(nullptr);
             if (result == -1)
                 break; // no template: the default, as if OK had been pressed

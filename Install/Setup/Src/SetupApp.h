@@ -8,8 +8,13 @@
 #include "ResourceSets.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QObject;
+class QWidget;
 
 namespace Setup {
 
@@ -33,6 +38,10 @@ private:
     void CheckWithCommandLine(bool condition, int message);
     std::u16string String(int number) const;
     int Show(const std::u16string& text, std::uint32_t flags);
+    // On a run the runner's answers file scripts, with PAPERLY_INSTALL_SHOTS
+    // naming a folder: the next window is pictured there as
+    // "launcher-NN-<kind>.png" and answered; nothing otherwise.
+    std::unique_ptr<QObject> PictureNextWindow(const char* kind, std::function<void(QWidget& window)> answer);
 
     std::string EnsureInstallerEngine(const std::string& required);
     bool ChooseLanguage(const CSetupCommandLine& commandLine, std::uint16_t& language);
@@ -55,6 +64,7 @@ private:
     bool m_engineUpdated = false;
     bool m_languageDialogEnabled = true;
     std::int64_t m_exitCode = 0;
+    int m_pictures = 0;
 };
 
 } // namespace Setup

@@ -54,6 +54,12 @@ std::string DesktopEntryText(const CDesktopEntry& entry)
         text += "Icon=" + Value(entry.icon) + "\n";
     if (!entry.workingFolder.empty())
         text += "Path=" + Value(entry.workingFolder) + "\n";
+    if (!entry.mimeTypes.empty()) {
+        text += "MimeType=";
+        for (const std::string& type : entry.mimeTypes)
+            text += Value(type) + ";";
+        text += "\n";
+    }
     if (!entry.product.empty()) {
         text += "X-Quorvel-Product=" + Value(entry.product) + "\n";
         text += "X-Quorvel-Component=" + Value(entry.component) + "\n";

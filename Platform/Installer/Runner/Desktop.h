@@ -13,6 +13,7 @@ struct CDesktopEntry {
     std::string icon;
     std::string workingFolder;
     int iconIndex = 0;
+    std::vector<std::string> mimeTypes; // the types it opens
     // An advertised shortcut names what it starts.
     std::string product, component, feature;
 };

@@ -1,6 +1,7 @@
 #include "Journal.h"
 
 #include "Manifest.h"
+#include "Mime.h"
 
 #include "Installer/ProductStore.h"
 
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +170,9 @@ void UndoStep(const std::vector<std::string>& step)
     } else if (kind == "remove" && step.size() >= 3) {
         if (fs::exists(fs::symlink_status(step[2], error)))
             fs::rename(step[2], step[1], error);
+    } else if (kind == "unkey" && step.size() >= 3) {
+        NRegistry::CKey made;
+        made.Create(RootOf(std::atoi(step[1].c_str())), Unicode::Utf8ToUtf16(step[2]));
     } else if (kind == "value" && step.size() >= 6) {
         CSavedValue value;
         value.present = step[4] != "-";
@@ -373,6 +378,28 @@ bool CJournal::DeleteValue(int root, const std::u16string& key, const std::u16st
     return SetValue(root, key, name, CSavedValue{});
 }
 
+bool CJournal::PruneKey(int root, std::u16string key)
+{
+    // A key right below the root ("Software") always stays.
+    for (std::size_t last = key.rfind(u'\\'); last != std::u16string::npos && last > 0; last = key.rfind(u'\\')) {
+        NRegistry::CKey open;
+        NRegistry::CKeyInfo info;
+        if (open.Open(RootOf(root), key, NRegistry::EAccess::Read) != NRegistry::EStatus::Ok)
+            return true;
+        if (open.QueryInfo(info) != NRegistry::EStatus::Ok || info.subKeys != 0 || info.values != 0)
+            return true;
+        open.Close();
+        if (!Record({"unkey", std::to_string(root), Unicode::Utf16ToUtf8Lenient(key)}))
+            return false;
+        NRegistry::CKey parent;
+        if (parent.Open(RootOf(root), key.substr(0, last), NRegistry::EAccess::ReadWrite) != NRegistry::EStatus::Ok ||
+            parent.DeleteKey(key.substr(last + 1)) != NRegistry::EStatus::Ok)
+            return false;
+        key.resize(last);
+    }
+    return true;
+}
+
 bool CJournal::SaveProduct(const std::u16string& productCode)
 {
     std::string cache = ProductCacheFolder(productCode);
@@ -437,6 +464,32 @@ void CJournal::Complete()
     Finish(false);
 }
 
+namespace {
+
+// The desktop's caches of the file types and entries the journal's steps touched.
+void RefreshAfterRecovery(const std::vector<std::vector<std::string>>& steps)
+{
+    std::set<std::string> mimeFolders, applications;
+    for (const auto& step : steps) {
+        if (step.size() < 2 || (step[0] != "write" && step[0] != "remove"))
+            continue;
+        if (IsMimePackage(step[1]))
+            mimeFolders.insert(fs::path(step[1]).parent_path().parent_path().string());
+        else if (step[1].ends_with(".desktop"))
+            applications.insert(fs::path(step[1]).parent_path().string());
+    }
+    std::string reason;
+    for (const std::string& folder : mimeFolders)
+        RefreshMimeCache(folder, reason);
+    std::error_code error;
+    if (!mimeFolders.empty())
+        for (const std::string& folder : applications)
+            if (fs::is_directory(folder, error))
+                RefreshDesktopDatabase(folder, reason);
+}
+
+} // namespace
+
 void CJournal::RecoverAll()
 {
     std::string folder = JournalFolder();
@@ -468,6 +521,7 @@ void CJournal::RecoverAll()
                 committed = true;
         }
         journal.Finish(!committed);
+        RefreshAfterRecovery(journal.m_steps);
     }
 }
 

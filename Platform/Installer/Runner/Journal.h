@@ -37,6 +37,8 @@ public:
     bool RemoveFile(const std::string& path);
     bool SetValue(int root, const std::u16string& key, const std::u16string& name, const CSavedValue& value);
     bool DeleteValue(int root, const std::u16string& key, const std::u16string& name);
+    // Removes the key and then its parents while they hold neither values nor keys.
+    bool PruneKey(int root, std::u16string key);
     // A change of the product store: the product's earlier registration and
     // cached package are kept until the end.
     bool SaveProduct(const std::u16string& productCode);

@@ -47,6 +47,8 @@ std::string CManifest::Text() const
         out << "folder\t" << folder << "\n";
     for (const auto& value : values)
         out << "value\t" << value.root << "\t" << U8(value.key) << "\t" << U8(value.name) << "\n";
+    for (const auto& transform : transforms)
+        out << "transform\t" << transform << "\n";
     return out.str();
 }
 
@@ -79,6 +81,8 @@ std::optional<CManifest> ReadManifest(const std::string& cacheFolder)
             manifest.files.insert(f[1]);
         } else if (f[0] == "folder" && f.size() >= 2) {
             manifest.folders.insert(f[1]);
+        } else if (f[0] == "transform" && f.size() >= 2) {
+            manifest.transforms.push_back(f[1]);
         } else if (f[0] == "value" && f.size() >= 4) {
             manifest.values.insert({std::atoi(f[1].c_str()), u16(f[2]), u16(f[3])});
         } else {

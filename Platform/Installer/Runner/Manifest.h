@@ -23,6 +23,7 @@ struct CManifest {
     std::set<std::string> files;     // files and shortcuts, full paths
     std::set<std::string> folders;   // folders the installation made, removed once empty
     std::set<CRegistryEntry> values;
+    std::vector<std::string> transforms; // the installation's transforms, kept in the cache for later runs
 
     CProductRegistration Registration() const { return product; }
     std::string Text() const;

@@ -225,13 +225,24 @@ std::uint32_t CRun::Open()
     auto properties = m_line.properties;
     if (m_removal)
         properties.emplace_back(u"REMOVE", u"ALL");
-    std::uint32_t status = OpenInstallation(m_package, m_line.transforms, properties, &m_install);
+    m_transforms = m_line.transforms;
+    std::uint32_t status = OpenInstallation(m_package, m_transforms, properties, &m_install);
     if (status == PackageInvalid)
         return PackageOpenFailed;
     if (status != Success)
         return status;
-    m_database = GetActiveDatabase(m_install);
     std::u16string code = Property(u"ProductCode");
+    // A later run of an installed product applies the transforms of its installation.
+    if (m_transforms.empty() && IsProductRegistered(code))
+        if (auto installed = ReadManifest(ProductCacheFolder(code)); installed && !installed->transforms.empty()) {
+            CloseHandle(m_install);
+            m_install = 0;
+            m_transforms = installed->transforms;
+            status = OpenInstallation(m_package, m_transforms, properties, &m_install);
+            if (status != Success)
+                return status == PackageInvalid ? PackageOpenFailed : status;
+        }
+    m_database = GetActiveDatabase(m_install);
     if (!m_productCode.empty() && code != m_productCode)
         return UnknownProduct;
     m_productCode = code;
@@ -399,6 +410,10 @@ std::optional<std::uint32_t> CRun::Standard(const std::u16string& action)
         return inScript([this] { return PublishProduct(); });
     if (action == u"RemoveExistingProducts")
         return inScript([this] { return RemoveExistingProducts(); });
+    if (action == u"RegisterMIMEInfo")
+        return inScript([this] { return RegisterMime(); });
+    if (action == u"UnregisterMIMEInfo")
+        return inScript([this] { return UnregisterMime(); });
     return std::nullopt;
 }
 

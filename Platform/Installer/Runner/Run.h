@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "Journal.h"
 #include "Manifest.h"
+#include "Mime.h"
 #include "Trace.h"
 
 #include "Installer/Installer.h"
@@ -86,17 +87,25 @@ private:
     std::uint32_t CreateShortcuts();
     std::uint32_t WriteRegistryValues();
     std::uint32_t RemoveRegistryValues();
+    bool DropValue(const CRegistryEntry& value);
     std::uint32_t RemoveProduct(const std::u16string& code);
     std::uint32_t RemoveExistingProducts();
     std::uint32_t PublishProduct();
     bool Register();
     void RemoveEmptyFolders();
+    // File types
+    std::vector<CMimeType> MimeTypes(const std::u16string& component) const;
+    std::string MimePackage() const;
+    std::uint32_t RegisterMime();
+    std::uint32_t UnregisterMime();
+    void RefreshDesktopCaches();
 
     const CCommandLine& m_line;
     CTrace& m_trace;
     Handle m_install = 0;
     Handle m_database = 0;
     std::string m_package;
+    std::vector<std::string> m_transforms; // those the run applies
     std::u16string m_productCode;
     bool m_removal = false;
     bool m_advertise = false;
@@ -113,6 +122,7 @@ private:
     std::set<std::string> m_written;   // paths this run wrote
     std::map<std::u16string, void*> m_modules;
     std::string m_moduleFolder;
+    std::set<std::string> m_mimeFolders; // "mime" folders whose packages this run changed
 };
 
 } // namespace Installer::Runner

@@ -112,6 +112,8 @@ void CRun::ComputeManifest()
     for (const CRow& row : Rows("SELECT Directory_, Name, Component_ FROM Shortcut"))
         if (EndsLocal(row[2]))
             m_new.files.insert(TargetPath(row[0]) + U8(LongName(row[1])) + ".desktop");
+    if (!MimeTypes({}).empty())
+        m_new.files.insert(MimePackage());
     bool machine = Property(u"ALLUSERS") == u"1";
     for (const CRow& row : Rows("SELECT Root, Key, Name, Component_ FROM Registry"))
         if (EndsLocal(row[3])) {
@@ -165,6 +167,8 @@ bool CRun::PutFile(const std::string& path, const std::string& source)
     if (!ok)
         return false;
     m_written.insert(path);
+    if (IsMimePackage(path))
+        m_mimeFolders.insert(fs::path(path).parent_path().parent_path().string());
     if (staged.empty())
         return MakeParents(path) && m_journal.WriteFile(path, source);
     std::error_code error;
@@ -198,6 +202,8 @@ bool CRun::DropFile(const std::string& path)
     std::string staged = Staged(path, ok);
     if (!ok)
         return false;
+    if (IsMimePackage(path))
+        m_mimeFolders.insert(fs::path(path).parent_path().parent_path().string());
     if (staged.empty())
         return m_journal.RemoveFile(path);
     std::error_code error;
@@ -264,6 +270,8 @@ std::uint32_t CRun::CreateShortcuts()
         }
         std::vector<std::string> arguments = Process::SplitCommandLine("x " + U8(Format(row[5])));
         entry.command.insert(entry.command.end(), arguments.begin() + 1, arguments.end());
+        for (const CMimeType& type : MimeTypes(row[3]))
+            entry.mimeTypes.push_back(type.contentType);
         entry.comment = U8(row[6]);
         entry.icon = U8(row[7]);
         entry.iconIndex = std::atoi(U8(row[8]).c_str());
@@ -293,12 +301,18 @@ std::uint32_t CRun::WriteRegistryValues()
     return Success;
 }
 
+// A value the installation leaves, with the keys it leaves empty.
+bool CRun::DropValue(const CRegistryEntry& value)
+{
+    return m_journal.DeleteValue(value.root, value.key, value.name) && m_journal.PruneKey(value.root, value.key);
+}
+
 std::uint32_t CRun::RemoveRegistryValues()
 {
     if (!m_old)
         return Success;
     for (const CRegistryEntry& value : m_old->values)
-        if (!m_new.values.contains(value) && !m_journal.DeleteValue(value.root, value.key, value.name))
+        if (!m_new.values.contains(value) && !DropValue(value))
             return InstallFailure;
     return Success;
 }
@@ -317,7 +331,7 @@ std::uint32_t CRun::RemoveProduct(const std::u16string& code)
         if (!m_new.files.contains(path) && !m_written.contains(path) && !DropFile(path))
             return InstallFailure;
     for (const CRegistryEntry& value : manifest->values)
-        if (!m_new.values.contains(value) && !m_journal.DeleteValue(value.root, value.key, value.name))
+        if (!m_new.values.contains(value) && !DropValue(value))
             return InstallFailure;
     if (!m_journal.SaveProduct(code) || UnregisterProduct(code) != Success)
         return InstallFailure;
@@ -368,6 +382,14 @@ bool CRun::Register()
         !fs::copy_file(m_package, package, fs::copy_options::overwrite_existing, error))
         return false;
     m_new.product.localPackage = U16(package);
+    m_new.transforms.clear();
+    for (const std::string& transform : m_transforms) {
+        std::string kept = cache + fs::path(transform).filename().string();
+        if (fs::absolute(transform, error) != fs::path(kept) &&
+            !fs::copy_file(transform, kept, fs::copy_options::overwrite_existing, error))
+            return false;
+        m_new.transforms.push_back(kept);
+    }
     // Folders of earlier manifests that still hold the new files stay listed.
     auto keep = [&](const CManifest& earlier) {
         for (const std::string& folder : earlier.folders)
@@ -446,6 +468,7 @@ std::uint32_t CRun::InstallFinalize()
         if (!step.act && (step.type & 0x200) && !(step.type & 0x100))
             RunDeferred(step, ModeCommit);
     m_journal.Complete();
+    RefreshDesktopCaches();
     RemoveEmptyFolders();
     m_script.clear();
     return Success;

@@ -421,6 +421,11 @@ TEST_F(CRunnerTest, AFreshInstallAndItsRemoval)
                                                                  {".local/opt/Paperly/bin", "493 dir"},
                                                                  {".local/opt/Paperly/bin/mine.txt", "420 the user's"}}));
     EXPECT_EQ(Version(), u"");
+    // The keys the values leave empty go with them, up to the one below the root.
+    for (const auto& [key, stays] : {std::pair{u"Software\\Quorvel", false}, {u"Software", true}}) {
+        NRegistry::CKey open;
+        EXPECT_EQ(open.Open(NRegistry::ERoot::CurrentUser, key, NRegistry::EAccess::Read) == NRegistry::EStatus::Ok, stays);
+    }
     EXPECT_FALSE(IsProductRegistered(kCodeA));
     EXPECT_EQ(ReadAll(log).find(kSecret), std::string::npos);
 }
@@ -494,6 +499,79 @@ TEST_F(CRunnerTest, RelatedProductsAreFoundAndRemoved)
     EXPECT_NE(text.find("\"SECRET\": \"**********\""), std::string::npos);
     EXPECT_EQ(ReadAll(log).find(kSecret), std::string::npos) << "hidden in the trace";
     EXPECT_NE(ReadAll(log).find("Property(S): SECRET = **********"), std::string::npos);
+}
+
+// What a desktop tool prints, its line break dropped.
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// The product's file types: one shared-mime-info package per product in the
+// user's or the machine's data folder, the types of its shortcut, and both
+// caches, through an upgrade and the removal.
+TEST_F(CRunnerTest, FileTypesComeAndGoWithTheProduct)
+{
+    const std::string types = "MIME: application/x-paperly-form | .mptd | INSTALLDIR_bin_paperly | MPTD |\n"
+                              "MIME: application/x-paperly-native | .qwf | INSTALLDIR_bin_paperly | | 6QWF\n"
+                              "InstallExecuteSequence: UnregisterMIMEInfo | | 3300\n"
+                              "InstallExecuteSequence: RegisterMIMEInfo | | 4600\n";
+    const std::string upgrade = "Upgrade: " + std::string(kUpgradeCode) + " | | 1.5.0 | | 512 | | OLDPRODUCTS\n";
+    fs::path samples = m_temp / "samples";
+    fs::create_directories(samples);
+    std::ofstream(samples / "a.mptd") << "<?xml version=\"1.0\"?>\n<MPTD Version=\"1.2\"/>\n";
+    std::ofstream(samples / "form") << "6QWF\x01\x02 native";
+    const char* saved = std::getenv("XDG_DATA_DIRS");
+    std::string savedDirs = saved ? saved : "";
+    const struct {
+        bool machine;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        fs::path data = c.machine ? m_temp / "share" : m_home / ".local/share";
+        fs::path menu = c.machine ? m_temp / "share/applications" : Menu();
+        setenv("XDG_DATA_DIRS", ((m_temp / "share").string() + ":/usr/share").c_str(), 1);
+        std::vector<std::string> machine;
+        if (c.machine)
+            machine = {"ALLUSERS=1", "TARGETDIR=" + (m_temp / "opt").string(), "ProgramMenuFolder=" + menu.string()};
+        auto run = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.end(), machine.begin(), machine.end());
+            return Run(arguments);
+        };
+        ASSERT_EQ(run({"/i", Package({.lines = types}), "/qn"}), 0);
+        ASSERT_EQ(run({"/i", Package({.code = kCodeB, .version = "2.0.0", .lines = types + upgrade}), "/qn"}), 0);
+        fs::path packages = data / "mime/packages";
+        std::vector<std::string> listed;
+        for (const auto& entry : fs::directory_iterator(packages))
+            listed.push_back(entry.path().filename().string());
+        EXPECT_EQ(listed, std::vector<std::string>{"quorvel-11111111-0000-4000-8000-00000000000b.xml"}) << "one registration";
+        EXPECT_EQ(Output("xdg-mime query filetype " + (samples / "a.mptd").string()), "application/x-paperly-form");
+        EXPECT_EQ(Output("xdg-mime query filetype " + (samples / "form").string()), "application/x-paperly-native");
+        std::string entry = ReadAll(menu / "Paperly Forms.desktop");
+        EXPECT_NE(entry.find("\nMimeType=application/x-paperly-form;application/x-paperly-native;\n"), std::string::npos)
+            << entry;
+        EXPECT_EQ(Output("desktop-file-validate '" + (menu / "Paperly Forms.desktop").string() + "' && echo valid"), "valid");
+        std::string cache = ReadAll(menu / "mimeinfo.cache");
+        EXPECT_NE(cache.find("application/x-paperly-native="), std::string::npos) << cache;
+        EXPECT_NE(cache.find("Paperly Forms.desktop;"), std::string::npos) << cache;
+
+        ASSERT_EQ(run({"/x", U8(kCodeB), "/qn"}), 0);
+        EXPECT_FALSE(fs::exists(packages));
+        EXPECT_NE(Output("xdg-mime query filetype " + (samples / "a.mptd").string()), "application/x-paperly-form");
+        EXPECT_EQ(ReadAll(menu / "mimeinfo.cache").find("paperly"), std::string::npos);
+    }
+    if (saved)
+        setenv("XDG_DATA_DIRS", savedDirs.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_DIRS");
 }
 
 TEST_F(CRunnerTest, SequencesStopAtWhatTheyCannotRun)

@@ -11,11 +11,10 @@
 #include <Wnd/FileDialog.h>
 #include <Wnd/Images.h>
 #include <Wnd/MessageBox.h>
+#include <Wnd/ModalPicture.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 #include <QDir>
 #include <QHeaderView>
 #include <QScreen>
@@ -53,28 +52,6 @@ void ShowWholeNames(QFileDialog& dialog)
         splitter->setSizes({170, 550});
     if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
         view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-}
-
-QMessageBox::StandardButton StandardButton(int answer)
-{
-    switch (answer) {
-    case Wnd::idOk:
-        return QMessageBox::Ok;
-    case Wnd::idCancel:
-        return QMessageBox::Cancel;
-    case Wnd::idAbort:
-        return QMessageBox::Abort;
-    case Wnd::idRetry:
-        return QMessageBox::Retry;
-    case Wnd::idIgnore:
-        return QMessageBox::Ignore;
-    case Wnd::idYes:
-        return QMessageBox::Yes;
-    case Wnd::idNo:
-        return QMessageBox::No;
-    default:
-        return QMessageBox::NoButton;
-    }
 }
 
 bool Set(const char* name)
@@ -119,11 +96,7 @@ int CWindowUserInterface::MessageBox(WindowId owner, std::u16string_view text, s
 {
     if (m_script) {
         const int answer = m_script->MessageBox(owner, text, caption, flags);
-        Answer("box", [answer](QWidget& window) {
-            auto* box = qobject_cast<QMessageBox*>(&window);
-            QAbstractButton* button = box ? box->button(StandardButton(answer)) : nullptr;
-            button ? button->click() : void(window.close());
-        });
+        Answer("box", [answer](QWidget& window) { Wnd::PressBoxButton(window, answer); });
         Wnd::MessageBox(WindowOf(owner), ToQt(text), ToQt(caption), int(flags));
         m_answerer.reset();
         return answer;
@@ -245,21 +218,7 @@ QString CWindowUserInterface::ShotPath(const char* kind)
 
 void CWindowUserInterface::Answer(const char* kind, std::function<void(QWidget& window)> act)
 {
-    // Looks for the window on every pass until it is there; one pass later,
-    // once it has been laid out, it is pictured and answered.
-    auto* timer = new QTimer;
-    m_answerer.reset(timer);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, path = ShotPath(kind), act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        timer->stop();
-        QTimer::singleShot(0, modal, [modal, path, act] {
-            modal->grab().save(path);
-            act(*modal);
-        });
-    });
-    timer->start(0);
+    m_answerer = Wnd::PictureNextModal(ShotPath(kind), std::move(act));
 }
 
 QWidget* CWindowUserInterface::ProgressWindow() const

@@ -1,0 +1,424 @@
+#!/usr/bin/python3
+"""Installations end to end: build/dist/Setup, the runner it starts and the
+custom-action modules the package loads, each test in a sandbox of its own
+(home, XDG folders, temporary folder, registry and Windows folder)."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = os.environ.get("PAPERLY_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
+DIST = os.path.join(BUILD, "dist")
+STAGE = os.path.join(BUILD, "package")
+PKGBUILD = os.path.join(BUILD, "tools/paperly-pkgbuild")
+REGEDIT = os.path.join(BUILD, "bin/regedit")
+PRODUCT = "{5E7A1C3D-2B4F-4C8E-9A61-7D3E2F1B0C25}"
+UNINSTALL = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+TIMEOUT = 120
+
+
+def tree(root):
+    """Every file and folder below root, with a file's bytes."""
+    found = {}
+    for folder, folders, files in os.walk(root):
+        for name in folders:
+            found[os.path.relpath(os.path.join(folder, name), root) + "/"] = None
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, root)] = f.read()
+    return found
+
+
+def utf16(path):
+    with open(path, "rb") as f:
+        return f.read().decode("utf-16")
+
+
+class Sandbox(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="paperly-e2e-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.home = os.path.join(self.root, "home")
+        for folder in ("home", "tmp", "registry", "Windows", "share", "runtime"):
+            os.makedirs(os.path.join(self.root, folder))
+        os.chmod(os.path.join(self.root, "runtime"), 0o700)
+        self.env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local/state"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+            "XDG_DATA_DIRS": os.path.join(self.root, "share") + ":/usr/share",
+            "TMPDIR": os.path.join(self.root, "tmp"),
+            "PAPERLY_REGISTRY": os.path.join(self.root, "registry"),
+            "PAPERLY_WINDOWS_DIR": os.path.join(self.root, "Windows"),
+            "PAPERLY_WINDOWS_VERSION": "nt 5.1.2",
+            "LANG": "en_US.UTF-8",
+            "QT_QPA_PLATFORM": "",
+        }
+        self.prefix = os.path.join(self.home, ".local/opt/Paperly")
+        self.menu = os.path.join(self.home, ".local/share/applications")
+        self.engine = os.path.join(self.home, ".local/share/Quorvel/Installer")
+
+    def run_program(self, command, env=None, check=None):
+        done = subprocess.run(command, env=dict(self.env, **(env or {})), capture_output=True, timeout=TIMEOUT)
+        if check is not None:
+            self.assertEqual(done.returncode, check, "%s\n%s%s" % (command, done.stdout.decode(errors="replace"),
+                                                                   done.stderr.decode(errors="replace")))
+        return done
+
+    def whole(self, command, env=None, check=0):
+        """A program's exit code whole through the exit-code channel (a signal as its negative number)."""
+        read, write = os.pipe()
+        environment = dict(self.env, **(env or {}), PAPERLY_EXIT_CODE_FD=str(write))
+        process = subprocess.Popen(command, env=environment, pass_fds=(write,), stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+        os.close(write)
+        output, _ = process.communicate(timeout=TIMEOUT)
+        channel = os.read(read, 64).decode()
+        os.close(read)
+        code = int(channel) if channel.strip() and process.returncode >= 0 else process.returncode
+        if check is not None:
+            self.assertEqual(code, check, "%s\n%s" % (command, output.decode(errors="replace")))
+        return code
+
+    def setup(self, *arguments, dist=DIST, env=None, check=0):
+        return self.whole([os.path.join(dist, "Setup")] + list(arguments), env, check)
+
+    def runner(self, *arguments, env=None, check=0):
+        return self.whole([os.path.join(self.engine, "paperly-install")] + list(arguments), env, check)
+
+    def registry(self, key):
+        """The branch as registry-editor text; empty when it is not there."""
+        out = os.path.join(self.root, "export.reg")
+        if self.run_program([REGEDIT, "/e", out, key]).returncode != 0:
+            return ""
+        with open(out, "rb") as f:
+            data = f.read()
+        os.remove(out)
+        return data.decode("utf-16") if data[:2] in (b"\xff\xfe", b"\xfe\xff") else data.decode()
+
+    def listed_files(self):
+        """The product's files as the package lists them, by their place in the prefix."""
+        files = {}
+        for feature in ("Program", "UILang0", "UILang18"):
+            for name, data in tree(os.path.join(STAGE, feature)).items():
+                if data is not None:
+                    files[name] = data
+        for name, data in tree(os.path.join(STAGE, "Samples")).items():
+            if data is not None:
+                files["Samples/" + name] = data
+        return files
+
+    def check_sample(self, prefix):
+        """The installed program checks the installed sample and writes its log."""
+        samples = os.path.join(prefix, "Samples")
+        done = self.run_program([os.path.join(prefix, "Paperly"), "/check", "-form:" + samples + "/Sample.mptd",
+                                 "-data:" + samples + "/Sample.qwdata"],
+                                env={"PAPERLY_COMMON_APPDATA": samples + "/Common"})
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        return utf16(os.path.join(self.home, ".config/Quorvel/PaperlyBrisk/LogFile.log"))
+
+    def old_dist(self, version="2.4.0", code="{5E7A1C3D-2B4F-4C8E-9A61-7D3E2F1B0C24}"):
+        """The distribution of an earlier version, built from the same description."""
+        dist = os.path.join(self.root, "dist-" + version)
+        shutil.copytree(DIST, dist, symlinks=True)
+        stage = os.path.join(self.root, "stage-" + version)
+        shutil.copytree(STAGE, stage, symlinks=True)
+        with open(os.path.join(stage, "Paperly.pkg"), encoding="utf-8") as f:
+            text = f.read()
+        text = text.replace(PRODUCT, code).replace("ProductVersion | 2.5.0", "ProductVersion | " + version)
+        with open(os.path.join(stage, "Paperly.pkg"), "w", encoding="utf-8") as f:
+            f.write(text)
+        for folder in (os.path.join(stage, "Program"), os.path.join(dist, "Paperly")):
+            with open(os.path.join(folder, "Version.txt"), "w") as f:
+                f.write(version + "\n")
+        self.run_program([PKGBUILD, os.path.join(stage, "Paperly.pkg"), os.path.join(dist, "Paperly.msi")], check=0)
+        with open(os.path.join(dist, "Setup.ini")) as f:
+            ini = f.read().replace(PRODUCT, code)
+        with open(os.path.join(dist, "Setup.ini"), "w") as f:
+            f.write(ini)
+        return dist, code
+
+
+class FirstInstall(Sandbox):
+    def test_quiet_install_without_an_engine(self):
+        # The engine installer carries the engine's version, which the launcher compares with MsiVersion.
+        notes = self.run_program(["readelf", "-p", ".note.paperly.version", os.path.join(DIST, "InstmsiW")], check=0)
+        self.assertIn(b"3.1.4000.0", notes.stdout)
+        self.setup("/qb")
+        # InstmsiW put the engine in place and recorded it.
+        self.assertTrue(os.access(os.path.join(self.engine, "paperly-install"), os.X_OK))
+        self.assertIn('"InstallerLocation"="%s"' % self.engine.replace("\\", "\\\\"),
+                      self.registry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer"))
+        installed = {name: data for name, data in tree(self.prefix).items() if data is not None}
+        log = installed.pop("Paperly.log", None)
+        self.assertIsNotNone(log, "the runner's log lies in InstallLocation")
+        self.assertEqual(installed, self.listed_files())
+        self.assertIn("InstallLocation\"=\"" + self.prefix, self.registry(UNINSTALL + PRODUCT))
+
+        entry = os.path.join(self.menu, "Paperly.desktop")
+        self.run_program(["desktop-file-validate", entry], check=0)
+        with open(entry) as f:
+            self.assertIn("MimeType=application/x-paperly-mptd;application/x-paperly-ptd;"
+                          "application/x-paperly-qwdata;application/x-paperly-qwf;\n", f.read())
+        samples = os.path.join(self.root, "samples")
+        os.makedirs(samples)
+        shutil.copy(os.path.join(self.prefix, "Samples/Sample.mptd"), samples)
+        shutil.copy(os.path.join(self.prefix, "Samples/Sample.qwdata"), samples)
+        with open(os.path.join(samples, "native"), "wb") as f:
+            f.write(b"6QWF\x00\x01")
+        for name, kind in (("Sample.mptd", "mptd"), ("Sample.qwdata", "qwdata"), ("native", "qwf")):
+            done = self.run_program(["xdg-mime", "query", "filetype", os.path.join(samples, name)], check=0)
+            self.assertEqual(done.stdout.decode().strip(), "application/x-paperly-" + kind, name)
+
+        self.assertIn("Sample", self.check_sample(self.prefix))
+        # The module's log: its actions in the order of the sequence.
+        with open(os.path.join(self.env["TMPDIR"], "QuorvelMsiLog.txt"), "rb") as f:
+            text = f.read().decode("utf-8", errors="replace")
+        order = ["CheckUILanguage", "GetListOfProductsForUpgrade", "CheckBrowseProperty", "CheckPathLength",
+                 "CheckInstalldir", "SetOneUILang", "SetFeaturesResModulesState"]
+        places = [text.find(name + "\r\n") for name in order]
+        self.assertNotIn(-1, places, text)
+        self.assertEqual(places, sorted(places), text)
+        self.assertIn('"RunCounter"="1"',
+                      self.registry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Redbrook\\6.5\\InstallationInfo"))
+
+
+class Removal(Sandbox):
+    def test_removal_leaves_home_and_registry_as_before(self):
+        before = tree(self.home)
+        roots = ("HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE")
+        registry = {root: self.registry(root) for root in roots}
+        self.setup("/qb")
+        with open(os.path.join(self.prefix, "mine.txt"), "w") as f:
+            f.write("the user's\n")
+        self.runner("/x", PRODUCT, "/qn")
+        after = tree(self.home)
+        kept = ("Paperly.log", "mine.txt")
+        for name in set(after) - set(before):
+            allowed = (name.startswith(".local/share/Quorvel/") or name.startswith(".local/share/mime/") or
+                       name == ".local/share/applications/mimeinfo.cache" or
+                       name in (".local/", ".local/share/", ".local/share/applications/", ".local/opt/",
+                                ".local/opt/Paperly/") or
+                       name in [".local/opt/Paperly/" + k for k in kept])
+            self.assertTrue(allowed, name)
+        for name in kept:
+            self.assertIn(".local/opt/Paperly/" + name, after)
+        self.assertFalse(os.path.exists(os.path.join(self.menu, "Paperly.desktop")))
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/mime/packages")))
+        # What stays: the engine's store and location, and the run counters, with the keys above them.
+        staying = ["HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Installer",
+                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer",
+                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Redbrook\\6.5\\InstallationInfo",
+                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Tessmoor\\1.5\\InstallationInfo"]
+        for root in roots:
+            now = self.registry(root)
+            gained = set(now.splitlines()) - set(registry[root].splitlines())
+            for line in gained:
+                if line.startswith("["):
+                    key = line[1:-1]
+                    self.assertTrue(any(place.startswith(key) or key.startswith(place) for place in staying), line)
+                else:
+                    self.assertTrue(line == "" or "RunCounter" in line or "InstallerLocation" in line, line)
+        self.assertEqual(self.registry(UNINSTALL + PRODUCT), "")
+        self.assertEqual(self.registry("HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Paperly"), "")
+
+
+class Languages(Sandbox):
+    def test_each_language_installs_its_interface(self):
+        cases = (("lt_LT.UTF-8", "18", "ą"), ("en_US.UTF-8", "0", None))
+        for locale, language, letter in cases:
+            with self.subTest(locale=locale):
+                self.setUp()
+                self.setup("/qb", env={"LANG": locale, "LC_ALL": locale})
+                values = self.registry("HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Paperly\\2.5\\Nimbo Objects")
+                self.assertIn('"InterfaceLanguage"="%s"' % language, values)
+                log = self.check_sample(self.prefix)
+                lithuanian = any(c in log for c in "ąčęėįšųūž")
+                self.assertEqual(lithuanian, letter is not None, log)
+
+
+class PerMachine(Sandbox):
+    def test_a_machine_install_writes_to_the_machine_folders(self):
+        target = os.path.join(self.root, "opt")
+        menu = os.path.join(self.root, "share/applications")
+        self.setup("/qb", "/v", "ALLUSERS=1", "TARGETDIR=" + target, "ProgramMenuFolder=" + menu)
+        self.assertTrue(os.path.isfile(os.path.join(target, "Paperly/Paperly")))
+        self.run_program(["desktop-file-validate", os.path.join(menu, "Paperly.desktop")], check=0)
+        packages = os.listdir(os.path.join(self.root, "share/mime/packages"))
+        self.assertEqual(len(packages), 1)
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/mime/packages")))
+        self.assertFalse(os.path.exists(self.menu + "/Paperly.desktop"))
+
+
+class Upgrade(Sandbox):
+    def test_an_upgrade_replaces_the_earlier_version(self):
+        old, code = self.old_dist()
+        self.setup("/qb", dist=old)
+        self.assertTrue(os.path.isfile(os.path.join(self.prefix, "Version.txt")))
+        with open(os.path.join(self.prefix, "mine.txt"), "w") as f:
+            f.write("the user's\n")
+        self.setup("/qb")
+        with open(os.path.join(self.env["TMPDIR"], "QuorvelMsiLog.txt"), "rb") as f:
+            self.assertIn(b"remove success = 1", f.read())
+        self.assertEqual(self.registry(UNINSTALL + code), "")
+        self.assertIn("Paperly", self.registry(UNINSTALL + PRODUCT))
+        installed = {name: data for name, data in tree(self.prefix).items() if data is not None}
+        self.assertEqual(installed.pop("mine.txt"), b"the user's\n")
+        # The runner's log names the earlier product.
+        self.assertIn(b"Property(S): LISTOFPREVIOUSVERSIONS = Paperly\n", installed.pop("Paperly.log"))
+        self.assertEqual(installed, self.listed_files())
+        self.assertEqual(len(os.listdir(os.path.join(self.home, ".local/share/mime/packages"))), 1)
+        self.assertIn('"RunCounter"="2"',
+                      self.registry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Redbrook\\6.5\\InstallationInfo"))
+
+    def test_an_upgrade_killed_at_any_step_is_undone_or_completed(self):
+        old, code = self.old_dist()
+        self.setup("/qb", dist=old)
+        step = 0
+        while True:
+            step += 1
+            ended = self.runner("/i", os.path.join(DIST, "Paperly.msi"), "/qn",
+                                env={"PAPERLY_INSTALL_KILL_AT": str(step)}, check=None)
+            if ended == 0:
+                break
+            self.assertEqual(ended, -signal.SIGKILL, step)
+            if os.path.isfile(os.path.join(self.prefix, "Version.txt")):
+                # Before the swap the earlier installation is whole and runs.
+                self.check_sample(self.prefix)
+            # The next start undoes or completes what the killed run left.
+            self.runner("/x", "{99999999-0000-4000-8000-000000000009}", check=1605)
+            upgraded = self.registry(UNINSTALL + PRODUCT) != ""
+            self.assertNotEqual(upgraded, self.registry(UNINSTALL + code) != "", step)
+            self.assertEqual(os.path.isfile(os.path.join(self.prefix, "Version.txt")), not upgraded, step)
+            self.assertTrue(os.path.isfile(os.path.join(self.menu, "Paperly.desktop")), step)
+            self.assertEqual(len(os.listdir(os.path.join(self.home, ".local/share/mime/packages"))), 1, step)
+            self.assertEqual(os.listdir(os.path.join(self.root, "Windows/Installer/Journal")), [], step)
+            if upgraded:
+                self.runner("/x", PRODUCT, "/qn")
+                self.runner("/i", os.path.join(old, "Paperly.msi"), "/qn")
+        self.assertGreater(step, 1)
+        self.check_sample(self.prefix)
+        self.assertFalse(os.path.exists(os.path.join(self.prefix, "Version.txt")))
+        # The launcher again succeeds over what the runs left.
+        self.setup("/qb")
+
+
+class AnsweredTransforms(Sandbox):
+    def test_a_refusing_action_ends_the_launcher_with_its_code(self):
+        # 1602: the language check finds no language; 1603: the folder check has no folder to check.
+        cases = (("Property: ProductLanguage | none\n", 1602),
+                 ("CustomAction: ForgetFolder | 51 | _BrowseProperty |\n"
+                  "InstallExecuteSequence: ForgetFolder | | 1115\n", 1603))
+        for rows, code in cases:
+            with self.subTest(code=code):
+                self.setUp()
+                dist = os.path.join(self.root, "dist")
+                shutil.copytree(DIST, dist, symlinks=True)
+                os.remove(os.path.join(dist, "1063.mst"))
+                with open(os.path.join(STAGE, "1033.pkg"), encoding="utf-8") as f:
+                    description = f.read() + rows
+                with open(os.path.join(self.root, "test.pkg"), "w", encoding="utf-8") as f:
+                    f.write(description)
+                self.run_program([PKGBUILD, "--transform", os.path.join(self.root, "test.pkg"),
+                                  os.path.join(dist, "1033.mst")], check=0)
+                home = tree(self.home)
+                self.setup("/qb", dist=dist, check=code)
+                self.assertFalse(os.path.exists(self.prefix))
+                self.assertEqual(self.registry(UNINSTALL + PRODUCT), "")
+                self.assertEqual({k for k in tree(self.home) if not k.startswith(".local/share/Quorvel/")} -
+                                 {".local/", ".local/share/"}, set(home))
+
+
+class ServerShare(Sandbox):
+    def test_a_server_install_copies_the_setup_files_to_the_share_and_its_removal_takes_them(self):
+        share = os.path.join(self.root, "mnt/share")
+        os.makedirs(share)
+        with open(os.path.join(self.root, "mounts"), "w") as f:
+            f.write("//srv/share %s cifs rw 0 0\n" % share)
+        self.env["PAPERLY_MOUNTS"] = os.path.join(self.root, "mounts")
+        # The server part: the launcher's administrative install becomes one with SERVER set.
+        dist = os.path.join(self.root, "media")
+        shutil.copytree(DIST, dist, symlinks=True)
+        os.remove(os.path.join(dist, "1063.mst"))
+        with open(os.path.join(dist, "Setup.ini")) as f:
+            ini = f.read().replace("[Startup]\n", "[Startup]\nSubstAdminModeBySERVERproperty=Y\n")
+        with open(os.path.join(dist, "Setup.ini"), "w") as f:
+            f.write(ini)
+        with open(os.path.join(STAGE, "1033.pkg"), encoding="utf-8") as f:
+            rows = f.read()
+        rows += ("CustomAction: CopyAdditionalFilesForServer | 1 | RedbrookInstall | CopyAdditionalFilesForServer\n"
+                 "CustomAction: RemoveAdditionalFilesFromServer | 1 | RedbrookInstall | RemoveAdditionalFilesFromServer\n"
+                 "InstallExecuteSequence: RemoveAdditionalFilesFromServer | SERVER AND REMOVE = \"ALL\" | 1450\n"
+                 "InstallExecuteSequence: CopyAdditionalFilesForServer | SERVER AND NOT Installed | 6650\n")
+        with open(os.path.join(self.root, "server.pkg"), "w", encoding="utf-8") as f:
+            f.write(rows)
+        self.run_program([PKGBUILD, "--transform", os.path.join(self.root, "server.pkg"),
+                          os.path.join(dist, "1033.mst")], check=0)
+        folders = ["TARGETDIR=" + share, "INSTALLDIR=" + share]
+        self.setup("/a", "/qb", "/v", *folders, dist=dist)
+        copied = {"Setup", "Setup.ini", "InstmsiW", "1033.mst"}
+        present = set(os.listdir(share))
+        self.assertTrue(copied <= present, present)
+        self.assertIn("Paperly", present)
+        with open(os.path.join(share, "mine.txt"), "w") as f:
+            f.write("the user's\n")
+        # The removal applies the installation's transform, which the runner kept.
+        os.remove(os.path.join(dist, "1033.mst"))
+        self.runner("/x", PRODUCT, "/qn", "SERVER=1", *folders)
+        self.assertEqual(os.listdir(share), ["mine.txt"])
+
+
+SHOTS = os.path.join(BUILD, "screenshots/EndToEnd")
+
+
+class Windowed(Sandbox):
+    """Full-interface runs on a virtual display, every window pictured into
+    build/screenshots/EndToEnd/<language>/ and answered by an answers file."""
+
+    def test_a_full_interface_install_shows_its_windows_in_the_language_of_the_locale(self):
+        # The folder given is longer than the package allows, so the path check's box shows too.
+        cases = (("lt_LT.UTF-8", "lt", "18", "Aplanko kelias per ilgas"),
+                 ("en_US.UTF-8", "en", "0", "The path of the folder is too long"))
+        for locale, name, language, box in cases:
+            with self.subTest(locale=locale):
+                self.setUp()
+                shots = os.path.join(SHOTS, name)
+                shutil.rmtree(shots, True)
+                os.makedirs(shots)
+                answers = os.path.join(self.root, "answers.txt")
+                with open(answers, "w", encoding="utf-8") as f:
+                    f.write("package-dialog | InstallDirDlg | 0\n"
+                            "message | %s | IDOK\n"
+                            "package-dialog | SetupCompleteSuccess | 0\n" % box)
+                target = os.path.join(self.root, "Dokumentai", "x" * 200)
+                env = {"LANG": locale, "LC_ALL": locale, "PAPERLY_INSTALL_ANSWERS": answers,
+                       "PAPERLY_INSTALL_SHOTS": shots, "PAPERLY_INSTALL_PICTURE_MS": "50"}
+                # The launcher's own exit status, not the exit-code channel: a windowed launcher ends cleanly.
+                self.run_program(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", os.path.join(DIST, "Setup"),
+                                  "/v", "TARGETDIR=" + target], env, check=0)
+                # The launcher's language dialog and its restart question (answered No), the runner's windows in turn.
+                pictures = sorted(os.listdir(shots))
+                self.assertEqual(pictures, ["01-progress.png", "02-picture.png", "03-package.png", "04-box.png",
+                                            "05-package.png", "launcher-01-language.png", "launcher-02-box.png"])
+                for picture in pictures:
+                    with open(os.path.join(shots, picture), "rb") as f:
+                        self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n", picture)
+                values = self.registry("HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Paperly\\2.5\\Nimbo Objects")
+                self.assertIn('"InterfaceLanguage"="%s"' % language, values)
+                log = self.check_sample(os.path.join(target, "Paperly"))
+                self.assertEqual(any(c in log for c in "ąčęėįšųūž"), name == "lt", log)
+
+
+if __name__ == "__main__":
+    unittest.main()
