@@ -417,8 +417,7 @@ class ServerShare(Sandbox):
                        "InstallExecuteSequence: CopyAdditionalFilesForServer | SERVER AND NOT Installed | 6650\n"
                        "InstallExecuteSequence: SaveServerSettings | SERVER AND NOT Installed | 6660\n")
         workstation = os.path.join(dist, "ePaperly25")
-        # Without the build's stamp: the clean-up leaves names beginning with a dot.
-        shutil.copytree(DIST, workstation, symlinks=True, ignore=shutil.ignore_patterns(".made"))
+        shutil.copytree(DIST, workstation, symlinks=True)
         # A workstation registers the family's component, which reaches the service at SERVICE_ADDRESS.
         self.transform(workstation, STATIONS % (2, 1) +
                        "Registry: ServerModule | 0 | %s\\InprocServer32 | | %s | INSTALLDIR_Paperly\n"
