@@ -425,9 +425,12 @@ class ServerShare(Sandbox):
                        "CustomAction: LoadServerSettings | 1 | RedbrookInstall | LoadServerSettings\n"
                        "CustomAction: SaveServerSettings | 1 | RedbrookInstall | SaveServerSettings\n"
                        "CustomAction: RegistrationWorkstation | 1 | RedbrookInstall | RegistrationWorkstation\n"
+                       "CustomAction: ConnectionString | 1 | RedbrookInstall | WriteWorkstationConnectionStringInRegistry\n"
+                       "Property: DBF_Template | Forms.udl\n"
                        "InstallExecuteSequence: LoadServerSettings | PRTYPE = \"CLIENT\" AND NOT Installed | 1010\n"
                        "InstallExecuteSequence: SaveServerSettings | PRTYPE = \"CLIENT\" AND NOT Installed | 6650\n"
                        "InstallExecuteSequence: RegistrationWorkstation | PRTYPE = \"CLIENT\" AND NOT Installed | 6660\n"
+                       "InstallExecuteSequence: ConnectionString | PRTYPE = \"CLIENT\" AND NOT Installed | 6670\n"
                        % (SERVER_CLASS, os.path.join(BUILD, "bin/ServerSetup.so"), SERVER_CLASS))
         # The server computer runs stations too: its choice is saved for the workstations.
         folders = ["TARGETDIR=" + share, "INSTALLDIR=" + share, "PRTYPE=CLIENTSERVER", "SERVER_FOLDER=" + share]
@@ -440,6 +443,11 @@ class ServerShare(Sandbox):
         self.assertRegex(settings, r"(?s)\[Settings\]\s*Section=SRV\b")
         self.assertRegex(settings, r"(?s)\[SRV\].*TuningStation=Installed")
         self.assertRegex(settings, r"(?s)\[SRV\].*CorrectionStation=Absent")
+
+        # The family's server keeps the database's connection string there.
+        connection = "Provider=SQLOLEDB;Data Source=SRV;Initial Catalog=Forms;User ID=station"
+        with open(os.path.join(share, "Forms.udl"), "w") as f:
+            f.write(connection)
 
         # A workstation started from the share takes the saved choice and registers with the service.
         address, record = self.service()
@@ -461,13 +469,17 @@ class ServerShare(Sandbox):
         self.assertIn('<In name="tuning">1</In>', registrations[0]["body"])
         self.assertIn('<In name="correction">0</In>', registrations[0]["body"])
         self.assertEqual(utf16(os.path.join(share, "Settings.ini")), settings)
+        self.assertIn('"ConnectionString"="%s"' % connection,
+                      self.exported("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Redbrook\\6.5\\EnterpriseEdition", station))
+        with open(os.path.join(station["TMPDIR"], "QuorvelMsiLog.txt"), "rb") as f:
+            self.assertNotIn(b"Initial Catalog", f.read())
 
         with open(os.path.join(share, "mine.txt"), "w") as f:
             f.write("the user's\n")
         # The removal applies the installation's transform, which the runner kept.
         os.remove(os.path.join(dist, "1033.mst"))
         self.runner("/x", PRODUCT, "/qn", "SERVER=1", *folders)
-        self.assertEqual(os.listdir(share), ["mine.txt"])
+        self.assertEqual(sorted(os.listdir(share)), ["Forms.udl", "mine.txt"])
 
 
 if __name__ == "__main__":
