@@ -393,7 +393,7 @@ class ServerShare(Sandbox):
         os.remove(out)
         return data
 
-    def test_a_server_install_copies_the_setup_files_to_the_share_and_its_removal_takes_them(self):
+    def test_the_server_fills_the_share_a_workstation_starts_from_and_its_removal_empties_it(self):
         share = os.path.join(self.root, "mnt/share")
         os.makedirs(share)
         with open(os.path.join(self.root, "mounts"), "w") as f:
