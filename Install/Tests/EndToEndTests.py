@@ -453,8 +453,8 @@ class ServerShare(Sandbox):
         address, record = self.service()
         station = self.station()
         prefix = os.path.join(station["HOME"], ".local/opt/Paperly")
-        self.setup("/qb", "/v", "PRTYPE=CLIENT", "SERVER_PATH=//srv/share", "SERVICE_ADDRESS=" + address, "IS_TUNINGSTATION=Yes",
-                   dist=os.path.join(share, "ePaperly25"), env=station)
+        self.setup("/qb", "/v", "PRTYPE=CLIENT", "SERVER_PATH=//srv/share", "SERVICE_ADDRESS=" + address,
+                   "IS_TUNINGSTATION=Yes", dist=os.path.join(share, "ePaperly25"), env=station)
         self.assertTrue(os.path.isfile(os.path.join(prefix, "Paperly")))
         # The saved choice turns the tuning station on and the correction station, on by default, off.
         features = self.exported("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer", station)
