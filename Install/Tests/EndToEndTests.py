@@ -3,6 +3,7 @@
 custom-action modules the package loads, each test in a sandbox of its own
 (home, XDG folders, temporary folder, registry and Windows folder)."""
 
+import json
 import os
 import re
 import shutil
@@ -340,43 +341,145 @@ class AnsweredTransforms(Sandbox):
                                  {".local/", ".local/share/"}, set(home))
 
 
+SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../RedbrookInstall/Tests/Data/ServerService.py")
+SERVER_CLASS = "CLSID\\{8E0C7083-56F7-4F48-B3FE-F8CC6D9DFFAD}"
+# The family's stations below "Redbrook"; levels above 1 are off unless chosen.
+STATIONS = ("Feature: Redbrook | | Redbrook | The product family | 1 | 1 | INSTALLDIR | 0\n"
+            "Feature: Stations | Redbrook | Stations | The stations | 1 | 1 | INSTALLDIR | 0\n"
+            "Feature: TuningStation | Stations | Tuning | The tuning station | 1 | %d | INSTALLDIR | 0\n"
+            "Feature: CorrectionStation | Stations | Correction | The correction station | 1 | %d | INSTALLDIR | 0\n")
+
+
 class ServerShare(Sandbox):
-    def test_a_server_install_copies_the_setup_files_to_the_share_and_its_removal_takes_them(self):
+    def transform(self, dist, rows):
+        """The dist's English transform with the rows added; the other language's taken away."""
+        os.remove(os.path.join(dist, "1063.mst"))
+        with open(os.path.join(STAGE, "1033.pkg"), encoding="utf-8") as f:
+            description = f.read() + rows
+        path = os.path.join(self.root, os.path.basename(dist) + ".pkg")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(description)
+        self.run_program([PKGBUILD, "--transform", path, os.path.join(dist, "1033.mst")], check=0)
+
+    def service(self):
+        """The server's service on 127.0.0.1: its address and the file it records requests in."""
+        table = os.path.join(self.root, "table.json")
+        record = os.path.join(self.root, "record.jsonl")
+        with open(table, "w") as f:
+            f.write('{"/ping": [200, ""], "/RegistrationWorkstation": [200, "<Reply result=\'1\'></Reply>"]}')
+        process = subprocess.Popen(["/usr/bin/python3", SERVICE, table, record], stdout=subprocess.PIPE)
+        self.addCleanup(process.stdout.close)
+        self.addCleanup(process.wait)
+        self.addCleanup(process.kill)
+        return "http://127.0.0.1:%d" % int(process.stdout.readline()), record
+
+    def station(self):
+        """Another computer that reaches the same share: a home, registry and folders of its own."""
+        root = os.path.join(self.root, "station")
+        for folder in ("home", "tmp", "registry", "Windows", "share"):
+            os.makedirs(os.path.join(root, folder))
+        home = os.path.join(root, "home")
+        return {"HOME": home, "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+                "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                "XDG_STATE_HOME": os.path.join(home, ".local/state"),
+                "XDG_DATA_DIRS": os.path.join(root, "share") + ":/usr/share", "TMPDIR": os.path.join(root, "tmp"),
+                "PAPERLY_REGISTRY": os.path.join(root, "registry"), "PAPERLY_WINDOWS_DIR": os.path.join(root, "Windows"),
+                "PAPERLY_COMPUTER_NAME": "STATION1"}
+
+    def exported(self, key, env):
+        out = os.path.join(self.root, "export.reg")
+        self.run_program([REGEDIT, "/e", out, key], env=env, check=0)
+        data = utf16(out)
+        os.remove(out)
+        return data
+
+    def test_the_server_fills_the_share_a_workstation_starts_from_and_its_removal_empties_it(self):
         share = os.path.join(self.root, "mnt/share")
         os.makedirs(share)
         with open(os.path.join(self.root, "mounts"), "w") as f:
             f.write("//srv/share %s cifs rw 0 0\n" % share)
         self.env["PAPERLY_MOUNTS"] = os.path.join(self.root, "mounts")
-        # The server part: the launcher's administrative install becomes one with SERVER set.
+        self.env["PAPERLY_COMPUTER_NAME"] = "SRV"
+        # The server part's media: the launcher's administrative install becomes one with SERVER set; the
+        # forms program's set-up, a workstation's, goes along in "ePaperly25".
         dist = os.path.join(self.root, "media")
         shutil.copytree(DIST, dist, symlinks=True)
-        os.remove(os.path.join(dist, "1063.mst"))
         with open(os.path.join(dist, "Setup.ini")) as f:
             ini = f.read().replace("[Startup]\n", "[Startup]\nSubstAdminModeBySERVERproperty=Y\n")
         with open(os.path.join(dist, "Setup.ini"), "w") as f:
             f.write(ini)
-        with open(os.path.join(STAGE, "1033.pkg"), encoding="utf-8") as f:
-            rows = f.read()
-        rows += ("CustomAction: CopyAdditionalFilesForServer | 1 | RedbrookInstall | CopyAdditionalFilesForServer\n"
-                 "CustomAction: RemoveAdditionalFilesFromServer | 1 | RedbrookInstall | RemoveAdditionalFilesFromServer\n"
-                 "InstallExecuteSequence: RemoveAdditionalFilesFromServer | SERVER AND REMOVE = \"ALL\" | 1450\n"
-                 "InstallExecuteSequence: CopyAdditionalFilesForServer | SERVER AND NOT Installed | 6650\n")
-        with open(os.path.join(self.root, "server.pkg"), "w", encoding="utf-8") as f:
-            f.write(rows)
-        self.run_program([PKGBUILD, "--transform", os.path.join(self.root, "server.pkg"),
-                          os.path.join(dist, "1033.mst")], check=0)
-        folders = ["TARGETDIR=" + share, "INSTALLDIR=" + share]
+        self.transform(dist, STATIONS % (1, 2) +
+                       "Property: ISReleaseFlags | ePaperly\n"
+                       "CustomAction: CopyAdditionalFilesForServer | 1 | RedbrookInstall | CopyAdditionalFilesForServer\n"
+                       "CustomAction: RemoveAdditionalFilesFromServer | 1 | RedbrookInstall | RemoveAdditionalFilesFromServer\n"
+                       "CustomAction: SaveServerSettings | 1 | RedbrookInstall | SaveServerSettings\n"
+                       "InstallExecuteSequence: RemoveAdditionalFilesFromServer | SERVER AND REMOVE = \"ALL\" | 1450\n"
+                       "InstallExecuteSequence: CopyAdditionalFilesForServer | SERVER AND NOT Installed | 6650\n"
+                       "InstallExecuteSequence: SaveServerSettings | SERVER AND NOT Installed | 6660\n")
+        workstation = os.path.join(dist, "ePaperly25")
+        shutil.copytree(DIST, workstation, symlinks=True)
+        # A workstation registers the family's component, which reaches the service at SERVICE_ADDRESS.
+        self.transform(workstation, STATIONS % (2, 1) +
+                       "Registry: ServerModule | 0 | %s\\InprocServer32 | | %s | INSTALLDIR_Paperly\n"
+                       "Registry: ServerAddress | 0 | %s | ServiceAddress | [SERVICE_ADDRESS] | INSTALLDIR_Paperly\n"
+                       "CustomAction: LoadServerSettings | 1 | RedbrookInstall | LoadServerSettings\n"
+                       "CustomAction: SaveServerSettings | 1 | RedbrookInstall | SaveServerSettings\n"
+                       "CustomAction: RegistrationWorkstation | 1 | RedbrookInstall | RegistrationWorkstation\n"
+                       "CustomAction: ConnectionString | 1 | RedbrookInstall | WriteWorkstationConnectionStringInRegistry\n"
+                       "Property: DBF_Template | Forms.udl\n"
+                       "InstallExecuteSequence: LoadServerSettings | PRTYPE = \"CLIENT\" AND NOT Installed | 1010\n"
+                       "InstallExecuteSequence: SaveServerSettings | PRTYPE = \"CLIENT\" AND NOT Installed | 6650\n"
+                       "InstallExecuteSequence: RegistrationWorkstation | PRTYPE = \"CLIENT\" AND NOT Installed | 6660\n"
+                       "InstallExecuteSequence: ConnectionString | PRTYPE = \"CLIENT\" AND NOT Installed | 6670\n"
+                       % (SERVER_CLASS, os.path.join(BUILD, "bin/ServerSetup.so"), SERVER_CLASS))
+        # The server computer runs stations too: its choice is saved for the workstations.
+        folders = ["TARGETDIR=" + share, "INSTALLDIR=" + share, "PRTYPE=CLIENTSERVER", "SERVER_FOLDER=" + share]
         self.setup("/a", "/qb", "/v", *folders, dist=dist)
-        copied = {"Setup", "Setup.ini", "InstmsiW", "1033.mst"}
         present = set(os.listdir(share))
-        self.assertTrue(copied <= present, present)
+        self.assertTrue({"Setup", "Setup.ini", "InstmsiW", "1033.mst", "Settings.ini", "ePaperly25"} <= present, present)
         self.assertIn("Paperly", present)
+        self.assertEqual(tree(os.path.join(share, "ePaperly25")), tree(workstation))
+        settings = utf16(os.path.join(share, "Settings.ini"))
+        self.assertRegex(settings, r"(?s)\[Settings\]\s*Section=SRV\b")
+        self.assertRegex(settings, r"(?s)\[SRV\].*TuningStation=Installed")
+        self.assertRegex(settings, r"(?s)\[SRV\].*CorrectionStation=Absent")
+
+        # The family's server keeps the database's connection string there.
+        connection = "Provider=SQLOLEDB;Data Source=SRV;Initial Catalog=Forms;User ID=station"
+        with open(os.path.join(share, "Forms.udl"), "w") as f:
+            f.write(connection)
+
+        # A workstation started from the share takes the saved choice and registers with the service.
+        address, record = self.service()
+        station = self.station()
+        prefix = os.path.join(station["HOME"], ".local/opt/Paperly")
+        self.setup("/qb", "/v", "PRTYPE=CLIENT", "SERVER_PATH=//srv/share", "SERVICE_ADDRESS=" + address,
+                   "IS_TUNINGSTATION=Yes", dist=os.path.join(share, "ePaperly25"), env=station)
+        self.assertTrue(os.path.isfile(os.path.join(prefix, "Paperly")))
+        # The saved choice turns the tuning station on and the correction station, on by default, off.
+        features = self.exported("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer", station)
+        self.assertIn('"TuningStation"="3"', features)
+        self.assertNotIn('"CorrectionStation"', features)
+        with open(record) as f:
+            calls = [json.loads(line) for line in f]
+        registrations = [call for call in calls if call["path"] == "/RegistrationWorkstation"]
+        self.assertEqual(len(registrations), 1, calls)
+        self.assertIn("STATION1", registrations[0]["body"])
+        self.assertIn(prefix, registrations[0]["body"])
+        self.assertIn('<In name="tuning">1</In>', registrations[0]["body"])
+        self.assertIn('<In name="correction">0</In>', registrations[0]["body"])
+        self.assertEqual(utf16(os.path.join(share, "Settings.ini")), settings)
+        self.assertIn('"ConnectionString"="%s"' % connection,
+                      self.exported("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Redbrook\\6.5\\EnterpriseEdition", station))
+        with open(os.path.join(station["TMPDIR"], "QuorvelMsiLog.txt"), "rb") as f:
+            self.assertNotIn(b"Initial Catalog", f.read())
+
         with open(os.path.join(share, "mine.txt"), "w") as f:
             f.write("the user's\n")
         # The removal applies the installation's transform, which the runner kept.
         os.remove(os.path.join(dist, "1033.mst"))
         self.runner("/x", PRODUCT, "/qn", "SERVER=1", *folders)
-        self.assertEqual(os.listdir(share), ["mine.txt"])
+        self.assertEqual(sorted(os.listdir(share)), ["Forms.udl", "mine.txt"])
 
 
 SHOTS = os.path.join(BUILD, "screenshots/EndToEnd")
