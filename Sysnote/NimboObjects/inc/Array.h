@@ -45,8 +45,10 @@ public:
     T* InsertAt(int position, int n)
     {
         SetBufferSize(GrownCapacity(m_capacity, m_count + n));
-        std::memmove(static_cast<void*>(m_items + position + n), static_cast<const void*>(m_items + position),
-                     sizeof(T) * static_cast<std::size_t>(m_count - position));
+        // An empty array may have no buffer at all, and memmove takes none.
+        if (m_count > position)
+            std::memmove(static_cast<void*>(m_items + position + n), static_cast<const void*>(m_items + position),
+                         sizeof(T) * static_cast<std::size_t>(m_count - position));
         m_count += n;
         return m_items + position;
     }
@@ -65,8 +67,9 @@ public:
     {
         for (int i = position + n - 1; i >= position; --i)
             destroy(m_items[i]);
-        std::memmove(static_cast<void*>(m_items + position), static_cast<const void*>(m_items + position + n),
-                     sizeof(T) * static_cast<std::size_t>(m_count - position - n));
+        if (m_count > position + n)
+            std::memmove(static_cast<void*>(m_items + position), static_cast<const void*>(m_items + position + n),
+                         sizeof(T) * static_cast<std::size_t>(m_count - position - n));
         m_count -= n;
     }
     void DeleteAll() { DeleteAt(0, m_count); }
