@@ -22,11 +22,6 @@ CMessage MSG_QW_P_CHOOSE_BLOCK(u"MSG_QW_P_CHOOSE_BLOCK", 0);
 
 namespace {
 
-const CPropertyMask& Bit(int bit)
-{
-    return PropertyBit(bit);
-}
-
 int ScreenDpi()
 {
     return GetLogPixelsY(nullptr);
@@ -132,10 +127,10 @@ void CGeneralPropPage::ExchangeData(CDataExchangeExt& dx)
         if (const CMessage* problem = FieldNameProblem(m_name->GetText(), m_context.name, m_context.pageFieldNames))
             FailWith(dx, kName, *problem);
     CPropertyMask& common = m_context.uniform;
-    DDX_FormatCheck(dx, kReadOnly, m_context.readOnly, common, Bit(PROP_READ_ONLY));
-    DDX_FormatRichText(dx, kName, m_context.name, common, Bit(PROP_NAME));
-    DDX_FormatRichText(dx, kComment, m_context.comment, common, Bit(PROP_COMMENT));
-    DDX_FormatRichText(dx, kSettingName, m_context.settingName, common, Bit(PROP_SETTING_NAME));
+    DDX_FormatCheck(dx, kReadOnly, m_context.readOnly, common, PropertyBit(PROP_READ_ONLY));
+    DDX_FormatRichText(dx, kName, m_context.name, common, PropertyBit(PROP_NAME));
+    DDX_FormatRichText(dx, kComment, m_context.comment, common, PropertyBit(PROP_COMMENT));
+    DDX_FormatRichText(dx, kSettingName, m_context.settingName, common, PropertyBit(PROP_SETTING_NAME));
     if (mode == CDataExchangeExt::modeWrite) {
         // A text the fields do not share shows empty: what an earlier
         // selection left in the control must not be read for this one.
@@ -222,10 +217,10 @@ void CFormatPropPage::ExchangeData(CDataExchangeExt& dx)
     if (IsStale(dx))
         return;
     CPropertyMask& common = m_context.uniform;
-    DDX_FormatCBIndexShort(dx, kHorizontal, m_context.horizontalAlignment, common, Bit(PROP_HORIZONTAL_ALIGNMENT));
-    DDX_FormatCBIndexShort(dx, kVertical, m_context.verticalAlignment, common, Bit(PROP_VERTICAL_ALIGNMENT));
-    DDX_FormatCheck(dx, kAutoSize, m_context.autoSizeFont, common, Bit(PROP_AUTO_SIZE_FONT));
-    DDX_FormatCheck(dx, kUpperCase, m_context.upperCase, common, Bit(PROP_UPPER_CASE));
+    DDX_FormatCBIndexShort(dx, kHorizontal, m_context.horizontalAlignment, common, PropertyBit(PROP_HORIZONTAL_ALIGNMENT));
+    DDX_FormatCBIndexShort(dx, kVertical, m_context.verticalAlignment, common, PropertyBit(PROP_VERTICAL_ALIGNMENT));
+    DDX_FormatCheck(dx, kAutoSize, m_context.autoSizeFont, common, PropertyBit(PROP_AUTO_SIZE_FONT));
+    DDX_FormatCheck(dx, kUpperCase, m_context.upperCase, common, PropertyBit(PROP_UPPER_CASE));
     if (dx.Mode() == CDataExchangeExt::modeWrite) {
         m_fontMask = common & FontProperties();
         m_font = FontFromContext(m_context, ScreenDpi());
@@ -296,10 +291,10 @@ void CMarkingPropPage::ExchangeData(CDataExchangeExt& dx)
         return;
     static const CRadioValue kMarking[] = {{kPlain, 0}, {kMarked, 1}, {0, 0}};
     CPropertyMask& common = m_context.uniform;
-    DDX_FormatRadio(dx, kMarking, m_context.fieldMarking, common, Bit(PROP_FIELD_MARKING));
-    DDX_FormatCheck(dx, kMultipleRows, m_context.hasCellsMarking, common, Bit(PROP_HAS_CELLS_MARKING));
-    DDX_FormatSpin(dx, kCellsSpin, m_context.cellsInRowCount, common, Bit(PROP_CELLS_IN_ROW_COUNT));
-    DDX_FormatSpin(dx, kRowsSpin, m_context.rowsCount, common, Bit(PROP_ROWS_COUNT));
+    DDX_FormatRadio(dx, kMarking, m_context.fieldMarking, common, PropertyBit(PROP_FIELD_MARKING));
+    DDX_FormatCheck(dx, kMultipleRows, m_context.hasCellsMarking, common, PropertyBit(PROP_HAS_CELLS_MARKING));
+    DDX_FormatSpin(dx, kCellsSpin, m_context.cellsInRowCount, common, PropertyBit(PROP_CELLS_IN_ROW_COUNT));
+    DDX_FormatSpin(dx, kRowsSpin, m_context.rowsCount, common, PropertyBit(PROP_ROWS_COUNT));
 }
 
 void CMarkingPropPage::UpdateControls()
