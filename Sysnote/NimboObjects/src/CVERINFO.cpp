@@ -21,12 +21,14 @@ namespace NimboObjects {
 
 namespace {
 
-// The libraries a module may need and still be read: the C and C++ run times.
+// The libraries a module may need and still be read: the C and C++ run times,
+// and the sanitizers' ones, which a sanitized build links into every module.
 bool IsRunTime(const std::string& name)
 {
     static const std::set<std::string> runTimes = {"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1",
                                                    "libpthread.so.0", "libdl.so.2", "librt.so.1"};
-    return runTimes.count(name) != 0 || name.rfind("ld-linux", 0) == 0;
+    return runTimes.count(name) != 0 || name.rfind("ld-linux", 0) == 0 || name.rfind("libasan.so.", 0) == 0 ||
+           name.rfind("libubsan.so.", 0) == 0;
 }
 
 template <class T>

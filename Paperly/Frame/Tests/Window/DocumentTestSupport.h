@@ -331,8 +331,9 @@ protected:
     // pageMax times; filling mode on the first page.
     void BuildForm(int pageMax = 3, int itemsMax = 3)
     {
+        // Through the document, so that its renderer goes before the fields.
+        doc->DeleteContents();
         CFormFile& form = doc->GetFormFile();
-        form.Clear();
         ASSERT_TRUE(form.LoadUserProfile());
         form.AddPageDef(FrameTesting::MakePageDef(u"Cover"));
         form.AddPageDef(FrameTesting::MakePageDef(u"A", 1, pageMax));
