@@ -65,6 +65,10 @@ class Sandbox(unittest.TestCase):
             "LANG": "en_US.UTF-8",
             "QT_QPA_PLATFORM": "",
         }
+        # A sanitized build's options, its leak suppressions among them.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
         self.prefix = os.path.join(self.home, ".local/opt/Paperly")
         self.menu = os.path.join(self.home, ".local/share/applications")
         self.engine = os.path.join(self.home, ".local/share/Quorvel/Installer")
