@@ -34,21 +34,6 @@ namespace {
 
 // The file dialogs of the profile: no proposed name, folder or caption.
 constexpr const char16_t* kProfileExtension = u"xml";
-
-// A load that fails leaves the reader's document empty: the form takes
-// its profile back from the file it came from, so that the failure changes
-// nothing. What the page shows is the page's own copy either way.
-void ReloadProfile(KRVParser& profile, const CUnicodeString& path)
-{
-    if (path.IsEmpty())
-        return;
-    try {
-        profile.LoadUser(path);
-    } catch (NObj::CException* e) {
-        e->Delete();
-    }
-}
-
 } // namespace
 
 // ---- edit-setting dialog
@@ -180,19 +165,9 @@ void CFormPropUserSettingsPage::LoadProfile()
     if (!OpenFileOfType(path, MSG_QW_USER_PROFILE_FILE_TYPE.UnicodeStr(), kProfileExtension, CUnicodeString(),
                         CUnicodeString(), this))
         return;
-    KRVParser& profile = m_form.GetUserProfile();
-    const CUnicodeString previous = profile.UserPath();
-    bool loaded = false;
-    try {
-        loaded = profile.LoadUser(path);
-    } catch (NObj::CException*) {
-        ReloadProfile(profile, previous);
-        throw;
-    }
-    if (!loaded) {
-        ReloadProfile(profile, previous);
+    // A file that is not a whole profile leaves the one in use as it was.
+    if (!m_form.GetUserProfile().LoadUser(path))
         return;
-    }
     m_settings.SetSize(0);
     m_form.GetUserSettings(m_settings);
     Fill();

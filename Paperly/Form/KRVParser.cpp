@@ -1,5 +1,7 @@
 #include "KRVParser.h"
 
+#include <utility>
+
 #include "ShellSettings.h"
 #include "XmlDom.h"
 #include "XmlMessages.h"
@@ -131,26 +133,31 @@ bool KRVParser::LoadUser(const CUnicodeString& path)
         NObj::GenerateCheck(QW_ERR_NO_ACCESS, m_basePath);
         return false;
     }
-    if (DomCall([&] { return m_user.Load(Utf16(path)); })) {
-        m_userPath = path;
-        if (Complete())
-            DomCall([&] { m_user.Save(Utf16(path)); });
-    } else {
-        // Personal settings are never replaced by the base profile.
-        if (NObj::FileSystem::AccessFile(path, NObj::FileSystem::kExists)) {
-            RefuseDamaged(path);
-            return false;
-        }
+    if (!NObj::FileSystem::AccessFile(path, NObj::FileSystem::kExists)) {
+        // Personal settings are never replaced by the base profile, so only a
+        // missing file is made from it.
         const CUnicodeString folder = NObj::FileSystem::GetPath(path);
         if (!folder.IsEmpty() && !NObj::FileSystem::AccessDir(folder))
             NObj::FileSystem::MakeDir(folder);
         DomCall([&] { m_base.Save(Utf16(path)); });
-        if (!DomCall([&] { return m_user.Load(Utf16(path)); })) {
-            RefuseDamaged(path);
-            return false;
-        }
-        m_userPath = path;
     }
+    // The profile in use stays until the file proves to be a whole profile.
+    CXmlDocument loaded;
+    if (!DomCall([&] { return loaded.Load(Utf16(path)); })) {
+        RefuseDamaged(path);
+        return false;
+    }
+    std::swap(m_user, loaded);
+    bool completed = false;
+    try {
+        completed = Complete();
+    } catch (...) {
+        std::swap(m_user, loaded);
+        throw;
+    }
+    m_userPath = path;
+    if (completed)
+        DomCall([&] { m_user.Save(Utf16(path)); });
     ApplyFolderSetting(u"QWDATA_PATH", false);
     ApplyFolderSetting(u"MPTD_PATH", true);
     return true;

@@ -116,6 +116,16 @@ TEST_F(UserProfile, DamagedProfileIsReportedAndKept)
     EXPECT_EQ(ReadBytes("me.xml"), bytes);
 }
 
+TEST_F(UserProfile, ADamagedProfileLeavesTheOneInUse)
+{
+    Copy("UserComplete.xml", "me.xml");
+    ASSERT_TRUE(m_parser.LoadUser(UPath("me.xml")));
+    Copy("UserDamaged.xml", "other.xml");
+    ExpectCheck(ERR_BAD_ARCHIVE, [&] { m_parser.LoadUser(UPath("other.xml")); }, Text(UPath("other.xml")).c_str());
+    EXPECT_EQ(Value(u"MPTD_PATH"), u"/home/me/forms");
+    EXPECT_EQ(Text(m_parser.UserPath()), Text(UPath("me.xml")));
+}
+
 TEST_F(UserProfile, FailedBaseIsReported)
 {
     CRecordingHandler handler;
