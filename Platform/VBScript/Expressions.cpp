@@ -825,11 +825,10 @@ CVariant CNewExpr::Eval(CRuntime& rt) const {
     auto* so = static_cast<CScriptObject*>(object.get());
     for (size_t i = 0; i < cls->fields.size(); ++i) {
         const auto& f = cls->fields[i];
-        if (f.isArray) {
-            std::vector<CVariantArray::SBound> bounds;
-            for (const auto& b : f.bounds)
-                bounds.push_back({0, ToLong(b->Eval(rt)) + 1});
-            so->fields[i] = CVariant(CVariantArray(std::move(bounds)));
+        if (f.constant) {
+            so->fields[i] = f.value;
+        } else if (f.isArray) {
+            so->fields[i] = DeclaredArray(rt, f.bounds);
         }
     }
     if (cls->initialize)

@@ -521,6 +521,8 @@ void CRuntime::PutMember(const CVariant& objectValue, const std::u16string& name
             Raise(errNoSuchMember);
         const CExprList& a = args ? *args : kNoArgs;
         if (m->field >= 0) {
+            if (so->cls.fields[static_cast<size_t>(m->field)].constant)
+                Raise(errIllegalAssignment);
             CVariant& field = so->fields[static_cast<size_t>(m->field)];
             if (a.empty()) {
                 Store(*this, field, std::move(value), isSet);
@@ -531,9 +533,11 @@ void CRuntime::PutMember(const CVariant& objectValue, const std::u16string& name
             Store(*this, Element(*this, field, a), std::move(value), isSet);
             return;
         }
+        // A property without the Let (or Set) asked for, or a method, takes
+        // no assignment: an invalid property assignment.
         const CProcedure* setter = isSet ? m->set : m->let;
         if (!setter)
-            Raise(m->get || m->method ? errIllegalAssignment : errNoSuchMember);
+            Raise(errWrongArgCount);
         auto values = EvalArgs(a);
         if (!isSet && value.IsObject())
             value = ValueOf(value);

@@ -889,14 +889,32 @@ private:
         return cls.members.back();
     }
 
-    void AddField(const std::u16string& name, bool isPublic, CExprList bounds, bool isArray) {
+    CClassDef::SField& AddField(const std::u16string& name, bool isPublic, CExprList bounds, bool isArray) {
         CClassDef& cls = *m_scope->cls;
         auto& member = ClassMember(cls, name);
         if (member.field >= 0 || member.method || member.get || member.let || member.set)
             Fail(1041);
         member.field = static_cast<int>(cls.fields.size());
         member.isPublic = isPublic;
-        cls.fields.push_back({name, isPublic, std::move(bounds), isArray});
+        cls.fields.push_back({name, isPublic, std::move(bounds), isArray, false, CVariant()});
+        return cls.fields.back();
+    }
+
+    // Const at the class level: a field that holds its literal from the
+    // start and takes no assignment.
+    void ParseClassConst(bool isPublic) {
+        do {
+            std::u16string name = Identifier();
+            Expect(ETok::Eq, 1011);
+            PExpr value = Unwrap(ParseExpr());
+            auto* literal = dynamic_cast<CLiteral*>(value.get());
+            if (!literal)
+                Fail(1045);
+            auto& field = AddField(name, isPublic, {}, false);
+            field.constant = true;
+            field.value = literal->value;
+        } while (Is(ETok::Comma) && (Advance(), true));
+        EndOfStatement();
     }
 
     void AddClassProcedure(CClassDef& cls, const CProcedure* proc) {
@@ -964,6 +982,11 @@ private:
             }
             if (isDefault)
                 Fail(1058);
+            if (IsKw(EKw::Const)) {
+                Advance();
+                ParseClassConst(isPublic);
+                continue;
+            }
             if (IsKw(EKw::Dim))
                 Advance();
             else if (!modifier)
@@ -1335,6 +1358,7 @@ private:
                     if (member->field >= 0) {
                         node->bind = EBind::Field;
                         node->slot = member->field;
+                        node->readOnly = scope.cls->fields[static_cast<size_t>(member->field)].constant;
                     } else {
                         node->bind = EBind::Member;
                     }

@@ -37,11 +37,15 @@ int32_t LcidOfTag(std::u16string_view tag);
 // The value of an object's default member (read), other values unchanged.
 CVariant ValueOf(const CVariant& value);
 
-// Text to number: spaces around, sign, digits, the locale's decimal
-// separator or ".", exponent, &H and &O forms. No value for anything else.
+// Text to number: blanks around; a sign before or after the digits, or
+// parentheses for a negative number; the currency symbol; group separators
+// in the whole part; the locale's decimal separator (or "." where it is no
+// group separator); an exponent; &H and &O forms. No value for anything
+// else; an infinity beyond Double's range, 0 below it.
 std::optional<double> ParseNumber(std::u16string_view text, const SLocale& locale = GetLocale());
-// Text to a day number: a date (in the locale's order, or year first) with
-// an optional time, or a time alone.
+// Text to a day number: a date (in the locale's order, or year first; the
+// month may be named, a missing year is this year's) with an optional time,
+// or a time alone.
 std::optional<double> ParseDate(std::u16string_view text, EDateOrder order, const SLocale& locale = GetLocale());
 
 // Numbers as text the way scripts show them (15 significant digits for
