@@ -163,7 +163,8 @@ private:
     int DeclareLocal(const std::u16string& name, bool readOnly = false) {
         std::u16string folded = Fold(name);
         if (m_scope == m_global && m_outer) {
-            // Globals of dynamic code live by name in the running engine.
+            // What dynamic code declares lives by name in the running engine.
+            m_dynamicDeclared.insert(folded);
             return -1;
         }
         if (m_scope == m_global) {
@@ -1365,13 +1366,38 @@ private:
                     continue;
                 }
             }
+            // So does code run by Execute in that function.
+            if (&scope == m_global && m_hostScope && node->callTarget && m_hostScope->resultSlot >= 0 &&
+                NamesEqual(node->name, m_hostScope->name)) {
+                if (m_hostScope->owner) {
+                    node->bind = EBind::Member;
+                } else {
+                    node->bind = EBind::Procedure;
+                    node->procedure = m_hostScope;
+                }
+                continue;
+            }
+            if (&scope == m_global && m_outer && m_dynamicDeclared.count(folded)) {
+                node->bind = EBind::Dynamic;
+                continue;
+            }
             if (&scope == m_global && m_hostScope) {
+                // Code run by Execute sees the procedure's variables and, in
+                // a class, its object's members.
                 auto it = m_hostScope->localIndex.find(folded);
                 if (it != m_hostScope->localIndex.end()) {
                     node->bind = EBind::Local;
                     node->slot = it->second;
                     continue;
                 }
+                if (const CClassDef* cls = m_hostScope->owner)
+                    if (const auto* member = cls->Find(folded)) {
+                        node->bind = member->field >= 0 ? EBind::Field : EBind::Member;
+                        node->slot = member->field;
+                        if (member->field >= 0)
+                            node->readOnly = cls->fields[static_cast<size_t>(member->field)].constant;
+                        continue;
+                    }
             }
             if (BindGlobal(*node, folded, *m_program) || (m_outer && BindGlobal(*node, folded, *m_outer)))
                 continue;
@@ -1446,6 +1472,7 @@ private:
     size_t m_lastArgsStart = 0;
     int m_argRun = 0;  // argument lists in a row at the end of the chain
     std::unordered_set<std::u16string> m_hostNames;
+    std::unordered_set<std::u16string> m_dynamicDeclared;  // folded names
     const CProgram* m_outer = nullptr;
     std::shared_ptr<const CProgram> m_outerHolder;
     const CProcedure* m_hostScope = nullptr;
