@@ -449,35 +449,43 @@ std::u16string CurrencyToText(int64_t cy, const SLocale& locale) {
     return text;
 }
 
-std::u16string DateToText(double dayNumber, const SLocale& locale) {
+namespace {
+
+std::u16string TwoDigits(int v) { return Widen(std::to_string(v + 100).substr(1)); }
+
+} // namespace
+
+std::u16string ShortDateToText(double dayNumber, const SLocale& locale) {
     SDateParts p = PartsFromDate(dayNumber);
-    auto two = [](int v) { return Widen(std::to_string(v + 100).substr(1)); };
-    std::u16string text;
-    // Day 0 shows as a time only, midnight included.
+    std::u16string y = Widen(std::to_string(p.year)), m = Widen(std::to_string(p.month)),
+                   d = Widen(std::to_string(p.day));
+    char16_t s = locale.dateSeparator;
+    switch (locale.dateOrder) {
+    case EDateOrder::MonthDayYear: return m + s + d + s + y;
+    case EDateOrder::DayMonthYear: return d + s + m + s + y;
+    default: return y + s + TwoDigits(p.month) + s + TwoDigits(p.day);
+    }
+}
+
+std::u16string TimeToText(double dayNumber, const SLocale& locale) {
+    SDateParts p = PartsFromDate(dayNumber);
+    std::u16string minutesAndSeconds = u":" + TwoDigits(p.minute) + u":" + TwoDigits(p.second);
+    if (!locale.twelveHourClock)
+        return TwoDigits(p.hour) + minutesAndSeconds;
+    int h = p.hour % 12 == 0 ? 12 : p.hour % 12;
+    return Widen(std::to_string(h)) + minutesAndSeconds + (p.hour < 12 ? u" AM" : u" PM");
+}
+
+std::u16string DateToText(double dayNumber, const SLocale& locale) {
+    // Day 0 shows as a time only, midnight included; a whole day as a date.
+    SDateParts p = PartsFromDate(dayNumber);
     bool hasDate = std::trunc(dayNumber) != 0;
     bool hasTime = p.hour || p.minute || p.second || !hasDate;
-    if (hasDate) {
-        std::u16string y = Widen(std::to_string(p.year)), m = Widen(std::to_string(p.month)),
-                       d = Widen(std::to_string(p.day));
-        char16_t s = locale.dateSeparator;
-        switch (locale.dateOrder) {
-        case EDateOrder::MonthDayYear: text = m + s + d + s + y; break;
-        case EDateOrder::DayMonthYear: text = d + s + m + s + y; break;
-        case EDateOrder::YearMonthDay: text = y + s + two(p.month) + s + two(p.day); break;
-        }
-    }
-    if (hasTime) {
-        if (!text.empty())
-            text += u' ';
-        if (locale.twelveHourClock) {
-            int h = p.hour % 12 == 0 ? 12 : p.hour % 12;
-            text += Widen(std::to_string(h)) + u":" + two(p.minute) + u":" + two(p.second) +
-                    (p.hour < 12 ? u" AM" : u" PM");
-        } else {
-            text += two(p.hour) + u":" + two(p.minute) + u":" + two(p.second);
-        }
-    }
-    return text;
+    if (!hasTime)
+        return ShortDateToText(dayNumber, locale);
+    if (!hasDate)
+        return TimeToText(dayNumber, locale);
+    return ShortDateToText(dayNumber, locale) + u" " + TimeToText(dayNumber, locale);
 }
 
 int32_t RoundToLong(double value) {
