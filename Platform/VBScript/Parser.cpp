@@ -523,6 +523,8 @@ private:
             stmt->body = ParseBlock(EBlockEnd::Next);
             --m_loopDepthFor;
             ExpectKw(EKw::Next, 1020);
+            if (Is(ETok::Ident) && Cur().keyword == EKw::None)
+                Advance();  // Next element
             EndOfStatement();
             return stmt;
         }

@@ -17,6 +17,9 @@ If False Then WScript.Echo "a" Else If True Then WScript.Echo "nested" Else WScr
 
 ' Blocks on one line and procedures that begin on their header's line.
 Do While False : Loop : While False : Wend : WScript.Echo "empty loops"
+s = "" : For Each x In Array(1, 2) : s = s & x : Next x
+For i = 1 To 2 : s = s & i : Next i
+WScript.Echo "Next with its variable:", s
 x = 2 : Select Case x : Case 1 : WScript.Echo "one" : Case 2, 3 : WScript.Echo "two or three" : End Select
 Select Case "b"
 Case "a" : WScript.Echo "a"
