@@ -102,23 +102,27 @@ std::optional<SNumberText> ScanNumber(std::u16string_view text, const SLocale& l
     size_t pos = 0;
     bool plus = false, minus = false, paren = false, symbol = false;
     auto at = [&](std::u16string_view what) { return !what.empty() && text.substr(pos, what.size()) == what; };
-    // Before the digits: blanks, one sign, the currency symbol, "(".
-    for (;;) {
-        if (pos < text.size() && IsSpace(text[pos])) {
-            ++pos;
-        } else if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-') && !plus && !minus) {
-            (text[pos] == u'+' ? plus : minus) = true;
-            ++pos;
-        } else if (!symbol && at(currency)) {
-            symbol = true;
-            pos += currency.size();
-        } else if (pos < text.size() && text[pos] == u'(' && !paren) {
-            paren = true;
-            ++pos;
-        } else {
-            break;
+    // Around the digits: blanks, one sign, the currency symbol, "(" before
+    // and ")" after them.
+    auto affixes = [&](char16_t bracket, bool allowed, bool& seen) {
+        for (;;) {
+            if (pos < text.size() && IsSpace(text[pos])) {
+                ++pos;
+            } else if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-') && !plus && !minus) {
+                (text[pos] == u'+' ? plus : minus) = true;
+                ++pos;
+            } else if (!symbol && at(currency)) {
+                symbol = true;
+                pos += currency.size();
+            } else if (pos < text.size() && text[pos] == bracket && allowed && !seen) {
+                seen = true;
+                ++pos;
+            } else {
+                break;
+            }
         }
-    }
+    };
+    affixes(u'(', true, paren);
     SNumberText number;
     // The locale's decimal separator, or "." where it is no group separator.
     auto isDecimal = [&](char16_t c) {
@@ -158,24 +162,8 @@ std::optional<SNumberText> ScanNumber(std::u16string_view text, const SLocale& l
         number.exponent += negativeExponent ? -e : e;
         pos = p;
     }
-    // After them: blanks, a sign when none came before, the symbol, ")".
     bool closed = false;
-    for (;;) {
-        if (pos < text.size() && IsSpace(text[pos])) {
-            ++pos;
-        } else if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-') && !plus && !minus) {
-            (text[pos] == u'+' ? plus : minus) = true;
-            ++pos;
-        } else if (!symbol && at(currency)) {
-            symbol = true;
-            pos += currency.size();
-        } else if (pos < text.size() && text[pos] == u')' && paren && !closed) {
-            closed = true;
-            ++pos;
-        } else {
-            break;
-        }
-    }
+    affixes(u')', paren, closed);
     if (pos != text.size() || paren != closed || (paren && (plus || minus)))
         return std::nullopt;
     number.negative = minus || paren;

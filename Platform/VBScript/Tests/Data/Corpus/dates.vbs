@@ -1,15 +1,5 @@
-' Date arithmetic with parts out of range and negative: each case shows the
-' subtype and value it gives, or the number of the error it raises.
-Sub Show(expression)
-    Dim value
-    On Error Resume Next
-    value = Eval(expression)
-    If Err.Number <> 0 Then
-        WScript.Echo expression, "=> error", Err.Number
-    Else
-        WScript.Echo expression, "=>", TypeName(value), value
-    End If
-End Sub
+' Date arithmetic with parts out of range and negative: Show (the corpus
+' library) gives the subtype and value of each case, or the number of its error.
 
 Dim c
 ' DateSerial carries months and days over into the next larger part, both

@@ -1,15 +1,5 @@
-' The Format functions and Escape and Unescape in the English locale: each
-' case shows the text it gives, or the number of the error it raises.
-Sub Show(expression)
-    Dim value
-    On Error Resume Next
-    value = Eval(expression)
-    If Err.Number <> 0 Then
-        WScript.Echo expression, "=> error", Err.Number
-    Else
-        WScript.Echo expression, "=>", TypeName(value), value
-    End If
-End Sub
+' The Format functions and Escape and Unescape in the English locale: Show
+' (the corpus library) gives the text of each case, or the number of its error.
 
 Dim c
 ' FormatNumber: digits after the point (rounded half away from zero), a

@@ -1,15 +1,5 @@
 ' Conversions and formats in the separators of the user locale (SetLocale):
-' each case shows the subtype and value, or the error number.
-Sub Show(expression)
-    Dim value
-    On Error Resume Next
-    value = Eval(expression)
-    If Err.Number <> 0 Then
-        WScript.Echo expression, "=> error", Err.Number
-    Else
-        WScript.Echo expression, "=>", TypeName(value), value
-    End If
-End Sub
+' Show (the corpus library) gives each case's subtype and value, or its error.
 
 Dim c, nbsp
 nbsp = ChrW(160)
