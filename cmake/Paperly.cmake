@@ -61,6 +61,8 @@ function(paperly_tests name)
   target_compile_definitions(${name} PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Tests/Data"
     PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")
+  # The locales of a decimal comma, for every test program.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Platform/Unicode/Tests)
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} WndTestMain Qt6::Test GTest::gtest GTest::gmock)
     # Without QtTest: Qt gives every test program a macro of its own folder,
@@ -75,4 +77,19 @@ function(paperly_tests name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+# The cases of a test program that match filter (a GoogleTest filter) once
+# more under each locale of a decimal comma, as a user's whole environment
+# would set it: what files, drawings and protocols carry must not follow it.
+# The tests are named with the locale after a dot ("Metafile.Plays.lt_LT").
+function(paperly_locale_tests name filter)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  foreach(locale lt_LT de_DE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TEST_FILTER ${filter} TEST_SUFFIX .${locale}
+                         PROPERTIES ENVIRONMENT LC_ALL=${locale}.UTF-8)
+  endforeach()
 endfunction()
