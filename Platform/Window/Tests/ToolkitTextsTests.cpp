@@ -1,0 +1,57 @@
+// Qt's own texts in the interface language: the boxes' standard buttons and
+// the edit menus read the toolkit's own Lithuanian words while the texts of
+// that language live, and Qt's English ones again after; the calendars take
+// the language's locale.
+
+#include "BoxButtons.h"
+
+#include "Wnd/ToolkitTexts.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Wnd;
+
+namespace {
+
+// The first entry of an edit's own menu, without its shortcut.
+template <class Edit>
+QString FirstMenuEntry()
+{
+    Edit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    return menu->actions().value(0) ? menu->actions()[0]->text().section(u'\t', 0, 0) : QString();
+}
+
+TEST(ToolkitTexts, QtsOwnWordsFollowTheInterfaceLanguage)
+{
+    const struct {
+        const char* language;
+        bool loaded;
+        QStringList buttons;
+        QString lineUndo, textUndo;
+        QLocale::Language calendar;
+    } cases[] = {
+        {"lt", true, {"&Taip", "&Ne", "Atsisakyti"}, "&Atšaukti", "&Atšaukti", QLocale::Lithuanian},
+        {"en", false, {"&Yes", "&No", "Cancel"}, "&Undo", "&Undo", QLocale::English},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const ToolkitTexts texts(QString::fromLatin1(c.language));
+        EXPECT_EQ(texts.IsLoaded(), c.loaded);
+        EXPECT_EQ(WndTest::YesNoCancelButtons(), c.buttons);
+        EXPECT_EQ(FirstMenuEntry<QLineEdit>(), c.lineUndo);
+        EXPECT_EQ(FirstMenuEntry<QTextEdit>(), c.textUndo);
+        EXPECT_EQ(InterfaceLocale().language(), c.calendar);
+    }
+    // With the texts gone Qt speaks its own words, the calendars the user's locale.
+    EXPECT_EQ(WndTest::YesNoCancelButtons(), QStringList({"&Yes", "&No", "Cancel"}));
+    EXPECT_EQ(InterfaceLocale(), QLocale());
+}
+
+} // namespace
