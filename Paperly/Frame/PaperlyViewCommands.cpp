@@ -278,7 +278,7 @@ CFormViewFacts CPaperlyView::GatherFacts(int id)
 
     if (CPaperlyApp* app = GetPaperlyApp()) {
         facts.signingAvailable = app->GetSigningComponent().IsCreated();
-        facts.updateCheckRunning = app->GetUpdateRequest() != nullptr;
+        facts.updateCheckRunning = app->IsUpdateCheckRunning();
     }
     facts.submitAddInConfigured = id == 40186 && CSubmitAddIn::IsConfigured();
     facts.documentPaneFlag = GetDocumentPaneFlag();
