@@ -241,6 +241,7 @@ TEST_P(ProgramCommands, CommandsWithoutADialogDoTheirWork)
         changes(40178, [] { return MainFrame()->IsToolbarVisible(40178); });
         changes(59393, [] { return MainFrame()->GetStatusBar()->isVisible(); });
         changes(40213, [] { return GetDocumentPaneFlag(); });
+        changes(40019, [] { return FormView()->GetScale().ToDouble(); });
         changes(40185, [] { return FormView()->GetPaperlyDoc()->GetFormFile().GetCurrentPage(); });
 
         // Export to Excel runs the form's procedure, which opens the workbook.
