@@ -3,13 +3,16 @@
 // that language live, and Qt's English ones again after; the calendars take
 // the language's locale.
 
-#include "BoxButtons.h"
-
+#include "Wnd/MessageBox.h"
 #include "Wnd/ToolkitTexts.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,28 @@
 using namespace Wnd;
 
 namespace {
+
+// The texts of a Yes, No and Cancel box's buttons, in that order; the box
+// is answered with Cancel.
+QStringList YesNoCancelButtons()
+{
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no box";
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        for (QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            texts << (box->button(which) ? box->button(which)->text() : QStringLiteral("(none)"));
+        if (QAbstractButton* cancel = box->button(QMessageBox::Cancel))
+            cancel->click();
+    });
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("Save?"), QString(), mbYesNoCancel), idCancel);
+    return texts;
+}
 
 // The first entry of an edit's own menu, without its shortcut.
 template <class Edit>
@@ -44,13 +69,13 @@ TEST(ToolkitTexts, QtsOwnWordsFollowTheInterfaceLanguage)
         SCOPED_TRACE(c.language);
         const ToolkitTexts texts(QString::fromLatin1(c.language));
         EXPECT_EQ(texts.IsLoaded(), c.loaded);
-        EXPECT_EQ(WndTest::YesNoCancelButtons(), c.buttons);
+        EXPECT_EQ(YesNoCancelButtons(), c.buttons);
         EXPECT_EQ(FirstMenuEntry<QLineEdit>(), c.lineUndo);
         EXPECT_EQ(FirstMenuEntry<QTextEdit>(), c.textUndo);
         EXPECT_EQ(InterfaceLocale().language(), c.calendar);
     }
     // With the texts gone Qt speaks its own words, the calendars the user's locale.
-    EXPECT_EQ(WndTest::YesNoCancelButtons(), QStringList({"&Yes", "&No", "Cancel"}));
+    EXPECT_EQ(YesNoCancelButtons(), QStringList({"&Yes", "&No", "Cancel"}));
     EXPECT_EQ(InterfaceLocale(), QLocale());
 }
 
