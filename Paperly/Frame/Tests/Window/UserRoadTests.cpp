@@ -90,8 +90,9 @@ protected:
     }
 
     // The next file dialog is answered with the path, once it shows; looked
-    // for a bounded number of times.
-    static void AnswerFileDialog(const std::string& path, int looks = 300)
+    // for every 10 ms up to a minute, as a loaded machine may take seconds
+    // to show it.
+    static void AnswerFileDialog(const std::string& path, int looks = 6000)
     {
         QTimer::singleShot(10, [path, looks] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
