@@ -271,8 +271,11 @@ def program_env(root, program):
 
 
 def fresh(env):
-    """Nothing left from the run before: no log growing, no temporary files."""
-    shutil.rmtree(os.path.join(env["XDG_CONFIG_HOME"], "Quorvel"), ignore_errors=True)
+    """Nothing left from the run before but what a user keeps (the settings):
+    no log growing, no temporary files."""
+    log = os.path.join(env["XDG_CONFIG_HOME"], "Quorvel", "PaperlyBrisk", "LogFile.log")
+    if os.path.exists(log):
+        os.remove(log)
     left = os.listdir(env["TMPDIR"])
     for name in left:
         path = os.path.join(env["TMPDIR"], name)
