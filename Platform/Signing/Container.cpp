@@ -1,5 +1,7 @@
 #include "Container.h"
 
+#include <cctype>
+
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
@@ -9,6 +11,20 @@ namespace {
 
 // Binary: no line end of the data is changed on the way in or out.
 constexpr int kFlags = CMS_DETACHED | CMS_BINARY;
+
+// A signed container is a MIME message: it begins with a header field, as
+// the one written here begins with "MIME-Version:". Anything else (an XML
+// form or plain data) is not read through as headers to learn that.
+bool BeginsWithHeaderField(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == '\r' || text[at] == '\n' || text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    const std::size_t name = at;
+    while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '-'))
+        ++at;
+    return at > name && at < text.size() && text[at] == ':';
+}
 
 } // namespace
 
@@ -33,6 +49,8 @@ bool MakeContainer(const CSigner& signer, std::string_view data, std::string& co
 CCms ReadContainer(std::string_view container, std::string& data)
 {
     data.clear();
+    if (!BeginsWithHeaderField(container))
+        return nullptr;
     CBio in = ReadingBio(container);
     BIO* detached = nullptr;
     CCms cms(in ? SMIME_read_CMS_ex(in.get(), CMS_BINARY, &detached, nullptr) : nullptr);
