@@ -230,8 +230,10 @@ void CPageDef::UpdateFromPtd()
     parser.GetPageImage(imagePath, kind);
     const CPtr<CImageSource> source = OpenPageImage(imagePath, kind);
     const NObj::CSize size = PageSizeOf(*source);
-    if (source->GetKind() == IImageSource::kindImageDocument)
-        ChangeImageResolution(source->GetImageDocument(), current->GetResolution());
+    // A page image still unread is read only when its resolution changes.
+    if (source->GetKind() == IImageSource::kindImageDocument && source->GetResolution() != current->GetResolution())
+        if (IImageDocument* document = source->GetImageDocument())
+            ChangeImageResolution(document, current->GetResolution());
 
     const CPtr<ILayout> fresh = CreatePageLayout(size, parser.GetResolution());
     parser.ReadBlocks(fresh);
