@@ -12,18 +12,37 @@ namespace {
 // Binary: no line end of the data is changed on the way in or out.
 constexpr int kFlags = CMS_DETACHED | CMS_BINARY;
 
-// A signed container is a MIME message: it begins with a header field, as
-// the one written here begins with "MIME-Version:". Anything else (an XML
-// form or plain data) is not read through as headers to learn that.
-bool BeginsWithHeaderField(std::string_view text)
+// A signed container is a MIME message with a Content-Type header among
+// the lines before its first empty line; OpenSSL reads no other. A file
+// without one (an XML form or plain data, of no empty line, is all header to
+// OpenSSL) is not read through as headers to learn that.
+bool MayBeContainer(std::string_view text)
 {
-    std::size_t at = 0;
-    while (at < text.size() && (text[at] == '\r' || text[at] == '\n' || text[at] == ' ' || text[at] == '\t'))
-        ++at;
-    const std::size_t name = at;
-    while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '-'))
-        ++at;
-    return at > name && at < text.size() && text[at] == ':';
+    std::size_t end = text.size();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t next = text.find('\n', at);
+        std::string_view line = text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty()) {
+            end = at;
+            break;
+        }
+        if (next == std::string_view::npos)
+            break;
+        at = next + 1;
+    }
+    constexpr std::string_view name = "content-type";
+    const std::string_view headers = text.substr(0, end);
+    for (std::size_t at = headers.find_first_of("cC"); at != std::string_view::npos && headers.size() - at >= name.size();
+         at = headers.find_first_of("cC", at + 1)) {
+        std::size_t i = 1;
+        while (i < name.size() && std::tolower(static_cast<unsigned char>(headers[at + i])) == name[i])
+            ++i;
+        if (i == name.size())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -49,7 +68,7 @@ bool MakeContainer(const CSigner& signer, std::string_view data, std::string& co
 CCms ReadContainer(std::string_view container, std::string& data)
 {
     data.clear();
-    if (!BeginsWithHeaderField(container))
+    if (!MayBeContainer(container))
         return nullptr;
     CBio in = ReadingBio(container);
     BIO* detached = nullptr;
