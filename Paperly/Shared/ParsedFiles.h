@@ -24,3 +24,19 @@ bool LoadParsedFile(Xml::CXmlDocument& document, const NObj::CUnicodeString& pat
 // Hands document, the parse of path, on to the next reader; kept only
 // inside a scope.
 void HandOnParsedFile(Xml::CXmlDocument&& document, const NObj::CUnicodeString& path);
+
+// Whether the file is still as it was when its check was noted within the
+// same opening: an opening asks of one file several times whether it is
+// signed, and the answer of a file unchanged since holds. Nothing is noted
+// outside an opening.
+class CFileCheckMemo {
+public:
+    void Note(const NObj::CUnicodeString& path);
+    bool Holds(const NObj::CUnicodeString& path) const;
+
+private:
+    NObj::CUnicodeString m_path;
+    long long m_opening = 0;
+    unsigned long long m_device = 0, m_inode = 0;
+    long long m_size = -1, m_seconds = 0, m_nanoseconds = 0;
+};
