@@ -16,7 +16,11 @@
 #include "PixelFormats.h"
 
 #include "ERRORS.h"
+#include "Exceptions.h"
+#include "File.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 using NObj::CArray;
@@ -24,6 +28,8 @@ using NObj::CPtr;
 using NObj::CUnicodeString;
 
 namespace {
+
+constexpr char kPdfHeader[] = "%PDF-";
 
 // A fraction of dots per inch rounded up to an integer.
 int RoundedUp(const NObj::rational& dpi)
@@ -57,9 +63,32 @@ int64_t EstimatedSize(const CImageFile& page)
     return EstimateImageSize(page.width, page.height, page.bitsPerSample, page.samplesPerPixel);
 }
 
+// A file that begins as a TIFF file does and names no PDF header where a
+// reader looks for one: no PDF module need be loaded to learn it is none.
+bool IsPlainTiffFile(const CUnicodeString& path)
+{
+    char head[1024];
+    int read = 0;
+    try {
+        NObj::CFile file(path, NObj::ofRead | NObj::ofShareRead);
+        read = file.Read(head, int(sizeof head));
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return false; // the PDF reader says what it says of such a file
+    }
+    if (read < 4 || !(std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0))
+        return false;
+    return std::search(head, head + read, kPdfHeader, kPdfHeader + 5) == head + read;
+}
+
 std::unique_ptr<CPdfDocumentHolder> PdfDocumentOf(const CUnicodeString& path)
 {
-    return IsPdfPathDisabled() ? nullptr : OpenPdfDocument(path);
+    if (IsPdfPathDisabled())
+        return nullptr;
+    // A reader missing is an internal error for any file, as the reader would be asked of any.
+    if (NObj::IsRegisteredClassName(u"PDFExtractor") && IsPlainTiffFile(path))
+        return nullptr;
+    return OpenPdfDocument(path);
 }
 
 } // namespace
