@@ -2,13 +2,15 @@
 """The program as a user runs it, beside the peers that do the same work.
 
     Benchmarks/whole_program.py [--pages 1,10,50,200,500] [--runs 7]
-                                [--cpu 3] [--only check|print]
+                                [--cpu 3] [--only check|print|open]
                                 [--reference FOLDER] [--program build/bin/Paperly]
 
 Makes its own packages (Group 4 page images, 40 fields a page, the filled
 data with 32 values a page) and, per page count, runs in turn, pinned to one
 core:
   check  build/bin/Paperly /check -form:F -data:D   beside  xmllint --noout F D
+  open   build/bin/Paperly /open -form:F -data:D in its window under Xvfb,
+         until idle with its first page painted,  beside  xmllint
   print  PAPERLY_PRINTER=pdf:P build/bin/Paperly /print ...  beside  tiff2pdf
          of the same pages as one multi-page G4 TIFF
 and prints the medians and the medians of the pair-by-pair ratios of CPU
@@ -40,11 +42,16 @@ from PIL import Image, ImageChops, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+# The window tests' registry helpers.
+sys.path.insert(0, os.path.join(ROOT, "Paperly", "Frame", "Tests"))
+import MainWindowXvfb  # noqa: E402
 
 WIDTH, HEIGHT, DPI = 2480, 3508, 300
 DISTINCT_PAGES = 10
 FORM_ID = "{5B0C3E9A-41D7-4C2E-8F61-7A2B9D0E4C13}"
 TIMEOUT = 900
+# A window that used no CPU for this long is taken for idle.
+IDLE_SECONDS = 0.5
 
 TEXT_FORMAT = (
     "<TextFormat><FontName>Arial</FontName><FontSize>12</FontSize><IsFontBold>false</IsFontBold>"
@@ -257,6 +264,75 @@ def run(command, env, cpu):
     return Run(usage.ru_utime, usage.ru_stime, wall, peak, os.waitstatus_to_exitcode(status))
 
 
+def run_window(command, env, cpu):
+    """The program opening in its window on the display env names, up to the
+    first idle pass after the window showed (the program then writes its
+    ready file) and on until it uses no CPU (the first page painted): CPU,
+    wall (to its last CPU used) and peak memory until then. Then it is ended."""
+    ready = os.path.join(env["TMPDIR"], "..", "ready")
+    if os.path.exists(ready):
+        os.remove(ready)
+    window_env = dict(env, QT_QPA_PLATFORM="xcb", PAPERLY_READY_FILE=ready)
+    start = time.perf_counter()
+    child = subprocess.Popen(["taskset", "-c", str(cpu)] + command, env=window_env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        while not os.path.exists(ready):
+            if child.poll() is not None or time.perf_counter() - start > TIMEOUT:
+                sys.exit("open: %s ended or hung before its window showed" % " ".join(command))
+            time.sleep(0.002)
+        # Then until it is idle, its first page painted: no CPU for a while.
+        tick = os.sysconf("SC_CLK_TCK")
+
+        def used():
+            with open("/proc/%d/stat" % child.pid) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            return int(fields[11]) / tick, int(fields[12]) / tick
+
+        user, sys_ = used()
+        wall = time.perf_counter() - start
+        still = time.perf_counter()
+        while time.perf_counter() - still < IDLE_SECONDS:
+            time.sleep(0.01)
+            now = used()
+            if now != (user, sys_):
+                user, sys_ = now
+                wall = time.perf_counter() - start
+                still = time.perf_counter()
+        with open("/proc/%d/status" % child.pid) as status:
+            peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+    finally:
+        child.send_signal(signal.SIGTERM)
+        try:
+            child.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+    return Run(user, sys_, wall, peak, 0)
+
+
+class Display:
+    """An X server of its own for the window runs."""
+
+    def __enter__(self):
+        for number in range(90, 120):
+            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+                break
+        self.name = ":%d" % number
+        self.server = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while not os.path.exists("/tmp/.X11-unix/X%d" % number):
+            if self.server.poll() is not None or time.monotonic() > deadline:
+                sys.exit("Xvfb did not start on " + self.name)
+            time.sleep(0.05)
+        return self
+
+    def __exit__(self, *_):
+        self.server.terminate()
+        self.server.wait()
+
+
 def program_env(root, program):
     """The program's own folders under root, as a fresh user has them."""
     env = {"PATH": "/usr/bin:/bin", "LANG": "en_US.UTF-8", "PAPERLY_ANSI_CODEPAGE": "65001",
@@ -298,8 +374,9 @@ def compare(ours, peer):
     return out
 
 
-def measure(label, ours, peer, runs, cpu, env, after=None):
+def measure(label, ours, peer, runs, cpu, env, after=None, runner=None):
     """Interleaved: warm-up of both, then A B, B A, ... so drift meets both."""
+    runner = runner or run
     results = {"ours": [], "peer": []}
     left = []
     for i in range(runs + 1):
@@ -307,7 +384,7 @@ def measure(label, ours, peer, runs, cpu, env, after=None):
         for side, command in order:
             if side == "ours":
                 fresh(env)
-            r = run(command, env if side == "ours" else None, cpu)
+            r = (runner if side == "ours" else run)(command, env if side == "ours" else None, cpu)
             if side == "ours":
                 left.append(len(os.listdir(env["TMPDIR"])))
             if r.status != 0:
@@ -366,7 +443,7 @@ def main():
     parser.add_argument("--pages", default="1,10,50,200,500")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--cpu", type=int, default=os.cpu_count() - 1)
-    parser.add_argument("--only", choices=["check", "print"])
+    parser.add_argument("--only", choices=["check", "print", "open"])
     parser.add_argument("--program", default=os.path.join(ROOT, "build", "bin", "Paperly"))
     parser.add_argument("--reference", help="another build's program folder, whose prints the pages are compared with")
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "paperly-whole-program-%d" % os.getuid()))
@@ -390,6 +467,26 @@ def main():
             c, left = measure("check", [program, "/check", "-form:" + form, "-data:" + data],
                               ["xmllint", "--noout", form, data], args.runs, args.cpu, env)
             print_row(str(pages), c, "  temp files left %d" % left)
+
+    if args.only in (None, "open"):
+        print("\nopen: Paperly /open -form:F -data:D in its window (Xvfb), until idle, its window shown and"
+              " the first page painted,  beside  xmllint --noout F D")
+        header("xmllint")
+        # The registry a check made, then no reminder of the update check over the window.
+        fresh(env)
+        run([program, "/check", "-form:" + packages[counts[0]][0], "-data:" + packages[counts[0]][1]], env, args.cpu)
+        for database in ("user.db", "machine.db"):
+            MainWindowXvfb.set_values(os.path.join(env["PAPERLY_REGISTRY"], database),
+                                      MainWindowXvfb.APPLICATION_KEY + r"\Brisk\InstallationInfo",
+                                      MainWindowXvfb.SCHEDULE)
+        with Display() as display:
+            env["DISPLAY"] = display.name
+            for pages in counts:
+                form, data, _ = packages[pages]
+                c, _ = measure("open", [program, "/open", "-form:" + form, "-data:" + data],
+                               ["xmllint", "--noout", form, data], args.runs, args.cpu, env, runner=run_window)
+                print_row(str(pages), c)
+            del env["DISPLAY"]
 
     if args.only in (None, "print"):
         print("\nprint: PAPERLY_PRINTER=pdf:P Paperly /print ...  beside  tiff2pdf of one multi-page G4 TIFF")
