@@ -32,12 +32,14 @@ bool MayBeContainer(std::string_view text)
             break;
         at = next + 1;
     }
+    // By its hyphen, rare in a form's text and in the hex of its images.
     constexpr std::string_view name = "content-type";
+    constexpr std::size_t hyphen = 7;
     const std::string_view headers = text.substr(0, end);
-    for (std::size_t at = headers.find_first_of("cC"); at != std::string_view::npos && headers.size() - at >= name.size();
-         at = headers.find_first_of("cC", at + 1)) {
-        std::size_t i = 1;
-        while (i < name.size() && std::tolower(static_cast<unsigned char>(headers[at + i])) == name[i])
+    for (std::size_t at = headers.find('-', hyphen); at != std::string_view::npos && headers.size() - at >= name.size() - hyphen;
+         at = headers.find('-', at + 1)) {
+        std::size_t i = 0;
+        while (i < name.size() && std::tolower(static_cast<unsigned char>(headers[at - hyphen + i])) == name[i])
             ++i;
         if (i == name.size())
             return true;
