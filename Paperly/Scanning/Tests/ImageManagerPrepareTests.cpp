@@ -316,18 +316,28 @@ protected:
     }
 };
 
-TEST_F(PreparedBatchCheck, AFormWithATiffPageIsPreparedThroughTheLibraryAndLogsAsBefore)
+TEST_F(PreparedBatchCheck, AFormWithATiffPageIsCheckedWithoutReadingItAndPreparedThroughTheLibraryWhenPrinted)
 {
     const std::string before = Check(drawn);
     EXPECT_TRUE(FilesOf(Path("tmp")).empty());
 
     const std::string hex = TiffPageHex(Path("page.tif"));
-    EXPECT_EQ(Check(WithPageImage("<Image ImageType=\"TIFF\" ImageSize=\"" + std::to_string(hex.size() / 2) + "\">" +
-                                  hex + "</Image>")),
-              before);
-    // The library's prepared page is what the form opened.
-    const std::vector<std::string> left = FilesOf(Path("tmp"));
-    ASSERT_EQ(left.size(), 1u);
+    const std::string pictured = WithPageImage("<Image ImageType=\"TIFF\" ImageSize=\"" + std::to_string(hex.size() / 2) +
+                                               "\">" + hex + "</Image>");
+    EXPECT_EQ(Check(pictured), before);
+    // The check needs no page's pixels: nothing was prepared.
+    EXPECT_TRUE(FilesOf(Path("tmp")).empty());
+
+    // Printing reads the page: the library's prepared page is what is printed.
+    std::filesystem::create_directories(Path("out"));
+    m_environment["PAPERLY_PRINTER"] = "pdf:" + Path("out/Printed.pdf");
+    const ShellTesting::CProgramResult run =
+        Run({"/print", "-form:" + Path("forms/Form.mptd"), "-data:" + Path("forms/Data.qwdata")});
+    EXPECT_EQ(run.exitCode, 0);
+    std::vector<std::string> left = FilesOf(Path("tmp"));
+    // Qt's printing keeps its runtime folder there too.
+    std::erase(left, "runtime-root");
+    ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
     EXPECT_EQ(left[0].rfind("Img", 0), 0u);
 }
 
