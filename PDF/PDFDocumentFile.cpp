@@ -126,8 +126,11 @@ void CPDFDocumentFile::readChain(int64_t pos)
 int64_t CPDFDocumentFile::readTrailer(int64_t pos)
 {
     loadWindow(m_xrefWindow, pos, 500);
-    const CPDFByteBuffer& bytes = m_xrefWindow.bytes;
-    int p = static_cast<int>(pos - m_xrefWindow.start);
+    // A copy, its comments blanked: the window keeps the file's bytes.
+    CPDFByteBuffer bytes;
+    AppendBytes(m_xrefWindow.bytes, bytes, static_cast<int>(pos - m_xrefWindow.start), m_xrefWindow.bytes.Size());
+    BlankComments(bytes, 0, TPDFSyntax::Object);
+    int p = 0;
     if (!MatchString(bytes, kTrailer, p))
         return -1;
     CPDFDictionary trailer;
@@ -199,6 +202,7 @@ bool CPDFDocumentFile::readObjectAt(CPDFByteBuffer& buffer, int64_t offset, int 
             end = FindString(window.bytes, kStream, searchFrom);
         if (end >= 0) {
             AppendBytes(window.bytes, buffer, copyFrom, end);
+            BlankComments(buffer, sizeBefore, TPDFSyntax::Object);
             return true;
         }
         AppendBytes(window.bytes, buffer, copyFrom, window.bytes.Size());
