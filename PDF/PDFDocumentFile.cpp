@@ -171,13 +171,15 @@ bool CPDFDocumentFile::ReadObject(CPDFByteBuffer& buffer, int objectNumber, bool
         int p = static_cast<int>(entry - m_xrefWindow.start);
         int64_t offset = 0;
         int generation = 0;
-        if (!ReadInteger(bytes, p, offset) || !ReadInteger(bytes, p, generation) || generation < 0 ||
-            generation >= 65535)
+        if (!ReadInteger(bytes, p, offset) || !ReadInteger(bytes, p, generation) || generation < 0)
             continue;
         SkipBlanks(bytes, p);
-        if (p >= bytes.Size() || bytes[p] != 'n')
+        // The newest section that lists the object decides: an update that
+        // frees it ends it, whatever older sections hold.
+        if (p < bytes.Size() && bytes[p] == 'f')
+            return false;
+        if (p >= bytes.Size() || bytes[p] != 'n' || generation >= 65535)
             continue;
-        // The newest section with the object in use decides.
         if (offset < 0 || offset >= m_fileLength)
             return false;
         return readObjectAt(buffer, offset, objectNumber, stopAtStream);
