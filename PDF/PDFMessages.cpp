@@ -18,6 +18,12 @@ void ThrowInvalidPDFFile(const NObj::CUnicodeString& path)
     ThrowPDFCheck(ERR_PDF_INVALID_PDF_FILE, path);
 }
 
+bool IsInvalidPDFFile(const NObj::CException* e)
+{
+    const auto* check = dynamic_cast<const NObj::CCheckException*>(e);
+    return check && &check->Error() == &ERR_PDF_INVALID_PDF_FILE;
+}
+
 void ThrowPDFCheck(const NObj::CError& error, const NObj::CUnicodeString& param)
 {
     throw new NObj::CCheckException(error, param, NObj::CUnicodeString(), NObj::CUnicodeString());
