@@ -1,13 +1,16 @@
 // The pages of a PDF file that are one placed picture, written straight into
 // a TIFF page as the library writes them for the image library, and the
 // written page read back through the image readers. Pages that would go to
-// the converter program are left alone.
+// the converter program, as the pictures that do not write do, are left
+// alone.
 
 #include "ImageFuzzSupport.h"
 #include "ObjectFuzzSupport.h"
 
 #include "PDFImage.h"
 #include "PDFTextExtractor.h"
+
+#include "Exceptions.h"
 
 #include <cmath>
 #include <memory>
@@ -24,8 +27,15 @@ void WritePicture(CPDFTextExtractor& reader, int page)
         return;
     const int dpi = int(std::lround(reader.GetPageInfo(page, false)->GetXResolution()));
     CPDFFileImage picture(&reader, record.imageObject, record.placedWidth, record.placedHeight);
-    if (!picture.SaveToFile(dpi))
+    // As the reader's page image does: a picture that does not write is
+    // rendered instead.
+    try {
+        if (!picture.SaveToFile(dpi))
+            return;
+    } catch (NObj::CException* e) {
+        e->Delete();
         return;
+    }
     const NObj::CPtr<CFileObject> file = CreateDiskFileObject(picture.GetFileName());
     std::unique_ptr<CImageFile> image(OpenImageFileForReading(file, 0, false));
     if (!image)
