@@ -89,22 +89,24 @@ protected:
         CApplicationTest::TearDown();
     }
 
-    // The next file dialog is answered with the path, once it shows; looked
-    // for every 10 ms up to a minute, as a loaded machine may take seconds
-    // to show it.
+    // The next file dialog is answered with the path, once it shows and until
+    // it closes; looked at every 10 ms up to a minute. A dialog still reading
+    // its folder may keep the path out of its name field and stay open when
+    // accepted: it is answered again.
     static void AnswerFileDialog(const std::string& path, int looks = 6000)
     {
         QTimer::singleShot(10, [path, looks] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                if (looks > 1)
-                    AnswerFileDialog(path, looks - 1);
-                else
-                    ADD_FAILURE() << "no file dialog for " << path;
-                return;
+            if (dialog) {
+                dialog->selectFile(QString::fromStdString(path));
+                static_cast<QDialog*>(dialog)->accept();
+                if (!dialog->isVisible())
+                    return;
             }
-            dialog->selectFile(QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
+            if (looks > 1)
+                AnswerFileDialog(path, looks - 1);
+            else
+                ADD_FAILURE() << "no file dialog answered for " << path;
         });
     }
     void Command(int id)
