@@ -31,14 +31,6 @@ int RoundedUp(const NObj::rational& dpi)
     return static_cast<int>((dpi.Numerator() + dpi.Denominator() - 1) / dpi.Denominator());
 }
 
-// Resolutions drive allocations: positive and at most 9600 dpi.
-void CheckResolution(const CImageResolution& resolution, const CUnicodeString& path)
-{
-    for (const NObj::rational* r : {&resolution.x, &resolution.y})
-        if (r->Numerator() <= 0 || r->Denominator() <= 0 || RoundedUp(*r) > kMaxImageResolution)
-            NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, path.Ptr());
-}
-
 CFilePageInfo RecordOf(CImageFile& page)
 {
     CFilePageInfo info;
@@ -77,7 +69,7 @@ CPtr<IImageDocument> CPixwell::OpenDocument(const CUnicodeString& path)
         primary = working;
         reduced = -1;
         const std::unique_ptr<CImageFile> page = OpenImagePage(file, working, 0, false);
-        CheckResolution(page->resolution, path);
+        CheckWorkableResolution(page->resolution, path);
         if (page->pixelFormat != PF_RLE || !(page->resolution.x == page->resolution.y))
             NObj::GenerateCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM, path.Ptr());
     }

@@ -56,8 +56,7 @@ CImageResolution TargetResolution(const IPrepareImageMode& mode, const CImageFil
     const CImageResolution target = mode.GetAttributes() & PIA_UseModeResolution
                                         ? CImageResolution(mode.GetXResolution(), mode.GetYResolution())
                                         : page.resolution;
-    if (!Positive(target.x) || !Positive(target.y))
-        NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, path.Ptr());
+    CheckWorkableResolution(target, path);
     return target;
 }
 
@@ -310,9 +309,8 @@ bool PreparePdfPage(CPdfDocumentHolder& holder, int pageIndex, const IPrepareIma
         const bool modeResolution = (mode.GetAttributes() & PIA_UseModeResolution) != 0;
         const int x = modeResolution ? mode.GetXResolution() : RoundPdfResolution(info->GetXResolution());
         const int y = modeResolution ? mode.GetYResolution() : RoundPdfResolution(info->GetYResolution());
-        if (x <= 0 || y <= 0 || x > kMaxImageResolution || y > kMaxImageResolution)
-            NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, holder.GetPath().Ptr());
         const CImageResolution target(x, y);
+        CheckWorkableResolution(target, holder.GetPath());
 
         CPtr<CPageProperties> properties;
         if (!DebugOptions::DontSavePdfText.Get()) {

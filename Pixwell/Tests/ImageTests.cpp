@@ -100,7 +100,8 @@ TEST_F(FileImages, ResolutionsAreRoundedUpAndRefusedOutsideTheirRange)
     } cases[] = {
         {CImageResolution(rational(1201, 4), rational(1201, 4)), 301},
         {CImageResolution(rational(600, 2), rational(300)), 300},
-        {CImageResolution(rational(1, 3), rational(1, 3)), 1},
+        {CImageResolution(rational(4, 3), rational(4, 3)), 2},
+        {CImageResolution(rational(1, 3), rational(1, 3)), 0},
         {CImageResolution(rational(300), rational(600)), 0},
         {CImageResolution(rational(1201, 4), rational(1202, 4)), 0},
         {CImageResolution(rational(0), rational(0)), 0},
