@@ -5,6 +5,7 @@
 #include "PixwellFacade.h"
 
 #include "DocumentSaving.h"
+#include "FileFormats.h"
 #include "FileImage.h"
 #include "ImageDocument.h"
 #include "JpegExtendedParams.h"
@@ -194,14 +195,11 @@ void Export(const CBitmapInfoHeader& header, const std::function<CPump*(int, con
         return;
     const CImageResolution resolution(x, y);
     CheckWorkableResolution(resolution);
+    CheckWrittenFileType(type);
     TImageFileFormat format = IFF_TIFF;
     TImageCompression compression = IC_Default;
     int bits = 0, samples = 0;
     GetFileTypeParameters(type, format, compression, bits, samples);
-    // The own lossless coding needs a black-and-white page beside the
-    // picture, which neither a bitmap nor a DIB has.
-    if (!NOBJ_ASSERT(compression != IC_Lossless))
-        return;
     const int pixelFormat = GetBitmapPixelFormat(header);
     CPtr<CFileObject> output = CreateTempFileBeside(path);
     {

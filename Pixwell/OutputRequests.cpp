@@ -3,6 +3,7 @@
 #include "BitmapInMemory.h"
 #include "BitmapPumps.h"
 #include "DebugOptions.h"
+#include "FileFormats.h"
 #include "FileImage.h"
 #include "JpegExtendedParams.h"
 #include "ModificationStages.h"
@@ -257,6 +258,8 @@ void CImage::Save(const NObj::CArray<CImageSaveRequest>& requests)
     if (!NOBJ_ASSERT(requests.Size() > 0))
         return;
     CheckDocument();
+    for (int i = 0; i < requests.Size(); ++i)
+        CheckWrittenFileType(requests[i].fileType);
     std::vector<CPendingFile> files(static_cast<std::size_t>(requests.Size()));
     try {
         RunRequestGroups(*this, ModificationsOf(requests), [&](int index, CImageModification& copy, const CRect& box,

@@ -498,9 +498,11 @@ TEST_F(FacadeFiles, ExportsRefuseTheOwnLosslessTypesBeforeWritingAnything)
     const TBytes dib = PackedDib(*colour);
     for (const int type : {23, 27}) {
         SCOPED_TRACE(type);
-        EXPECT_TRUE(IsInternalError([&] { m_facade.ExportBitmap(colour.get(), UPath("out.tif"), 300, 300, type, nullptr); }));
-        EXPECT_TRUE(IsInternalError(
-            [&] { m_facade.ExportDib({dib.data(), dib.size()}, UPath("out.tif"), 300, 300, type, nullptr); }));
+        EXPECT_TRUE(IsCheck(ERR_IMG_SAVE_TYPE_NOT_WRITTEN,
+                            [&] { m_facade.ExportBitmap(colour.get(), UPath("out.tif"), 300, 300, type, nullptr); }));
+        EXPECT_TRUE(IsCheck(ERR_IMG_SAVE_TYPE_NOT_WRITTEN, [&] {
+            m_facade.ExportDib({dib.data(), dib.size()}, UPath("out.tif"), 300, 300, type, nullptr);
+        }));
         EXPECT_FALSE(Exists(Path("out.tif")));
     }
     m_facade.ExportDib({dib.data(), dib.size()}, UPath("out.tif"), 300, 300, 20, nullptr);
