@@ -641,6 +641,8 @@ void CJP2WritePump::OnComplete()
     // Compression ratio of the one layer; the full rate is lossless.
     parameters.tcp_rates[0] = rate < 1.0 ? float(1.0 / rate) : 0.0f;
     parameters.irreversible = rate < 1.0 ? 1 : 0;
+    // Colour through the component transform, as OpenJPEG's own encoder does.
+    parameters.tcp_mct = m_components == 3 ? 1 : 0;
     int tileHeight = m_height;
     if (m_height > 192) {
         tileHeight = 128;

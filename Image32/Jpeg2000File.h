@@ -20,6 +20,7 @@ public:
     void Create() override;
     CPump* CreateFormatReadPump(NObj::CBaseFile* stream, int firstRow, int rowCount, int pixelFormat) override;
     CPump* CreateWritePump() override;
+    int StoredColourFormat() const override { return colour.ycc ? 12 : 11; }
 
     // Where the code stream starts and how many bytes it has.
     int32_t codestreamOffset = 0;

@@ -244,7 +244,8 @@ int GetBitmapPixelFormat(const CBitmapInfoHeader& header)
     case 16:
     case 24:
     case 32:
-        return PF_YCC;
+        // R, G, B as the bitmap holds them: a writer of RGB takes them unchanged.
+        return PF_RGB;
     default:
         NOBJ_ASSERT(!"bit count of a bitmap");
         return 0;

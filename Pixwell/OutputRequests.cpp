@@ -270,13 +270,16 @@ void CImage::Save(const NObj::CArray<CImageSaveRequest>& requests)
                 NOBJ_ASSERT(!"a grey or colour image into a black-and-white file type");
                 return;
             }
+            // A colour stream goes to the writer as it is: a pass through the
+            // other colour format would round every sample.
+            const bool colourStream = IsColorFileType(type) && GetPixelFormatColorClass(f) == ccColor;
             int working = 0;
             if (IsBlackWhiteFileType(type))
                 working = PF_RLE;
             else if (IsGrayFileType(type))
                 working = PF_Gray8;
             else if (IsColorFileType(type))
-                working = GetFileTypePixelFormat(type);
+                working = colourStream ? f : GetFileTypePixelFormat(type);
             if (!NOBJ_ASSERT(working != 0))
                 return;
             const CImageResolution resolution = ResolutionOf(*this);
@@ -290,7 +293,7 @@ void CImage::Save(const NObj::CArray<CImageSaveRequest>& requests)
             TImageCompression compression = IC_Default;
             int bits = 0, samples = 0;
             GetFileTypeParameters(type, format, compression, bits, samples);
-            const int written = GetFileTypePixelFormat(type);
+            const int written = colourStream ? working : GetFileTypePixelFormat(type);
             CImageResolution scaled = resolution;
             pipe->Attach(CreateScalePump(working, written, width, height, scaled, copy.Scale()));
             CPendingFile& file = files[static_cast<std::size_t>(index)];

@@ -469,10 +469,9 @@ TEST_F(ReadRegions, LinesFromColumnZeroAreWhiteOnTheLeftOrBlackBeyondTheScan)
         int format;
         TBytes left, right; // a pixel before column 100 and one after
     } cases[] = {
-        // Colour pages are stored as YCC: their RGB comes back within one step.
         {"black and white", Black(300, 40), PF_RLE, {0}, {1}},
         {"grey", Filled(300, 40, {100}), PF_Gray8, {255}, {100}},
-        {"colour", Filled(300, 40, {10, 200, 30}), PF_RGB, {0, 0, 0}, {9, 199, 29}},
+        {"colour", Filled(300, 40, {10, 200, 30}), PF_RGB, {0, 0, 0}, {10, 200, 30}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
