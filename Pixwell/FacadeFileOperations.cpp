@@ -129,8 +129,10 @@ CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString& path, IPrepa
     if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
         // Only the first page of a PDF document is opened.
         file = CreateTempFileObject(u"Img");
-        NOBJ_ASSERT(PreparePdfPage(*pdf, 0, *mode, nullptr, file));
-        NOBJ_ASSERT(IsBinarCopyPagePair(file, 0, FindPreparedPages(file).primary));
+        // Without a callback a failure is thrown, never answered.
+        const bool prepared = PreparePdfPage(*pdf, 0, *mode, nullptr, file);
+        if (!NOBJ_ASSERT(prepared) || !NOBJ_ASSERT(IsBinarCopyPagePair(file, 0, FindPreparedPages(file).primary)))
+            return nullptr;
         unsaved = true;
     }
     CPreparedPages pages;
@@ -152,7 +154,8 @@ CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString& path, IPrepa
             const bool prepared = &t != w.get() && IsBinarCopyPage(*w, t)
                                       ? PreparePagePair(*w, t, path, 0, *mode, nullptr, output)
                                       : PreparePage(*w, path, 0, *mode, nullptr, output);
-            NOBJ_ASSERT(prepared);
+            if (!NOBJ_ASSERT(prepared))
+                return nullptr;
             file = output;
             pages = FindPreparedPages(file);
             unsaved = true;
