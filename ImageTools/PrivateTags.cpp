@@ -210,11 +210,9 @@ bool ReadSerializedTag(const CImageFile& page, NObj::IObject* object)
     try {
         NObj::CArchive archive(&memory, NObj::CArchive::load, 4096);
         object->Serialize(archive);
-    } catch (NObj::CCheckException* e) {
-        LogUnreadableObject(*e);
-        e->Delete();
-        return false;
-    } catch (NObj::CFileException* e) {
+    } catch (NObj::CException* e) {
+        // The stored classes' loaders read the file's bytes: whatever they
+        // raise, an internal or a memory error included, is damaged data.
         LogUnreadableObject(*e);
         e->Delete();
         return false;

@@ -54,6 +54,6 @@ bool ReadImageParams(const CImageFile& page, CNimboImageParams& params);
 bool HasImageParams(const CImageFile& page);
 bool ReadSourceImageInfoRecord(const CImageFile& page, CSourceImageRecord& record);
 // Lets the object, which must exist, load itself from the page's stored
-// object. A stored object that does not load is no object, with a line in
-// ImageFileLog.
+// object. A stored object that does not load, whatever its loader raises,
+// is no object, with a line in ImageFileLog.
 bool ReadSerializedTag(const CImageFile& page, NObj::IObject* object);

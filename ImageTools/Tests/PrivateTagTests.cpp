@@ -294,6 +294,42 @@ TEST_F(PrivateTags, AStoredObjectBeyondTheFileOrUnreadableIsNone)
               std::u16string::npos);
 }
 
+// Loads as a class whose loader meets what it cannot take: a value it
+// asserts on, or more than memory holds.
+class CFailingLoader : public NObj::IObject {
+public:
+    explicit CFailingLoader(int way) : m_way(way) {}
+    void Serialize(NObj::CArchive& archive) override
+    {
+        int32_t version = 0;
+        archive >> version;
+        if (m_way == 0)
+            NOBJ_ASSERT(!"a version this loader does not know");
+        else
+            NObj::ThrowMemoryException();
+    }
+
+private:
+    int m_way;
+};
+
+TEST_F(PrivateTags, AStoredObjectWhoseLoaderFailsInAnyWayIsNone)
+{
+    CNote note;
+    CPtr<CFileObject> file = CreateMemoryFileObject();
+    WritePage(file, Black(16, 4, 1), 1, IC_CCITTFax4, CImageResolution(300, 300), false);
+    WritePrivateTags(file, CNimboImageParams(), nullptr, &note);
+    const std::unique_ptr<CImageFile> page = FirstPage(file);
+    for (const int way : {0, 1}) {
+        SCOPED_TRACE(way);
+        CFailingLoader loader(way);
+        EXPECT_FALSE(ReadSerializedTag(*page, &loader));
+    }
+    ShutdownImageTools();
+    EXPECT_NE(Written("ImageLog.txt").find(u"WARNING: ImageTools: Serialized object of the page does not load: "),
+              std::u16string::npos);
+}
+
 // ---- pages -------------------------------------------------------------------
 
 struct CLayout {
