@@ -91,16 +91,19 @@ CSourceImageRecord SourceRecord(const CImageFile& first, const CImageFile& secon
     return record;
 }
 
-// A copy of the caller's properties, else those stored with the page. Only
-// rendered PDF pages come with the caller's, and those pages store none.
+// A copy of the caller's properties with those stored with the page that
+// the caller's do not name; either alone, or none.
 CPtr<NObj::IObject> PropertiesToStore(const CImageFile& page, NObj::IObject* properties)
 {
+    CPtr<CPageProperties> saved(new CPageProperties);
+    const bool hasSaved = ReadSerializedTag(page, saved);
+    if (!properties)
+        return hasSaved ? CPtr<NObj::IObject>(saved.Get()) : nullptr;
     CPtr<CPageProperties> stored(new CPageProperties);
-    if (properties) {
-        NObj::CopyObject(properties, stored);
-        return CPtr<NObj::IObject>(stored.Get());
-    }
-    return ReadSerializedTag(page, stored) ? CPtr<NObj::IObject>(stored.Get()) : nullptr;
+    NObj::CopyObject(properties, stored);
+    if (hasSaved)
+        stored->AddPropertiesNotSet(*saved);
+    return CPtr<NObj::IObject>(stored.Get());
 }
 
 // Runs a preparation; with a callback its failure is reported instead.
