@@ -94,11 +94,11 @@ bool HaveOpjTools()
 
 // ------------------------------------------------------------- colours
 
-// Files whose JP2 header gives their colours (sYCC with subsampled chroma, a
-// palette, channel definitions), a bare code stream of subsampled chroma,
-// and one whose subsampled component starts at an odd origin, from
-// Data/make_jp2_colour_fixtures.py beside the pixels opj_decompress decodes.
-// sYCC reaches R, G, B through the library's own conversion.
+// Files whose JP2 header gives their colours (sYCC with subsampled chroma,
+// under its own colour space, sRGB's or none, at odd origins; a palette;
+// channel definitions; ICC profiles), subsampled components from odd
+// origins, from Data/make_jp2_colour_fixtures.py beside the pixels
+// opj_decompress decodes: the same to the sample.
 TEST(Jp2Colours, PixelsMatchOpjDecompress)
 {
     if (!HaveOpjTools() || !HavePythonPil())
@@ -112,11 +112,17 @@ TEST(Jp2Colours, PixelsMatchOpjDecompress)
     while (manifest >> name >> width >> height >> tolerance) {
         SCOPED_TRACE(name);
         ++files;
-        std::unique_ptr<CJP2File> jp2 = OpenJp2(CreateDiskFileObject(Unicode(folder / name)), PF_RGB);
+        const CPtr<CFileObject> file = CreateDiskFileObject(Unicode(folder / name));
+        if (tolerance == "refused") {
+            const CRefusal refusal = RefusalOf(file);
+            EXPECT_EQ(refusal.error, &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE);
+            EXPECT_EQ(refusal.kind, Kind(MSG_IMG32_FEATURE_CMYK));
+            continue;
+        }
+        std::unique_ptr<CJP2File> jp2 = OpenJp2(file, PF_RGB);
         ASSERT_TRUE(jp2);
         EXPECT_EQ(jp2->width, width);
         EXPECT_EQ(jp2->height, height);
-        EXPECT_EQ(jp2->colorClass, ccColor);
         const TBytes ours = RunToBytes(jp2->CreateReadPump(0, 0));
         const TBytes theirs = ReadBytes(folder / (std::filesystem::path(name).stem().string() + ".rgb"));
         ASSERT_EQ(ours.size(), theirs.size());
@@ -126,7 +132,22 @@ TEST(Jp2Colours, PixelsMatchOpjDecompress)
             worst = std::max(worst, std::abs(int(ours[i]) - int(theirs[i])));
         EXPECT_LE(worst, allowed);
     }
-    EXPECT_EQ(files, 6);
+    EXPECT_EQ(files, 16);
+}
+
+// A grey page with a grey profile is a colour page, as opj_decompress makes it.
+TEST(Jp2Colours, AGreyProfileMakesAColourPage)
+{
+    if (!HaveOpjTools() || !HavePythonPil())
+        GTEST_SKIP() << "libopenjp2-tools or python3-pil is missing";
+    const std::filesystem::path folder = TempFolder() / "jp2profiles";
+    const std::string script = (kData / "make_jp2_colour_fixtures.py").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + folder.string() + "' 2>/dev/null").c_str()), 0);
+    std::unique_ptr<CJP2File> grey = OpenJp2(CreateDiskFileObject(Unicode(folder / "icc_grey.jp2")));
+    EXPECT_EQ(grey->colorClass, ccColor);
+    EXPECT_EQ(grey->pixelFormat, PF_RGB);
+    std::unique_ptr<CJP2File> plain = OpenJp2(CreateDiskFileObject(Unicode(folder / "grey32_offset.j2k")));
+    EXPECT_EQ(plain->colorClass, ccGrey);
 }
 
 // ------------------------------------------------------------- writing
