@@ -97,7 +97,7 @@ bool HaveOpjTools()
 // Files whose JP2 header gives their colours (sYCC with subsampled chroma,
 // under its own colour space, sRGB's or none, at odd origins; a palette;
 // channel definitions; ICC profiles), subsampled components from odd
-// origins, from Data/make_jp2_colour_fixtures.py beside the pixels
+// origins, a profile-1 and a tall code stream, from Data/make_jp2_colour_fixtures.py beside the pixels
 // opj_decompress decodes: the same to the sample.
 TEST(Jp2Colours, PixelsMatchOpjDecompress)
 {
@@ -132,7 +132,7 @@ TEST(Jp2Colours, PixelsMatchOpjDecompress)
             worst = std::max(worst, std::abs(int(ours[i]) - int(theirs[i])));
         EXPECT_LE(worst, allowed);
     }
-    EXPECT_EQ(files, 16);
+    EXPECT_EQ(files, 18);
 }
 
 // A grey page with a grey profile is a colour page, as opj_decompress makes it.

@@ -117,6 +117,15 @@ def main(folder):
     # Chroma subsampled down only is R, G, B to opj_decompress.
     write("rgb12_bare.j2k", ycc_stream("rgb12", 1, 2))
 
+    # The same code stream marked as of profile 1 (Rsiz 2).
+    profile1 = bytearray(stream)
+    profile1[6:8] = struct.pack(">H", 2)
+    write("ycc420_profile1.j2k", bytes(profile1))
+
+    # A page of 5 x 12,416 pixels, tall beyond the code stream's default tiles.
+    write("tall.j2k", compress(folder, "tall", [plane(lambda x, y: x * 40 + y, 5, 12416)] * 3, [(1, 1)] * 3,
+                               w=5, h=12416), w=5, h=12416)
+
     # Grey subsampled 3 x 2 from an origin of (2, 1): the row and column in
     # front of the first sample are 0.
     small = plane(lambda x, y: x * 17 + y * 9, 13, 15)
