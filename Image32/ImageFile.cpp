@@ -380,7 +380,7 @@ void CCheckImageDataSizePump::Start()
 
 TPumpStepResult CCheckImageDataSizePump::Step()
 {
-    const int unit = m_format == 1 ? 4 : InputSectionAlignment(0);
+    const int unit = m_format == 1 ? 4 : PassUnit();
     const int n = GetAvailableOutputSpace(GetInputSize(0, unit), unit);
     if (m_lineCount != kUnknownHeight) {
         if (m_counted > m_lineCount)

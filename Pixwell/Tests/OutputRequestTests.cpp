@@ -457,6 +457,25 @@ TEST_F(OutputRequests, BitmapsHaveTheDepthOfTheirFlagsAndTheSizeGetBitmapSizeTol
     }
 }
 
+// The reading chain's line check hands bytes on in the unit both of its
+// neighbours take, whatever the decoder before it delivers.
+TEST_F(OutputRequests, GreyPagesOfEveryStripCodingDrawAsBitmaps)
+{
+    for (const int compression : {int(IC_None), int(IC_JPEG), int(IC_Deflate)}) {
+        SCOPED_TRACE(compression);
+        CPtr<CFileObject> file =
+            DiskPage("grey" + std::to_string(compression) + ".tif", Gradient(64, 48), PF_Gray8, compression, k300);
+        m_documents.push_back(DocumentOver(file, 0, 0, -1, UPath("grey.tif")));
+        NObj::CArray<CImageBitmapRequest> requests;
+        requests.Add(CImageBitmapRequest{});
+        NObj::CArray<CDibBitmap*> bitmaps;
+        m_documents.back()->GetPrimaryImage()->CreateBitmaps(requests, bitmaps);
+        ASSERT_EQ(bitmaps.Size(), 1);
+        std::unique_ptr<CDibBitmap> bitmap(bitmaps[0]);
+        EXPECT_EQ(bitmap->Header().biBitCount, 8);
+    }
+}
+
 TEST_F(OutputRequests, AnOutArrayHoldingAHandleIsAnInternalErrorAfterTheWork)
 {
     CPtr<IImage> page = Page("page.tif", Strokes(30, 10, 6), PF_RLE);
