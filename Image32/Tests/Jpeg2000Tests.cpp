@@ -123,6 +123,8 @@ TEST(Jp2Colours, PixelsMatchOpjDecompress)
         ASSERT_TRUE(jp2);
         EXPECT_EQ(jp2->width, width);
         EXPECT_EQ(jp2->height, height);
+        // Grey through a grey profile is colour, as opj_decompress makes it.
+        EXPECT_EQ(jp2->colorClass, name.rfind("grey", 0) == 0 ? ccGrey : ccColor);
         const TBytes ours = RunToBytes(jp2->CreateReadPump(0, 0));
         const TBytes theirs = ReadBytes(folder / (std::filesystem::path(name).stem().string() + ".rgb"));
         ASSERT_EQ(ours.size(), theirs.size());
@@ -133,21 +135,6 @@ TEST(Jp2Colours, PixelsMatchOpjDecompress)
         EXPECT_LE(worst, allowed);
     }
     EXPECT_EQ(files, 18);
-}
-
-// A grey page with a grey profile is a colour page, as opj_decompress makes it.
-TEST(Jp2Colours, AGreyProfileMakesAColourPage)
-{
-    if (!HaveOpjTools() || !HavePythonPil())
-        GTEST_SKIP() << "libopenjp2-tools or python3-pil is missing";
-    const std::filesystem::path folder = TempFolder() / "jp2profiles";
-    const std::string script = (kData / "make_jp2_colour_fixtures.py").string();
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + folder.string() + "' 2>/dev/null").c_str()), 0);
-    std::unique_ptr<CJP2File> grey = OpenJp2(CreateDiskFileObject(Unicode(folder / "icc_grey.jp2")));
-    EXPECT_EQ(grey->colorClass, ccColor);
-    EXPECT_EQ(grey->pixelFormat, PF_RGB);
-    std::unique_ptr<CJP2File> plain = OpenJp2(CreateDiskFileObject(Unicode(folder / "grey32_offset.j2k")));
-    EXPECT_EQ(plain->colorClass, ccGrey);
 }
 
 // ------------------------------------------------------------- writing
