@@ -262,9 +262,9 @@ int CImageRegion::GetArea() const
     m_region.GetRects(rects);
     int64_t area = 0;
     for (const CRect& r : rects)
-        area += int64_t(r.right - int64_t(r.left)) * (r.bottom - int64_t(r.top));
-    NOBJ_ASSERT(area <= INT_MAX);
-    return static_cast<int>(std::min<int64_t>(area, INT_MAX));
+        area = std::min<int64_t>(area + (r.right - int64_t(r.left)) * (r.bottom - int64_t(r.top)), INT_MAX);
+    // A region read from a file may cover more pixels than an int counts.
+    return static_cast<int>(area);
 }
 
 bool CImageRegion::IntersectsRect(const CRect& rect) const
