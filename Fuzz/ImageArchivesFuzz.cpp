@@ -29,7 +29,12 @@ void UseRegion(IRegion& region)
     region.GetRects(rects);
     if (!region.IsEmpty())
         region.GetRowRLE(box.top);
-    region.Clone()->ReplaceByJoinedBandRects();
+    region.GetLinkedBandRects(rects);
+    // Joining needs bands without gaps between them: filled first, as the
+    // linked rectangles are.
+    const NObj::CPtr<IRegion> joined = region.Clone();
+    joined->ReplaceByFilledBandRects();
+    joined->ReplaceByJoinedBandRects();
 }
 
 void Use(NObj::IObject& object)
