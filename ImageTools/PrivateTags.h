@@ -6,7 +6,8 @@
 //
 // Records are read from files as they stand: an unknown, short or foreign
 // record, and one whose values would break its users later (a skew that is
-// no valid skew, a resolution over 0), reads as no record.
+// no valid skew or shears the page away, a resolution over 0), reads as no
+// record.
 
 #include "ImageParams.h"
 

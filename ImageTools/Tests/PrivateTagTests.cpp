@@ -183,6 +183,10 @@ TEST_F(PrivateTags, RecordsTheReadersDoNotAcceptReadAsNone)
         {"skew over 0", BytesTag(kParamsTag, ParamsBytes(params(700, 88, {3, 0}))), false, 0, 0, 0},
         {"skew over a negative", BytesTag(kParamsTag, ParamsBytes(params(700, 88, {1, -5}))), false, 0, 0, 0},
         {"skew of a whole pixel", BytesTag(kParamsTag, ParamsBytes(params(700, 88, {2000, 2000}))), false, 0, 0, 0},
+        // The page is 16 x 4 pixels: a tenth shears it by 2 columns, nine tenths
+        // by more than its height.
+        {"skew of a tenth", BytesTag(kParamsTag, ParamsBytes(params(700, 88, {1, 10}))), true, 700, 0, 0},
+        {"skew shearing the page away", BytesTag(kParamsTag, ParamsBytes(params(700, 88, {-9, 10}))), false, 0, 0, 0},
         {"stored as text", TextTag(kParamsTag, "700"), false, 0, 0, 0},
     };
     for (const CCase& c : paramCases) {
