@@ -402,7 +402,8 @@ TEST_P(ProgramCommands, HelpReachesTheProviderWithTheInstalledPath)
 }
 
 // Qt's own words in the interface language: the buttons of the program's
-// question and the print dialog's own button; the calendars follow it.
+// question, the print dialog's own button and the file dialog's labels; the
+// calendars follow it.
 TEST_P(ProgramCommands, QtsOwnTextsSpeakTheInterfaceLanguage)
 {
     const bool lithuanian = GetParam().code == 18;
@@ -427,6 +428,18 @@ TEST_P(ProgramCommands, QtsOwnTextsSpeakTheInterfaceLanguage)
         });
         EXPECT_EQ(printText, lithuanian ? QString::fromUtf8("&Spausdinti") : QStringLiteral("&Print"));
         CloseModal(print);
+        ChooseMenu(Gui([] { return MenuPath(40202); }));
+        QWidget* open = WaitForModal("the data open dialog", kDataOpenDialog);
+        ASSERT_NE(open, nullptr);
+        const QStringList labels = Gui([open] {
+            auto* dialog = static_cast<QFileDialog*>(open);
+            return QStringList{dialog->labelText(QFileDialog::LookIn), dialog->labelText(QFileDialog::FileName),
+                               dialog->labelText(QFileDialog::FileType), dialog->labelText(QFileDialog::Accept)};
+        });
+        EXPECT_EQ(labels, lithuanian ? QStringList({QString::fromUtf8("Ieškoti:"), "Failo &vardas:",
+                                                    QString::fromUtf8("Failų tipas:"), "&Atidaryti"})
+                                     : QStringList({"Look in:", "File &name:", "Files of type:", "&Open"}));
+        CloseModal(open);
     });
 }
 

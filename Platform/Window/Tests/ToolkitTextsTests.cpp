@@ -1,13 +1,15 @@
-// Qt's own texts in the interface language: the boxes' standard buttons and
-// the edit menus read the toolkit's own Lithuanian words while the texts of
-// that language live, and Qt's English ones again after; the calendars take
-// the language's locale.
+// Qt's own texts in the interface language: the boxes' standard buttons, the
+// edit menus and the colour dialog read the toolkit's own Lithuanian words
+// while the texts of that language live, and Qt's English ones again after;
+// the calendars take the language's locale.
 
 #include "Wnd/MessageBox.h"
 #include "Wnd/ToolkitTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -53,6 +55,18 @@ QString FirstMenuEntry()
     return menu->actions().value(0) ? menu->actions()[0]->text().section(u'\t', 0, 0) : QString();
 }
 
+// The texts of the colour dialog's labels.
+QStringList ColourDialogLabels()
+{
+    QColorDialog dialog;
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
 TEST(ToolkitTexts, QtsOwnWordsFollowTheInterfaceLanguage)
 {
     const struct {
@@ -60,10 +74,12 @@ TEST(ToolkitTexts, QtsOwnWordsFollowTheInterfaceLanguage)
         bool loaded;
         QStringList buttons;
         QString lineUndo, textUndo;
+        QString basicColours;
         QLocale::Language calendar;
     } cases[] = {
-        {"lt", true, {"&Taip", "&Ne", "Atsisakyti"}, "&Atšaukti", "&Atšaukti", QLocale::Lithuanian},
-        {"en", false, {"&Yes", "&No", "Cancel"}, "&Undo", "&Undo", QLocale::English},
+        {"lt", true, {"&Taip", "&Ne", "Atsisakyti"}, "&Atšaukti", "&Atšaukti", "&Bazinės spalvos",
+         QLocale::Lithuanian},
+        {"en", false, {"&Yes", "&No", "Cancel"}, "&Undo", "&Undo", "&Basic colors", QLocale::English},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -72,6 +88,7 @@ TEST(ToolkitTexts, QtsOwnWordsFollowTheInterfaceLanguage)
         EXPECT_EQ(YesNoCancelButtons(), c.buttons);
         EXPECT_EQ(FirstMenuEntry<QLineEdit>(), c.lineUndo);
         EXPECT_EQ(FirstMenuEntry<QTextEdit>(), c.textUndo);
+        EXPECT_TRUE(ColourDialogLabels().contains(c.basicColours));
         EXPECT_EQ(InterfaceLocale().language(), c.calendar);
     }
     // With the texts gone Qt speaks its own words, the calendars the user's locale.
