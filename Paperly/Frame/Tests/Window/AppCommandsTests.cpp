@@ -35,7 +35,6 @@ public:
     int Mode() override { return mode; }
     bool IsPublished() override { return published; }
     bool HasPages() override { return hasPages; }
-    CUnicodeString PathName() override { return U(path); }
     CUnicodeString FormPath() override { return U(formPath); }
     CUnicodeString DataPath() override { return U(dataPath); }
     CUnicodeString Title() override { return u"Form"; }
@@ -113,7 +112,7 @@ public:
     int mode = 2;
     bool published = true;
     bool hasPages = true;
-    std::string path, formPath = "/forms/Tax.mptd", dataPath;
+    std::string formPath = "/forms/Tax.mptd", dataPath;
     bool signedData = false;
     int signatureState = 0;
     bool pageHasImage = false;
@@ -344,9 +343,9 @@ TEST_F(AppCommands, EveryIdReachesItsHandler)
         {ID_ABOUT, "ShowAbout"},
         {ID_EXPORT_EXCEL, "CheckForm"},
     };
-    // Send and the signature information read the document's file.
+    // Send and the signature information read the signed data file.
     WriteBytes("Signed.qwdata", "bytes");
-    site.document.path = Path("Signed.qwdata");
+    site.document.dataPath = Path("Signed.qwdata");
     site.document.pageHasImage = false;
     site.document.mode = 2;
     for (const int id : CAppCommands::Ids()) {
@@ -387,16 +386,17 @@ TEST_F(AppCommands, RecentFilesAreDisabledForUnverifiedSignedData)
     EXPECT_TRUE(Enabled(ID_RECENT_LAST).value_or(true));
 }
 
-TEST_F(AppCommands, SavingDataWithoutAPathIsSavingUnderANewName)
+TEST_F(AppCommands, SavingDataWritesTheDataFileOrAsksForOne)
 {
-    site.document.path.clear();
-    site.document.dataPath = "/data/Old.qwdata";
+    // A form opened alone has no data file: the data get a name of their
+    // own, never the form's path.
+    site.document.dataPath.clear();
     const Calls saveAs = Run(ID_SAVE_DATA_AS);
     EXPECT_EQ(Run(ID_SAVE_DATA), saveAs);
-    EXPECT_EQ(Joined(saveAs), "CheckForm | AskDataSavePath Old | ExportData /data/Out.qwdata | "
+    EXPECT_EQ(Joined(saveAs), "CheckForm | AskDataSavePath Tax | ExportData /data/Out.qwdata | "
                               "SetDataFileName /data/Out.qwdata | RenewTitle | ");
 
-    site.document.path = "/data/Mine.qwdata";
+    site.document.dataPath = "/data/Mine.qwdata";
     EXPECT_EQ(Joined(Run(ID_SAVE_DATA)), "CheckForm | ExportData /data/Mine.qwdata | ");
 }
 
@@ -415,7 +415,7 @@ TEST_F(AppCommands, TheCheckBeforeExportAsksAboutWarningsAndErrors)
         {1, NObj::idNo, u"errors", false},
         {2, NObj::idYes, u"errors", true},
     };
-    site.document.path = "/data/Mine.qwdata";
+    site.document.dataPath = "/data/Mine.qwdata";
     for (const CCase& c : cases) {
         site.document.errorLevel = c.level;
         const Calls made = Run(ID_SAVE_DATA, {c.answer});
@@ -555,7 +555,7 @@ TEST_F(AppCommands, SigningAndItsCancel)
 
 TEST_F(AppCommands, SendingAVanishedFileIsAFileErrorNotAPartialSend)
 {
-    site.document.path = "/nonexistent/Signed.qwdata";
+    site.document.dataPath = "/nonexistent/Signed.qwdata";
     calls.clear();
     bool raised = false;
     try {
@@ -651,6 +651,47 @@ TEST_F(AppCommandsOverTheDocument, SavingDataAsWritesTheFileAndNamesTheDocumentA
     EXPECT_NE(written.find("Kaunas"), std::string::npos);
     EXPECT_EQ(Text(doc->GetFormFile().GetDataFilePath()), QString::fromStdString(site.dataAnswer).toStdU16String());
     EXPECT_NE(doc->Wnd::Document::GetTitle().toStdString().find("Ona.qwdata"), std::string::npos);
+}
+
+TEST_F(AppCommandsOverTheDocument, SavingDataWritesTheDataFileAndNeverTheForm)
+{
+    const std::string package = CopySample("forms/Sample.mptd");
+    const std::string form = ReadBytes("forms/Sample.mptd");
+    ASSERT_TRUE(OpenThroughTemplate(package));
+    Calls made;
+    CSite site(made, *doc);
+    site.dataAnswer = Path("forms/Mine.qwdata");
+    CAppCommands commands(site);
+    // The check's question each time: the sample has an empty required field.
+    const auto save = [&](const char16_t* name) {
+        SetField(u"Name", name);
+        made.clear();
+        messages.Reset({NObj::idYes});
+        commands.Run(ID_SAVE_DATA);
+    };
+    const auto holds = [&](const std::string& file, const char* text) {
+        return ReadBytes(file).find(text) != std::string::npos;
+    };
+
+    // Opened from the package: the data get a name of their own.
+    save(u"Ona");
+    EXPECT_NE(std::find(made.begin(), made.end(), "AskDataSavePath Sample"), made.end()) << Joined(made);
+    EXPECT_TRUE(holds("forms/Mine.qwdata", "Ona"));
+    save(u"Jonas");
+    EXPECT_EQ(std::count_if(made.begin(), made.end(), [](const std::string& c) { return c.starts_with("Ask"); }), 0)
+        << Joined(made);
+    EXPECT_TRUE(holds("forms/Mine.qwdata", "Jonas"));
+    EXPECT_EQ(ReadBytes("forms/Sample.mptd"), form);
+
+    // Opened from a data file: that file is written.
+    std::filesystem::copy_file(PROGRAM_DIR "/Samples/Sample.qwdata", Path("forms/Data.qwdata"));
+    ASSERT_TRUE(doc->ImportData(UPath("forms/Data.qwdata")));
+    doc->SetDataFileName(UPath("forms/Data.qwdata"));
+    save(u"Petras");
+    EXPECT_TRUE(holds("forms/Data.qwdata", "Petras"));
+    EXPECT_FALSE(holds("forms/Mine.qwdata", "Petras"));
+    EXPECT_EQ(ReadBytes("forms/Sample.mptd"), form);
+    EXPECT_TRUE(messages.answers.empty());
 }
 
 TEST_F(AppCommandsOverTheDocument, TheErrorsOfTheFormDecideTheTransfer)
