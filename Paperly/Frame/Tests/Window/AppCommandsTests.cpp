@@ -7,6 +7,8 @@
 #include "AppCommandSite.h"
 #include "AppCommands.h"
 
+#include "QWDataParser.h"
+
 #include "FileSystem.h"
 #include "TempFile.h"
 #include "Exceptions.h"
@@ -15,10 +17,16 @@
 
 #include <QWidget>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace DocumentTesting;
 using NObj::CArray;
@@ -692,6 +700,108 @@ TEST_F(AppCommandsOverTheDocument, SavingDataWritesTheDataFileAndNeverTheForm)
     EXPECT_FALSE(holds("forms/Mine.qwdata", "Petras"));
     EXPECT_EQ(ReadBytes("forms/Sample.mptd"), form);
     EXPECT_TRUE(messages.answers.empty());
+}
+
+// Save Data killed at random moments: a child of this process saves the
+// document's data through the command, version after version, and is killed
+// with SIGKILL; the data file must read as the last version saved or the one
+// being saved, and a save that ran to its end leaves nothing beside it.
+TEST_F(AppCommandsOverTheDocument, SavingDataKilledAtAnyMomentLeavesTheOldOrTheNewFile)
+{
+    const std::string package = Form(u"");
+    ASSERT_TRUE(OpenThroughTemplate(package));
+    const std::string data = Path("kill/Data.qwdata");
+    std::filesystem::create_directories(Path("kill"));
+    doc->SetDataFileName(UPath("kill/Data.qwdata"));
+    // Large: the write takes many blocks.
+    SetField(u"City", std::u16string(400000, u'x').c_str());
+    Calls made;
+    CSite site(made, *doc);
+    CAppCommands commands(site);
+    const auto save = [&](int version) {
+        const std::string digits = std::to_string(version);
+        SetField(u"Name", (u"v" + std::u16string(digits.begin(), digits.end())).c_str());
+        commands.Run(ID_SAVE_DATA);
+    };
+    // The version the file holds; -1 when it does not read.
+    const auto onDisk = [&] {
+        CFormFile form;
+        if (!form.Open(U(package), false))
+            return -1;
+        form.SetMode(CFormFile::modeFilling);
+        try {
+            if (CQWDataParser().LoadData(U(data), form) < 0)
+                return -1;
+        } catch (NObj::CException* e) {
+            e->Delete();
+            return -1;
+        }
+        IBlock* name = FindBlockByName(form.GetDocumentPage(0).GetLayout()->GetBlocks(), CUnicodeString(u"Name"));
+        const std::string text = name ? S(name->GetText()) : std::string();
+        return text.size() > 1 && text[0] == 'v' ? std::atoi(text.c_str() + 1) : -1;
+    };
+    const auto beside = [&] {
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Path("kill")))
+            files += entry.path().filename() != "Data.qwdata";
+        return files;
+    };
+
+    int saved = 1;
+    save(saved);
+    ASSERT_EQ(onDisk(), saved);
+    const auto begin = std::chrono::steady_clock::now();
+    save(++saved);
+    const auto oneSave = std::chrono::steady_clock::now() - begin;
+    ASSERT_EQ(onDisk(), saved);
+    ASSERT_TRUE(messages.texts.empty()) << Joined(messages.texts);
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(progress[0]);
+            try {
+                for (int version = saved + 1;; ++version) {
+                    save(version);
+                    if (write(progress[1], &version, sizeof version) != sizeof version)
+                        std::_Exit(4);
+                }
+            } catch (...) {
+            }
+            std::_Exit(5);
+        }
+        close(progress[1]);
+        const auto next = [&] {
+            int version = -1;
+            return read(progress[0], &version, sizeof version) == sizeof version ? version : -1;
+        };
+        int done = next();
+        ASSERT_EQ(done, saved + 1);
+        for (int more = int(random() % 3); more > 0; --more)
+            done = next();
+        const auto at = std::chrono::steady_clock::now() +
+                        std::chrono::nanoseconds(random() % uint64_t(oneSave.count() + 1));
+        while (std::chrono::steady_clock::now() < at) {
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        for (int reported; (reported = next()) > 0;)
+            done = reported;
+        close(progress[0]);
+        const int found = onDisk();
+        ASSERT_TRUE(found == done || found == done + 1) << "on disk " << found << ", last saved " << done;
+        saved = found;
+    }
+    // An undisturbed save clears what the killed ones left.
+    save(++saved);
+    EXPECT_EQ(onDisk(), saved);
+    EXPECT_EQ(beside(), 0);
 }
 
 TEST_F(AppCommandsOverTheDocument, TheErrorsOfTheFormDecideTheTransfer)
