@@ -141,7 +141,9 @@ bool CPaperlyApp::InitApplicationInstance()
     NObj::SetDebugFlags(NObj::GetDebugFlags() & ~kNoMessageFilterDebugFlag);
     // Without the image library every image operation fails later.
     try {
-        NObj::LoadModule(u"Image.dll");
+        NObj::TModuleHandle image = NObj::LoadModule(u"Image.dll");
+        if (image && side)
+            side->ImageLibraryLoaded(image);
     } catch (NObj::CException* e) {
         e->Delete();
     }
