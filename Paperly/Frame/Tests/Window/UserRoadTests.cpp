@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -90,8 +91,9 @@ protected:
     }
 
     // The next file dialog is answered with the path, once it shows; looked
-    // for a bounded number of times.
-    static void AnswerFileDialog(const std::string& path, int looks = 300)
+    // for every 10 ms for a minute (a loaded machine is slow to show it, and
+    // a dialog left unanswered waits for ever).
+    static void AnswerFileDialog(const std::string& path, int looks = 6000)
     {
         QTimer::singleShot(10, [path, looks] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -102,7 +104,12 @@ protected:
                     ADD_FAILURE() << "no file dialog for " << path;
                 return;
             }
-            dialog->selectFile(QString::fromStdString(path));
+            // Typed into the name field: selectFile leaves the field alone
+            // once it has the focus, as it has when the dialog shows late.
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(QString::fromStdString(path));
+            else
+                dialog->selectFile(QString::fromStdString(path));
             static_cast<QDialog*>(dialog)->accept();
         });
     }
