@@ -429,6 +429,11 @@ void CPaperlyAppCommandSite::SetScanning(bool scanning)
         frame->commandsEnabled = scanning ? 0 : 1;
 }
 
+bool CPaperlyAppCommandSite::SelectScanSource()
+{
+    return m_app.SelectScanSource();
+}
+
 void CPaperlyAppCommandSite::AddToRecentFileList(const CUnicodeString& path)
 {
     m_app.AddToRecentFileList(path);
@@ -437,6 +442,12 @@ void CPaperlyAppCommandSite::AddToRecentFileList(const CUnicodeString& path)
 void CPaperlyAppCommandSite::OpenRecentFile(int index)
 {
     m_app.OpenRecentFile(index);
+}
+
+bool CPaperlyAppCommandSite::HasRecentFile(int index)
+{
+    IAppWindows* side = GetAppWindows();
+    return side && !side->RecentFile(index).IsEmpty();
 }
 
 bool CPaperlyAppCommandSite::LoadDataFile(const CUnicodeString& path, bool& loaded)
@@ -479,7 +490,7 @@ void CPaperlyAppCommandSite::Submit(const CUnicodeString& dataText)
 
 bool CPaperlyAppCommandSite::DocumentPaneShown()
 {
-    return GetShellSettings().DocPaneShow != 0;
+    return GetShellSettings().DocumentPaneDisplay != 0;
 }
 
 void CPaperlyAppCommandSite::SaveShellSettings()
@@ -504,8 +515,7 @@ void CPaperlyAppCommandSite::ShowHelpTopic(const CUnicodeString& topic)
 
 bool CPaperlyAppCommandSite::UpdateCheckRunning()
 {
-    const uint8_t* flag = GetUpdateCheckInProgressFlag();
-    return flag && *flag != 0;
+    return m_app.IsUpdateCheckRunning();
 }
 
 void CPaperlyAppCommandSite::StartUpdateCheck()

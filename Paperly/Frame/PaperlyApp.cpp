@@ -237,11 +237,22 @@ void CPaperlyApp::StartUpdateCheck()
     }
 }
 
+bool CPaperlyApp::IsUpdateCheckRunning() const
+{
+    const uint8_t* flag = GetUpdateCheckInProgressFlag();
+    return flag && *flag != 0;
+}
+
 void CPaperlyApp::RestartUpdateCheck()
 {
     m_updateRequest.reset();
     m_updateRequest = std::make_unique<CHttpUpdateRequest>();
     m_updateRequest->CheckForUpdate(true);
+}
+
+bool CPaperlyApp::SelectScanSource()
+{
+    return ImageManager::SelectScanSource() == NObj::idOk;
 }
 
 bool CPaperlyApp::InitSigningComponent()

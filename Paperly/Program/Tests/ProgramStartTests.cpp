@@ -26,29 +26,18 @@ using namespace ProgramTesting;
 
 namespace {
 
-struct CLanguage {
-    const char* name;
-    const char* locale;
-    int code;
-    const char16_t* fileMenu;
-};
-
-void PrintTo(const CLanguage& language, std::ostream* out)
+// The first menu's title in each language, by its code.
+QString FileMenuTitle(int code)
 {
-    *out << language.name;
+    return code == 18 ? QString::fromUtf8("&Failas") : QStringLiteral("&File");
 }
-
-const CLanguage kLanguages[] = {
-    {"English", "en_US.UTF-8", 0, u"&File"},
-    {"Lithuanian", "lt_LT.UTF-8", 18, u"&Failas"},
-};
 
 class ProgramStart : public CProgramTest, public testing::WithParamInterface<CLanguage> {
 protected:
     void SetUp() override
     {
         CProgramTest::SetUp();
-        UseLocale(GetParam().locale);
+        UseLanguage(GetParam());
     }
 };
 
@@ -94,7 +83,7 @@ TEST_P(ProgramStart, TheMenuBarAndTheKeysAreThoseOfTheTemplate)
             return std::pair(found, bar.isEmpty() ? QString() : bar.front()->text());
         });
         EXPECT_EQ(differences, std::vector<std::string>{});
-        EXPECT_EQ(firstTitle, QString::fromUtf16(GetParam().fileMenu));
+        EXPECT_EQ(firstTitle, FileMenuTitle(GetParam().code));
 
         const auto [frameTable, resourceTable] = Gui([] {
             CAccelTable table;

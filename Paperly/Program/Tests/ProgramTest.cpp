@@ -6,10 +6,13 @@
 #include "ProgramStart.h"
 
 #include "Wnd/Application.h"
+#include "Wnd/Commands.h"
+#include "Wnd/Menus.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -69,6 +72,19 @@ void CloseMenus()
             return;
         popup->close();
     }
+}
+
+bool PathTo(QMenu& menu, int command, std::vector<QString>& path)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        path.push_back(action->text());
+        if (action->menu() ? PathTo(*action->menu(), command, path) : Wnd::CommandId(action) == command)
+            return true;
+        path.pop_back();
+    }
+    return false;
 }
 
 bool IsLive(QWidget* widget)
@@ -190,6 +206,20 @@ QAction* FindMenuItem(const std::vector<QString>& texts)
     return action;
 }
 
+std::vector<QString> MenuPath(int command)
+{
+    std::vector<QString> path;
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return path;
+    for (QAction* top : frame->menuBar()->actions()) {
+        path = {top->text()};
+        if (top->menu() && PathTo(*top->menu(), command, path))
+            return path;
+    }
+    return {};
+}
+
 int CProgramTest::RunProgram(const std::vector<std::string>& arguments, const std::function<void()>& steps)
 {
     std::vector<std::string> words{ProgramFolder() + "/Paperly"};
@@ -233,7 +263,11 @@ int CProgramTest::RunProgram(const std::vector<std::string>& arguments, const st
         CPaperlyApp app;
         code = StartPaperly(app, static_cast<int>(words.size()), argv.data());
     }
-    m_ended = true;
+    {
+        std::lock_guard lock(m_endMutex);
+        m_ended = true;
+    }
+    m_endChanged.notify_all();
     // The driver's last calls are answered until it is done.
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -245,7 +279,13 @@ int CProgramTest::RunProgram(const std::vector<std::string>& arguments, const st
 
 void CProgramTest::EndProgram()
 {
-    // Every dialog the steps left open goes by its cancel, innermost first.
+    CloseDialogs();
+    if (!m_ended)
+        Post([] { QCoreApplication::exit(0); });
+}
+
+void CProgramTest::CloseDialogs()
+{
     for (int round = 0; round < 20 && !m_ended; ++round) {
         QWidget* closing = Gui([]() -> QWidget* {
             CloseMenus();
@@ -262,8 +302,6 @@ void CProgramTest::EndProgram()
             return !IsLive(closing) || QApplication::activeModalWidget() != closing;
         });
     }
-    if (!m_ended)
-        Post([] { QCoreApplication::exit(0); });
 }
 
 void CProgramTest::RunOnGui(const std::function<void()>& fn)
@@ -429,6 +467,63 @@ bool CProgramTest::CloseModal(QWidget* dialog)
         return true;
     });
     return live && WaitFor("the dialog to close", [dialog] { return !IsLive(dialog) || !dialog->isVisible(); });
+}
+
+bool CProgramTest::ChooseFile(QWidget* dialog, const std::string& path)
+{
+    const bool live = Gui([dialog, &path] {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (!files || !IsLive(dialog))
+            return false;
+        files->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(files)->accept();
+        return true;
+    });
+    if (!live)
+        ADD_FAILURE() << "no file dialog to choose " << path << " in";
+    return live && WaitFor("the file dialog to close", [dialog] { return !IsLive(dialog) || !dialog->isVisible(); });
+}
+
+bool CProgramTest::ClickButton(QWidget* dialog, int id)
+{
+    const bool clicked = Gui([dialog, id] {
+        auto* button = IsLive(dialog) ? dialog->findChild<QAbstractButton*>(QString::number(id)) : nullptr;
+        if (button && button->isEnabled())
+            button->click();
+        return button && button->isEnabled();
+    });
+    if (!clicked)
+        ADD_FAILURE() << "no enabled button " << id << " to click";
+    return clicked;
+}
+
+bool CProgramTest::Answer(QWidget* box, QMessageBox::StandardButton button)
+{
+    const bool clicked = Gui([box, button] {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        QAbstractButton* chosen = message && IsLive(box) ? message->button(button) : nullptr;
+        if (chosen)
+            chosen->click();
+        return chosen != nullptr;
+    });
+    if (!clicked)
+        ADD_FAILURE() << "no message box with that button to answer";
+    return clicked && WaitFor("the message box to close", [box] { return !IsLive(box) || !box->isVisible(); });
+}
+
+QString BoxText(QWidget* box)
+{
+    auto* message = qobject_cast<QMessageBox*>(box);
+    return message ? message->text() : QString();
+}
+
+bool CProgramTest::WaitForProgramEnd()
+{
+    std::unique_lock lock(m_endMutex);
+    if (m_endChanged.wait_for(lock, std::chrono::seconds(kWaitSeconds), [this] { return m_ended.load(); }))
+        return true;
+    ADD_FAILURE() << "the program never ended (waited " << kWaitSeconds << " s).";
+    return false;
 }
 
 std::vector<QString> CProgramTest::OpenedUrls()

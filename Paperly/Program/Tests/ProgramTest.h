@@ -10,13 +10,17 @@
 #include "ShellTestSupport.h"
 #include "TestServer.h"
 
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -28,6 +32,22 @@ namespace ProgramTesting {
 
 // The bound of every wait, in seconds: generous, as the machine is shared.
 constexpr int kWaitSeconds = 60;
+
+// An interface language as the user chooses it, through the locale.
+struct CLanguage {
+    const char* name;
+    const char* locale;
+    // The language's code, as resource modules and help files are numbered.
+    int code;
+};
+inline void PrintTo(const CLanguage& language, std::ostream* out)
+{
+    *out << language.name;
+}
+inline const CLanguage kLanguages[] = {
+    {"English", "en_US.UTF-8", 0},
+    {"Lithuanian", "lt_LT.UTF-8", 18},
+};
 
 class CDesktop;
 class CMessagePane;
@@ -49,6 +69,7 @@ protected:
 
     // The interface language through the locale, before RunProgram.
     void UseLocale(const char* locale) { env.Set("LANG", locale); }
+    void UseLanguage(const CLanguage& language) { UseLocale(language.locale); }
     // Starts the program with these arguments, waits for its main window,
     // runs steps and then closes every dialog and ends the program, also
     // when a step failed. The program's exit code.
@@ -85,6 +106,18 @@ protected:
     QWidget* WaitForModal(const std::string& what, const std::function<bool(QWidget*)>& accepts = nullptr);
     // The dialog's cancel, and the wait until it has gone.
     bool CloseModal(QWidget* dialog);
+    // Every dialog still open goes by its cancel, innermost first, and the
+    // menus close: after a step that may have failed halfway.
+    void CloseDialogs();
+    // A file dialog's name field set to path and accepted, as the user does,
+    // and the wait until it has gone.
+    bool ChooseFile(QWidget* dialog, const std::string& path);
+    // Clicks the dialog's button with that control number, as the user does.
+    bool ClickButton(QWidget* dialog, int id);
+    // A message box answered with its button, and the wait until it has gone.
+    bool Answer(QWidget* box, QMessageBox::StandardButton button);
+    // Waits until the program has ended by itself (its main window closed).
+    bool WaitForProgramEnd();
 
     // The addresses the desktop was asked to open (help pages, links).
     std::vector<QString> OpenedUrls();
@@ -101,6 +134,8 @@ private:
     void EndProgram();
 
     std::atomic<bool> m_ended{false};
+    std::mutex m_endMutex;
+    std::condition_variable m_endChanged;
     std::unique_ptr<CDesktop> m_desktop;
     std::unique_ptr<CMessagePane> m_pane;
     std::unique_ptr<HttpTesting::CTestServer> m_server;
@@ -110,6 +145,11 @@ private:
 std::string ProgramFolder();
 // The main frame; GUI thread only.
 CMainFrame* MainFrame();
+// The text of a message box; empty for another window. GUI thread only.
+QString BoxText(QWidget* box);
+// The texts along the menu bar to the item of command, as the current
+// language shows them; empty when no menu holds it. GUI thread only.
+std::vector<QString> MenuPath(int command);
 // The item under the menu bar by its texts, top level first, compared
 // without "&" and the shortcut; null when there is none. GUI thread only.
 QAction* FindMenuItem(const std::vector<QString>& texts);

@@ -213,8 +213,14 @@ public:
         return true;
     }
     void SetScanning(bool scanning) override { Record(scanning ? "Scanning on" : "Scanning off"); }
+    bool SelectScanSource() override
+    {
+        Record("SelectScanSource");
+        return true;
+    }
     void AddToRecentFileList(const CUnicodeString& path) override { Record("AddToRecentFileList " + S(path)); }
     void OpenRecentFile(int index) override { Record("OpenRecentFile " + std::to_string(index)); }
+    bool HasRecentFile(int index) override { return index < recentFiles; }
     bool LoadDataFile(const CUnicodeString& path, bool& loaded) override
     {
         Record("LoadDataFile " + S(path));
@@ -245,6 +251,7 @@ public:
 
     CRecordingDocument document;
     bool hasDocument = true;
+    int recentFiles = 16;
     int pageSource = sourceFile;
     std::vector<std::string> chosenData;
     std::string dataAnswer = "/data/Out.qwdata";
@@ -350,6 +357,7 @@ TEST_F(AppCommands, EveryIdReachesItsHandler)
         {ID_CHECK_UPDATES, "StartUpdateCheck"},
         {ID_ABOUT, "ShowAbout"},
         {ID_EXPORT_EXCEL, "CheckForm"},
+        {ID_SELECT_SCAN_SOURCE, "SelectScanSource"},
     };
     // Send and the signature information read the signed data file.
     WriteBytes("Signed.qwdata", "bytes");
@@ -392,6 +400,15 @@ TEST_F(AppCommands, RecentFilesAreDisabledForUnverifiedSignedData)
     EXPECT_EQ(Enabled(ID_RECENT_FIRST), std::optional<bool>(false));
     site.document.signatureState = 1;
     EXPECT_TRUE(Enabled(ID_RECENT_LAST).value_or(true));
+}
+
+TEST_F(AppCommands, ARecentFileWithoutItsEntryIsDisabled)
+{
+    site.recentFiles = 0;
+    EXPECT_EQ(Enabled(ID_RECENT_FIRST), std::optional<bool>(false));
+    site.recentFiles = 2;
+    EXPECT_TRUE(Enabled(ID_RECENT_FIRST + 1).value_or(true));
+    EXPECT_EQ(Enabled(ID_RECENT_FIRST + 2), std::optional<bool>(false));
 }
 
 TEST_F(AppCommands, SavingDataWritesTheDataFileOrAsksForOne)
