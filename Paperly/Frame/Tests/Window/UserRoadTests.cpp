@@ -16,17 +16,17 @@
 #include "PaperlyView.h"
 #include "ProgramWindows.h"
 
+#include "ModalWindows.h"
+
 #include "Wnd/FileDialog.h"
 #include "Wnd/Printing.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -90,27 +90,12 @@ protected:
         CApplicationTest::TearDown();
     }
 
-    // The next file dialog is answered with the path, once it shows; looked
-    // for every 10 ms for a minute (a loaded machine is slow to show it, and
-    // a dialog left unanswered waits for ever).
-    static void AnswerFileDialog(const std::string& path, int looks = 6000)
+    // The next file dialog is answered with the path, whenever it shows.
+    static void AnswerFileDialog(const std::string& path)
     {
-        QTimer::singleShot(10, [path, looks] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                if (looks > 1)
-                    AnswerFileDialog(path, looks - 1);
-                else
-                    ADD_FAILURE() << "no file dialog for " << path;
-                return;
-            }
-            // Typed into the name field: selectFile leaves the field alone
-            // once it has the focus, as it has when the dialog shows late.
-            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-                name->setText(QString::fromStdString(path));
-            else
-                dialog->selectFile(QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
+        QtTesting::AnswerModalOf<QFileDialog>("file dialog for " + path, [path](QFileDialog& dialog) {
+            dialog.selectFile(QString::fromStdString(path));
+            static_cast<QDialog&>(dialog).accept();
         });
     }
     void Command(int id)
