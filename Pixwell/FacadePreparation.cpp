@@ -41,11 +41,6 @@ bool Positive(const NObj::rational& r)
 
 using TBytes = std::vector<uint8_t>;
 
-int RoundedUp(const NObj::rational& r)
-{
-    return static_cast<int>((r.Numerator() + r.Denominator() - 1) / r.Denominator());
-}
-
 bool PositiveResolution(const CImageFile& page)
 {
     return Positive(page.resolution.x) && Positive(page.resolution.y);
@@ -255,8 +250,8 @@ CPtr<CFileObject> PictureAsBmp(IMemoryImageData& source, bool grey, int width, i
     if (source.GetTotalSize() != bytes)
         NObj::GenerateCheck(ERR_IMG_INVALID_MEMORY_IMAGE);
     const std::vector<uint8_t> info =
-        BuildBitmapInfo(NObj::CSize(width, height), depth, DpiToPelsPerMeter(RoundedUp(target.x)),
-                        DpiToPelsPerMeter(RoundedUp(target.y)), false);
+        BuildBitmapInfo(NObj::CSize(width, height), depth, DpiToPelsPerMeter(RoundedUpResolution(target.x)),
+                        DpiToPelsPerMeter(RoundedUpResolution(target.y)), false);
     constexpr std::size_t kFileHeader = 14;
     TBytes file(kFileHeader + info.size() + std::size_t(bytes));
     file[0] = 'B';
