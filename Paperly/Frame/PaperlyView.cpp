@@ -383,8 +383,10 @@ void CPaperlyView::OnBlockChanged()
 {
     if (CPaperlyDoc* doc = GetPaperlyDoc())
         doc->UpdateModifiedFlag();
-    // A fitted font is a field change too: fit once.
-    if (!m_autoFitting) {
+    // A fitted font is a field change too: fit once. Only the form's design
+    // fits fonts: a value typed in filling mode is drawn in the field's own
+    // size, as one loaded or set by a script is.
+    if (!m_autoFitting && GetDocumentMode() == CFormFile::modeDefinition) {
         CBusyGuard fitting(m_autoFitting);
         std::vector<CBoxPresentation*> selected;
         GetSelectedPresentations(selected);
