@@ -157,6 +157,10 @@ void CPaperlyView::DestroyActiveEditor()
     QWidget* window = m_editorWindow.data();
     m_editorField = nullptr;
     m_editorWindow = nullptr;
+    // The focus stays in the form: a hidden focus would go on to the next
+    // window of the frame, the page box of the toolbar.
+    if (window->isAncestorOf(QApplication::focusWidget()) || window->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     delete window;
 }
 
@@ -537,6 +541,11 @@ void CPaperlyView::SendToFrame(int command)
 void CPaperlyView::PlayRefusalSound()
 {
     Beep();
+}
+
+void CPaperlyView::ShowRefusal(const NObj::CUnicodeString& message)
+{
+    NObj::MessageBoxW(message.Ptr(), NObj::mbOk | NObj::mbIconExclamation);
 }
 
 void CPaperlyView::Beep()
