@@ -1,4 +1,5 @@
 #include "BoxImageView.h"
+#include "TipWindow.h"
 
 #include "BoxPresentations.h"
 #include "BoxTools.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -731,8 +731,7 @@ void CBoxImageView::updateTooltip(CPoint point)
 {
     CBoxPresentation* under = FindPresentationAt(point);
     if (!under) {
-        delete m_tooltip;
-        m_tooltipText = NObj::CUnicodeString();
+        removeTooltip();
         return;
     }
     const NObj::CUnicodeString comment = under->GetBlock()->GetComment();
@@ -740,14 +739,16 @@ void CBoxImageView::updateTooltip(CPoint point)
         return;
     delete m_tooltip;
     m_tooltipText = comment;
-    auto* tip = new QLabel(Unsup::ToQt(comment), this, Qt::ToolTip);
-    tip->setWordWrap(true);
-    tip->setMaximumWidth(300);
-    tip->adjustSize();
-    tip->move(GetInputState().CursorPos() + QPoint(0, 20));
+    auto* tip = new CTipWindow(Unsup::ToQt(comment), viewport());
     if (!comment.IsEmpty())
-        tip->show();
+        tip->ShowAt(GetInputState().CursorPos() + QPoint(0, 20));
     m_tooltip = tip;
+}
+
+void CBoxImageView::removeTooltip()
+{
+    delete m_tooltip;
+    m_tooltipText = NObj::CUnicodeString();
 }
 
 QWidget* CBoxImageView::GetTooltipWindow() const

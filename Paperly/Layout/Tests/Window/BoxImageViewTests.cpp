@@ -274,6 +274,62 @@ TEST_F(BoxImageView, TheTooltipStaysForAnEqualCommentAndGoesOverEmptyPage)
     EXPECT_EQ(boxView.GetTooltipWindow(), nullptr);
 }
 
+// A tip goes as tooltips go and stays gone over its box; it shows all of
+// its text inside its border.
+TEST_F(BoxImageView, TheTooltipGoesWithThePointerAKeyOrAnotherWindowAndFitsItsText)
+{
+    boxView.SetScale(skPixelToPixel, 0);
+    const char16_t* comment = u"The name as written in the passport, first names before the family name\r\nLatin letters";
+    page.Blocks()->GetAt(0)->SetComment(NObj::CUnicodeString(comment));
+    QWidget* port = boxView.viewport();
+    QWidget other;
+    const struct {
+        const char* what;
+        std::function<void()> away;
+    } ways[] = {
+        {"the pointer left", [port] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(port, &leave);
+         }},
+        {"a key", [port] { QTest::keyClick(port, Qt::Key_A); }},
+        {"a click", [this, port] { QTest::mouseClick(port, Qt::LeftButton, {}, Client(CPoint(500, 400))); }},
+        {"another window", [&other] {
+             QEvent activate(QEvent::WindowActivate);
+             QApplication::sendEvent(&other, &activate);
+         }},
+    };
+    for (const auto& w : ways) {
+        QTest::mouseMove(port, Client(CPoint(500, 400)));
+        QTest::mouseMove(port, Client(CPoint(200, 150)));
+        auto* tip = qobject_cast<QLabel*>(boxView.GetTooltipWindow());
+        ASSERT_NE(tip, nullptr) << w.what;
+        ASSERT_TRUE(tip->isVisible()) << w.what;
+        w.away();
+        EXPECT_FALSE(tip->isVisible()) << w.what;
+        QTest::mouseMove(port, Client(CPoint(210, 150)));
+        EXPECT_FALSE(boxView.GetTooltipWindow()->isVisible()) << w.what;
+    }
+    // Over a page switch it goes too.
+    QTest::mouseMove(port, Client(CPoint(500, 400)));
+    QTest::mouseMove(port, Client(CPoint(200, 150)));
+    boxView.OnPageReset();
+    EXPECT_EQ(boxView.GetTooltipWindow(), nullptr);
+
+    // Three lines within 300 pixels, each shown whole, inside a border.
+    QTest::mouseMove(port, Client(CPoint(220, 150)));
+    auto* tip = qobject_cast<QLabel*>(boxView.GetTooltipWindow());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_LE(tip->width(), 300);
+    EXPECT_NE(tip->frameShape(), QFrame::NoFrame);
+    EXPECT_GE(tip->height(), tip->heightForWidth(tip->width()));
+    EXPECT_GE(tip->height(), 3 * tip->fontMetrics().lineSpacing());
+    const QImage shown = tip->grab().toImage();
+    WndTest::SaveShot(shown, "FieldTooltip");
+    const QRgb border = shown.pixel(0, shown.height() / 2);
+    EXPECT_NE(border, shown.pixel(shown.width() / 2, 1));
+    EXPECT_EQ(shown.pixel(0, 0), shown.pixel(shown.width() - 1, shown.height() - 1));
+}
+
 TEST_F(BoxImageView, AtOneHundredPercentThePageAndItsFramesArePainted)
 {
     boxView.resize(1000, 500);
