@@ -223,6 +223,10 @@ private:
     void rightButtonDown(QPoint client);
     void refreshHover();
     bool moveArea(int key, int modifiers);
+    // The page key turns the page when the area could not move further that way.
+    void turnPage(int key, int modifiers, const NObj::CRect& areaBefore);
+    // The area at the page's top or end; with the corner, at its left or right edge too.
+    void showPageEdge(bool end, bool corner);
     void updateTooltip(NObj::CPoint point);
     void removeTooltip();
     void deleteSelected();
