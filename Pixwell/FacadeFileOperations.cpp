@@ -16,8 +16,13 @@
 #include "PixelFormats.h"
 
 #include "ERRORS.h"
+#include "Exceptions.h"
+#include "File.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using NObj::CArray;
 using NObj::CPtr;
@@ -25,18 +30,12 @@ using NObj::CUnicodeString;
 
 namespace {
 
+constexpr char kPdfHeader[] = "%PDF-";
+
 // A fraction of dots per inch rounded up to an integer.
 int RoundedUp(const NObj::rational& dpi)
 {
     return static_cast<int>((dpi.Numerator() + dpi.Denominator() - 1) / dpi.Denominator());
-}
-
-// Resolutions drive allocations: positive and at most 9600 dpi.
-void CheckResolution(const CImageResolution& resolution, const CUnicodeString& path)
-{
-    for (const NObj::rational* r : {&resolution.x, &resolution.y})
-        if (r->Numerator() <= 0 || r->Denominator() <= 0 || RoundedUp(*r) > kMaxImageResolution)
-            NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, path.Ptr());
 }
 
 CFilePageInfo RecordOf(CImageFile& page)
@@ -57,9 +56,57 @@ int64_t EstimatedSize(const CImageFile& page)
     return EstimateImageSize(page.width, page.height, page.bitsPerSample, page.samplesPerPixel);
 }
 
-std::unique_ptr<CPdfDocumentHolder> PdfDocumentOf(const CUnicodeString& path)
+// A file that begins as a TIFF file does and names no PDF header where a
+// reader looks for one: no PDF module need be loaded to learn it is none.
+bool IsPlainTiffHead(const char* head, std::size_t size)
 {
-    return IsPdfPathDisabled() ? nullptr : OpenPdfDocument(path);
+    const std::size_t looked = std::min<std::size_t>(size, 1024);
+    if (looked < 4 || !(std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0))
+        return false;
+    return std::search(head, head + looked, kPdfHeader, kPdfHeader + 5) == head + looked;
+}
+
+// The whole file when it is small, as a page image of a form is: read once,
+// it is listed without a call to the system for each field of its header.
+constexpr int kHeldFileBytes = 1 << 20;
+bool ReadSmallFile(const CUnicodeString& path, std::vector<uint8_t>& bytes)
+{
+    try {
+        NObj::CFile file(path, NObj::ofRead | NObj::ofShareRead);
+        const int length = file.GetLength();
+        if (length <= 0 || length > kHeldFileBytes)
+            return false;
+        bytes.resize(std::size_t(length));
+        return file.Read(bytes.data(), length) == length;
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return false; // read as before, with its errors
+    }
+}
+
+// held: the file's bytes when they were read.
+std::unique_ptr<CPdfDocumentHolder> PdfDocumentOf(const CUnicodeString& path, const std::vector<uint8_t>* held = nullptr)
+{
+    if (IsPdfPathDisabled())
+        return nullptr;
+    // A reader missing is an internal error for any file, as the reader would be asked of any.
+    if (NObj::IsRegisteredClassName(u"PDFExtractor")) {
+        std::vector<uint8_t> head;
+        if (!held) {
+            head.resize(1024);
+            try {
+                NObj::CFile file(path, NObj::ofRead | NObj::ofShareRead);
+                head.resize(std::size_t(std::max(0, file.Read(head.data(), int(head.size())))));
+            } catch (NObj::CException* e) {
+                e->Delete(); // the PDF reader says what it says of such a file
+                head.clear();
+            }
+            held = &head;
+        }
+        if (IsPlainTiffHead(reinterpret_cast<const char*>(held->data()), held->size()))
+            return nullptr;
+    }
+    return OpenPdfDocument(path);
 }
 
 } // namespace
@@ -77,7 +124,7 @@ CPtr<IImageDocument> CPixwell::OpenDocument(const CUnicodeString& path)
         primary = working;
         reduced = -1;
         const std::unique_ptr<CImageFile> page = OpenImagePage(file, working, 0, false);
-        CheckResolution(page->resolution, path);
+        CheckWorkableResolution(page->resolution, path);
         if (page->pixelFormat != PF_RLE || !(page->resolution.x == page->resolution.y))
             NObj::GenerateCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM, path.Ptr());
     }
@@ -91,7 +138,9 @@ void CPixwell::GetFilePages(const CUnicodeString& path, CArray<CFilePageInfo>& p
 {
     CImageHeapSwitcher scope;
     std::vector<CFilePageInfo> found;
-    if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
+    std::vector<uint8_t> bytes;
+    const bool held = ReadSmallFile(path, bytes);
+    if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path, held ? &bytes : nullptr)) {
         const int count = pdf->GetPageCount();
         for (int i = 0; i < count; ++i) {
             IPDFPageInfo* info = pdf->GetPageInfo(i, false);
@@ -101,7 +150,7 @@ void CPixwell::GetFilePages(const CUnicodeString& path, CArray<CFilePageInfo>& p
             found.push_back({size.cx, size.cy, info->GetXResolution(), info->GetYResolution(), ccColor, 31, 1});
         }
     } else {
-        CPtr<CFileObject> file = CreateDiskFileObject(path);
+        CPtr<CFileObject> file = held ? CreateMemoryFileObjectFromData(bytes) : CreateDiskFileObject(path);
         int working = -1, primary = -1, reduced = -1;
         FindMainPages(file, working, primary, reduced);
         const std::unique_ptr<CImageFile> w = OpenImagePage(file, working, 0, false);
@@ -137,8 +186,10 @@ CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString& path, IPrepa
     if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
         // Only the first page of a PDF document is opened.
         file = CreateTempFileObject(u"Img");
-        NOBJ_ASSERT(PreparePdfPage(*pdf, 0, *mode, nullptr, file));
-        NOBJ_ASSERT(IsBinarCopyPagePair(file, 0, FindPreparedPages(file).primary));
+        // Without a callback a failure is thrown, never answered.
+        const bool prepared = PreparePdfPage(*pdf, 0, *mode, nullptr, file);
+        if (!NOBJ_ASSERT(prepared) || !NOBJ_ASSERT(IsBinarCopyPagePair(file, 0, FindPreparedPages(file).primary)))
+            return nullptr;
         unsaved = true;
     }
     CPreparedPages pages;
@@ -160,7 +211,8 @@ CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString& path, IPrepa
             const bool prepared = &t != w.get() && IsBinarCopyPage(*w, t)
                                       ? PreparePagePair(*w, t, path, 0, *mode, nullptr, output)
                                       : PreparePage(*w, path, 0, *mode, nullptr, output);
-            NOBJ_ASSERT(prepared);
+            if (!NOBJ_ASSERT(prepared))
+                return nullptr;
             file = output;
             pages = FindPreparedPages(file);
             unsaved = true;
