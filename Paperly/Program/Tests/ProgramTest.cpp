@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -475,7 +476,11 @@ bool CProgramTest::ChooseFile(QWidget* dialog, const std::string& path)
         auto* files = qobject_cast<QFileDialog*>(dialog);
         if (!files || !IsLive(dialog))
             return false;
+        // Typed into the name field: a file in another folder than the
+        // dialog's is not taken from selectFile alone before the folder loads.
         files->selectFile(QString::fromStdString(path));
+        if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(QString::fromStdString(path));
         static_cast<QDialog*>(files)->accept();
         return true;
     });
