@@ -265,6 +265,35 @@ TEST_P(Filling, NumbersAreTakenAsTypedAndALetterIsRefused)
     });
 }
 
+// Tab goes from field to field and, after the page's last one, round to its
+// first: never out of the page to the toolbar.
+TEST_P(Filling, TabKeepsTheFocusOnThePage)
+{
+    RunOnSample([this] {
+        ClickField(u"Name");
+        QStringList visited;
+        for (int i = 0; i < 12; ++i) {
+            PressKey(Qt::Key_Tab);
+            // An editor hands the key on to the view in a message of its own.
+            Gui([] {});
+            const QString where = Gui([] {
+                QWidget* focus = QApplication::focusWidget();
+                CPaperlyView* view = FormView();
+                if (!focus || (focus != view && !view->isAncestorOf(focus)))
+                    return QStringLiteral("left for ") + (focus ? focus->metaObject()->className() : "nothing");
+                CBoxPresentations* boxes = view->GetPresentations();
+                for (int j = 0; boxes && j < boxes->Size(); ++j)
+                    if (boxes->GetAt(j)->IsSelected())
+                        return Unsup::ToQt(boxes->GetAt(j)->GetBlock()->GetName());
+                return QStringLiteral("no field");
+            });
+            visited << where;
+        }
+        EXPECT_EQ(visited.join(" ").toStdString(),
+                  "Born City Deposit Card Cash Reminders Payment Name Born City Deposit Card");
+    });
+}
+
 // The pane shows a duplicated or deleted subform the moment the command is
 // done, as the page tabs do.
 TEST_P(Filling, TheDocumentPaneFollowsASubformCommandAtOnce)
