@@ -15,10 +15,14 @@
 #include "TreeDataCtrl.h"
 #include "WindowAdapters.h"
 
+#include "Wnd/Printing.h"
+
 #include "BoxPresentations.h"
 #include "FormNumberBlock.h"
 
 #include <QApplication>
+#include <QPrintDialog>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -233,6 +237,40 @@ TEST_P(Filling, DatesAreTypedPartByPartAndShownWithTheirSeparators)
         Answer(box, QMessageBox::Ok);
         ClickField(u"Name");
         EXPECT_EQ(Gui([] { return Value(u"Born"); }), "15.11.1975");
+    });
+}
+
+// The printed page shows a typed date as the page does, with the separators
+// of the field's format.
+TEST_P(Filling, APrintedDateHasItsSeparators)
+{
+    env.Set(Wnd::kPrinterVariable, "pdf:" + Path("Card.pdf"));
+    RunOnSample([this] {
+        ASSERT_TRUE(TabInto(u"Name", u"Born"));
+        Type("24061990");
+        ClickField(u"Name");
+        ASSERT_EQ(Gui([] { return Value(u"Born"); }), "24.06.1990");
+        ChooseMenu(Gui([] { return MenuPath(57607); }));
+        QWidget* question = WaitForModal("the errors question", [](QWidget* w) {
+            return BoxText(w) == Text(u"MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_FAILS");
+        });
+        ASSERT_TRUE(question && Answer(question, QMessageBox::Yes));
+        QWidget* dialog = WaitForModal("the print dialog", [](QWidget* w) { return qobject_cast<QPrintDialog*>(w); });
+        ASSERT_NE(dialog, nullptr);
+        Post([dialog] { static_cast<QDialog*>(dialog)->accept(); });
+        const std::string pdf = Path("Card.pdf");
+        ASSERT_TRUE(WaitFor("the printed file", [&pdf] {
+            return !QApplication::activeModalWidget() && std::filesystem::exists(pdf) &&
+                   std::filesystem::file_size(pdf) > 0;
+        }));
+        QProcess text;
+        text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+        ASSERT_TRUE(text.waitForFinished(kWaitSeconds * 1000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(printed.contains("24.06.1990")) << printed.toStdString();
+        if (const char* folder = std::getenv("PAPERLY_SHOTS"))
+            std::filesystem::copy_file(pdf, std::string(folder) + "/printed-" + GetParam().name + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
     });
 }
 
