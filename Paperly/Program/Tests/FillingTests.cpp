@@ -33,24 +33,6 @@ using NObj::CUnicodeString;
 
 namespace {
 
-CPaperlyView* FormView()
-{
-    CPaperlyApp* app = GetPaperlyApp();
-    return app && MainFrame() ? app->GetFormView() : nullptr;
-}
-
-CContainerView* Container()
-{
-    CMainFrame* frame = MainFrame();
-    return frame ? frame->findChild<CContainerView*>() : nullptr;
-}
-
-bool FormShown()
-{
-    CPaperlyView* view = FormView();
-    return view && view->GetDocumentMode() == CFormFile::modeFilling;
-}
-
 CFormFile& Form()
 {
     return FormView()->GetPaperlyDoc()->GetFormFile();

@@ -1,8 +1,11 @@
 #include "ProgramTest.h"
 
+#include "ContainerView.h"
+#include "FormFile.h"
 #include "MainFrame.h"
 #include "NimboApp.h"
 #include "PaperlyApp.h"
+#include "PaperlyView.h"
 #include "ProgramStart.h"
 
 #include "Wnd/Application.h"
@@ -194,6 +197,24 @@ CMainFrame* MainFrame()
 {
     Wnd::Application* app = Wnd::Application::Instance();
     return app ? dynamic_cast<CMainFrame*>(app->MainWindow()) : nullptr;
+}
+
+CPaperlyView* FormView()
+{
+    CPaperlyApp* app = GetPaperlyApp();
+    return app && MainFrame() ? app->GetFormView() : nullptr;
+}
+
+CContainerView* Container()
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? frame->findChild<CContainerView*>() : nullptr;
+}
+
+bool FormShown()
+{
+    CPaperlyView* view = FormView();
+    return view && view->GetDocumentMode() == CFormFile::modeFilling;
 }
 
 QAction* FindMenuItem(const std::vector<QString>& texts)
