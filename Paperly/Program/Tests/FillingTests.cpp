@@ -1,6 +1,7 @@
 // Filling the bundled sample as its user does, in both languages: dates and
 // numbers typed into their fields, the page drawn the moment an editor
-// closes, the document pane after a subform command, zoom and the page keys.
+// closes, a typed date printed, Tab from field to field, the document pane
+// after a subform command, zoom and the page keys.
 
 #include "ProgramTest.h"
 
@@ -29,7 +30,6 @@
 #include <filesystem>
 
 using namespace ProgramTesting;
-using NObj::CUnicodeString;
 
 namespace {
 
