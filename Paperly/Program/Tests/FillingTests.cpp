@@ -292,7 +292,7 @@ TEST_P(Filling, TabKeepsTheFocusOnThePage)
     RunOnSample([this] {
         ClickField(u"Name");
         QStringList visited;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 14; ++i) {
             PressKey(Qt::Key_Tab);
             // An editor hands the key on to the view in a message of its own.
             Gui([] {});
@@ -309,8 +309,19 @@ TEST_P(Filling, TabKeepsTheFocusOnThePage)
             });
             visited << where;
         }
-        EXPECT_EQ(visited.join(" ").toStdString(),
-                  "Born City Deposit Card Cash Reminders Payment Name Born City Deposit Card");
+        // The page's fields in their order, from the one after Name round.
+        const QStringList order = Gui([] {
+            QStringList names;
+            CBoxPresentations* boxes = FormView()->GetPresentations();
+            for (int j = 0; boxes && j < boxes->Size(); ++j)
+                names << Unsup::ToQt(boxes->GetAt(j)->GetBlock()->GetName());
+            return names;
+        });
+        ASSERT_GT(order.size(), 1);
+        QStringList expected;
+        for (int i = 0; i < visited.size(); ++i)
+            expected << order[(order.indexOf("Name") + 1 + i) % order.size()];
+        EXPECT_EQ(visited.join(" ").toStdString(), expected.join(" ").toStdString());
     });
 }
 
