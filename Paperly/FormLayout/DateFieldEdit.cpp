@@ -14,6 +14,7 @@
 #include "Wnd/Application.h"
 #include "Wnd/DeviceFont.h"
 #include "Wnd/SystemMetrics.h"
+#include "Wnd/ToolkitTexts.h"
 
 #include <QCalendarWidget>
 #include <QKeyEvent>
@@ -94,6 +95,8 @@ CDateFieldEdit::CDateFieldEdit(IBlock* block, const CRect& rect, QWidget* parent
     m_calendarFont.setResolveMask(QFont::AllPropertiesResolved);
     m_popup->setFont(m_calendarFont);
     m_calendar->setFont(m_calendarFont);
+    // The month's names are the interface's; the field shows the user's.
+    m_calendar->setLocale(Wnd::InterfaceLocale());
     QObject::connect(m_calendar, &QCalendarWidget::clicked, this,
                      [this](QDate picked) { Wnd::Protect([&] { PickDate(picked); }); });
     QObject::connect(m_calendar, &QCalendarWidget::activated, this,
