@@ -34,15 +34,16 @@ CUnicodeString SimplifyDatePicture(const CUnicodeString& picture)
 }
 
 bool GetDateDisplayText(const SYSTEMTIME& date, const CUnicodeString& picture, bool literalFormat,
-                        bool pageBoundToPtd, CDateDisplayText& display)
+                        bool showSeparators, bool pageBoundToPtd, CDateDisplayText& display)
 {
     display = CDateDisplayText();
     if (!IsValidDate(date))
         return false;
-    if (!FormatLocaleDate(date, literalFormat ? picture : SimplifyDatePicture(picture), display.text))
+    const bool simplified = !(literalFormat || showSeparators);
+    if (!FormatLocaleDate(date, simplified ? SimplifyDatePicture(picture) : picture, display.text))
         return false;
     display.text.ReplaceAll(u'-', kEnDash);
-    const bool dashes = picture.CharPos(u'-') > 0 && pageBoundToPtd;
+    const bool dashes = simplified && picture.CharPos(u'-') > 0 && pageBoundToPtd;
     if (dashes)
         display.text.ReplaceAll(u' ', kEnDash);
     display.transparentCells = !(literalFormat || dashes);
@@ -53,5 +54,6 @@ bool GetDateDisplayText(const IFormDateBlock* field, bool pageBoundToPtd, CDateD
 {
     CUnicodeString picture;
     field->GetDateFormat(picture);
-    return GetDateDisplayText(field->GetDate(), picture, false, pageBoundToPtd, display);
+    return GetDateDisplayText(field->GetDate(), picture, false, field->GetShowSeparator() != 0, pageBoundToPtd,
+                              display);
 }

@@ -20,13 +20,16 @@ struct CDateDisplayText {
     bool transparentCells = true;
 };
 
-// The date written by the picture (simplified unless the picture is used
-// as written), with every "-" an en dash. When the picture has a "-" after
-// its first character and the drawn page is bound to its form definition
-// (pageBoundToPtd), the blanks become en dashes too, and the cells are
-// opaque, as they are for a literal picture. False, with nothing to draw,
-// for a date that IsValidDate refuses.
+// The date written by the picture, with every "-" an en dash. Unless the
+// picture is used as written (literalFormat) or the field shows its
+// separators on the page (showSeparators), the picture is simplified first,
+// so that a form whose separators are printed on its page gets blanks there.
+// When the simplified picture had a "-" after its first character and the
+// drawn page is bound to its form definition (pageBoundToPtd), the blanks
+// become en dashes too, and the cells are opaque, as they are for a literal
+// picture. False, with nothing to draw, for a date that IsValidDate refuses.
 bool GetDateDisplayText(const NObj::SYSTEMTIME& date, const NObj::CUnicodeString& picture, bool literalFormat,
-                        bool pageBoundToPtd, CDateDisplayText& display);
-// The field's date and picture; the model keeps no literal pictures.
+                        bool showSeparators, bool pageBoundToPtd, CDateDisplayText& display);
+// The field's date, picture and separator flag; the model keeps no literal
+// pictures.
 bool GetDateDisplayText(const IFormDateBlock* field, bool pageBoundToPtd, CDateDisplayText& display);

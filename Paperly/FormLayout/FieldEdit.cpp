@@ -101,6 +101,11 @@ void CFieldEdit::AskForSound()
     ask([](IFieldEditorHost* host) { host->PlayRefusalSound(); });
 }
 
+void CFieldEdit::AskToRefuse(const NObj::CUnicodeString& message)
+{
+    ask([message](IFieldEditorHost* host) { host->ShowRefusal(message); });
+}
+
 void CFieldEdit::AskForNextField(bool previous)
 {
     ask([previous](IFieldEditorHost* host) { host->SelectNextField(previous); });

@@ -27,6 +27,9 @@ public:
     // The field refused what the user typed; the editor put the field's
     // value back. One call per refusal.
     virtual void PlayRefusalSound() = 0;
+    // The field refused what the user typed, for the reason the message
+    // gives; the editor put the field's value back. The view shows it.
+    virtual void ShowRefusal(const NObj::CUnicodeString& message) = 0;
     // Tab (previous false) or Shift+Tab in the editor: the view goes to the
     // next or previous field in its order and opens that field's editor.
     virtual void SelectNextField(bool previous) = 0;
@@ -87,6 +90,7 @@ protected:
 
     // The host's requests, queued.
     void AskForSound();
+    void AskToRefuse(const NObj::CUnicodeString& message);
     void AskForNextField(bool previous);
 
     bool m_busy = false;

@@ -2,7 +2,6 @@
 
 #include "FieldEditRules.h"
 
-#include "LocaleDate.h"
 
 #include "ERRORS.h"
 
@@ -177,41 +176,4 @@ int FindListItem(const CStrings& items, const CUnicodeString& text)
         if (SplitCodedItem(items[i], code, description) && code == text)
             return i;
     return -1;
-}
-
-CUnicodeString GetDateEditFormat(const CUnicodeString& picture)
-{
-    CUnicodeString format;
-    // Neighbouring literals are quoted as one: two quotes in a row would
-    // read as an apostrophe.
-    CUnicodeString pending;
-    auto flush = [&] {
-        if (pending.IsEmpty())
-            return;
-        pending.ReplaceAll(u"'", u"''");
-        format += u"'" + pending + u"'";
-        pending = CUnicodeString();
-    };
-    CUnicodeString literal;
-    CDatePicture walk(picture);
-    int code = 0;
-    while (walk.Next(code, literal)) {
-        switch (code) {
-        case dtLiteral:
-            pending += literal;
-            break;
-        case dtEra:
-            break;
-        case dtYear:
-            flush();
-            format += u"yy";
-            break;
-        default:
-            flush();
-            format += GetDateFormatToken(code);
-            break;
-        }
-    }
-    flush();
-    return format;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The rules of the in-place field editors that need no window: the scale of
 // their fonts, what a text field lets the user type and where the caret goes
-// back after a refused edit, the list editor's items and drop-down columns,
-// and the date editor's display format. Positions and lengths count a line
-// break as one character, as the window layer's editors do.
+// back after a refused edit, and the list editor's items and drop-down
+// columns. Positions and lengths count a line break as one character, as the
+// window layer's editors do.
 
 #include "FormatInfo.h"
 
@@ -80,11 +80,3 @@ CListColumns GetListColumns(const CStrings& items, int scrollBarWidth);
 // The item a field's text selects: the first one equal to it, else the first
 // coded item whose code equals it; -1 for none.
 int FindListItem(const CStrings& items, const NObj::CUnicodeString& text);
-
-// ---- date fields
-
-// The field's date picture as a display format of Qt's date editor: d, dd,
-// ddd, dddd, M, MM, MMM, MMMM, yy and yyyy stand as they are, y shows as yy,
-// the era (gg) is left out, and text the picture quotes or any other
-// character is quoted.
-NObj::CUnicodeString GetDateEditFormat(const NObj::CUnicodeString& picture);

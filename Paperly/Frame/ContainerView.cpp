@@ -372,7 +372,8 @@ void CContainerView::OnUpdate(Wnd::View*, long, void*)
     RecalcLayout();
     setUpdatesEnabled(true);
     m_updatingTabs = false;
-    Tree().ShowSelection();
+    // Page and subform commands change the tree behind the pane.
+    Tree().Follow();
     if (m_formView)
         m_formView->viewport()->update();
 }

@@ -371,9 +371,19 @@ void CPaperlyDoc::InsertPages()
 
 void CPaperlyDoc::moveSubform(bool up)
 {
-    if (IContainerView* container = GetContainerView())
-        if (CPageTreeItem* subform = SelectedSubform(container->GetPageTree()))
-            container->GetPageTree().MoveSubform(subform, up);
+    IContainerView* container = GetContainerView();
+    CPageTreeItem* subform = container ? SelectedSubform(container->GetPageTree()) : nullptr;
+    if (!subform)
+        return;
+    CPageTreeModel& tree = container->GetPageTree();
+    tree.MoveSubform(subform, up);
+    // The pages go in the tree's order, the moved subform's first page shown.
+    CFormFile& form = GetFormFile();
+    ApplyTreeOrder(form, tree);
+    StorePageTree(form, tree);
+    form.SetCurrentPage(-1);
+    SetCurrentPage(SelectedDocumentPage(tree, GetPageCount(form)), false);
+    UpdateModifiedFlag();
 }
 
 void CPaperlyDoc::MoveSubformUp()

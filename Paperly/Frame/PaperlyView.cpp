@@ -157,6 +157,10 @@ void CPaperlyView::DestroyActiveEditor()
     QWidget* window = m_editorWindow.data();
     m_editorField = nullptr;
     m_editorWindow = nullptr;
+    // The focus stays in the form: a hidden focus would go on to the next
+    // window of the frame, the page box of the toolbar.
+    if (window->isAncestorOf(QApplication::focusWidget()) || window->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     delete window;
 }
 
@@ -383,8 +387,10 @@ void CPaperlyView::OnBlockChanged()
 {
     if (CPaperlyDoc* doc = GetPaperlyDoc())
         doc->UpdateModifiedFlag();
-    // A fitted font is a field change too: fit once.
-    if (!m_autoFitting) {
+    // A fitted font is a field change too: fit once. Only the form's design
+    // fits fonts: a value typed in filling mode is drawn in the field's own
+    // size, as one loaded or set by a script is.
+    if (!m_autoFitting && GetDocumentMode() == CFormFile::modeDefinition) {
         CBusyGuard fitting(m_autoFitting);
         std::vector<CBoxPresentation*> selected;
         GetSelectedPresentations(selected);
@@ -535,6 +541,11 @@ void CPaperlyView::SendToFrame(int command)
 void CPaperlyView::PlayRefusalSound()
 {
     Beep();
+}
+
+void CPaperlyView::ShowRefusal(const NObj::CUnicodeString& message)
+{
+    NObj::MessageBoxW(message.Ptr(), NObj::mbOk | NObj::mbIconExclamation);
 }
 
 void CPaperlyView::Beep()

@@ -206,6 +206,7 @@ public:
 
     // IFieldEditorHost
     void PlayRefusalSound() override;
+    void ShowRefusal(const NObj::CUnicodeString& message) override;
     void SelectNextField(bool previous) override;
 
 protected:

@@ -145,6 +145,29 @@ void CTreeDataCtrl::Sync()
     m_syncing = false;
 }
 
+bool CTreeDataCtrl::showsItems(const QTreeWidgetItem* parent, const CPageTreeItem* first) const
+{
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    const CPageTreeItem* own = first;
+    for (int i = 0; i < count; ++i, own = own->NextSibling()) {
+        const QTreeWidgetItem* item = parent ? parent->child(i) : topLevelItem(i);
+        if (!own || ItemOf(item) != own || item->text(0) != Unsup::ToQt(own->label) ||
+            !showsItems(item, own->FirstChild()))
+            return false;
+    }
+    return own == nullptr;
+}
+
+void CTreeDataCtrl::Follow()
+{
+    // The command has applied its change: no drag of this pane's to end.
+    m_treeChanged = false;
+    if (showsItems(nullptr, m_model.GetFirstItem()))
+        ShowSelection();
+    else
+        Sync();
+}
+
 void CTreeDataCtrl::SelectItem(CPageTreeItem* item)
 {
     m_model.SelectItem(item);

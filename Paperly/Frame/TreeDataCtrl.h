@@ -24,6 +24,9 @@ public:
 
     // Shows the model as it is now: items, labels, expansion and selection.
     void Sync();
+    // After a command changed the model: shown again when its items or
+    // labels are not those shown, else only its selection.
+    void Follow();
     // Selects the item, scrolls it into view and takes the focus.
     void SelectItem(CPageTreeItem* item);
     // The model's selection shown, without taking the focus.
@@ -59,6 +62,7 @@ private:
     friend class CTreeLabelDelegate;
     void labelEdited(QTreeWidgetItem* item, const QString& text);
     void addItems(QTreeWidgetItem* parent, const CPageTreeItem* first);
+    bool showsItems(const QTreeWidgetItem* parent, const CPageTreeItem* first) const;
     void beginDrag(QTreeWidgetItem* item, const QPoint& at);
     void dragMoved(const QPoint& at);
     void feedback(CPageTreeItem* target);

@@ -98,8 +98,7 @@ bool CDateParser::readYear(int digits)
 {
     if (!(digits ? readNumber(digits, m_date.wYear) : readVariableNumber(m_date.wYear)))
         return false;
-    if (m_date.wYear < 100)
-        m_date.wYear += m_date.wYear >= 30 ? 1900 : 2000;
+    m_date.wYear = uint16_t(CenturyYear(m_date.wYear));
     return true;
 }
 

@@ -24,17 +24,6 @@ constexpr CTokenEntry kTokens[] = {
     {u"yyyy", dtYear4, 4},   {u"yy", dtYear2, 2},           {u"y", dtYear, 1},      {u"gg", dtEra, 2},
 };
 
-bool IsLeap(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month)
-{
-    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeap(year) ? 29 : days[month - 1];
-}
-
 CUnicodeString TwoDigits(int value)
 {
     if (value < 0 || value > 99)
@@ -44,6 +33,20 @@ CUnicodeString TwoDigits(int value)
 }
 
 } // namespace
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+int CenturyYear(int year)
+{
+    if (year >= 100)
+        return year;
+    return year + (year >= 30 ? 1900 : 2000);
+}
 
 CUnicodeString GetDateFormatToken(int code)
 {

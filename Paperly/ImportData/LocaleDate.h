@@ -64,6 +64,11 @@ CDateNames LocaleDateNames();
 // Whether the record is a day of the calendar that dates can be written for
 // (years 1601 to 30827, as the system's date records allow).
 bool IsValidCalendarDate(const NObj::SYSTEMTIME& date);
+// The days of a month 1 to 12 of the Gregorian calendar.
+int DaysInMonth(int year, int month);
+// A year written with two digits or fewer, in its century: 30 and above in
+// the 1900s, below 30 in the 2000s; a later year as it is.
+int CenturyYear(int year);
 // 0 Sunday to 6 Saturday, of a valid date.
 int DayOfWeek(const NObj::SYSTEMTIME& date);
 

@@ -1,4 +1,5 @@
 #include "BoxImageView.h"
+#include "TipWindow.h"
 
 #include "BoxPresentations.h"
 #include "BoxTools.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -731,8 +731,7 @@ void CBoxImageView::updateTooltip(CPoint point)
 {
     CBoxPresentation* under = FindPresentationAt(point);
     if (!under) {
-        delete m_tooltip;
-        m_tooltipText = NObj::CUnicodeString();
+        removeTooltip();
         return;
     }
     const NObj::CUnicodeString comment = under->GetBlock()->GetComment();
@@ -740,14 +739,16 @@ void CBoxImageView::updateTooltip(CPoint point)
         return;
     delete m_tooltip;
     m_tooltipText = comment;
-    auto* tip = new QLabel(Unsup::ToQt(comment), this, Qt::ToolTip);
-    tip->setWordWrap(true);
-    tip->setMaximumWidth(300);
-    tip->adjustSize();
-    tip->move(GetInputState().CursorPos() + QPoint(0, 20));
+    auto* tip = new CTipWindow(Unsup::ToQt(comment), viewport());
     if (!comment.IsEmpty())
-        tip->show();
+        tip->ShowAt(GetInputState().CursorPos() + QPoint(0, 20));
     m_tooltip = tip;
+}
+
+void CBoxImageView::removeTooltip()
+{
+    delete m_tooltip;
+    m_tooltipText = NObj::CUnicodeString();
 }
 
 QWidget* CBoxImageView::GetTooltipWindow() const
@@ -865,21 +866,67 @@ void CBoxImageView::keyPressEvent(QKeyEvent* event)
     }
     if (m_mouseState != msIdle)
         return;
+    const CRect before = GetClientDocRect();
     moveArea(key, modifiers);
+    if (pageKey)
+        turnPage(key, modifiers, before);
+}
+
+void CBoxImageView::turnPage(int key, int modifiers, const CRect& areaBefore)
+{
     IBoxViewDocument* document = GetBoxDocument();
-    if (!pageKey || m_zoom.GetZoomMode() != skWholePage || !document)
+    const int current = document ? document->GetCurrentPageIndex() : -1;
+    if (current < 0)
         return;
-    // The whole page is in sight: the page keys turn the pages.
-    const int current = document->GetCurrentPageIndex();
     const int last = document->GetPageCount() - 1;
-    if (key == Qt::Key_PageUp && current > 0)
-        document->GoToPage(current - 1);
-    else if (key == Qt::Key_PageDown && current >= 0 && current < last)
-        document->GoToPage(current + 1);
-    else if (key == Qt::Key_End && current >= 0 && current < last)
-        document->GoToPage(last);
-    else if (key == Qt::Key_Home && current > 0)
-        document->GoToPage(0);
+    const CRect page = m_zoom.GetScaledPageRect();
+    // The whole page in sight, each page key turns the pages; otherwise Page Up
+    // and Page Down do at the page's top or end, Ctrl+Home and Ctrl+End always.
+    const bool whole = m_zoom.GetZoomMode() == skWholePage;
+    const bool ctrl = modifiers & kCtrlHeld;
+    int target = current;
+    bool end = false;
+    switch (key) {
+    case Qt::Key_PageUp:
+        if ((whole || (!ctrl && areaBefore.top <= page.top)) && current > 0)
+            target = current - 1;
+        end = true;
+        break;
+    case Qt::Key_PageDown:
+        if ((whole || (!ctrl && areaBefore.bottom >= page.bottom)) && current < last)
+            target = current + 1;
+        break;
+    case Qt::Key_Home:
+        if ((whole || ctrl) && current > 0)
+            target = 0;
+        break;
+    case Qt::Key_End:
+        if ((whole || ctrl) && current < last)
+            target = last;
+        end = true;
+        break;
+    default:
+        return;
+    }
+    if (target == current)
+        return;
+    document->GoToPage(target);
+    // Page Up shows the previous page's end, as one reads back from there.
+    if (!whole)
+        showPageEdge(end, key == Qt::Key_Home || key == Qt::Key_End);
+}
+
+void CBoxImageView::showPageEdge(bool end, bool corner)
+{
+    const CRect page = m_zoom.GetScaledPageRect();
+    CRect area = GetClientDocRect();
+    const int dx = !corner ? 0 : end ? page.right - area.right : page.left - area.left;
+    area.OffsetRect(dx, end ? page.bottom - area.bottom : page.top - area.top);
+    area.IntersectRect(CRect(area), page);
+    if (!area.IsRectEmpty()) {
+        syncZoomInputs();
+        m_zoom.ScrollToMakeVisible(area);
+    }
 }
 
 void CBoxImageView::keyReleaseEvent(QKeyEvent* event)

@@ -24,7 +24,7 @@
 
 class CBoxPresentation;
 class IUndoStack;
-class QLabel;
+class CTipWindow;
 
 // What the box view asks of its document.
 class IBoxViewDocument {
@@ -133,7 +133,11 @@ public:
 
     // The box view's own hooks; the form view overrides them.
     void OnBlockChanged() override {}
-    void OnPageReset() override { ValidateTool(); }
+    void OnPageReset() override
+    {
+        removeTooltip();
+        ValidateTool();
+    }
     virtual void OnPageRefreshed() {}
     void OnPresentationSelected(CBoxPresentation*) override {}
     void OnPresentationDeselected(CBoxPresentation*) override {}
@@ -219,7 +223,12 @@ private:
     void rightButtonDown(QPoint client);
     void refreshHover();
     bool moveArea(int key, int modifiers);
+    // The page key turns the page when the area could not move further that way.
+    void turnPage(int key, int modifiers, const NObj::CRect& areaBefore);
+    // The area at the page's top or end; with the corner, at its left or right edge too.
+    void showPageEdge(bool end, bool corner);
     void updateTooltip(NObj::CPoint point);
+    void removeTooltip();
     void deleteSelected();
     void undoOrRedo(bool undo);
     IUndoStack* undoStack() const;
@@ -237,6 +246,6 @@ private:
     bool m_hasPress = false;
     NObj::CPoint m_press;
     bool m_painting = false;
-    QPointer<QLabel> m_tooltip;
+    QPointer<CTipWindow> m_tooltip;
     NObj::CUnicodeString m_tooltipText;
 };

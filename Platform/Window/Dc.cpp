@@ -184,9 +184,13 @@ Rect Dc::GetClipBox() const
 {
     const QPaintDevice* device = Device();
     QRegion visible(0, 0, device->width(), device->height());
-    const QRegion system = m_painter->paintEngine() ? m_painter->paintEngine()->systemClip() : QRegion();
-    if (!system.isEmpty())
-        visible &= system;
+    // The system clip is in the pixels of the device painted at last (a
+    // window's backing store for a child widget): back to the widget's.
+    QRegion system = m_painter->paintEngine() ? m_painter->paintEngine()->systemClip() : QRegion();
+    if (!system.isEmpty()) {
+        const QTransform redirection = m_painter->worldTransform().inverted() * m_painter->deviceTransform();
+        visible &= redirection.inverted().map(system);
+    }
     if (m_baseClipped)
         visible &= m_baseClip;
     QRect box = m_base.inverted().mapRect(visible.boundingRect());

@@ -96,11 +96,31 @@ QRect ToolBar::CommandRect(int command) const
     return button ? button->geometry() : QRect();
 }
 
+namespace {
+
+// A placed control's command update: the control keeps its own enabled
+// state, and takes the text.
+class PlacedCmdUI : public CmdUI {
+public:
+    PlacedCmdUI(IdleUpdatedControl* control, int id) : CmdUI(id), m_control(control) {}
+
+protected:
+    void ApplyText(const QString& text) override { m_control->OnUpdateText(text); }
+
+private:
+    IdleUpdatedControl* m_control;
+};
+
+} // namespace
+
 void ToolBar::UpdateButtons(CommandTarget& target)
 {
     for (const auto& [command, control] : m_placed)
-        if (auto* own = dynamic_cast<IdleUpdatedControl*>(control))
+        if (auto* own = dynamic_cast<IdleUpdatedControl*>(control)) {
             Protect([own] { own->OnIdleUpdate(); });
+            PlacedCmdUI ui(own, command);
+            ui.DoUpdate(target, false);
+        }
     for (const auto& [command, action] : m_buttons) {
         ActionCmdUI ui(action, command);
         ui.DoUpdate(target, true);

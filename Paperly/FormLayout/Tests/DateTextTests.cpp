@@ -30,37 +30,43 @@ TEST(DateText, OnlyDatesOfTheCalendarAreShown)
     for (const auto& c : cases) {
         EXPECT_EQ(IsValidDate(c.date), c.valid) << c.date.wYear << "-" << c.date.wMonth << "-" << c.date.wDay;
         CDateDisplayText display;
-        EXPECT_EQ(GetDateDisplayText(c.date, u"dd-MM-yyyy", false, true, display), c.valid);
+        EXPECT_EQ(GetDateDisplayText(c.date, u"dd-MM-yyyy", false, false, true, display), c.valid);
         if (!c.valid) {
             EXPECT_TRUE(display.text.IsEmpty());
         }
     }
 }
 
-TEST(DateText, SimplifiedPictureWithDashes)
+TEST(DateText, SeparatorsBlanksAndDashes)
 {
     CLocaleScope locale{EnglishLocale()};
     const struct {
         const char16_t* picture;
         bool literal;
+        bool separators;
         bool boundToPtd;
         const char16_t* text;
         bool transparent;
     } cases[] = {
-        {u"dd-MM-yyyy", false, true, u"14\u201312\u20132026", false},
-        {u"dd-MM-yyyy", false, false, u"14 12 2026", true},
-        {u"dd'.'MM'.'yyyy", false, true, u"14 12 2026", true},
-        {u"dd/MM/yyyy", false, true, u"14 12 2026", true},
+        {u"dd-MM-yyyy", false, false, true, u"14\u201312\u20132026", false},
+        {u"dd-MM-yyyy", false, false, false, u"14 12 2026", true},
+        {u"dd'.'MM'.'yyyy", false, false, true, u"14 12 2026", true},
+        {u"dd/MM/yyyy", false, false, true, u"14 12 2026", true},
         // A dash at the very start does not count.
-        {u"-dd MM", false, true, u" 14 12", true},
-        {u"yyyy MMMM d", false, false, u"2026 December 14", true},
-        {u"dd-MM-yyyy", true, false, u"14\u201312\u20132026", false},
-        {u"d 'of' MMMM", true, false, u"14 of December", false},
-        {u"dd'-'MM'-'yyyy", true, true, u"14\u201312\u20132026", false},
+        {u"-dd MM", false, false, true, u" 14 12", true},
+        {u"yyyy MMMM d", false, false, false, u"2026 December 14", true},
+        {u"dd-MM-yyyy", true, false, false, u"14\u201312\u20132026", false},
+        {u"d 'of' MMMM", true, false, false, u"14 of December", false},
+        {u"dd'-'MM'-'yyyy", true, false, true, u"14\u201312\u20132026", false},
+        // A field that shows its separators writes them over the page picture.
+        {u"dd.MM.yyyy", false, true, true, u"14.12.2026", true},
+        {u"MM/dd/yy", false, true, false, u"12/14/26", true},
+        {u"yyyy-MM-dd", false, true, true, u"2026\u201312\u201314", true},
+        {u"yyyy.MM", false, true, false, u"2026.12", true},
     };
     for (const auto& c : cases) {
         CDateDisplayText display;
-        ASSERT_TRUE(GetDateDisplayText(Date(2026, 12, 14), c.picture, c.literal, c.boundToPtd, display))
+        ASSERT_TRUE(GetDateDisplayText(Date(2026, 12, 14), c.picture, c.literal, c.separators, c.boundToPtd, display))
             << Narrow(c.picture);
         EXPECT_EQ(Text(display.text), c.text) << Narrow(c.picture);
         EXPECT_EQ(display.transparentCells, c.transparent) << Narrow(c.picture);
@@ -82,6 +88,13 @@ TEST(DateText, TheFieldsDateAndPicture)
     EXPECT_EQ(Text(display.text), u"14\u201312\u20132026");
     ASSERT_TRUE(GetDateDisplayText(field, false, display));
     EXPECT_EQ(Text(display.text), u"14 12 2026");
+    // "Display separators on image".
+    field->SetShowSeparator(1);
+    ASSERT_TRUE(GetDateDisplayText(field, false, display));
+    EXPECT_EQ(Text(display.text), u"14\u201312\u20132026");
+    field->SetDateFormat(CUnicodeString(u"dd.MM.yyyy"));
+    ASSERT_TRUE(GetDateDisplayText(field, true, display));
+    EXPECT_EQ(Text(display.text), u"14.12.2026");
 }
 
 } // namespace

@@ -152,23 +152,4 @@ TEST(FieldEditRules, ListCellsLimitToAllTheirRows)
         EXPECT_EQ(GetListEditLimit(TextField(c.cells, c.rows)), c.limit) << c.cells << "/" << c.rows;
 }
 
-TEST(FieldEditRules, DatePicturesBecomeTheEditorsFormat)
-{
-    const struct {
-        const char16_t* picture;
-        const char16_t* format;
-    } cases[] = {
-        {u"dd.MM.yyyy", u"dd'.'MM'.'yyyy"},
-        {u"d/M/yy", u"d'/'M'/'yy"},
-        {u"dddd, MMMM d", u"dddd', 'MMMM' 'd"},
-        {u"ddd MMM", u"ddd' 'MMM"},
-        {u"y-MM", u"yy'-'MM"},
-        {u"gg yyyy", u"' 'yyyy"},
-        {u"yyyy 'm.' MMMM", u"yyyy' m. 'MMMM"},
-        {u"yyyy' 'MM", u"yyyy' 'MM"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Text(GetDateEditFormat(CUnicodeString(c.picture))), c.format) << Narrow(c.picture);
-}
-
 } // namespace

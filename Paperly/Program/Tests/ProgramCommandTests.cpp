@@ -135,24 +135,6 @@ const CCommand kDisabledCommands[] = {
     {40128, {"F&orm", "&Change Page Order..."}, {}}, {40129, {"F&orm", "Page P&roperties..."}, {}},
 };
 
-CPaperlyView* FormView()
-{
-    CPaperlyApp* app = GetPaperlyApp();
-    return app && MainFrame() ? app->GetFormView() : nullptr;
-}
-
-CContainerView* Container()
-{
-    CMainFrame* frame = MainFrame();
-    return frame ? frame->findChild<CContainerView*>() : nullptr;
-}
-
-bool FormShown()
-{
-    CPaperlyView* view = FormView();
-    return view && view->GetDocumentMode() == CFormFile::modeFilling;
-}
-
 class ProgramCommands : public CProgramTest, public testing::WithParamInterface<CLanguage> {
 protected:
     void SetUp() override

@@ -1,8 +1,11 @@
 #include "ProgramTest.h"
 
+#include "ContainerView.h"
+#include "FormFile.h"
 #include "MainFrame.h"
 #include "NimboApp.h"
 #include "PaperlyApp.h"
+#include "PaperlyView.h"
 #include "ProgramStart.h"
 
 #include "Wnd/Application.h"
@@ -13,6 +16,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -193,6 +197,24 @@ CMainFrame* MainFrame()
 {
     Wnd::Application* app = Wnd::Application::Instance();
     return app ? dynamic_cast<CMainFrame*>(app->MainWindow()) : nullptr;
+}
+
+CPaperlyView* FormView()
+{
+    CPaperlyApp* app = GetPaperlyApp();
+    return app && MainFrame() ? app->GetFormView() : nullptr;
+}
+
+CContainerView* Container()
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? frame->findChild<CContainerView*>() : nullptr;
+}
+
+bool FormShown()
+{
+    CPaperlyView* view = FormView();
+    return view && view->GetDocumentMode() == CFormFile::modeFilling;
 }
 
 QAction* FindMenuItem(const std::vector<QString>& texts)
@@ -475,7 +497,11 @@ bool CProgramTest::ChooseFile(QWidget* dialog, const std::string& path)
         auto* files = qobject_cast<QFileDialog*>(dialog);
         if (!files || !IsLive(dialog))
             return false;
+        // Typed into the name field: a file in another folder than the
+        // dialog's is not taken from selectFile alone before the folder loads.
         files->selectFile(QString::fromStdString(path));
+        if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(QString::fromStdString(path));
         static_cast<QDialog*>(files)->accept();
         return true;
     });

@@ -25,7 +25,9 @@
 #include <type_traits>
 #include <vector>
 
+class CContainerView;
 class CMainFrame;
+class CPaperlyView;
 class QAction;
 
 namespace ProgramTesting {
@@ -145,6 +147,12 @@ private:
 std::string ProgramFolder();
 // The main frame; GUI thread only.
 CMainFrame* MainFrame();
+// The form view, the container view around it and whether the view shows a
+// form in filling mode; null or false before the main window is there. GUI
+// thread only.
+CPaperlyView* FormView();
+CContainerView* Container();
+bool FormShown();
 // The text of a message box; empty for another window. GUI thread only.
 QString BoxText(QWidget* box);
 // The texts along the menu bar to the item of command, as the current

@@ -45,17 +45,12 @@ using namespace ProgramTesting;
 
 namespace {
 
-// The GUI thread's document and container view; null without them.
+// The GUI thread's document; null without one. The container view is the
+// harness's Container().
 CPaperlyDoc* Document()
 {
     CMainFrame* frame = MainFrame();
     return frame ? dynamic_cast<CPaperlyDoc*>(frame->GetActiveDocument()) : nullptr;
-}
-
-CContainerView* Container()
-{
-    CPaperlyDoc* doc = Document();
-    return doc ? dynamic_cast<CContainerView*>(doc->GetContainerView()) : nullptr;
 }
 
 bool IsBox(QWidget* widget)

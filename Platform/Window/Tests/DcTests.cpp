@@ -15,6 +15,8 @@
 #include <QPrinter>
 #include <QWidget>
 #include <QFile>
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -430,6 +432,25 @@ TEST_F(DcTest, WidgetsAndPrinters)
     QFile printed(file);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(printed.read(4) == "%PDF");
+}
+
+// A child widget painted into its window's backing store: what needs
+// painting is in the child's own pixels, so that a drawing that skips what
+// lies outside it skips nothing that needs it.
+TEST_F(DcTest, TheClipBoxOfAChildIsInItsOwnPixels)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* child = new PaintedWidget;
+    child->setParent(&window);
+    child->setGeometry(50, 60, 200, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    EXPECT_EQ(child->clipBox, Rect(0, 0, 200, 120));
+    child->update(QRect(30, 40, 20, 10));
+    QApplication::processEvents();
+    EXPECT_EQ(child->clipBox, Rect(30, 40, 50, 50));
 }
 
 } // namespace

@@ -57,8 +57,10 @@ constexpr uint32_t kEditBack = 0x00E1FFFF;
 class CRecordingHost : public IFieldEditorHost {
 public:
     void PlayRefusalSound() override { ++sounds; }
+    void ShowRefusal(const CUnicodeString& message) override { refusals.push_back(Text(message)); }
     void SelectNextField(bool previous) override { moves += previous ? '<' : '>'; }
     int sounds = 0;
+    std::vector<std::u16string> refusals;
     std::string moves;
 };
 
@@ -642,7 +644,7 @@ TEST_F(DateEdit, AYearMonthFieldKeepsWhatItsFormatStores)
     EXPECT_EQ(field->GetDate().wDay, 1);
     EXPECT_EQ(edit->text(), "2006.07");
     // One editor's changes undo in one step.
-    edit->setDate(QDate(2007, 1, 1));
+    edit->PickDate(QDate(2007, 1, 1));
     page.stack->Undo();
     EXPECT_EQ(field->GetDate().wYear, 2004);
     EXPECT_EQ(edit->text(), "2004.03");
@@ -698,7 +700,7 @@ TEST_F(DateEdit, ADateThatCannotBeShownShowsTodayAndStaysInTheField)
         EXPECT_EQ(field->GetDate().wDay, stored.wDay);
         EXPECT_EQ(page.Steps(), steps);
         // The user's own change is written.
-        edit->setDate(QDate(2024, 12, 4));
+        edit->PickDate(QDate(2024, 12, 4));
         EXPECT_EQ(field->GetDate().wDay, 4);
         EXPECT_EQ(field->GetDate().wMonth, 12);
         delete edit;
@@ -724,6 +726,126 @@ TEST_F(DateEdit, ADateThatCannotBeShownShowsTodayAndStaysInTheField)
         delete edit;
     }
     NObj::SystemSeam::SetClock(nullptr);
+}
+
+// Keys into the editor as the user presses them, in both languages and the
+// field pictures of both orders: a date goes to the field once complete.
+TEST_F(DateEdit, TypedDatesGoToTheFieldOnceComplete)
+{
+    const NObj::SystemSeam::CLocaleDefaults locales[] = {NObj::SystemSeam::EnglishLocaleDefaults(),
+                                                        NObj::SystemSeam::LithuanianLocaleDefaults()};
+    const struct {
+        const char16_t* picture;
+        const char* keys;
+        const char* date;  // the field's afterwards
+        const char* shown; // the editor's afterwards
+    } cases[] = {
+        {u"dd.MM.yyyy", "03121985", "1985-12-3", "03.12.1985"},
+        {u"dd.MM.yyyy", "03.12.1985", "1985-12-3", "03.12.1985"},
+        {u"dd.MM.yyyy", "3.12.1985", "1985-12-3", "03.12.1985"},
+        {u"yyyy-MM-dd", "19851203", "1985-12-3", "1985-12-03"},
+        {u"yyyy-MM-dd", "1985-12-03", "1985-12-3", "1985-12-03"},
+        {u"MM/dd/yy", "12/3/85", "1985-12-3", "12/03/85"},
+        // Only the part typed into changes; an unfinished date waits.
+        {u"dd.MM.yyyy", "\x1b]]1985", "1985-12-7", "07.12.1985"},
+        {u"yyyy-MM-dd", "]]1", "2026-12-7", "2026-12-1"},
+        // Letters go nowhere.
+        {u"dd.MM.yyyy", "x03121985", "1985-12-3", "03.12.1985"},
+    };
+    for (const auto& locale : locales) {
+        NObj::SystemSeam::SetLocaleDefaults(&locale);
+        for (const auto& c : cases) {
+            const std::string what = QString::fromStdU16String(c.picture).toStdString() + " " + c.keys;
+            CFormDateBlock* field = DateField(c.picture);
+            field->SetDate(Date(2026, 12, 7), 0);
+            CDateFieldEdit* edit = Open(field);
+            for (const char* k = c.keys; *k; ++k) {
+                if (*k == ']')
+                    QTest::keyClick(edit, Qt::Key_Right);
+                else if (*k == '\x1b')
+                    QTest::keyClick(edit, Qt::Key_Escape);
+                else
+                    QTest::keyClick(edit, *k);
+            }
+            const NObj::SYSTEMTIME& stored = field->GetDate();
+            EXPECT_EQ(std::to_string(stored.wYear) + "-" + std::to_string(stored.wMonth) + "-" +
+                          std::to_string(stored.wDay),
+                      c.date)
+                << what;
+            EXPECT_EQ(edit->text().toStdString(), c.shown) << what;
+            // A separator never leaves the field.
+            Settle();
+            EXPECT_EQ(host.moves, "") << what;
+            EXPECT_TRUE(host.refusals.empty()) << what;
+            delete edit;
+        }
+    }
+    NObj::SystemSeam::SetLocaleDefaults(nullptr);
+    // The letter was the one refusal sound of each language.
+    EXPECT_EQ(host.sounds, 2);
+}
+
+TEST_F(DateEdit, AnImpossibleDateIsRefusedWithItsMessageAndTheOldDateKept)
+{
+    const struct {
+        int language;
+        const char16_t* picture;
+        const char* keys;
+        const char16_t* message;
+    } cases[] = {
+        {0, u"dd.MM.yyyy", "31021985", u"Cannot convert the field contents '31.02.1985' to a date"},
+        {0, u"yyyy-MM-dd", "19850230", u"Cannot convert the field contents '1985-02-30' to a date"},
+        {18, u"dd.MM.yyyy", "00.12.1985", u"Lauko turinio „00.12.1985“ nepavyko konvertuoti į datą"},
+        {18, u"yyyy-MM-dd", "0198", u"Lauko turinio „0198-12-07“ nepavyko konvertuoti į datą"},
+    };
+    for (const auto& c : cases) {
+        NObj::SetCurrentLanguageCode(c.language);
+        CFormDateBlock* field = DateField(c.picture);
+        field->SetDate(Date(2026, 12, 7), 0);
+        const int steps = page.Steps();
+        CDateFieldEdit* edit = Open(field);
+        QTest::keyClicks(edit, c.keys);
+        // A date whose last part is not filled is taken by Tab.
+        QTest::keyClick(edit, Qt::Key_Tab);
+        Settle();
+        ASSERT_EQ(host.refusals.size(), 1u) << c.keys;
+        EXPECT_EQ(host.refusals[0], c.message);
+        EXPECT_EQ(field->GetDate().wYear, 2026) << c.keys;
+        EXPECT_EQ(field->GetDate().wDay, 7) << c.keys;
+        EXPECT_EQ(page.Steps(), steps) << c.keys;
+        EXPECT_EQ(edit->date(), QDate(2026, 12, 7)) << c.keys;
+        host.refusals.clear();
+        host.moves.clear();
+        delete edit;
+    }
+    NObj::SetCurrentLanguageCode(0);
+}
+
+// Up and Down step the part at once; a click chooses the part the digits
+// replace; what was typed and not yet taken goes when the editor closes.
+TEST_F(DateEdit, StepsClicksAndClosing)
+{
+    CFormDateBlock* field = DateField(u"dd.MM.yyyy");
+    field->SetDate(Date(2026, 12, 7), 0);
+    CDateFieldEdit* edit = Open(field);
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(field->GetDate().wMonth, 1);
+    EXPECT_EQ(edit->text(), "07.01.2026");
+    // A click on the year's last digit.
+    const QFontMetrics metrics(edit->font());
+    const int x = 3 + metrics.horizontalAdvance("07.01.202");
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+    EXPECT_EQ(edit->currentPart(), 2);
+    QTest::keyClicks(edit, "19");
+    EXPECT_EQ(field->GetDate().wYear, 2026);
+    delete edit;
+    EXPECT_EQ(field->GetDate().wYear, 2019);
+    EXPECT_EQ(field->GetDate().wMonth, 1);
+    // Both changes of one editor are one step back.
+    page.stack->Undo();
+    EXPECT_EQ(field->GetDate().wMonth, 12);
+    EXPECT_EQ(field->GetDate().wYear, 2026);
 }
 
 // ---- checkmark fields ----------------------------------------------------------------

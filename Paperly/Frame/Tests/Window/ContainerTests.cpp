@@ -197,8 +197,6 @@ TEST_F(Container, ADropInTheDocumentPaneReordersThePagesAndTheTabsFollow)
     CPageTreeModel& tree = view->GetPageTree();
     tree.SelectItem(tree.FindItemByName(NObj::CUnicodeString(u"Items")));
     doc->DuplicateSubform();
-    view->RebuildDocumentPane();
-    view->OnUpdate(nullptr, 0, nullptr);
     ASSERT_EQ(Tabs(), (std::vector<std::string>{"Cover", "A (1)", "B (1)", "A (2)", "B (2)"}));
     const CFormFile& form = doc->GetFormFile();
     const ILayout* secondA = form.GetDocumentPages()[3].GetLayout();
@@ -231,6 +229,92 @@ TEST_F(Container, ADropInTheDocumentPaneReordersThePagesAndTheTabsFollow)
     EXPECT_EQ(form.GetCurrentPage(), 1);
     EXPECT_EQ(view->Tabs().currentIndex(), 1);
     EXPECT_TRUE(doc->IsModified());
+}
+
+namespace {
+
+// What the pane shows: each item's label after one dot a level, in order.
+void AddShown(const QTreeWidgetItem* item, const std::string& indent, std::vector<std::string>& shown)
+{
+    shown.push_back(indent + item->text(0).toStdString());
+    for (int i = 0; i < item->childCount(); ++i)
+        AddShown(item->child(i), indent + ".", shown);
+}
+
+std::vector<std::string> Shown(const CTreeDataCtrl& widget)
+{
+    std::vector<std::string> shown;
+    for (int i = 0; i < widget.topLevelItemCount(); ++i)
+        AddShown(widget.topLevelItem(i), "", shown);
+    return shown;
+}
+
+} // namespace
+
+TEST_F(Container, TheDocumentPaneFollowsEverySubformCommandAtOnce)
+{
+    SetDocumentPaneFlag(true);
+    view->RebuildDocumentPane();
+    CPageTreeModel& tree = view->GetPageTree();
+    const CFormFile& form = doc->GetFormFile();
+    using Strings = std::vector<std::string>;
+    const Strings two = {"General", ".Cover", ".Items (1)", "..A (1)", "..B (1)", ".Items (2)", "..A (2)", "..B (2)"};
+    const Strings three = {"General",   ".Cover",    ".Items (1)", "..A (1)", "..B (1)", ".Items (2)",
+                           "..A (2)",   "..B (2)",   ".Items (3)", "..A (3)", "..B (3)"};
+    const Strings twoTabs = {"Cover", "A (1)", "B (1)", "A (2)", "B (2)"};
+    const Strings threeTabs = {"Cover", "A (1)", "B (1)", "A (2)", "B (2)", "A (3)", "B (3)"};
+    struct Step {
+        const char* what;
+        const char16_t* selected;
+        std::function<void()> command;
+        Strings shown;
+        Strings tabs;
+        // Where each page was before the command; -1 for a new one.
+        std::vector<int> from;
+        int current;
+        const char* selectedAfter;
+    };
+    const std::vector<Step> steps = {
+        {"duplicate", u"Items (1)", [&] { doc->DuplicateSubform(); }, two, twoTabs, {0, 1, 2, -1, -1}, 3,
+         "Items (2)"},
+        {"duplicate again", u"Items (2)", [&] { doc->DuplicateSubform(); }, three, threeTabs,
+         {0, 1, 2, 3, 4, -1, -1}, 5, "Items (3)"},
+        {"move up", u"Items (3)", [&] { doc->MoveSubformUp(); }, three, threeTabs, {0, 1, 2, 5, 6, 3, 4}, 3,
+         "Items (2)"},
+        {"move down", u"Items (1)", [&] { doc->MoveSubformDown(); }, three, threeTabs, {0, 3, 4, 1, 2, 5, 6}, 3,
+         "Items (2)"},
+        {"delete", u"Items (2)",
+         [&] {
+             messages.Reset({NObj::idYes});
+             doc->DeleteSubform();
+         },
+         two, twoTabs, {0, 1, 2, 5, 6}, 0, "Cover"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::vector<const ILayout*> before;
+        for (const CDocumentPage& page : form.GetDocumentPages())
+            before.push_back(page.GetLayout());
+        CPageTreeItem* selected = tree.FindItemByLabel(NObj::CUnicodeString(step.selected));
+        ASSERT_NE(selected, nullptr);
+        tree.SelectItem(selected);
+        step.command();
+
+        // Nothing but the command: the pane shows the tree as it left it.
+        EXPECT_EQ(Shown(view->Tree()), step.shown);
+        ASSERT_EQ(form.GetDocumentPages().Size(), int(step.from.size()));
+        for (int i = 0; i < int(step.from.size()); ++i)
+            if (step.from[i] >= 0)
+                EXPECT_EQ(form.GetDocumentPages()[i].GetLayout(), before[step.from[i]]) << i;
+            else
+                EXPECT_EQ(std::count(before.begin(), before.end(), form.GetDocumentPages()[i].GetLayout()), 0) << i;
+        EXPECT_EQ(Tabs(), step.tabs);
+        EXPECT_EQ(form.GetCurrentPage(), step.current);
+        EXPECT_EQ(view->Tabs().currentIndex(), step.current);
+        ASSERT_NE(view->Tree().currentItem(), nullptr);
+        EXPECT_EQ(view->Tree().currentItem()->text(0).toStdString(), step.selectedAfter);
+        EXPECT_EQ(view->Tree().ItemOf(view->Tree().currentItem()), tree.GetSelectedItem());
+    }
 }
 
 TEST_F(Container, OnePageLeavesNothingToChoose)

@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -792,6 +793,65 @@ TEST_F(FormView, ATypedSizeGivesWholePointsAndTurnsAutoSizeOff)
     view->ChangeFontSize(210);
     EXPECT_EQ(format->GetFontSize(), 10);
     EXPECT_FALSE(format->GetAttributes() & FORMAT_AUTOSIZE_FONT);
+}
+
+// A typed value is drawn in the field's size, as a loaded one is; only the
+// form's design fits an auto-size font to its box.
+TEST_F(FormView, OnlyTheDesignFitsAnAutoSizeFont)
+{
+    BuildForm();
+    auto* format = dynamic_cast<IFormatInfo*>(Field(u"Name"));
+    ASSERT_TRUE(format->GetAttributes() & FORMAT_AUTOSIZE_FONT);
+    const int size = format->GetFontSize();
+    ClickOn(u"Name");
+    QTest::keyClicks(view->GetActiveEditorWindow(), "Ona");
+    EXPECT_EQ(NObj::Testing::Text(Field(u"Name")->GetText()), u"Ona");
+    EXPECT_EQ(format->GetFontSize(), size);
+
+    BuildForm(false, CFormFile::modeDefinition);
+    format = dynamic_cast<IFormatInfo*>(Field(u"Name"));
+    Box(u"Name")->SetSelected(true);
+    format->SetAttributes(FORMAT_BOLD, FORMAT_BOLD);
+    EXPECT_NE(format->GetFontSize(), size);
+}
+
+// What the screen shows where an editor was is what a whole paint of the
+// page draws there: the field's frame and its new value.
+TEST_F(FormView, AFieldIsDrawnTheMomentItsEditorCloses)
+{
+    WndTest::LoadDejaVu();
+    BuildForm();
+    const struct {
+        const char16_t* field;
+        std::function<void(QWidget*)> change;
+    } cases[] = {
+        {u"Name", [](QWidget* editor) { QTest::keyClicks(editor, "Ona"); }},
+        {u"Amount", [](QWidget* editor) { QTest::keyClicks(editor, "12"); }},
+        {u"Agree", [](QWidget* editor) { QTest::mouseClick(editor, Qt::LeftButton); }},
+        {u"When", [](QWidget* editor) { QTest::keyClicks(editor, "03121985"); }},
+        {u"List", [](QWidget* editor) { QTest::keyClicks(editor, "Vilnius"); }},
+    };
+    for (const auto& c : cases) {
+        ClickOn(c.field);
+        QWidget* editor = view->GetActiveEditorWindow();
+        ASSERT_NE(editor, nullptr) << S(CUnicodeString(c.field));
+        c.change(editor);
+        ClickOn(u"Group");
+        ASSERT_FALSE(view->HasActiveEditor());
+        QCoreApplication::processEvents();
+        const CRect bound = Box(c.field)->GetOutline().GetBoundRect();
+        const CRect inView = view->ImageToView(bound);
+        QRect box(inView.left - view->GetScrollPosition().x, inView.top - view->GetScrollPosition().y,
+                  inView.Width(), inView.Height());
+        box.adjust(-4, -4, 4, 4);
+        const QPoint at = view->viewport()->mapTo(frame, box.topLeft());
+        const QImage shown = frame->screen()->grabWindow(frame->winId()).toImage().copy(QRect(at, box.size()));
+        const QImage drawn = view->viewport()->grab(box).toImage();
+        WndTest::SaveShot(shown, ("Closed" + S(CUnicodeString(c.field))).c_str());
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32))
+            << S(CUnicodeString(c.field));
+        EXPECT_FALSE(WndTest::InkBox(drawn).isEmpty()) << S(CUnicodeString(c.field));
+    }
 }
 
 TEST_F(FormView, TheOpenSheetDisablesEveryFormattingCommand)

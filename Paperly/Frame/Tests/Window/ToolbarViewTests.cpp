@@ -166,6 +166,23 @@ TEST_F(ToolbarsOverTheView, APickedWholePageFitsThePageOnceTheFocusIsBackInTheVi
     EXPECT_GT(page.Height(), View().height() * 9 / 10);
 }
 
+// The box shows the zoom however it was set, at the next idle pass, and
+// leaves alone what the user is typing into it.
+TEST_F(ToolbarsOverTheView, TheZoomBoxShowsThePercentageTheViewIsAt)
+{
+    CScaleComboBox& zoom = frame->NavigationBar().zoomBox;
+    for (const auto& [command, shown] : {std::pair{40019, "200%"}, std::pair{40023, "50%"}}) {
+        frame->SendCommand(command);
+        window->RunIdle();
+        EXPECT_EQ(zoom.currentText().toStdString(), shown);
+    }
+    Focus(&zoom);
+    zoom.lineEdit()->selectAll();
+    QTest::keyClicks(zoom.lineEdit(), "12");
+    window->RunIdle();
+    EXPECT_EQ(zoom.currentText().toStdString(), "12");
+}
+
 TEST_F(ToolbarsOverTheView, APageWithoutImageTurnsTheZoomBoxOffAtTheNextIdlePass)
 {
     CScaleComboBox& zoom = frame->NavigationBar().zoomBox;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -214,24 +215,91 @@ TEST_F(BoxImageView, ADragSevenPixelsBelowScrollsAFifthPerTickFromTheFifth)
     QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(20, 400));
 }
 
-TEST_F(BoxImageView, PageKeysTurnThePagesOnlyInWholePageMode)
+TEST_F(BoxImageView, PageKeysTurnThePagesAtThePagesEdgesAndAlwaysWithTheWholePageInSight)
 {
     document.pages = 3;
     boxView.SetScale(skWholePage, 0);
-    document.current = 2;
-    QTest::keyClick(&boxView, Qt::Key_PageDown);
-    EXPECT_EQ(document.current, 2);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers held;
+        int current;
+    };
+    // The whole page in sight: each of the four keys turns the pages.
+    for (const Step& step : std::vector<Step>{{Qt::Key_PageDown, {}, 1},
+                                              {Qt::Key_PageDown, {}, 2},
+                                              {Qt::Key_PageDown, {}, 2},
+                                              {Qt::Key_PageUp, Qt::ControlModifier, 1},
+                                              {Qt::Key_Home, {}, 0},
+                                              {Qt::Key_PageUp, {}, 0},
+                                              {Qt::Key_End, {}, 2}}) {
+        input.keys = step.held & Qt::ControlModifier ? kCtrlHeld : 0;
+        QTest::keyClick(&boxView, step.key, step.held);
+        EXPECT_EQ(document.current, step.current) << QTest::toString(step.key);
+    }
+
+    // A part of the page in sight: the area moves, and turns the page at its edge.
     document.current = 0;
+    boxView.SetScale(skPercent, 200);
+    // The scroll bars come with the layout that follows.
+    QApplication::processEvents();
+    boxView.ScrollToPosition(QPoint(0, 0));
+    auto scrolled = [&] {
+        const CPoint at = boxView.GetScrollPosition();
+        return QPoint(at.x, at.y);
+    };
+    const int right = boxView.horizontalScrollBar()->maximum();
+    const int bottom = boxView.verticalScrollBar()->maximum();
+    const int height = boxView.GetClientDocRect().Height();
+    ASSERT_GT(bottom, 2 * height);
+    ASSERT_GT(right, 0);
+    enum { kStart = -1, kEnd = -2 };
+    struct Move {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers held;
+        int current;
+        int x;
+        int y;
+    };
+    const std::vector<Move> moves = {
+        {"at the first page's top", Qt::Key_PageUp, {}, 0, kStart, kStart},
+        {"one screen down", Qt::Key_PageDown, {}, 0, kStart, height},
+        {"two screens down", Qt::Key_PageDown, {}, 0, kStart, 2 * height},
+        {"to the page's end", Qt::Key_End, Qt::ControlModifier, 2, kEnd, kEnd},
+        {"at the last page's end", Qt::Key_PageDown, {}, 2, kEnd, kEnd},
+        {"to the first page", Qt::Key_Home, Qt::ControlModifier, 0, kStart, kStart},
+        {"to the right edge", Qt::Key_End, {}, 0, kEnd, kStart},
+        {"to the left edge", Qt::Key_Home, {}, 0, kStart, kStart},
+        {"one screen right", Qt::Key_PageDown, Qt::ControlModifier, 0, boxView.GetClientDocRect().Width(), kStart},
+        {"back left", Qt::Key_PageUp, Qt::ControlModifier, 0, kStart, kStart},
+        {"to the last page", Qt::Key_End, Qt::ControlModifier, 2, kEnd, kEnd},
+        {"back to the page's top", Qt::Key_Home, Qt::ControlModifier, 0, kStart, kStart},
+    };
+    auto expected = [](int value, int end) { return value == kStart ? 0 : value == kEnd ? end : std::min(value, end); };
+    for (const Move& move : moves) {
+        input.keys = move.held & Qt::ControlModifier ? kCtrlHeld : 0;
+        QTest::keyClick(&boxView, move.key, move.held);
+        EXPECT_EQ(document.current, move.current) << move.what;
+        EXPECT_EQ(scrolled(), QPoint(expected(move.x, right), expected(move.y, bottom))) << move.what;
+    }
+
+    // Down to the page's end, one more Page Down shows the next page from its top;
+    // Page Up there shows the previous one from its end.
+    input.keys = 0;
+    int presses = 0;
+    while (scrolled().y() < bottom && presses < 20) {
+        QTest::keyClick(&boxView, Qt::Key_PageDown);
+        ++presses;
+    }
+    EXPECT_EQ(presses, (bottom + height - 1) / height);
+    EXPECT_EQ(document.current, 0);
     QTest::keyClick(&boxView, Qt::Key_PageDown);
     EXPECT_EQ(document.current, 1);
-    QTest::keyClick(&boxView, Qt::Key_End);
-    EXPECT_EQ(document.current, 2);
-    QTest::keyClick(&boxView, Qt::Key_Home);
+    EXPECT_EQ(scrolled(), QPoint(0, 0));
+    QTest::keyClick(&boxView, Qt::Key_PageUp);
     EXPECT_EQ(document.current, 0);
-    boxView.SetScale(skPercent, 100);
-    QTest::keyClick(&boxView, Qt::Key_PageDown);
-    EXPECT_EQ(document.current, 0);
-    EXPECT_GT(boxView.GetScrollPosition().y, 0);
+    EXPECT_EQ(scrolled(), QPoint(0, bottom));
+    input.keys = 0;
 
     QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(0, 0), boxView.mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(&boxView, &keyboard);
@@ -272,6 +340,62 @@ TEST_F(BoxImageView, TheTooltipStaysForAnEqualCommentAndGoesOverEmptyPage)
     EXPECT_EQ(boxView.GetTooltipWindow(), tip);
     QTest::mouseMove(port, Client(CPoint(500, 400)));
     EXPECT_EQ(boxView.GetTooltipWindow(), nullptr);
+}
+
+// A tip goes as tooltips go and stays gone over its box; it shows all of
+// its text inside its border.
+TEST_F(BoxImageView, TheTooltipGoesWithThePointerAKeyOrAnotherWindowAndFitsItsText)
+{
+    boxView.SetScale(skPixelToPixel, 0);
+    const char16_t* comment = u"The name as written in the passport, first names before the family name\r\nLatin letters";
+    page.Blocks()->GetAt(0)->SetComment(NObj::CUnicodeString(comment));
+    QWidget* port = boxView.viewport();
+    QWidget other;
+    const struct {
+        const char* what;
+        std::function<void()> away;
+    } ways[] = {
+        {"the pointer left", [port] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(port, &leave);
+         }},
+        {"a key", [port] { QTest::keyClick(port, Qt::Key_A); }},
+        {"a click", [this, port] { QTest::mouseClick(port, Qt::LeftButton, {}, Client(CPoint(500, 400))); }},
+        {"another window", [&other] {
+             QEvent activate(QEvent::WindowActivate);
+             QApplication::sendEvent(&other, &activate);
+         }},
+    };
+    for (const auto& w : ways) {
+        QTest::mouseMove(port, Client(CPoint(500, 400)));
+        QTest::mouseMove(port, Client(CPoint(200, 150)));
+        auto* tip = qobject_cast<QLabel*>(boxView.GetTooltipWindow());
+        ASSERT_NE(tip, nullptr) << w.what;
+        ASSERT_TRUE(tip->isVisible()) << w.what;
+        w.away();
+        EXPECT_FALSE(tip->isVisible()) << w.what;
+        QTest::mouseMove(port, Client(CPoint(210, 150)));
+        EXPECT_FALSE(boxView.GetTooltipWindow()->isVisible()) << w.what;
+    }
+    // Over a page switch it goes too.
+    QTest::mouseMove(port, Client(CPoint(500, 400)));
+    QTest::mouseMove(port, Client(CPoint(200, 150)));
+    boxView.OnPageReset();
+    EXPECT_EQ(boxView.GetTooltipWindow(), nullptr);
+
+    // Three lines within 300 pixels, each shown whole, inside a border.
+    QTest::mouseMove(port, Client(CPoint(220, 150)));
+    auto* tip = qobject_cast<QLabel*>(boxView.GetTooltipWindow());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_LE(tip->width(), 300);
+    EXPECT_NE(tip->frameShape(), QFrame::NoFrame);
+    EXPECT_GE(tip->height(), tip->heightForWidth(tip->width()));
+    EXPECT_GE(tip->height(), 3 * tip->fontMetrics().lineSpacing());
+    const QImage shown = tip->grab().toImage();
+    WndTest::SaveShot(shown, "FieldTooltip");
+    const QRgb border = shown.pixel(0, shown.height() / 2);
+    EXPECT_NE(border, shown.pixel(shown.width() / 2, 1));
+    EXPECT_EQ(shown.pixel(0, 0), shown.pixel(shown.width() - 1, shown.height() - 1));
 }
 
 TEST_F(BoxImageView, AtOneHundredPercentThePageAndItsFramesArePainted)

@@ -190,6 +190,12 @@ void CComboBoxExt::OnIdleUpdate()
         SetWindowUnicodeText(CUnicodeString());
 }
 
+void CComboBoxExt::OnUpdateText(const QString& text)
+{
+    if (isEnabled() && !m_hasFocus && !m_dropped && currentText() != text)
+        SetWindowUnicodeText(Unsup::FromQt(text));
+}
+
 void CComboBoxExt::showPopup()
 {
     // Dropping the list leaves what the user typed or selected as it was.

@@ -64,6 +64,9 @@ public:
 
     // The idle pass: enabled as the view says, emptied when disabled.
     void OnIdleUpdate() override;
+    // The text the view's update gives, shown while the combo is enabled and
+    // the user is not in it.
+    void OnUpdateText(const QString& text) override;
 
     virtual void FillList() {}
     virtual void ApplyText(const NObj::CUnicodeString&) {}

@@ -13,12 +13,14 @@ namespace Wnd {
 
 class FrameWindow;
 
-// A control on a bar that keeps its own state on every idle pass instead
-// of taking it from a command handler.
+// A control on a bar that keeps its own enabled state on every idle pass
+// instead of taking it from a command handler; the text its command's
+// update sets (a zoom box's percentage) it takes through OnUpdateText.
 class IdleUpdatedControl {
 public:
     virtual ~IdleUpdatedControl() = default;
     virtual void OnIdleUpdate() = 0;
+    virtual void OnUpdateText(const QString&) {}
 };
 
 class ToolBar : public QToolBar {
