@@ -47,6 +47,7 @@ constexpr int kYes = 6;
 constexpr std::uint32_t kIconWarning = 0x30;
 constexpr int kNotStarted = 17;
 constexpr int kLogNotMoved = 18;
+constexpr int kWaitLost = 19;
 constexpr int kEscaped = 1603;
 const char* const kRunner = "paperly-install";
 const char* const kEngine = "libInstallerEngine.so";
@@ -205,7 +206,7 @@ int CSetupApp::Main()
         report = CMessageSource(m_resources).Format("ERR_SETUP", m_language, {failure.text});
         m_exitCode = failure.code;
     } catch (const CFileError& error) {
-        report = Wide(error.path);
+        report = FileErrorText(error);
         m_exitCode = kEscaped;
     } catch (const std::exception& error) {
         report = Wide(error.what());
@@ -224,6 +225,15 @@ int CSetupApp::Main()
     delete g_application;
     g_application = nullptr;
     return int(m_exitCode);
+}
+
+std::u16string CSetupApp::FileErrorText(const CFileError& error) const
+{
+    try {
+        return SubstituteParameters(String(error.message), {Wide(error.path), Wide(std::to_string(kResponseFileDepth))});
+    } catch (const std::logic_error&) {
+        return Wide(error.path); // no module to give the text
+    }
 }
 
 std::u16string CSetupApp::String(int number) const
@@ -325,8 +335,8 @@ void CSetupApp::Run()
     std::string action = serverInstead ? "I" : commandLine.action;
     std::string command = BuildMsiexecCommandLine(runner, action, package, transform, arguments, commandLine.uiLevel);
     std::string logPath;
-    bool logCreated = AddLogOption(command, setting("Startup", "LogOptions"), fs::path(packageName).stem().string(),
-                                   logPath);
+    bool logCreated = AddLogOption(command, arguments, setting("Startup", "LogOptions"),
+                                   fs::path(packageName).stem().string(), logPath);
     if (m_engineUpdated)
         command += " MSIUPDATEREBOOT=1";
     if (serverInstead)
@@ -444,10 +454,11 @@ bool CSetupApp::ChooseLanguage(const CSetupCommandLine& commandLine, std::uint16
     return true;
 }
 
-bool CSetupApp::AddLogOption(std::string& command, const std::string& options, const std::string& packageName,
-                             std::string& logPath)
+bool CSetupApp::AddLogOption(std::string& command, const std::string& arguments, const std::string& options,
+                             const std::string& packageName, std::string& logPath)
 {
-    if (command.find("/L") != std::string::npos || command.find("/l") != std::string::npos || options.empty())
+    // The user's own log option, never a path of ours that happens to hold "/l".
+    if (options.empty() || HasLogOption(arguments))
         return false;
     const char* temp = std::getenv("TMPDIR");
     fs::path folder = temp && *temp ? temp : "/tmp";
@@ -504,9 +515,10 @@ bool CSetupApp::RunProcess(const std::string& command, std::int64_t& exitCode, b
     if (process.Start(program, arguments, options) != 0)
         return false;
     Process::CExit exit;
-    // The installer may ask the user for as long as the user takes.
-    while (!process.Wait(std::chrono::hours(24), exit)) {
-    }
+    // The installer may ask the user for as long as the user takes, but a
+    // program that can no longer be waited for has ended unseen.
+    while (!process.Wait(std::chrono::hours(24), exit))
+        Check(process.IsRunning(), kWaitLost);
     exitCode = exit.reported;
     return true;
 }
