@@ -131,7 +131,7 @@ std::u16string CRun::Format(std::u16string_view text) const
     return out;
 }
 
-std::optional<bool> CRun::Condition(std::u16string_view condition) const
+std::optional<bool> CRun::Condition(std::u16string_view condition, EConditionFault* fault) const
 {
     CConditionContext context;
     context.property = [this](std::u16string_view name) { return Property(name); };
@@ -144,7 +144,7 @@ std::optional<bool> CRun::Condition(std::u16string_view condition) const
             return std::nullopt;
         return sign == u'&' || sign == u'$' ? action : installed;
     };
-    return EvaluateCondition(condition, context);
+    return EvaluateCondition(condition, context, fault);
 }
 
 std::string CRun::TargetPath(const std::u16string& folder) const
@@ -339,9 +339,13 @@ std::uint32_t CRun::RunSequence(const char* table)
     for (const CRow& row : rows) {
         if (std::atol(U8(row[2]).c_str()) <= 0)
             continue;
-        std::optional<bool> holds = Condition(row[1]);
+        EConditionFault fault = EConditionFault::None;
+        std::optional<bool> holds = Condition(row[1], &fault);
         if (!holds) {
-            m_trace.Line(std::string("The condition of ") + table + " row " + U8(row[0]) + " is malformed: " + U8(row[1]));
+            const std::string why = fault == EConditionFault::TooDeep
+                                        ? " is nested deeper than " + std::to_string(kConditionDepth) + " levels: "
+                                        : " is malformed: ";
+            m_trace.Line(std::string("The condition of ") + table + " row " + U8(row[0]) + why + U8(row[1]));
             return InstallFailure;
         }
         if (!*holds)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "Condition.h"
 #include "Journal.h"
 #include "Manifest.h"
 #include "Mime.h"
@@ -50,7 +51,7 @@ private:
     void SetProperty(std::u16string_view name, std::u16string_view value);
     std::vector<CRow> Rows(const std::string& query, const std::u16string& parameter = {}) const;
     std::u16string Format(std::u16string_view text) const;
-    std::optional<bool> Condition(std::u16string_view condition) const;
+    std::optional<bool> Condition(std::u16string_view condition, EConditionFault* fault = nullptr) const;
     std::string TargetPath(const std::u16string& folder) const;
     std::string SourcePath(const std::u16string& folder) const;
     std::string FolderPath(const std::u16string& folder,
