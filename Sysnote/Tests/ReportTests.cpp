@@ -21,6 +21,8 @@
 #include "MfcCore/Exceptions.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -736,6 +738,44 @@ TEST(Startup, ASecondCopyWaitsAndEndsWhileTheFirstOnesDialogIsUp)
     CStartupRun run;
     EXPECT_EQ(RunStartup({"Sysnote"}, run.Hooks()), 0);
     EXPECT_EQ(run.waits, std::vector<int>{10000});
+    EXPECT_EQ(run.dialogs, 1);
+}
+
+TEST(Startup, AKilledCopyLeavesNoDelay)
+{
+    CReportMachine machine;
+    CRuntimeFolder runtime(machine);
+    // A copy that holds the marker until it is killed.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+        CInstanceMarker held;
+        const char state = held.OtherExists() ? 'o' : 'h';
+        if (write(ready[1], &state, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char state = 0;
+    ASSERT_EQ(read(ready[0], &state, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(state, 'h');
+    {
+        CStartupRun run;
+        EXPECT_EQ(RunStartup({"Sysnote"}, run.Hooks()), 0);
+        EXPECT_EQ(run.waits, std::vector<int>{10000}) << "the copy runs";
+    }
+    kill(copy, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    // Its marker file stays behind; the next start goes on at once.
+    EXPECT_TRUE(fs::exists(machine.Path("run") + "/" + kInstanceName + ".atom"));
+    CStartupRun run;
+    EXPECT_EQ(RunStartup({"Sysnote"}, run.Hooks()), 0);
+    EXPECT_TRUE(run.waits.empty());
     EXPECT_EQ(run.dialogs, 1);
 }
 
