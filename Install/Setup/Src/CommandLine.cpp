@@ -62,6 +62,16 @@ std::string Slashed(const std::string& text)
     return "/" + text;
 }
 
+// Empty, or holding a double quote or anything the splitter below takes
+// for a blank (a line break as much as a space, in the page's own text).
+bool NeedsQuotes(const std::string& argument)
+{
+    if (argument.empty() || argument.find('"') != std::string::npos)
+        return true;
+    const std::u16string text = Unicode::ToUtf16(argument, Unicode::AnsiCodePage());
+    return std::any_of(text.begin(), text.end(), IsBlank);
+}
+
 } // namespace
 
 std::string JoinCommandLine(const std::vector<std::string>& arguments)
@@ -70,7 +80,7 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments) {
         if (!line.empty())
             line += ' ';
-        if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+        if (!NeedsQuotes(argument)) {
             line += argument;
             continue;
         }

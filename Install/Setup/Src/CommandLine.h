@@ -28,8 +28,10 @@ public:
 constexpr int kResponseFileDepth = 16;
 
 // The program's arguments joined into one line as the system hands it over:
-// an argument that is empty or holds a blank, tab or double quote is put in
-// double quotes with its quotes doubled, so SplitCommandLine gives it back.
+// an argument that is empty or holds a double quote or any character that
+// SplitCommandLine takes for a blank (white space of the ANSI code page's
+// text: a line break, a form feed, an em space) is put in double quotes
+// with its quotes doubled, so SplitCommandLine gives it back.
 std::string JoinCommandLine(const std::vector<std::string>& arguments);
 
 // Splits text into tokens appended to tokens; "@file" takes the tokens of

@@ -8,6 +8,7 @@
 #include "SupportedSystems.h"
 
 #include <Registry.h>
+#include <Unicode/CodePage.h>
 
 #include <ModuleStart.h>
 
@@ -217,6 +218,30 @@ TEST(CommandLine, JoinedArgumentsSplitBackWhole)
     }
     CSetupCommandLine parsed(Setup::JoinCommandLine({"Setup", "/v/qn REBOOT=ReallySuppress"}));
     EXPECT_EQ(parsed.msiexecArguments, "/qn REBOOT=ReallySuppress");
+}
+
+// Found by the launcher's command-line fuzz target: an argument with a line
+// break came back as two.
+TEST(CommandLine, EveryBlankOfTheSplitterIsQuoted)
+{
+    const char* kept = std::getenv("PAPERLY_ANSI_CODEPAGE");
+    const std::string before = kept ? kept : "";
+    for (const char* codePage : {"1257", "65001"}) {
+        setenv("PAPERLY_ANSI_CODEPAGE", codePage, 1);
+        std::vector<std::string> arguments = {"Setup", "/v", "A=line\nnext", "B=\vC\fD\rE"};
+        if (std::string(codePage) == "65001")
+            arguments.push_back("INSTALLDIR=/opt/My\u2003Programs");
+        const std::string line = Setup::JoinCommandLine(arguments);
+        std::vector<std::u16string> tokens;
+        Setup::SplitCommandLine(Unicode::ToUtf16(line, Unicode::AnsiCodePage()), tokens);
+        ASSERT_EQ(tokens.size(), arguments.size()) << codePage << ": " << line;
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            EXPECT_EQ(Unicode::FromUtf16(tokens[i], Unicode::AnsiCodePage()), arguments[i]) << codePage;
+    }
+    if (kept)
+        setenv("PAPERLY_ANSI_CODEPAGE", before.c_str(), 1);
+    else
+        unsetenv("PAPERLY_ANSI_CODEPAGE");
 }
 
 TEST(CommandLine, BuildsTheRunnersCommandLine)
