@@ -336,7 +336,8 @@ TEST(Report, GetPackedNameReplacesTheExtensionsLastLetter)
     const struct {
         const char* path;
         const char* packed;
-    } cases[] = {{"/x/SYSNOTE.LOG", "SYSNOTE.LO_"}, {"/x/README", "README._"}, {"/x/a.b", "a._"}};
+    } cases[] = {{"/x/SYSNOTE.LOG", "SYSNOTE.LO_"}, {"/x/README", "README._"}, {"/x/a.b", "a._"},
+                 {"/x/a,b.l,og", "a_b.l_o_"}};
     for (const auto& c : cases)
         EXPECT_EQ(GetPackedName(state, S(c.path)), state.PrivateFolder() + c.packed) << c.path;
     EXPECT_EQ(GetDefaultArchivePath(state), state.PrivateFolder() + "SYSNOTE.~S~");
@@ -938,6 +939,22 @@ TEST(Report, ThePackMovesTheBarOnlyForFoundFiles)
     EXPECT_EQ(FileSystem::GetNameExt(members[0]->Path()), S("f1.tx_"));
     for (int i = 0; i < members.GetSize(); ++i)
         delete members[i];
+    RemovePackedFiles(state);
+}
+
+// Found by the archive's fuzz target: a collected file with a "," in its
+// name failed the whole pack, its member's list line cut at the ",".
+TEST(Report, AFileWithACommaInItsNameIsPacked)
+{
+    CReportMachine machine;
+    CReportState state;
+    Put(machine.Path("tool/a,b.txt"), "comma");
+    state.collected.push_back(std::make_unique<CCollectedFile>("", S("a,b.txt"), S(machine.Path("tool")), false, false, false));
+    CArray<CDistFile*> members;
+    PackCollectedFiles(state, members);
+    ASSERT_EQ(members.GetSize(), 1);
+    EXPECT_EQ(FileSystem::GetNameExt(members[0]->Path()), S("a_b.tx_"));
+    delete members[0];
     RemovePackedFiles(state);
 }
 
