@@ -19,11 +19,21 @@ void Put(const std::string& name, const std::string& bytes)
     std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The folder the response files are read in, which the call runs in; it
+// shows what the fuzzer's own folder holds, so that its relative paths (a
+// finding's artifact above all) reach the same places from inside.
+std::string g_outside;
+std::string g_inside;
+
 bool SetUpFolder()
 {
     Fuzzing::SetUpProcess();
-    if (chdir((Fuzzing::Folder() + "/input").c_str()) != 0)
+    std::error_code error;
+    g_outside = std::filesystem::current_path(error).string();
+    g_inside = Fuzzing::Folder() + "/input";
+    if (error || chdir(g_inside.c_str()) != 0)
         return false;
+    Put("in.rsp", "");
     Put("self", "@self");
     Put("a", "/qb @b");
     Put("b", "@a");
@@ -33,7 +43,10 @@ bool SetUpFolder()
     Put("options", "/qb /l1063 \"/v ALLUSERS=1 \"\"X Y\"\"\"");
     Put("utf16", std::string("\xFF\xFE/\0q\0n\0 \0@\0s\0e\0l\0f\0", 20));
     std::filesystem::create_directories("dir");
-    return true;
+    // After the files of its own, which no name of the outside replaces.
+    for (const auto& entry : std::filesystem::directory_iterator(g_outside, error))
+        std::filesystem::create_symlink(entry.path(), entry.path().filename(), error);
+    return chdir(g_outside.c_str()) == 0;
 }
 
 } // namespace
@@ -43,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool inFolder = SetUpFolder();
     if (!inFolder)
         return 0;
+    if (chdir(g_inside.c_str()) != 0)
+        Fuzzing::Finding("the response files' folder is gone");
     Put("in.rsp", std::string(reinterpret_cast<const char*>(data), size));
     try {
         Setup::CSetupCommandLine commandLine("Setup @in.rsp");
@@ -54,5 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const std::exception& error) {
         Fuzzing::Finding(error.what());
     }
+    // libFuzzer writes what it keeps after the call, from its own folder.
+    if (chdir(g_outside.c_str()) != 0)
+        Fuzzing::Finding("the fuzzer's folder is gone");
     return 0;
 }

@@ -2,7 +2,8 @@
 // byte count, the name, a 16-bit little-endian size, the bytes, again and
 // again), collected, packed and written as the report packs them; the
 // archive read back holds every file, each expanding to its bytes (a text
-// without its secrets).
+// without its secrets). A name is one as the tool's list gives it, with no
+// folder or drive: "/", "\\" and ":" become "_".
 
 #include "FuzzEnvironment.h"
 
@@ -40,7 +41,7 @@ std::vector<CInputFile> Files(const uint8_t* data, size_t size)
         std::string name(reinterpret_cast<const char*>(data) + at, nameSize);
         at += nameSize;
         for (char& c : name)
-            if (c == '/' || c == '\\' || c == '\0')
+            if (c == '/' || c == '\\' || c == ':' || c == '\0')
                 c = '_';
         if (name.empty() || name == "." || name == "..")
             name = "file" + std::to_string(files.size());
