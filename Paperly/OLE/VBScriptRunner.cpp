@@ -57,6 +57,9 @@ Automation::SLocale UserLocale()
         Automation::FindLocale(1063, locale);
     locale.decimalSeparator = user.decimalSeparator;
     locale.dateSeparator = user.dateSeparator;
+    // A decimal comma with English names would group with commas too.
+    if (locale.groupSeparator == locale.decimalSeparator)
+        locale.groupSeparator = locale.decimalSeparator == u',' ? u'.' : u',';
     return locale;
 }
 

@@ -4,6 +4,7 @@
 #include "Automation/Dispatch.h"
 #include "Automation/Errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -83,6 +84,143 @@ CVariant ValueOf(const CVariant& value) {
     return result;
 }
 
+namespace {
+
+// A number text as the user writes it: the sign before or after the digits
+// or parentheses around them, the currency symbol, group separators in the
+// whole part. The value is digits * 10^exponent.
+struct SNumberText {
+    bool negative = false;
+    std::string digits;
+    int64_t exponent = 0;
+};
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+std::optional<SNumberText> ScanNumber(std::u16string_view text, const SLocale& locale) {
+    const std::u16string_view currency = locale.currencySymbol;
+    size_t pos = 0;
+    bool plus = false, minus = false, paren = false, symbol = false;
+    auto at = [&](std::u16string_view what) { return !what.empty() && text.substr(pos, what.size()) == what; };
+    // Around the digits: blanks, one sign, the currency symbol, "(" before
+    // and ")" after them.
+    auto affixes = [&](char16_t bracket, bool allowed, bool& seen) {
+        for (;;) {
+            if (pos < text.size() && IsSpace(text[pos])) {
+                ++pos;
+            } else if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-') && !plus && !minus) {
+                (text[pos] == u'+' ? plus : minus) = true;
+                ++pos;
+            } else if (!symbol && at(currency)) {
+                symbol = true;
+                pos += currency.size();
+            } else if (pos < text.size() && text[pos] == bracket && allowed && !seen) {
+                seen = true;
+                ++pos;
+            } else {
+                break;
+            }
+        }
+    };
+    affixes(u'(', true, paren);
+    SNumberText number;
+    // The locale's decimal separator, or "." where it is no group separator.
+    auto isDecimal = [&](char16_t c) {
+        return c == locale.decimalSeparator || (c == u'.' && locale.groupSeparator != u'.');
+    };
+    bool anyDigit = false;
+    for (; pos < text.size(); ++pos) {
+        char16_t c = text[pos];
+        if (IsDigit(c)) {
+            number.digits += static_cast<char>(c);
+            anyDigit = true;
+        } else if (c == locale.groupSeparator && anyDigit && !isDecimal(c)) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    if (pos < text.size() && isDecimal(text[pos])) {
+        for (++pos; pos < text.size() && IsDigit(text[pos]); ++pos) {
+            number.digits += static_cast<char>(text[pos]);
+            --number.exponent;
+            anyDigit = true;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    if (pos < text.size() && (text[pos] == u'e' || text[pos] == u'E')) {
+        size_t p = pos + 1;
+        bool negativeExponent = false;
+        if (p < text.size() && (text[p] == u'+' || text[p] == u'-'))
+            negativeExponent = text[p++] == u'-';
+        if (p >= text.size() || !IsDigit(text[p]))
+            return std::nullopt;
+        int64_t e = 0;
+        for (; p < text.size() && IsDigit(text[p]); ++p)
+            e = std::min<int64_t>(e * 10 + (text[p] - u'0'), 100000);
+        number.exponent += negativeExponent ? -e : e;
+        pos = p;
+    }
+    bool closed = false;
+    affixes(u')', paren, closed);
+    if (pos != text.size() || paren != closed || (paren && (plus || minus)))
+        return std::nullopt;
+    number.negative = minus || paren;
+    return number;
+}
+
+// The value of a scanned number; beyond Double's range an infinity, below
+// it zero.
+double NumberValue(const SNumberText& number) {
+    size_t first = number.digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return number.negative ? -0.0 : 0.0;
+    std::string text = number.digits.substr(first) + "e" + std::to_string(number.exponent);
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // The magnitude's power of ten tells overflow from underflow.
+        int64_t magnitude = static_cast<int64_t>(number.digits.size() - first) + number.exponent;
+        value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return number.negative ? -value : value;
+}
+
+// Ten-thousandths of a scanned number, exactly, halves to the even
+// neighbour; none when it is out of Currency's range.
+std::optional<int64_t> TenThousandths(const SNumberText& number) {
+    size_t first = number.digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    std::string_view digits = std::string_view(number.digits).substr(first);
+    const int64_t count = static_cast<int64_t>(digits.size());
+    const int64_t scale = number.exponent + 4;  // digits * 10^scale ten-thousandths
+    if (count + scale > 19)
+        return std::nullopt;
+    const int64_t kept = std::clamp<int64_t>(count + std::min<int64_t>(scale, 0), 0, count);
+    __int128 whole = 0;
+    for (int64_t i = 0; i < kept; ++i)
+        whole = whole * 10 + (digits[static_cast<size_t>(i)] - '0');
+    for (int64_t i = 0; i < scale; ++i)
+        whole *= 10;
+    if (kept < count && count + scale >= 0) {
+        // The dropped digits against a half: above, equal or below.
+        std::string_view rest = digits.substr(static_cast<size_t>(kept));
+        bool above = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string_view::npos);
+        bool half = rest[0] == '5' && !above;
+        if (above || (half && (whole & 1)))
+            ++whole;
+    }
+    if (number.negative)
+        whole = -whole;
+    if (whole > std::numeric_limits<int64_t>::max() || whole < std::numeric_limits<int64_t>::min())
+        return std::nullopt;
+    return static_cast<int64_t>(whole);
+}
+
+} // namespace
+
 std::optional<double> ParseNumber(std::u16string_view text, const SLocale& locale) {
     text = Trim(text);
     if (text.size() > 2 && text[0] == u'&') {
@@ -93,41 +231,51 @@ std::optional<double> ParseNumber(std::u16string_view text, const SLocale& local
             return out;
         return std::nullopt;
     }
-    std::string ascii;
-    ascii.reserve(text.size());
-    bool digits = false;
-    for (char16_t c : text) {
-        if (c >= u'0' && c <= u'9') {
-            ascii += static_cast<char>(c);
-            digits = true;
-        } else if (c == locale.decimalSeparator || c == u'.') {
-            ascii += '.';
-        } else if (c == u'+' || c == u'-' || c == u'e' || c == u'E') {
-            ascii += static_cast<char>(c);
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digits)
+    auto number = ScanNumber(text, locale);
+    if (!number)
         return std::nullopt;
-    const char* begin = ascii.data();
-    if (*begin == '+')
-        ++begin;
-    double value = 0;
-    auto [end, ec] = std::from_chars(begin, ascii.data() + ascii.size(), value);
-    if (ec != std::errc() || end != ascii.data() + ascii.size())
-        return std::nullopt;
-    return value;
+    return NumberValue(*number);
 }
+
+namespace {
+
+bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7); }
+
+// A word names a month or a day when it is the whole name or its first
+// three letters or more; the locale's names and the English ones count.
+template <size_t N>
+int NameIndex(std::u16string_view word, const std::array<std::u16string, N>& names) {
+    if (word.size() < 3)
+        return -1;
+    for (size_t i = 0; i < N; ++i)
+        if (word.size() <= names[i].size() && NamesEqual(word, std::u16string_view(names[i]).substr(0, word.size())))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int MonthOfWord(std::u16string_view word, const SLocale& locale) {
+    int m = NameIndex(word, locale.monthNames);
+    return m >= 0 ? m : NameIndex(word, SLocale().monthNames);
+}
+
+bool IsDayWord(std::u16string_view word, const SLocale& locale) {
+    return NameIndex(word, locale.dayNames) >= 0 || NameIndex(word, SLocale().dayNames) >= 0;
+}
+
+int CurrentYear() { return PartsFromDate(Now()).year; }
+
+} // namespace
 
 std::optional<double> ParseDate(std::u16string_view text, EDateOrder order, const SLocale& locale) {
     text = Trim(text);
-    // Split into runs of digits and words; separators are / - . , and space.
+    // Runs of digits and words; separators are / - . , and space. A word is
+    // AM or PM, a month name or a day name (which says nothing).
     int nums[6];
     int count = 0;
     int dateParts = 0;
     bool hasTime = false;
     int pm = -1;
+    int month = -1;      // from a month name
     size_t i = 0;
     while (i < text.size()) {
         char16_t c = text[i];
@@ -151,12 +299,23 @@ std::optional<double> ParseDate(std::u16string_view text, EDateOrder order, cons
             ++i;
             continue;
         }
-        if (c == u'A' || c == u'a' || c == u'P' || c == u'p') {
-            pm = (c == u'P' || c == u'p') ? 1 : 0;
-            ++i;
-            if (i < text.size() && (text[i] == u'M' || text[i] == u'm'))
+        if (IsLetter(c)) {
+            size_t start = i;
+            while (i < text.size() && IsLetter(text[i]))
                 ++i;
-            continue;
+            std::u16string_view word = text.substr(start, i - start);
+            if (NamesEqual(word, u"AM") || NamesEqual(word, u"A") || NamesEqual(word, u"PM") || NamesEqual(word, u"P")) {
+                pm = (word[0] == u'P' || word[0] == u'p') ? 1 : 0;
+                continue;
+            }
+            int m = MonthOfWord(word, locale);
+            if (m >= 0 && month < 0 && !hasTime) {
+                month = m + 1;
+                continue;
+            }
+            if (IsDayWord(word, locale) && count == 0 && month < 0)
+                continue;
+            return std::nullopt;
         }
         if (c == u'/' || c == u'-' || c == u'.' || c == u',' || IsSpace(c) || c == locale.dateSeparator) {
             ++i;
@@ -164,7 +323,7 @@ std::optional<double> ParseDate(std::u16string_view text, EDateOrder order, cons
         }
         return std::nullopt;
     }
-    if (!hasTime && pm >= 0 && count >= 1 && dateParts == count && count <= 1) {
+    if (!hasTime && pm >= 0 && count >= 1 && dateParts == count && count <= 1 && month < 0) {
         hasTime = true;
         dateParts = 0;
     }
@@ -184,7 +343,7 @@ std::optional<double> ParseDate(std::u16string_view text, EDateOrder order, cons
     } else if (pm >= 0) {
         return std::nullopt;
     }
-    if (dateParts == 0) {
+    if (dateParts == 0 && month < 0) {
         if (!hasTime)
             return std::nullopt;
         double t;
@@ -193,15 +352,46 @@ std::optional<double> ParseDate(std::u16string_view text, EDateOrder order, cons
             return std::nullopt;
         return t;
     }
-    if (dateParts != 3)
-        return std::nullopt;
-    int a = nums[0], b = nums[1], c = nums[2];
-    if (a > 31 || order == EDateOrder::YearMonthDay) {
-        parts.year = a, parts.month = b, parts.day = c;
-    } else if (order == EDateOrder::DayMonthYear) {
-        parts.day = a, parts.month = b, parts.year = c;
+    if (month >= 0) {
+        // A month name: the numbers are the day and the year, the year first
+        // when it cannot be a day; a number alone is a day of this year or,
+        // when it cannot be one, a year whose first day is meant.
+        parts.month = month;
+        if (dateParts == 2) {
+            bool yearFirst = nums[0] > 31;
+            parts.day = yearFirst ? nums[1] : nums[0];
+            parts.year = yearFirst ? nums[0] : nums[1];
+        } else if (dateParts == 1) {
+            bool year = nums[0] > 31;
+            parts.day = year ? 1 : nums[0];
+            parts.year = year ? nums[0] : CurrentYear();
+        } else {
+            return std::nullopt;
+        }
+    } else if (dateParts == 2) {
+        // Two numbers: a month and a day of this year, or a month and a year
+        // when the second cannot be a day.
+        int a = nums[0], b = nums[1];
+        if (order == EDateOrder::YearMonthDay && a > 31) {
+            parts.year = a, parts.month = b, parts.day = 1;
+        } else if (b > 31) {
+            parts.month = a, parts.year = b, parts.day = 1;
+        } else if (order == EDateOrder::DayMonthYear) {
+            parts.day = a, parts.month = b, parts.year = CurrentYear();
+        } else {
+            parts.month = a, parts.day = b, parts.year = CurrentYear();
+        }
+    } else if (dateParts == 3) {
+        int a = nums[0], b = nums[1], c = nums[2];
+        if (a > 31 || order == EDateOrder::YearMonthDay) {
+            parts.year = a, parts.month = b, parts.day = c;
+        } else if (order == EDateOrder::DayMonthYear) {
+            parts.day = a, parts.month = b, parts.year = c;
+        } else {
+            parts.month = a, parts.day = b, parts.year = c;
+        }
     } else {
-        parts.month = a, parts.day = b, parts.year = c;
+        return std::nullopt;
     }
     if (parts.year < 100)
         parts.year += parts.year < 30 ? 2000 : 1900;
@@ -247,34 +437,43 @@ std::u16string CurrencyToText(int64_t cy, const SLocale& locale) {
     return text;
 }
 
-std::u16string DateToText(double dayNumber, const SLocale& locale) {
+namespace {
+
+std::u16string TwoDigits(int v) { return Widen(std::to_string(v + 100).substr(1)); }
+
+} // namespace
+
+std::u16string ShortDateToText(double dayNumber, const SLocale& locale) {
     SDateParts p = PartsFromDate(dayNumber);
-    auto two = [](int v) { return Widen(std::to_string(v + 100).substr(1)); };
-    std::u16string text;
+    std::u16string y = Widen(std::to_string(p.year)), m = Widen(std::to_string(p.month)),
+                   d = Widen(std::to_string(p.day));
+    char16_t s = locale.dateSeparator;
+    switch (locale.dateOrder) {
+    case EDateOrder::MonthDayYear: return m + s + d + s + y;
+    case EDateOrder::DayMonthYear: return d + s + m + s + y;
+    default: return y + s + TwoDigits(p.month) + s + TwoDigits(p.day);
+    }
+}
+
+std::u16string TimeToText(double dayNumber, const SLocale& locale) {
+    SDateParts p = PartsFromDate(dayNumber);
+    std::u16string minutesAndSeconds = u":" + TwoDigits(p.minute) + u":" + TwoDigits(p.second);
+    if (!locale.twelveHourClock)
+        return TwoDigits(p.hour) + minutesAndSeconds;
+    int h = p.hour % 12 == 0 ? 12 : p.hour % 12;
+    return Widen(std::to_string(h)) + minutesAndSeconds + (p.hour < 12 ? u" AM" : u" PM");
+}
+
+std::u16string DateToText(double dayNumber, const SLocale& locale) {
+    // Day 0 shows as a time only, midnight included; a whole day as a date.
+    SDateParts p = PartsFromDate(dayNumber);
     bool hasDate = std::trunc(dayNumber) != 0;
-    bool hasTime = p.hour || p.minute || p.second;
-    if (hasDate || !hasTime) {
-        std::u16string y = Widen(std::to_string(p.year)), m = Widen(std::to_string(p.month)),
-                       d = Widen(std::to_string(p.day));
-        char16_t s = locale.dateSeparator;
-        switch (locale.dateOrder) {
-        case EDateOrder::MonthDayYear: text = m + s + d + s + y; break;
-        case EDateOrder::DayMonthYear: text = d + s + m + s + y; break;
-        case EDateOrder::YearMonthDay: text = y + s + two(p.month) + s + two(p.day); break;
-        }
-    }
-    if (hasTime) {
-        if (!text.empty())
-            text += u' ';
-        if (locale.twelveHourClock) {
-            int h = p.hour % 12 == 0 ? 12 : p.hour % 12;
-            text += Widen(std::to_string(h)) + u":" + two(p.minute) + u":" + two(p.second) +
-                    (p.hour < 12 ? u" AM" : u" PM");
-        } else {
-            text += two(p.hour) + u":" + two(p.minute) + u":" + two(p.second);
-        }
-    }
-    return text;
+    bool hasTime = p.hour || p.minute || p.second || !hasDate;
+    if (!hasTime)
+        return ShortDateToText(dayNumber, locale);
+    if (!hasDate)
+        return TimeToText(dayNumber, locale);
+    return ShortDateToText(dayNumber, locale) + u" " + TimeToText(dayNumber, locale);
 }
 
 int32_t RoundToLong(double value) {
@@ -287,8 +486,14 @@ int32_t RoundToLong(double value) {
 }
 
 int64_t DoubleToCurrency(double value) {
-    double scaled = std::nearbyint(value * 10000.0);
-    if (!std::isfinite(scaled) || scaled < -9.2233720368547758e18 || scaled >= 9.2233720368547758e18)
+    // The whole part and the fraction apart: a large whole number times
+    // 10000 would lose its last digits to the Double's precision.
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2233720368547758e14)
+        ThrowScriptError(errOverflow);
+    double whole = std::trunc(value);
+    __int128 scaled = static_cast<__int128>(static_cast<int64_t>(whole)) * 10000 +
+                      static_cast<int64_t>(std::nearbyint((value - whole) * 10000.0));
+    if (scaled > std::numeric_limits<int64_t>::max() || scaled < std::numeric_limits<int64_t>::min())
         ThrowScriptError(errOverflow);
     return static_cast<int64_t>(scaled);
 }
@@ -313,6 +518,8 @@ double ToDouble(const CVariant& value) {
         auto n = ParseNumber(v.String());
         if (!n)
             Mismatch();
+        if (!std::isfinite(*n))
+            ThrowScriptError(errOverflow);
         return *n;
     }
     default: Mismatch();
@@ -379,6 +586,20 @@ int64_t ToCurrency(const CVariant& value) {
     case EVarType::Boolean: return v.Boolean() ? -10000 : 0;
     case EVarType::Byte: return int64_t(v.ByteValue()) * 10000;
     case EVarType::Empty: return 0;
+    case EVarType::String: {
+        // Decimal text converts exactly, all of Currency's digits kept.
+        auto text = Trim(v.String());
+        if (!text.empty() && text[0] != u'&') {
+            auto number = ScanNumber(text, GetLocale());
+            if (!number)
+                Mismatch();
+            auto cy = TenThousandths(*number);
+            if (!cy)
+                ThrowScriptError(errOverflow);
+            return *cy;
+        }
+        return DoubleToCurrency(ToDouble(v));
+    }
     default: return DoubleToCurrency(ToDouble(v));
     }
 }
@@ -386,18 +607,14 @@ int64_t ToCurrency(const CVariant& value) {
 double ToDate(const CVariant& value) {
     CVariant holder;
     const CVariant& v = Plain(value, holder);
-    double d;
+    // A text converts as a date only: "37000" is no date.
     if (v.IsString()) {
         auto parsed = ParseDate(v.String(), GetLocale().dateOrder);
-        if (parsed)
-            return *parsed;
-        auto n = ParseNumber(v.String());
-        if (!n)
+        if (!parsed)
             Mismatch();
-        d = *n;
-    } else {
-        d = ToDouble(v);
+        return *parsed;
     }
+    double d = ToDouble(v);
     if (!IsValidDayNumber(d))
         ThrowScriptError(errOverflow);
     return d;

@@ -28,6 +28,8 @@ SLocale British() {
     l.dateOrder = EDateOrder::DayMonthYear;
     l.twelveHourClock = false;
     l.currencySymbol = u"\u00A3";
+    l.negativeCurrencyOrder = 1;
+    l.longDatePattern = u"dd MMMM yyyy";
     return l;
 }
 
@@ -40,6 +42,12 @@ SLocale Lithuanian() {
     l.dateOrder = EDateOrder::YearMonthDay;
     l.twelveHourClock = false;
     l.currencySymbol = u"\u20AC";
+    l.currencyOrder = 3;
+    l.negativeCurrencyOrder = 8;
+    l.longDatePattern = u"yyyy 'm.' MMMM d 'd.'";
+    l.genitiveMonthNames = {u"sausio", u"vasario", u"kovo", u"baland\u017Eio", u"gegu\u017E\u0117s",
+                            u"bir\u017Eelio", u"liepos", u"rugpj\u016B\u010Dio", u"rugs\u0117jo", u"spalio",
+                            u"lapkri\u010Dio", u"gruod\u017Eio"};
     l.monthNames = {u"sausis",  u"vasaris", u"kovas",   u"balandis", u"gegu\u017E\u0117",  u"bir\u017Eelis",
                     u"liepa",   u"rugpj\u016Btis", u"rugs\u0117jis", u"spalis", u"lapkritis", u"gruodis"};
     l.dayNames = {u"sekmadienis",  u"pirmadienis", u"antradienis",  u"tre\u010Diadienis",
@@ -56,6 +64,9 @@ SLocale German() {
     l.dateOrder = EDateOrder::DayMonthYear;
     l.twelveHourClock = false;
     l.currencySymbol = u"\u20AC";
+    l.currencyOrder = 3;
+    l.negativeCurrencyOrder = 8;
+    l.longDatePattern = u"dddd, d. MMMM yyyy";
     l.monthNames = {u"Januar", u"Februar", u"M\u00E4rz",     u"April",   u"Mai",      u"Juni",
                     u"Juli",   u"August",  u"September", u"Oktober", u"November", u"Dezember"};
     l.dayNames = {u"Sonntag", u"Montag", u"Dienstag", u"Mittwoch", u"Donnerstag", u"Freitag", u"Samstag"};

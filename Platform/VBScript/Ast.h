@@ -371,6 +371,8 @@ struct CClassDef {
         bool isPublic = true;
         CExprList bounds;
         bool isArray = false;
+        bool constant = false;  // Const: the value every object starts with
+        CVariant value;
     };
     std::vector<SField> fields;
     struct SMember {

@@ -60,7 +60,10 @@ CVariant IsNumericFn(CRuntime&, TArgs a) {
     case EVarType::Currency:
     case EVarType::Boolean:
     case EVarType::Byte: return CVariant(true);
-    case EVarType::String: return CVariant(ParseNumber(v.String()).has_value());
+    case EVarType::String: {
+        auto n = ParseNumber(v.String());
+        return CVariant(n && std::isfinite(*n));
+    }
     default: return CVariant(false);
     }
 }

@@ -160,7 +160,10 @@ CVariant DateAddFn(CRuntime&, TArgs a) {
     EInterval interval = IntervalOf(a[0]);
     if (a[1].IsNull() || a[2].IsNull())
         ThrowScriptError(errInvalidUseOfNull);
-    double number = std::trunc(ToDouble(a[1]));
+    // A fractional count is rounded to the nearest whole one, halves to even.
+    double number = std::nearbyint(ToDouble(a[1]));
+    if (std::fabs(number) > 1e10)
+        BadArgument();
     double day = ToDate(a[2]);
     double linear = ToLinearDays(day);
     switch (interval) {

@@ -25,6 +25,21 @@ std::vector<std::u16string> CRuntime::HostNames() const {
     return names;
 }
 
+TNamedValues* CRuntime::DynamicLocals(bool create) {
+    CFrame& scope = ScopeFrame();
+    if (!scope.procedure)
+        return nullptr;
+    if (!scope.dynamicLocals && create)
+        scope.dynamicLocals = std::make_unique<TNamedValues>();
+    return scope.dynamicLocals.get();
+}
+
+CVariant& CRuntime::CreateDynamic(const std::u16string& foldedName) {
+    if (TNamedValues* locals = DynamicLocals(true))
+        return (*locals)[foldedName];
+    return dynamicGlobals[foldedName];
+}
+
 const CProcedure* CRuntime::FindDynamicProcedure(const std::u16string& name) const {
     auto it = dynamicProcedures.find(Fold(name));
     return it == dynamicProcedures.end() ? nullptr : it->second;
@@ -54,15 +69,33 @@ CVariant CRuntime::RunDynamic(const std::u16string& text, EDynamic mode) {
         if (cacheable)
             Cache().Put(key, code);
     }
+    // A class or a variable's name defined again is an error; a procedure
+    // defined again replaces the one before.
+    auto redefined = [] {
+        throw CAutomationException(ScriptErrorCode(errNameRedefined), ScriptErrorText(errNameRedefined),
+                                   kCompilationSource);
+    };
+    for (const auto& [name, cls] : code->classIndex)
+        if (program->classIndex.count(name) || dynamicClasses.count(name) || program->procedureIndex.count(name) ||
+            dynamicProcedures.count(name))
+            redefined();
+    for (const auto& [name, proc] : code->procedureIndex)
+        if (program->globalIndex.count(name) || dynamicGlobals.count(name) || program->classIndex.count(name) ||
+            dynamicClasses.count(name))
+            redefined();
     if (std::find(fragments.begin(), fragments.end(), code) == fragments.end())
         fragments.push_back(code);
-    for (const auto& [name, proc] : code->procedureIndex)
+    for (const auto& [name, proc] : code->procedureIndex) {
         dynamicProcedures[name] = proc;
+        if (auto it = program->procedureIndex.find(name); it != program->procedureIndex.end())
+            replaced[it->second] = proc;
+    }
     for (const auto& [name, cls] : code->classIndex)
         dynamicClasses[name] = cls;
 
     // Errors of the code reach the statement that ran it.
-    CFrame inner{scope ? frame->locals : nullptr, scope ? frame->me : nullptr, scope, false};
+    CFrame inner{scope ? frame->locals : nullptr, scope ? frame->me : nullptr, scope, false,
+                 scope ? &ScopeFrame() : nullptr, nullptr};
     SFrameScope enter(*this, inner);
     if (mode == EDynamic::Eval)
         return code->expression->Eval(*this);

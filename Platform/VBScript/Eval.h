@@ -63,6 +63,9 @@ CVariant ApplyArguments(CRuntime& rt, const CVariant& value, std::span<CVariant>
 // Evaluates an argument list (omitted arguments as missing).
 void EvalInto(CRuntime& rt, const CExprList& args, std::vector<CVariant>& values);
 
+// The array Dim declares: fixed with its upper bounds, dynamic without.
+CVariant DeclaredArray(CRuntime& rt, const CExprList& bounds);
+
 // Appends a part of a concatenation; false for Null, which adds nothing.
 bool AppendText(std::u16string& text, const CVariant& part);
 

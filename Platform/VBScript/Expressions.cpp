@@ -38,6 +38,9 @@ CVariant* CNameExpr::Slot(CRuntime& rt) const {
     case EBind::Field: return &rt.frame->me->fields[static_cast<size_t>(slot)];
     case EBind::Dynamic: {
         std::u16string folded = Fold(name);
+        if (TNamedValues* locals = rt.DynamicLocals(false))
+            if (auto it = locals->find(folded); it != locals->end())
+                return &it->second;
         if (auto it = rt.dynamicGlobals.find(folded); it != rt.dynamicGlobals.end())
             return &it->second;
         return nullptr;
@@ -72,10 +75,17 @@ CVariant CNameExpr::Eval(CRuntime& rt) const {
 
 CVariant* CNameExpr::Declare(CRuntime& rt) const {
     if (bind == EBind::Dynamic) {
-        // Dynamic code declares its globals when it runs, once each.
+        // Dynamic code declares its variables when it runs, once each: in
+        // the procedure Execute runs in, else at the global level.
         std::u16string folded = Fold(name);
+        if (TNamedValues* locals = rt.DynamicLocals(true)) {
+            if (declares && (locals->count(folded) || rt.ScopeFrame().procedure->localIndex.count(folded)))
+                rt.Raise(errNameRedefined);
+            return &(*locals)[folded];
+        }
         if (declares && (rt.dynamicGlobals.count(folded) || rt.program->globalIndex.count(folded) ||
-                         rt.program->procedureIndex.count(folded) || rt.dynamicProcedures.count(folded)))
+                         rt.program->procedureIndex.count(folded) || rt.dynamicProcedures.count(folded) ||
+                         rt.program->classIndex.count(folded) || rt.dynamicClasses.count(folded)))
             rt.Raise(errNameRedefined);
         return &rt.dynamicGlobals[folded];
     }
@@ -85,7 +95,14 @@ CVariant* CNameExpr::Declare(CRuntime& rt) const {
 CVariant* CNameExpr::Address(CRuntime& rt) const {
     if (readOnly)
         return nullptr;
-    return Slot(rt);
+    if (CVariant* slot = Slot(rt))
+        return slot;
+    // An unknown name passed by reference comes to be as a variable, unless
+    // it is the host's or Option Explicit asks for declarations.
+    if (bind == EBind::Dynamic && !rt.program->optionExplicit && !rt.FindDynamic(name) &&
+        !rt.FindDynamicProcedure(name))
+        return &rt.CreateDynamic(Fold(name));
+    return nullptr;
 }
 
 void CNameExpr::Assign(CRuntime& rt, CVariant value, bool isSet) const {
@@ -109,7 +126,7 @@ void CNameExpr::Assign(CRuntime& rt, CVariant value, bool isSet) const {
         } else {
             if (rt.program->optionExplicit)
                 rt.Raise(errVariableUndefined);
-            target = &rt.dynamicGlobals[folded];
+            target = &rt.CreateDynamic(folded);
         }
     }
     Store(rt, *target, std::move(value), isSet);
@@ -825,11 +842,10 @@ CVariant CNewExpr::Eval(CRuntime& rt) const {
     auto* so = static_cast<CScriptObject*>(object.get());
     for (size_t i = 0; i < cls->fields.size(); ++i) {
         const auto& f = cls->fields[i];
-        if (f.isArray) {
-            std::vector<CVariantArray::SBound> bounds;
-            for (const auto& b : f.bounds)
-                bounds.push_back({0, ToLong(b->Eval(rt)) + 1});
-            so->fields[i] = CVariant(CVariantArray(std::move(bounds)));
+        if (f.constant) {
+            so->fields[i] = f.value;
+        } else if (f.isArray) {
+            so->fields[i] = DeclaredArray(rt, f.bounds);
         }
     }
     if (cls->initialize)

@@ -2,7 +2,10 @@
 
 #include "Eval.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <pthread.h>
 
 namespace VBScript {
 
@@ -207,7 +210,7 @@ private:
 [[gnu::always_inline]] inline CVariant Enter(CRuntime& rt, const CProcedure& proc, CScriptObject* me,
                                               CLocals& slots) {
     CVariant* locals = slots.Fill();
-    CFrame frame{locals, me, &proc, false};
+    CFrame frame{locals, me, &proc, false, nullptr, nullptr};
     CDispatchPtr keep(me);
     SFrameScope scope(rt, frame);
     rt.ExecBlock(proc.body);
@@ -251,6 +254,37 @@ template <bool Planned>
 }
 
 } // namespace
+
+namespace {
+
+// Room kept free at the end of the stack for the deepest expression, the
+// built-ins and the host's objects a call may reach.
+constexpr size_t kStackReserve = size_t(1) << 20;
+
+// The lowest address a call may use on this thread's stack, or null when
+// the system does not tell.
+const char* StackFloor() {
+    thread_local const char* floor = [] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return static_cast<const char*>(nullptr);
+        void* low = nullptr;
+        size_t size = 0;
+        int rc = pthread_attr_getstack(&attr, &low, &size);
+        pthread_attr_destroy(&attr);
+        if (rc != 0)
+            return static_cast<const char*>(nullptr);
+        return static_cast<const char*>(low) + std::min(kStackReserve, size / 4);
+    }();
+    return floor;
+}
+
+} // namespace
+
+bool StackIsShort() {
+    const char* floor = StackFloor();
+    return floor && static_cast<const char*>(__builtin_frame_address(0)) < floor;
+}
 
 void SetErrorPosition(SScriptError& error, const CNode& at) {
     error.line = at.line;
@@ -325,7 +359,8 @@ void CRuntime::Recover(const CStmt& stmt) {
     }
 }
 
-CVariant CRuntime::Call(const CProcedure& proc, CScriptObject* me, const CExprList& args) {
+CVariant CRuntime::Call(const CProcedure& called, CScriptObject* me, const CExprList& args) {
+    const CProcedure& proc = Current(called);
     if (args.size() != proc.params.size())
         Raise(errWrongArgCount);
     CLocals locals(proc.slotCount);
@@ -385,7 +420,7 @@ CVariant CallFixed(CRuntime& rt, const CCallExpr& call) {
         }
         }
     }
-    CFrame frame{locals, nullptr, &proc, false};
+    CFrame frame{locals, nullptr, &proc, false, nullptr, nullptr};
     SFrameScope scope(rt, frame);
     if (const CAssignStmt* let = proc.soleResult) {
         // Name = value: the value is the result, unless the Let has to
@@ -412,7 +447,7 @@ CVariant CallFixed(CRuntime& rt, const CCallExpr& call) {
 // A call of the script's own procedure builds its frame right here: one
 // level of C++ frames less for each level of script calls.
 CVariant CCallExpr::Eval(CRuntime& rt) const {
-    if (!planned)
+    if (!planned || !rt.replaced.empty())
         return EvalElement(rt);
     switch (calleeSlots) {
     case 1: return CallFixed<1>(rt, *this);
@@ -429,7 +464,8 @@ CVariant CRuntime::CallPlanned(const CProcedure& proc, const CExprList& args, co
     return Enter(*this, proc, nullptr, locals);
 }
 
-CVariant CRuntime::CallWithValues(const CProcedure& proc, CScriptObject* me, std::span<CVariant> args) {
+CVariant CRuntime::CallWithValues(const CProcedure& called, CScriptObject* me, std::span<CVariant> args) {
+    const CProcedure& proc = Current(called);
     if (args.size() != proc.params.size())
         Raise(errWrongArgCount);
     CLocals locals(proc.slotCount);
@@ -521,6 +557,8 @@ void CRuntime::PutMember(const CVariant& objectValue, const std::u16string& name
             Raise(errNoSuchMember);
         const CExprList& a = args ? *args : kNoArgs;
         if (m->field >= 0) {
+            if (so->cls.fields[static_cast<size_t>(m->field)].constant)
+                Raise(errIllegalAssignment);
             CVariant& field = so->fields[static_cast<size_t>(m->field)];
             if (a.empty()) {
                 Store(*this, field, std::move(value), isSet);
@@ -531,9 +569,11 @@ void CRuntime::PutMember(const CVariant& objectValue, const std::u16string& name
             Store(*this, Element(*this, field, a), std::move(value), isSet);
             return;
         }
+        // A property without the Let (or Set) asked for, or a method, takes
+        // no assignment: an invalid property assignment.
         const CProcedure* setter = isSet ? m->set : m->let;
         if (!setter)
-            Raise(m->get || m->method ? errIllegalAssignment : errNoSuchMember);
+            Raise(errWrongArgCount);
         auto values = EvalArgs(a);
         if (!isSet && value.IsObject())
             value = ValueOf(value);
@@ -556,6 +596,9 @@ void CRuntime::PutMember(const CVariant& objectValue, const std::u16string& name
 
 CVariant* CRuntime::FindDynamic(const std::u16string& name) {
     std::u16string folded = Fold(name);
+    if (TNamedValues* locals = DynamicLocals(false))
+        if (auto it = locals->find(folded); it != locals->end())
+            return &it->second;
     if (auto it = dynamicGlobals.find(folded); it != dynamicGlobals.end())
         return &it->second;
     if (auto it = namedItems.find(folded); it != namedItems.end())

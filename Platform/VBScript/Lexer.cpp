@@ -258,8 +258,9 @@ private:
             ++end;
         if (end >= m_text.size() || m_text[end] != u'#')
             Fail(1002, start);
-        // Date literals are always month first, whatever the user's locale.
-        auto day = ParseDate(std::u16string_view(m_text).substr(m_pos, end - m_pos), EDateOrder::MonthDayYear);
+        // Date literals are always month first and English, whatever the user's
+    // locale.
+        auto day = ParseDate(std::u16string_view(m_text).substr(m_pos, end - m_pos), EDateOrder::MonthDayYear, SLocale());
         if (!day)
             Fail(1002, start);
         m_pos = end + 1;
@@ -319,12 +320,12 @@ private:
                     ++m_pos;
             }
         }
+        // A word right after the digits is a token of its own ("1Then");
+        // a literal too small for a Double reads as 0.
         SLocale dot;
         auto number = ParseNumber(m_text.substr(start, m_pos - start), dot);
         if (!number || !std::isfinite(*number))
             Fail(1031, start);
-        if (m_pos < m_text.size() && IsIdentStart(m_text[m_pos]))
-            Fail(1025, m_pos);
         SToken& t = Push(ETok::Number, start);
         double v = *number;
         if (!real && v <= 32767)

@@ -68,12 +68,14 @@ void CScriptObject::Invoke(int32_t dispid, uint32_t kind, std::span<CVariant> ar
         if (m.field >= 0) {
             if (args.size() != 1)
                 ThrowScriptError(errWrongArgCount);
+            if (cls.fields[static_cast<size_t>(m.field)].constant)
+                ThrowScriptError(errIllegalAssignment);
             Store(*rt, fields[static_cast<size_t>(m.field)], args[0].Deref(), (kind & ikPropertyPutRef) != 0);
             return;
         }
         const CProcedure* setter = (kind & ikPropertyPutRef) ? m.set : m.let;
         if (!setter)
-            ThrowScriptError(errNoSuchMember);
+            ThrowScriptError(errWrongArgCount);
         rt->CallWithValues(*setter, this, args);
         return;
     }

@@ -163,7 +163,8 @@ private:
     int DeclareLocal(const std::u16string& name, bool readOnly = false) {
         std::u16string folded = Fold(name);
         if (m_scope == m_global && m_outer) {
-            // Globals of dynamic code live by name in the running engine.
+            // What dynamic code declares lives by name in the running engine.
+            m_dynamicDeclared.insert(folded);
             return -1;
         }
         if (m_scope == m_global) {
@@ -522,6 +523,8 @@ private:
             stmt->body = ParseBlock(EBlockEnd::Next);
             --m_loopDepthFor;
             ExpectKw(EKw::Next, 1020);
+            if (Is(ETok::Ident) && Cur().keyword == EKw::None)
+                Advance();  // Next element
             EndOfStatement();
             return stmt;
         }
@@ -889,14 +892,32 @@ private:
         return cls.members.back();
     }
 
-    void AddField(const std::u16string& name, bool isPublic, CExprList bounds, bool isArray) {
+    CClassDef::SField& AddField(const std::u16string& name, bool isPublic, CExprList bounds, bool isArray) {
         CClassDef& cls = *m_scope->cls;
         auto& member = ClassMember(cls, name);
         if (member.field >= 0 || member.method || member.get || member.let || member.set)
             Fail(1041);
         member.field = static_cast<int>(cls.fields.size());
         member.isPublic = isPublic;
-        cls.fields.push_back({name, isPublic, std::move(bounds), isArray});
+        cls.fields.push_back({name, isPublic, std::move(bounds), isArray, false, CVariant()});
+        return cls.fields.back();
+    }
+
+    // Const at the class level: a field that holds its literal from the
+    // start and takes no assignment.
+    void ParseClassConst(bool isPublic) {
+        do {
+            std::u16string name = Identifier();
+            Expect(ETok::Eq, 1011);
+            PExpr value = Unwrap(ParseExpr());
+            auto* literal = dynamic_cast<CLiteral*>(value.get());
+            if (!literal)
+                Fail(1045);
+            auto& field = AddField(name, isPublic, {}, false);
+            field.constant = true;
+            field.value = literal->value;
+        } while (Is(ETok::Comma) && (Advance(), true));
+        EndOfStatement();
     }
 
     void AddClassProcedure(CClassDef& cls, const CProcedure* proc) {
@@ -964,6 +985,11 @@ private:
             }
             if (isDefault)
                 Fail(1058);
+            if (IsKw(EKw::Const)) {
+                Advance();
+                ParseClassConst(isPublic);
+                continue;
+            }
             if (IsKw(EKw::Dim))
                 Advance();
             else if (!modifier)
@@ -1335,19 +1361,45 @@ private:
                     if (member->field >= 0) {
                         node->bind = EBind::Field;
                         node->slot = member->field;
+                        node->readOnly = scope.cls->fields[static_cast<size_t>(member->field)].constant;
                     } else {
                         node->bind = EBind::Member;
                     }
                     continue;
                 }
             }
+            // So does code run by Execute in that function.
+            if (&scope == m_global && m_hostScope && node->callTarget && m_hostScope->resultSlot >= 0 &&
+                NamesEqual(node->name, m_hostScope->name)) {
+                if (m_hostScope->owner) {
+                    node->bind = EBind::Member;
+                } else {
+                    node->bind = EBind::Procedure;
+                    node->procedure = m_hostScope;
+                }
+                continue;
+            }
+            if (&scope == m_global && m_outer && m_dynamicDeclared.count(folded)) {
+                node->bind = EBind::Dynamic;
+                continue;
+            }
             if (&scope == m_global && m_hostScope) {
+                // Code run by Execute sees the procedure's variables and, in
+                // a class, its object's members.
                 auto it = m_hostScope->localIndex.find(folded);
                 if (it != m_hostScope->localIndex.end()) {
                     node->bind = EBind::Local;
                     node->slot = it->second;
                     continue;
                 }
+                if (const CClassDef* cls = m_hostScope->owner)
+                    if (const auto* member = cls->Find(folded)) {
+                        node->bind = member->field >= 0 ? EBind::Field : EBind::Member;
+                        node->slot = member->field;
+                        if (member->field >= 0)
+                            node->readOnly = cls->fields[static_cast<size_t>(member->field)].constant;
+                        continue;
+                    }
             }
             if (BindGlobal(*node, folded, *m_program) || (m_outer && BindGlobal(*node, folded, *m_outer)))
                 continue;
@@ -1422,6 +1474,7 @@ private:
     size_t m_lastArgsStart = 0;
     int m_argRun = 0;  // argument lists in a row at the end of the chain
     std::unordered_set<std::u16string> m_hostNames;
+    std::unordered_set<std::u16string> m_dynamicDeclared;  // folded names
     const CProgram* m_outer = nullptr;
     std::shared_ptr<const CProgram> m_outerHolder;
     const CProcedure* m_hostScope = nullptr;

@@ -55,11 +55,17 @@ private:
 
 class CScriptObject;
 
+using TNamedValues = std::unordered_map<std::u16string, CVariant>;  // folded names
+
 struct CFrame {
     CVariant* locals = nullptr;
     CScriptObject* me = nullptr;
     const CProcedure* procedure = nullptr;
     bool resumeNext = false;
+    // The frame whose variables code run by Execute shares, and the
+    // variables that code made in a procedure.
+    CFrame* scope = nullptr;
+    std::unique_ptr<TNamedValues> dynamicLocals;
 };
 
 class CRuntime {
@@ -71,12 +77,21 @@ public:
     SEngineSettings settings;
     std::shared_ptr<const CProgram> program;
     std::vector<CVariant> globals;
-    std::unordered_map<std::u16string, CVariant> namedItems;   // folded names
-    std::unordered_map<std::u16string, CVariant> constants;    // folded names
-    std::unordered_map<std::u16string, CVariant> dynamicGlobals;
+    TNamedValues namedItems;
+    TNamedValues constants;
+    TNamedValues dynamicGlobals;
     // What Execute and ExecuteGlobal added, and the code that holds it.
     std::unordered_map<std::u16string, const CProcedure*> dynamicProcedures;
     std::unordered_map<std::u16string, const CClassDef*> dynamicClasses;
+    // Procedures of the program that dynamic code defined again, and what
+    // replaces each; calls look here only when there is any.
+    std::unordered_map<const CProcedure*, const CProcedure*> replaced;
+    const CProcedure& Current(const CProcedure& proc) const {
+        if (replaced.empty()) [[likely]]
+            return proc;
+        auto it = replaced.find(&proc);
+        return it == replaced.end() ? proc : *it->second;
+    }
     std::vector<std::shared_ptr<const CProgram>> fragments;
     CDispatchPtr err;
     CFrame* frame = nullptr;
@@ -105,6 +120,14 @@ public:
     CErrObject& Err() { return *static_cast<CErrObject*>(err.get()); }
 
     CVariant& Local(int slot) { return frame->locals[slot].Deref(); }
+    // The procedure frame code runs in (Execute's code runs in its caller's).
+    CFrame& ScopeFrame() { return frame->scope ? *frame->scope : *frame; }
+    // The variables Execute made in the running procedure (made on demand);
+    // null at the global level.
+    TNamedValues* DynamicLocals(bool create);
+    // A variable a name creates where it is first used: in the running
+    // procedure for code run by Execute there, else at the global level.
+    CVariant& CreateDynamic(const std::u16string& foldedName);
 
     // Runs a block: counts the budget and traps errors under Resume Next.
     EFlow ExecBlock(const CBlock& block);
@@ -172,10 +195,16 @@ private:
     bool m_terminated = false;
 };
 
-// Enters a frame for one call, within the nesting limit.
+// Whether the thread's stack has too little room left for another call
+// (and what the host may do inside it).
+bool StackIsShort();
+
+// Enters a frame for one call, within the nesting limit and the stack.
 struct SFrameScope {
     SFrameScope(CRuntime& r, CFrame& f) : rt(r), saved(r.frame) {
-        if (++rt.depth > rt.settings.maxCallDepth) {
+        // The stack is looked at every few levels: fewer than the reserve
+        // at its end could hold.
+        if (++rt.depth > rt.settings.maxCallDepth || ((rt.depth & 7) == 0 && StackIsShort())) {
             --rt.depth;
             rt.Raise(Automation::errOutOfStack);
         }

@@ -350,6 +350,13 @@ std::vector<CVariantArray::SBound> Bounds(CRuntime& rt, const CExprList& exprs) 
 
 } // namespace
 
+CVariant DeclaredArray(CRuntime& rt, const CExprList& bounds) {
+    CVariantArray array(Bounds(rt, bounds));
+    if (!bounds.empty())
+        array.SetFixed();
+    return CVariant(std::move(array));
+}
+
 EFlow CDimStmt::Exec(CRuntime& rt) const {
     for (const auto& var : vars) {
         if (!var.isArray) {
@@ -359,10 +366,7 @@ EFlow CDimStmt::Exec(CRuntime& rt) const {
         CVariant* slot = var.name->Declare(rt);
         if (!slot || slot->IsArray())
             continue;
-        CVariantArray array(Bounds(rt, var.bounds));
-        if (!var.bounds.empty())
-            array.SetFixed();
-        *slot = CVariant(std::move(array));
+        *slot = DeclaredArray(rt, var.bounds);
     }
     return EFlow::Normal;
 }

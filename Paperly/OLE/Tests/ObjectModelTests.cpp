@@ -174,6 +174,8 @@ TEST_F(ObjectModel, TextsInTheScriptsNotation)
             << NObj::Testing::Narrow(r.text);
 
     UseLocale(u',');
+    // A decimal comma groups with points.
+    EXPECT_EQ(Said(u"Form.SetError FormatNumber(1234.5, 1) & \" \" & CDbl(\"1.234,5\")"), u"1:1.234,5 1234,5");
     EXPECT_EQ(Said(u"Form.SetError Form.FormatDecimal(\"1.5E-3\", \",\")"), u"1:0,0015");
     EXPECT_EQ(Said(u"Form.SetError TypeName(Math.RoundA(\"12.5\"))"),
               u"1:Method Math.RoundA(E) cannot convert the variable | 1:Empty");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Automation;
 
 namespace {
@@ -74,12 +76,29 @@ TEST(ConversionTest, NumbersFromText) {
     } cases[] = {
         {u" 12.5 ", 12.5}, {u"-3", -3.0}, {u"1e3", 1000.0}, {u"&HFF", 255.0}, {u"&HFFFF", -1.0},
         {u"&O17", 15.0},   {u"", std::nullopt}, {u"12a", std::nullopt}, {u".5", 0.5}, {u"+", std::nullopt},
+        // The sign after the digits, parentheses, the symbol, group separators.
+        {u"5-", -5.0}, {u"(12.5)", -12.5}, {u"(-1)", std::nullopt}, {u"(1", std::nullopt}, {u"--1", std::nullopt},
+        {u"$1,234.5", 1234.5}, {u"12 $", 12.0}, {u",5", std::nullopt}, {u"1e", std::nullopt},
+        {u"1E-400", 0.0}, {u"1E400", std::numeric_limits<double>::infinity()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseNumber(c.text), c.value) << ToUtf8(c.text);
+    // Where "." groups the digits it is no decimal point.
     SLocale comma;
     comma.decimalSeparator = u',';
     EXPECT_EQ(ParseNumber(u"12,5", comma), 12.5);
+    SLocale german;
+    ASSERT_TRUE(FindLocale(1031, german));
+    EXPECT_EQ(ParseNumber(u"1.234,5 \u20AC", german), 1234.5);
+    EXPECT_EQ(ParseNumber(u"1.5", german), 15.0);
+
+    // Currency from decimal text keeps every digit it holds.
+    EXPECT_EQ(ToCurrency(CVariant(u"922337203685477.5807")), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(ToCurrency(CVariant(u"-0.00005")), 0);
+    EXPECT_EQ(ToCurrency(CVariant(u"0.00015")), 2);
+    EXPECT_EQ(ToCurrency(CVariant(922337203685477.0)), 9223372036854770000);
+    EXPECT_EQ(ErrorOf([] { ToCurrency(CVariant(u"922337203685477.5808")); }), errOverflow);
+    EXPECT_EQ(ErrorOf([] { ToDouble(CVariant(u"1e999")); }), errOverflow);
 }
 
 TEST(ConversionTest, RoundingAndRangeErrors) {
@@ -186,6 +205,22 @@ TEST(DateSerialTest, DayNumbersRoundTrip) {
     EXPECT_EQ(ParseDate(u"31.12.2004", EDateOrder::DayMonthYear), 38352.0);
     EXPECT_EQ(ParseDate(u"2004-12-31 6:00 PM", EDateOrder::MonthDayYear), 38352.75);
     EXPECT_EQ(ParseDate(u"13/13/2004", EDateOrder::MonthDayYear), std::nullopt);
+    // Month names, English and the locale's, in either place; a day name
+    // first says nothing; without a year the date is in this year.
+    SLocale lithuanian;
+    ASSERT_TRUE(FindLocale(1063, lithuanian));
+    EXPECT_EQ(ParseDate(u"Dec 31, 2004", EDateOrder::MonthDayYear), 38352.0);
+    EXPECT_EQ(ParseDate(u"Friday, 31 December 2004", EDateOrder::MonthDayYear), 38352.0);
+    EXPECT_EQ(ParseDate(u"2004 gruodis 31", EDateOrder::YearMonthDay, lithuanian), 38352.0);
+    EXPECT_EQ(ParseDate(u"December 2004", EDateOrder::MonthDayYear), 38322.0);
+    EXPECT_EQ(ParseDate(u"Dec 32, 2004", EDateOrder::MonthDayYear), std::nullopt);
+    EXPECT_EQ(ParseDate(u"Apr 1 AM", EDateOrder::MonthDayYear), std::nullopt);
+    SetClock([] { return 38352.5; });
+    EXPECT_EQ(ParseDate(u"2/1", EDateOrder::MonthDayYear), 38018.0);
+    EXPECT_EQ(ParseDate(u"2/1", EDateOrder::DayMonthYear), 37988.0);
+    SetClock({});
+    EXPECT_EQ(ParseDate(u"37000", EDateOrder::MonthDayYear), std::nullopt);
+    EXPECT_EQ(ToUtf8(ToString(CVariant::Date(0))), "12:00:00 AM");
 }
 
 class CSample : public CDispatchObject {

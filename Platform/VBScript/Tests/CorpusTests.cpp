@@ -1,5 +1,6 @@
 // Runs every script of Data/Corpus through vbsrun and compares its output
-// (NAME.out) and its error line (NAME.err) with the expected ones.
+// (NAME.out) and its error line (NAME.err) with the expected ones. Scripts
+// other than the err_ ones run with the corpus library's procedures.
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,11 @@ TEST_P(CorpusTest, OutputAndErrorMatch) {
     const fs::path corpus = fs::path(TEST_DATA_DIR) / "Corpus";
     const fs::path script = corpus / (GetParam() + ".vbs");
     const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-    std::string command = std::string(PROGRAM_DIR) + "/vbsrun '" + script.string() + "' >'" + out.string() +
-                          "' 2>'" + err.string() + "'";
+    const std::string library = GetParam().starts_with("err_")
+                                    ? std::string()
+                                    : " --library '" + (fs::path(TEST_DATA_DIR) / "CorpusLibrary.vbs").string() + "'";
+    std::string command = std::string(PROGRAM_DIR) + "/vbsrun '" + script.string() + "'" + library + " >'" +
+                          out.string() + "' 2>'" + err.string() + "'";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     int code = WEXITSTATUS(status);

@@ -106,7 +106,7 @@ public:
 };
 
 std::u16string LibraryText() {
-    std::ifstream in(std::string(TEST_DATA_DIR) + "/StandardLibrary.vbs", std::ios::binary);
+    std::ifstream in(STANDARD_LIBRARY_FILE, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return FromUtf8(s.str());

@@ -1,6 +1,8 @@
-// vbsrun FILE.vbs [--budget N]: runs a script with a WScript object whose
-// Echo prints its arguments. Exit code 0, or the script error number (at
-// most 255), with the error on stderr.
+// vbsrun FILE.vbs [--library LIB.vbs] [--budget N]: runs a script with a
+// WScript object whose Echo prints its arguments. The library's text follows
+// the script's, so the script keeps its line numbers and calls the library's
+// procedures. Exit code 0, or the script error number (at most 255), with
+// the error on stderr.
 
 #include <VBScript/ScriptEngine.h>
 
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 using namespace Automation;
 
@@ -71,18 +74,24 @@ std::u16string ReadScript(const char* path, bool& ok) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: vbsrun FILE.vbs [--budget STATEMENTS]\n";
+        std::cerr << "usage: vbsrun FILE.vbs [--library LIB.vbs] [--budget STATEMENTS]\n";
         return 2;
     }
     VBScript::SEngineSettings settings;
+    std::vector<const char*> files{argv[1]};
     for (int i = 2; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--budget")
             settings.statementBudget = std::strtoull(argv[i + 1], nullptr, 10);
-    bool ok = false;
-    std::u16string text = ReadScript(argv[1], ok);
-    if (!ok) {
-        std::cerr << "vbsrun: cannot read " << argv[1] << '\n';
-        return 2;
+        else if (std::string(argv[i]) == "--library")
+            files.push_back(argv[i + 1]);
+    std::u16string text;
+    for (const char* file : files) {
+        bool ok = false;
+        text += (text.empty() ? u"" : u"\r\n") + ReadScript(file, ok);
+        if (!ok) {
+            std::cerr << "vbsrun: cannot read " << file << '\n';
+            return 2;
+        }
     }
     CConsoleSite site;
     auto wscript = CDispatchPtr::Adopt(new CWScript());

@@ -22,10 +22,22 @@ struct SLocale {
     bool twelveHourClock = true;
     char16_t groupSeparator = u',';
     std::u16string currencySymbol = u"$";
+    // Where the symbol goes, as the system numbers the orders: positive
+    // amounts 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"; negative ones 0 "($1)",
+    // 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$", 6 "1-$", 7 "1$-",
+    // 8 "-1 $", 9 "-$ 1", 10 "1 $-", 11 "$ 1-", 12 "$ -1", 13 "1- $",
+    // 14 "($ 1)", 15 "(1 $)".
+    int currencyOrder = 0;
+    int negativeCurrencyOrder = 0;
+    // The long date: d, dd, ddd, dddd, M, MM, MMM, MMMM, yy, yyyy and
+    // 'quoted' text. A month next to a day takes the genitive name when the
+    // language has one.
+    std::u16string longDatePattern = u"dddd, MMMM d, yyyy";
     std::array<std::u16string, 12> monthNames = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
                                                  u"July",    u"August",   u"September", u"October", u"November", u"December"};
     std::array<std::u16string, 7> dayNames = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                               u"Thursday", u"Friday", u"Saturday"};
+    std::array<std::u16string, 12> genitiveMonthNames;  // empty: as monthNames
 };
 const SLocale& GetLocale();
 void SetLocale(const SLocale& locale);
@@ -37,11 +49,15 @@ int32_t LcidOfTag(std::u16string_view tag);
 // The value of an object's default member (read), other values unchanged.
 CVariant ValueOf(const CVariant& value);
 
-// Text to number: spaces around, sign, digits, the locale's decimal
-// separator or ".", exponent, &H and &O forms. No value for anything else.
+// Text to number: blanks around; a sign before or after the digits, or
+// parentheses for a negative number; the currency symbol; group separators
+// in the whole part; the locale's decimal separator (or "." where it is no
+// group separator); an exponent; &H and &O forms. No value for anything
+// else; an infinity beyond Double's range, 0 below it.
 std::optional<double> ParseNumber(std::u16string_view text, const SLocale& locale = GetLocale());
-// Text to a day number: a date (in the locale's order, or year first) with
-// an optional time, or a time alone.
+// Text to a day number: a date (in the locale's order, or year first; the
+// month may be named, a missing year is this year's) with an optional time,
+// or a time alone.
 std::optional<double> ParseDate(std::u16string_view text, EDateOrder order, const SLocale& locale = GetLocale());
 
 // Numbers as text the way scripts show them (15 significant digits for
@@ -49,6 +65,9 @@ std::optional<double> ParseDate(std::u16string_view text, EDateOrder order, cons
 std::u16string DoubleToText(double value, int digits = 15, const SLocale& locale = GetLocale());
 std::u16string CurrencyToText(int64_t tenThousandths, const SLocale& locale = GetLocale());
 std::u16string DateToText(double dayNumber, const SLocale& locale = GetLocale());
+// The date or the time of a day number alone, as DateToText shows them.
+std::u16string ShortDateToText(double dayNumber, const SLocale& locale = GetLocale());
+std::u16string TimeToText(double dayNumber, const SLocale& locale = GetLocale());
 
 // The conversions raise type mismatch (13), overflow (6) or invalid use of
 // Null (94) as a script error.

@@ -42,8 +42,9 @@ public:
 struct SEngineSettings {
     // Statements one run or call may execute before it ends with an error.
     uint64_t statementBudget = 50'000'000;
-    // Nesting of procedure calls before "out of stack space".
-    int maxCallDepth = 500;
+    // Nesting of procedure calls before "out of stack space" (which also
+    // comes when the thread's stack runs short).
+    int maxCallDepth = 3000;
 };
 
 enum class ECallResult {
