@@ -22,3 +22,9 @@ extern "C" NOBJ_MODULE_EXPORT void ImageSetWaitCursor(IWaitCursor* cursor)
 {
     SetWaitCursor(cursor);
 }
+
+// The cursor set last; null when none is.
+extern "C" NOBJ_MODULE_EXPORT IWaitCursor* ImageGetWaitCursor()
+{
+    return GetWaitCursor();
+}

@@ -57,6 +57,11 @@ void SetWaitCursor(IWaitCursor* cursor)
     g_waitCursor.store(cursor);
 }
 
+IWaitCursor* GetWaitCursor()
+{
+    return g_waitCursor.load();
+}
+
 CPipeLine::CPipeLine(bool trace) : trace(trace) {}
 
 CPipeLine::~CPipeLine()

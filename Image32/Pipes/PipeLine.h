@@ -65,6 +65,7 @@ public:
 };
 // Null: no cursor is shown.
 void SetWaitCursor(IWaitCursor* cursor);
+IWaitCursor* GetWaitCursor();
 
 // A run longer than this many milliseconds shows the wait cursor.
 constexpr int64_t kWaitCursorDelay = 3000;

@@ -434,6 +434,11 @@ void CPaperlyAppCommandSite::SetScanning(bool scanning)
         frame->commandsEnabled = scanning ? 0 : 1;
 }
 
+bool CPaperlyAppCommandSite::SelectScanSource()
+{
+    return m_app.SelectScanSource();
+}
+
 void CPaperlyAppCommandSite::AddToRecentFileList(const CUnicodeString& path)
 {
     m_app.AddToRecentFileList(path);
@@ -442,6 +447,12 @@ void CPaperlyAppCommandSite::AddToRecentFileList(const CUnicodeString& path)
 void CPaperlyAppCommandSite::OpenRecentFile(int index)
 {
     m_app.OpenRecentFile(index);
+}
+
+bool CPaperlyAppCommandSite::HasRecentFile(int index)
+{
+    IAppWindows* side = GetAppWindows();
+    return side && !side->RecentFile(index).IsEmpty();
 }
 
 bool CPaperlyAppCommandSite::LoadDataFile(const CUnicodeString& path, bool& loaded)
@@ -484,7 +495,7 @@ void CPaperlyAppCommandSite::Submit(const CUnicodeString& dataText)
 
 bool CPaperlyAppCommandSite::DocumentPaneShown()
 {
-    return GetShellSettings().DocPaneShow != 0;
+    return GetShellSettings().DocumentPaneDisplay != 0;
 }
 
 void CPaperlyAppCommandSite::SaveShellSettings()
@@ -509,8 +520,7 @@ void CPaperlyAppCommandSite::ShowHelpTopic(const CUnicodeString& topic)
 
 bool CPaperlyAppCommandSite::UpdateCheckRunning()
 {
-    const uint8_t* flag = GetUpdateCheckInProgressFlag();
-    return flag && *flag != 0;
+    return m_app.IsUpdateCheckRunning();
 }
 
 void CPaperlyAppCommandSite::StartUpdateCheck()

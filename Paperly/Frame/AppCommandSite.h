@@ -85,8 +85,10 @@ public:
     bool HasSheet(int id) override;
     bool ScanImage(NObj::CUnicodeString& path) override;
     void SetScanning(bool scanning) override;
+    bool SelectScanSource() override;
     void AddToRecentFileList(const NObj::CUnicodeString& path) override;
     void OpenRecentFile(int index) override;
+    bool HasRecentFile(int index) override;
     bool LoadDataFile(const NObj::CUnicodeString& path, bool& loaded) override;
     bool OpenDocumentFile(const NObj::CUnicodeString& path) override;
     NObj::CUnicodeString ReadDataFormId(const NObj::CUnicodeString& path) override;

@@ -86,6 +86,7 @@ const CEntry kMap[] = {
     {ID_CHECK_UPDATES, ID_CHECK_UPDATES, false},
     {ID_ABOUT, ID_ABOUT, false},
     {ID_EXPORT_EXCEL, ID_EXPORT_EXCEL, true},
+    {ID_SELECT_SCAN_SOURCE, ID_SELECT_SCAN_SOURCE, false},
 };
 
 const CEntry* EntryOf(int id)
@@ -165,6 +166,9 @@ bool CAppCommands::IsEnabled(int id)
         break;
     }
     if (id >= ID_RECENT_FIRST && id <= ID_RECENT_LAST) {
+        // The placeholder of an empty list stays grayed.
+        if (!m_site.HasRecentFile(id - ID_RECENT_FIRST))
+            return false;
         IAppDocument* document = m_site.Document();
         return !(document && document->IsSignedData() && document->SignatureState() == 0);
     }
@@ -238,6 +242,7 @@ void CAppCommands::Run(int id)
     case ID_CHECK_UPDATES: CheckForUpdates(); return;
     case ID_ABOUT: m_site.ShowAbout(); return;
     case ID_EXPORT_EXCEL: ExportToExcel(); return;
+    case ID_SELECT_SCAN_SOURCE: m_site.SelectScanSource(); return;
     default:
         break;
     }

@@ -81,6 +81,7 @@ enum TAppCommand : int {
     ID_CHECK_UPDATES = 40006,
     ID_ABOUT = 57664,
     ID_EXPORT_EXCEL = 40208,
+    ID_SELECT_SCAN_SOURCE = 40231,
 };
 
 // The page source choices of the new-form and page-source dialogs.
@@ -187,10 +188,14 @@ public:
     virtual bool ScanImage(NObj::CUnicodeString& path) = 0;
     // The scan-active flag and the main frame's close guard.
     virtual void SetScanning(bool scanning) = 0;
+    // The scanner's choice, remembered for later scans; false when cancelled.
+    virtual bool SelectScanSource() = 0;
 
     // ---- files and data
     virtual void AddToRecentFileList(const NObj::CUnicodeString& path) = 0;
     virtual void OpenRecentFile(int index) = 0;
+    // Whether the recent-file list has an entry at index (0 the newest).
+    virtual bool HasRecentFile(int index) = 0;
     virtual bool LoadDataFile(const NObj::CUnicodeString& path, bool& loaded) = 0;
     virtual bool OpenDocumentFile(const NObj::CUnicodeString& path) = 0;
     virtual NObj::CUnicodeString ReadDataFormId(const NObj::CUnicodeString& path) = 0;
@@ -201,6 +206,8 @@ public:
     virtual void Submit(const NObj::CUnicodeString& dataText) = 0;
 
     // ---- settings, help, updates
+    // The option to display the changes: after a subform command the
+    // document pane shows.
     virtual bool DocumentPaneShown() = 0;
     virtual void SaveShellSettings() = 0;
     virtual void BroadcastShellSettings() = 0;

@@ -31,6 +31,9 @@ public:
     virtual void EnableMainWindow(bool enable) = 0;
     // The splash and the command line's information are released.
     virtual void EndStartup() = 0;
+    // The image library was loaded (its module handle): the window side
+    // hands it what it shows through, the wait cursor of long runs.
+    virtual void ImageLibraryLoaded(void* /*module*/) {}
     virtual void RunMessageLoop() = 0;
     virtual void DestroyMainWindow() = 0;
 

@@ -19,6 +19,9 @@ public:
     virtual void SetSignatureState(int state) = 0;
     // The field properties sheet refilled when it is open.
     virtual void UpdateFieldPropertiesSheet() = 0;
+    // A form was opened: the field properties sheet goes, the find dialog
+    // stays in filling mode alone and searches the new form.
+    virtual void AfterFormOpen() = 0;
 };
 
 class IContainerView {

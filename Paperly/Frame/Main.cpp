@@ -1,45 +1,13 @@
 // The program Paperly: its application object, its version block and its entry.
 
-#include "DialogSeams.h"
-#include "FormPrinting.h"
 #include "PaperlyApp.h"
-#include "ProgramEntry.h"
-#include "ProgramWindows.h"
-
-#include "ModuleData.h"
+#include "ProgramStart.h"
 
 namespace {
-
 CPaperlyApp theApp;
-
-// Messages go to a message box, or to standard error while there is no window.
-const NObjVersionValue values[] = {
-    {u"FileDescription", u"Quorvel ePaperly 2.5 v6"},
-    {u"ProductName", u"Quorvel Quillet 2.5"},
-    {u"FileVersion", u"6.5.1.190"},
-    {u"ProductVersion", u"6.5.1.190"},
-    {u"CompanyName", u"Quorvel Software House"},
-    {u"MessageHandler", u"MessageBox"},
-};
-const NObjVersionBlock block = {NOBJ_MODULE_DATA_VERSION, 0x0409, 1200, 6, values};
-
 } // namespace
-
-extern "C" NOBJ_MODULE_EXPORT const NObjVersionBlock* NObjGetModuleVersion(void)
-{
-    return &block;
-}
 
 int main(int argc, char** argv)
 {
-    // Without a display only the batch commands run, as before.
-    CProgramWindows windows;
-    InstallBatchPrinting();
-    if (CMainWindowSide::DisplayAvailable()) {
-        SetAppWindows(&windows);
-        Dialogs::InstallDialogs();
-    }
-    const int code = RunProgram(theApp, argc, argv);
-    SetAppWindows(nullptr);
-    return code;
+    return StartPaperly(theApp, argc, argv);
 }

@@ -21,6 +21,8 @@
 #include "Wnd/ReBar.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -44,6 +46,22 @@ NObj::CUnicodeString ProgramTitle()
 {
     CPaperlyApp* app = GetPaperlyApp();
     return app ? app->GetTitleText() : NObj::CUnicodeString();
+}
+
+// A recent file's menu text: its number as the access key and the path,
+// shortened to its first folder and its name when long.
+QString RecentFileText(int index, const QString& path)
+{
+    constexpr qsizetype kLongest = 48;
+    QString shown = QDir::toNativeSeparators(path);
+    if (shown.size() > kLongest) {
+        const QStringList parts = shown.split(QDir::separator());
+        if (parts.size() > 2)
+            shown = parts[0] + QDir::separator() + parts[1] + QDir::separator() + QStringLiteral("...") +
+                    QDir::separator() + parts.back();
+    }
+    const QString number = index + 1 < 10 ? QStringLiteral("&%1").arg(index + 1) : QStringLiteral("1&0");
+    return number + u' ' + shown.replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace
@@ -135,6 +153,31 @@ bool CMainFrame::OnReBarContextMenu(int x, int y)
 {
     CLocalMenu(kReBarMenu, 0).Track(x, y, this, false);
     return true;
+}
+
+void CMainFrame::OnBeforeInitMenuPopup(QMenu* popup)
+{
+    QAction* first = Action(ID_RECENT_FILE_FIRST);
+    if (!popup->actions().contains(first))
+        return;
+    if (m_noRecentFiles.isNull())
+        m_noRecentFiles = first->text();
+    for (int id = ID_RECENT_FILE_FIRST + 1; id <= ID_RECENT_FILE_LAST; ++id)
+        popup->removeAction(Action(id));
+    const QList<QAction*> actions = popup->actions();
+    const qsizetype at = actions.indexOf(first);
+    QAction* next = at + 1 < actions.size() ? actions[at + 1] : nullptr;
+    IAppWindows* side = GetAppWindows();
+    first->setText(m_noRecentFiles);
+    for (int index = 0; side && index <= ID_RECENT_FILE_LAST - ID_RECENT_FILE_FIRST; ++index) {
+        const NObj::CUnicodeString path = side->RecentFile(index);
+        if (path.IsEmpty())
+            break;
+        QAction* entry = Action(ID_RECENT_FILE_FIRST + index);
+        entry->setText(RecentFileText(index, Unsup::ToQt(path)));
+        if (entry != first)
+            popup->insertAction(next, entry);
+    }
 }
 
 // ---- what the frame base asks

@@ -30,6 +30,8 @@ public:
         ID_VIEW_EDITING_BAR = 40016,
         ID_FIELD_PROPERTIES = 40170,
         ID_BLOCK_INFO = 57645,
+        ID_RECENT_FILE_FIRST = 57616,
+        ID_RECENT_FILE_LAST = 57631,
     };
     static constexpr int kWindowIcon = 101;
     static constexpr int kReBarMenu = 146;
@@ -63,6 +65,8 @@ protected:
     void OnStatusBarCreated() override;
     void OnReBarCreated() override;
     bool OnReBarContextMenu(int x, int y) override;
+    // The recent-file list in place of its placeholder, as it stands now.
+    void OnBeforeInitMenuPopup(QMenu* popup) override;
     void OnAltDoubleClick() override;
     bool IsFocusInView() override;
     bool RestoresPlacement() override;
@@ -97,4 +101,6 @@ private:
     std::unique_ptr<CSleepWatcher> m_sleep;
     // The suspend refusal's message waits for its tick (19417).
     QTimer* m_refusalTimer = nullptr;
+    // The placeholder's text, shown while the list is empty.
+    QString m_noRecentFiles;
 };

@@ -87,7 +87,7 @@ void CMainWindowSide::CreateMainWindow(TBatchCommand command)
         IDR_PAPERLY_DOCUMENT, [] { return std::make_unique<CPaperlyDoc>(); },
         [this](Wnd::Document& document) {
             m_frame = new CMainFrame;
-            m_frame->LoadFrame();
+            m_frame->LoadFrame(IDR_PAPERLY_DOCUMENT);
             auto* container = new CContainerView;
             container->SetDocument(&document);
             container->FormView()->SetDocument(&document);

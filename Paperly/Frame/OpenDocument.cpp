@@ -207,6 +207,7 @@ CDocumentCore* CPaperlyApp::openDocumentFile(const CUnicodeString& given)
         if (document->ScriptProcedureExists(CUnicodeString(u"OnInit")))
             document->RunScriptProcedure(CUnicodeString(u"OnInit"));
         document->AfterOpen();
+        AddToRecentFileList(path);
         return document;
     }
 

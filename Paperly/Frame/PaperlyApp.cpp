@@ -141,7 +141,9 @@ bool CPaperlyApp::InitApplicationInstance()
     NObj::SetDebugFlags(NObj::GetDebugFlags() & ~kNoMessageFilterDebugFlag);
     // Without the image library every image operation fails later.
     try {
-        NObj::LoadModule(u"Image.dll");
+        NObj::TModuleHandle image = NObj::LoadModule(u"Image.dll");
+        if (image && side)
+            side->ImageLibraryLoaded(image);
     } catch (NObj::CException* e) {
         e->Delete();
     }
@@ -235,11 +237,22 @@ void CPaperlyApp::StartUpdateCheck()
     }
 }
 
+bool CPaperlyApp::IsUpdateCheckRunning() const
+{
+    const uint8_t* flag = GetUpdateCheckInProgressFlag();
+    return flag && *flag != 0;
+}
+
 void CPaperlyApp::RestartUpdateCheck()
 {
     m_updateRequest.reset();
     m_updateRequest = std::make_unique<CHttpUpdateRequest>();
     m_updateRequest->CheckForUpdate(true);
+}
+
+bool CPaperlyApp::SelectScanSource()
+{
+    return ImageManager::SelectScanSource() == NObj::idOk;
 }
 
 bool CPaperlyApp::InitSigningComponent()

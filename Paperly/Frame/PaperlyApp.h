@@ -90,8 +90,14 @@ public:
 
     // ---- services
     bool InitSigningComponent();
+    // The scanner chosen in its dialog, remembered for later scans; false
+    // when the user chose none.
+    bool SelectScanSource();
     // The request of the last update check; none before start-up made one.
     CHttpUpdateRequest* GetUpdateRequest() { return m_updateRequest.get(); }
+    // While a check waits for its answer; a request that is done or was
+    // never sent (no check due) is not running.
+    bool IsUpdateCheckRunning() const;
     // The user's check: the last request goes (its worker stops) and a new
     // one takes its place.
     void RestartUpdateCheck();

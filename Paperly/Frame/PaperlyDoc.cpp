@@ -56,6 +56,11 @@ public:
             view->SetSignatureState(state);
     }
     void DestroyActiveEditor() override { m_doc.destroyActiveEditor(); }
+    void AfterOpen() override
+    {
+        if (IFormView* view = m_doc.GetFormView())
+            view->AfterFormOpen();
+    }
     CUnicodeString DefaultTitle() override
     {
         QString title;

@@ -152,6 +152,7 @@ public:
     void SetSignatureState(int state) override { m_signatureState = state; }
     int GetSignatureState() const { return m_signatureState; }
     void UpdateFieldPropertiesSheet() override;
+    void AfterFormOpen() override;
     int GetShownPageTab() const override;
 
     // ---- commands

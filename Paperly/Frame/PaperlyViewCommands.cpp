@@ -81,6 +81,8 @@ bool IsToolCommand(int id)
 }
 
 constexpr int kNavigationCommands[] = {40182, 40183, 40184, 40185, 40187, 40198, 40199};
+// The zoom combo box of the toolbar, whose target the view answers for.
+constexpr int kZoomBox = 40060;
 
 } // namespace
 
@@ -275,10 +277,13 @@ CFormViewFacts CPaperlyView::GatherFacts(int id)
     facts.pictureCached = render && render->IsCacheValid();
     facts.pictureIsMetafile =
         render && render->GetImageSource() && render->GetImageSource()->GetKind() == IImageSource::kindMetafile;
+    // A page drawn from its metafile zooms as a scanned one does.
+    if ((id >= 40019 && id <= 40028) || id == kZoomBox)
+        facts.image = facts.image || facts.pictureIsMetafile;
 
     if (CPaperlyApp* app = GetPaperlyApp()) {
         facts.signingAvailable = app->GetSigningComponent().IsCreated();
-        facts.updateCheckRunning = app->GetUpdateRequest() != nullptr;
+        facts.updateCheckRunning = app->IsUpdateCheckRunning();
     }
     facts.submitAddInConfigured = id == 40186 && CSubmitAddIn::IsConfigured();
     facts.documentPaneFlag = GetDocumentPaneFlag();

@@ -44,6 +44,16 @@ void CPaperlyView::CloseFindDialog()
     m_findShown = false;
 }
 
+void CPaperlyView::AfterFormOpen()
+{
+    CPaperlyDoc* doc = GetPaperlyDoc();
+    if (m_findShown && (!doc || doc->GetFormFile().GetMode() != CFormFile::modeFilling))
+        CloseFindDialog();
+    CloseFieldPropertiesSheet();
+    if (doc && m_find)
+        m_find->SetSearchTarget(&doc->GetFormFile());
+}
+
 QWidget* CPaperlyView::GetFindDialogWindow() const
 {
     return m_find && m_findShown ? m_find->GetWindow() : nullptr;

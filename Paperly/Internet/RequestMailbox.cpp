@@ -22,6 +22,11 @@ TGuiDispatcher SetRequestDispatcher(TGuiDispatcher newDispatcher)
     return std::exchange(dispatcher, std::move(newDispatcher));
 }
 
+bool HasRequestDispatcher()
+{
+    return CurrentDispatcher() != nullptr;
+}
+
 void CRequestMailbox::Post(int state)
 {
     bool ask = false;

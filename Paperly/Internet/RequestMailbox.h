@@ -32,6 +32,7 @@ protected:
 using TGuiDispatcher = std::function<void(std::function<void()>)>;
 // Returns the previous one; none: states wait for ProcessNotifications.
 TGuiDispatcher SetRequestDispatcher(TGuiDispatcher dispatcher);
+bool HasRequestDispatcher();
 
 class CRequestMailbox : public std::enable_shared_from_this<CRequestMailbox> {
 public:

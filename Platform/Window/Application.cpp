@@ -57,6 +57,10 @@ Application::Application()
 {
     g_application = this;
     qApp->installEventFilter(this);
+    On(kAppExit, [this] {
+        if (FrameWindow* frame = MainWindow())
+            frame->close();
+    });
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(qApp->thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { AboutToBlock(); });
 }

@@ -370,6 +370,9 @@ void FrameWindow::InitialUpdateFrame(Document* document, bool makeVisible)
         if (!m_activeView && !document->Views().empty())
             SetActiveView(document->Views().front());
     }
+    // The keys go to the document's view, not to the first bar control.
+    if (m_activeView)
+        m_activeView->setFocus(Qt::OtherFocusReason);
     OnUpdateFrameTitle();
     if (makeVisible && !isVisible())
         ShowWindow(StartShowCommand());

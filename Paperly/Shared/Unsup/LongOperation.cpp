@@ -16,6 +16,11 @@ ILongOperationSink* SetLongOperationSink(ILongOperationSink* sink)
     return previous;
 }
 
+ILongOperationSink* GetLongOperationSink()
+{
+    return g_sink;
+}
+
 CLongOperation::CLongOperation(const NObj::CUnicodeString& message, bool showWaitCursor)
     : m_message(message), m_waitCursor(showWaitCursor)
 {

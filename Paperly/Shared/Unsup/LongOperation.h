@@ -19,6 +19,7 @@ public:
 };
 // Null removes it. Returns the previous sink.
 ILongOperationSink* SetLongOperationSink(ILongOperationSink* sink);
+ILongOperationSink* GetLongOperationSink();
 
 class CLongOperation {
 public:

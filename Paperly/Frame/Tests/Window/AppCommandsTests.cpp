@@ -206,8 +206,14 @@ public:
         return true;
     }
     void SetScanning(bool scanning) override { Record(scanning ? "Scanning on" : "Scanning off"); }
+    bool SelectScanSource() override
+    {
+        Record("SelectScanSource");
+        return true;
+    }
     void AddToRecentFileList(const CUnicodeString& path) override { Record("AddToRecentFileList " + S(path)); }
     void OpenRecentFile(int index) override { Record("OpenRecentFile " + std::to_string(index)); }
+    bool HasRecentFile(int index) override { return index < recentFiles; }
     bool LoadDataFile(const CUnicodeString& path, bool& loaded) override
     {
         Record("LoadDataFile " + S(path));
@@ -238,6 +244,7 @@ public:
 
     CRecordingDocument document;
     bool hasDocument = true;
+    int recentFiles = 16;
     int pageSource = sourceFile;
     std::vector<std::string> chosenData;
     std::string dataAnswer = "/data/Out.qwdata";
@@ -343,6 +350,7 @@ TEST_F(AppCommands, EveryIdReachesItsHandler)
         {ID_CHECK_UPDATES, "StartUpdateCheck"},
         {ID_ABOUT, "ShowAbout"},
         {ID_EXPORT_EXCEL, "CheckForm"},
+        {ID_SELECT_SCAN_SOURCE, "SelectScanSource"},
     };
     // Send and the signature information read the document's file.
     WriteBytes("Signed.qwdata", "bytes");
@@ -385,6 +393,15 @@ TEST_F(AppCommands, RecentFilesAreDisabledForUnverifiedSignedData)
     EXPECT_EQ(Enabled(ID_RECENT_FIRST), std::optional<bool>(false));
     site.document.signatureState = 1;
     EXPECT_TRUE(Enabled(ID_RECENT_LAST).value_or(true));
+}
+
+TEST_F(AppCommands, ARecentFileWithoutItsEntryIsDisabled)
+{
+    site.recentFiles = 0;
+    EXPECT_EQ(Enabled(ID_RECENT_FIRST), std::optional<bool>(false));
+    site.recentFiles = 2;
+    EXPECT_TRUE(Enabled(ID_RECENT_FIRST + 1).value_or(true));
+    EXPECT_EQ(Enabled(ID_RECENT_FIRST + 2), std::optional<bool>(false));
 }
 
 TEST_F(AppCommands, SavingDataWithoutAPathIsSavingUnderANewName)

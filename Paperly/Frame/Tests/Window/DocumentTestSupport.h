@@ -112,6 +112,8 @@ public:
     bool HasActiveEditor() const override { return editorOpen; }
     void SetSignatureState(int state) override { m_calls.push_back("Signature " + std::to_string(state)); }
     void UpdateFieldPropertiesSheet() override { m_calls.push_back("PropertiesSheet"); }
+    // No dialog of its own to close.
+    void AfterFormOpen() override {}
 
     bool editorOpen = false;
     const CFormFile* form = nullptr;

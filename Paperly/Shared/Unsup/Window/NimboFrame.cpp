@@ -131,10 +131,16 @@ CNimboFrame::CNimboFrame()
     On(kContextHelp, [this] { HtmlWinHelp(this, 0, helpContext); });
 }
 
-void CNimboFrame::LoadFrame()
+void CNimboFrame::LoadFrame(int resource)
 {
     PreCreateWindow();
     Create();
+    if (resource == 0)
+        return;
+    SetMenu(Unsup::LoadMenuDesc(resource));
+    CAccelTable table;
+    LoadAcceleratorTable(resource, table);
+    SetAccelTable(table);
 }
 
 void CNimboFrame::PreCreateWindow()

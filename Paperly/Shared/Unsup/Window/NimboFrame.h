@@ -38,8 +38,10 @@ public:
     };
 
     CNimboFrame();
-    // Placement restored (when the frame asks for it), then created and its bars made.
-    void LoadFrame();
+    // Placement restored (when the frame asks for it), then created and its
+    // bars made; with a resource, the menu and the accelerator table of that
+    // number from the current language's module.
+    void LoadFrame(int resource = 0);
 
     CReBarExt& GetReBarExt() { return *m_rebarExt; }
     CNimboStatusBar& GetStatusBarExt() { return *m_statusExt; }

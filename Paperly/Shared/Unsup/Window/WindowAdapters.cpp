@@ -309,4 +309,11 @@ void RemoveImageWaitCursor(void* imageModule)
         set(nullptr);
 }
 
+IWaitCursor* ImageWaitCursor(void* imageModule)
+{
+    using TGetWaitCursor = IWaitCursor* (*)();
+    auto get = imageModule ? reinterpret_cast<TGetWaitCursor>(dlsym(imageModule, "ImageGetWaitCursor")) : nullptr;
+    return get ? get() : nullptr;
+}
+
 } // namespace Unsup

@@ -40,6 +40,8 @@ void RemoveWindowServices();
 bool InstallImageWaitCursor(void* imageModule);
 IWaitCursor& GuiWaitCursor();
 void RemoveImageWaitCursor(void* imageModule);
+// The cursor the module shows now; null when none or the module lacks the export.
+IWaitCursor* ImageWaitCursor(void* imageModule);
 
 // Long operations show the wait cursor and the main frame's message pane,
 // repainted at once.

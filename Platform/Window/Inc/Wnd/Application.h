@@ -28,6 +28,9 @@ public:
 
 class Application : public QObject, public CommandTarget {
 public:
+    // The exit command: the main window closes as its close button closes it.
+    enum : int { kAppExit = 57665 };
+
     Application();
     ~Application() override;
     Application(const Application&) = delete;
