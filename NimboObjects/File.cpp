@@ -5,6 +5,7 @@
 #include "ERRORS.h"
 #include "Exceptions.h"
 #include "FileSystem.h"
+#include "TempFile.h"
 #include "LibraryMessages.h"
 #include "MemoryFile.h"
 #include "MessageHandlers.h"
@@ -162,8 +163,10 @@ void CFile::openDisk(const CUnicodeString& fullName, unsigned int flags)
         ThrowFileException(CFileException::badPath, fullName);
     struct stat st {};
     const bool existed = stat(path.c_str(), &st) == 0;
-    // Only a regular file is replaced by a new one; a device is written in place.
-    const bool replace = truncate && (!existed || S_ISREG(st.st_mode));
+    // Only a regular file is replaced by a new one; a device is written in
+    // place, and so is a temporary file of ours: no one else reads it, so
+    // there is no old content to keep and nothing to sync.
+    const bool replace = truncate && (!existed || S_ISREG(st.st_mode)) && !TempFile::IsTempFile(fullName);
     if (existed && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         Fail(fullName);

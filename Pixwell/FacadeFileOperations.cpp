@@ -16,14 +16,21 @@
 #include "PixelFormats.h"
 
 #include "ERRORS.h"
+#include "Exceptions.h"
+#include "File.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using NObj::CArray;
 using NObj::CPtr;
 using NObj::CUnicodeString;
 
 namespace {
+
+constexpr char kPdfHeader[] = "%PDF-";
 
 // A fraction of dots per inch rounded up to an integer.
 int RoundedUp(const NObj::rational& dpi)
@@ -57,9 +64,57 @@ int64_t EstimatedSize(const CImageFile& page)
     return EstimateImageSize(page.width, page.height, page.bitsPerSample, page.samplesPerPixel);
 }
 
-std::unique_ptr<CPdfDocumentHolder> PdfDocumentOf(const CUnicodeString& path)
+// A file that begins as a TIFF file does and names no PDF header where a
+// reader looks for one: no PDF module need be loaded to learn it is none.
+bool IsPlainTiffHead(const char* head, std::size_t size)
 {
-    return IsPdfPathDisabled() ? nullptr : OpenPdfDocument(path);
+    const std::size_t looked = std::min<std::size_t>(size, 1024);
+    if (looked < 4 || !(std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0))
+        return false;
+    return std::search(head, head + looked, kPdfHeader, kPdfHeader + 5) == head + looked;
+}
+
+// The whole file when it is small, as a page image of a form is: read once,
+// it is listed without a call to the system for each field of its header.
+constexpr int kHeldFileBytes = 1 << 20;
+bool ReadSmallFile(const CUnicodeString& path, std::vector<uint8_t>& bytes)
+{
+    try {
+        NObj::CFile file(path, NObj::ofRead | NObj::ofShareRead);
+        const int length = file.GetLength();
+        if (length <= 0 || length > kHeldFileBytes)
+            return false;
+        bytes.resize(std::size_t(length));
+        return file.Read(bytes.data(), length) == length;
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return false; // read as before, with its errors
+    }
+}
+
+// held: the file's bytes when they were read.
+std::unique_ptr<CPdfDocumentHolder> PdfDocumentOf(const CUnicodeString& path, const std::vector<uint8_t>* held = nullptr)
+{
+    if (IsPdfPathDisabled())
+        return nullptr;
+    // A reader missing is an internal error for any file, as the reader would be asked of any.
+    if (NObj::IsRegisteredClassName(u"PDFExtractor")) {
+        std::vector<uint8_t> head;
+        if (!held) {
+            head.resize(1024);
+            try {
+                NObj::CFile file(path, NObj::ofRead | NObj::ofShareRead);
+                head.resize(std::size_t(std::max(0, file.Read(head.data(), int(head.size())))));
+            } catch (NObj::CException* e) {
+                e->Delete(); // the PDF reader says what it says of such a file
+                head.clear();
+            }
+            held = &head;
+        }
+        if (IsPlainTiffHead(reinterpret_cast<const char*>(held->data()), held->size()))
+            return nullptr;
+    }
+    return OpenPdfDocument(path);
 }
 
 } // namespace
@@ -91,7 +146,9 @@ void CPixwell::GetFilePages(const CUnicodeString& path, CArray<CFilePageInfo>& p
 {
     CImageHeapSwitcher scope;
     std::vector<CFilePageInfo> found;
-    if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
+    std::vector<uint8_t> bytes;
+    const bool held = ReadSmallFile(path, bytes);
+    if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path, held ? &bytes : nullptr)) {
         const int count = pdf->GetPageCount();
         for (int i = 0; i < count; ++i) {
             IPDFPageInfo* info = pdf->GetPageInfo(i, false);
@@ -101,7 +158,7 @@ void CPixwell::GetFilePages(const CUnicodeString& path, CArray<CFilePageInfo>& p
             found.push_back({size.cx, size.cy, info->GetXResolution(), info->GetYResolution(), ccColor, 31, 1});
         }
     } else {
-        CPtr<CFileObject> file = CreateDiskFileObject(path);
+        CPtr<CFileObject> file = held ? CreateMemoryFileObjectFromData(bytes) : CreateDiskFileObject(path);
         int working = -1, primary = -1, reduced = -1;
         FindMainPages(file, working, primary, reduced);
         const std::unique_ptr<CImageFile> w = OpenImagePage(file, working, 0, false);

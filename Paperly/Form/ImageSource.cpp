@@ -115,6 +115,8 @@ void CImageSource::Clear()
     }
     m_metafile.reset();
     m_document = nullptr;
+    m_pending = false;
+    m_undoStack = nullptr;
     if (deleteFile)
         NObj::TempFile::Delete(m_path);
     m_path = CUnicodeString();
@@ -128,6 +130,38 @@ void CImageSource::SetImageDocument(IImageDocument* document, const CUnicodeStri
     m_document = keep;
     m_path = path;
     m_kind = kindImageDocument;
+}
+
+void CImageSource::SetPendingImage(const CUnicodeString& path, const CFilePageInfo& page)
+{
+    NOBJ_ASSERT(!path.IsEmpty());
+    Clear();
+    m_path = path;
+    m_page = page;
+    m_pending = true;
+    m_kind = kindImageDocument;
+}
+
+void CImageSource::SetUndoStack(IUndoStack* stack)
+{
+    m_undoStack = stack;
+    if (m_document)
+        m_document->SetUndoStack(stack);
+}
+
+void CImageSource::openPending() const
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    if (const CPtr<IImageDocument> document = LoadImageDocument(m_path)) {
+        m_document = document;
+        if (m_undoStack)
+            m_document->SetUndoStack(m_undoStack);
+        return;
+    }
+    // Saving writes the file back as it came.
+    m_kind = kindNone;
 }
 
 void CImageSource::SetMetafile(std::unique_ptr<CMetafile> metafile, const CUnicodeString& path)
@@ -149,7 +183,8 @@ void CImageSource::SetUnreadableImage(const CUnicodeString& path)
 
 IImageDocument* CImageSource::GetImageDocument() const
 {
-    NOBJ_ASSERT(m_kind == kindImageDocument);
+    NOBJ_ASSERT(m_kind == kindImageDocument || IsUnreadable());
+    openPending();
     return m_document;
 }
 
@@ -165,7 +200,10 @@ void CImageSource::GetSize(int& width, int& height) const
         const NObj::CRect& bounds = m_metafile->GetBounds();
         width = bounds.right - bounds.left;
         height = bounds.bottom - bounds.top;
-    } else if (m_kind == kindImageDocument) {
+    } else if (m_kind == kindImageDocument && m_pending) {
+        width = m_page.width;
+        height = m_page.height;
+    } else if (m_kind == kindImageDocument && m_document) {
         const CPtr<IImage> image = m_document->GetImage();
         width = image->GetWidth();
         height = image->GetHeight();
@@ -174,7 +212,9 @@ void CImageSource::GetSize(int& width, int& height) const
 
 int CImageSource::GetResolution() const
 {
-    if (m_kind == kindImageDocument)
+    if (m_kind == kindImageDocument && m_pending)
+        return m_page.xResolution;
+    if (m_kind == kindImageDocument && m_document)
         return m_document->GetImage()->GetResolution();
     if (m_kind == kindMetafile) {
         // Bounds in pixels over a frame in hundredths of a millimetre.
@@ -222,6 +262,7 @@ void CImageSource::imageFileContent(CImageBytes& bytes) const
 
 void CImageSource::GetFileContent(CImageBytes& bytes)
 {
+    openPending();
     switch (m_kind) {
     case kindImageDocument:
         imageFileContent(bytes);

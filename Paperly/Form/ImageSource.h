@@ -48,6 +48,13 @@ public:
     int GetResolution() const override;
 
     const NObj::CUnicodeString& GetPath() const { return m_path; }
+    // A page image file opened when its document is first asked for: until
+    // then its size and resolution are those the file states. A file that
+    // cannot be opened then is an unreadable image from there on.
+    void SetPendingImage(const NObj::CUnicodeString& path, const CFilePageInfo& page);
+    bool IsPending() const { return m_pending; }
+    // The page's undo stack, given to the image document now or when it opens.
+    void SetUndoStack(IUndoStack* stack);
     // A page image file the library could not read: the page is left without
     // an image, and the file is kept so that saving writes its bytes back as
     // they came. It is deleted as the source's own file is.
@@ -59,11 +66,15 @@ public:
 
 private:
     void imageFileContent(CImageBytes& bytes) const;
+    void openPending() const;
 
-    NObj::CPtr<IImageDocument> m_document;
+    mutable NObj::CPtr<IImageDocument> m_document;
     std::unique_ptr<CMetafile> m_metafile;
-    int m_kind = kindNone;
+    mutable int m_kind = kindNone;
     NObj::CUnicodeString m_path;
+    mutable bool m_pending = false;
+    CFilePageInfo m_page;
+    NObj::CPtr<IUndoStack> m_undoStack;
 };
 
 // Saves one image to a file in the given save type.

@@ -10,6 +10,7 @@
 #include "MPTDNames.h"
 #include "PTDNames.h"
 #include "PTDParser.h"
+#include "ParsedFiles.h"
 #include "QwMessages.h"
 #include "ShellLayoutSupport.h"
 #include "XmlDom.h"
@@ -316,10 +317,16 @@ CXmlNode TreeOfText(Xml::CXmlDocument& document, const CUnicodeString& text, con
 
 // ---------------------------------------------------------------- the reader
 
+MPTDParser::~MPTDParser()
+{
+    if (m_loaded)
+        HandOnParsedFile(std::move(m_document), m_path);
+}
+
 void MPTDParser::Load(const CUnicodeString& path)
 {
     Xml::CXmlDocument document;
-    if (!DomCall([&] { return document.Load(Utf16(path)); })) {
+    if (!LoadParsedFile(document, path)) {
         NObj::GenerateCheck(ERR_CANT_LOAD_MPTD_FILE);
         return;
     }

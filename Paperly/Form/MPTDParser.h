@@ -26,7 +26,8 @@ extern NObj::CError ERR_QW_UNKNOWN_LAYOUT_TYPE;
 
 class MPTDParser {
 public:
-    virtual ~MPTDParser() = default;
+    // Hands its parse on to the next reader of the same file.
+    virtual ~MPTDParser();
 
     // ERR_CANT_LOAD_MPTD_FILE when the file is no acceptable XML.
     void Load(const NObj::CUnicodeString& path);

@@ -3,6 +3,7 @@
 #include "FormBlockBase.h"
 #include "FormFile.h"
 #include "FormLayout.h"
+#include "ImageServices.h"
 #include "LayoutVersion.h"
 #include "MPTDNames.h"
 #include "PTDParser.h"
@@ -15,6 +16,7 @@
 #include "Messages.h"
 #include "TempFile.h"
 
+#include <optional>
 #include <string>
 
 using NObj::CPtr;
@@ -47,6 +49,25 @@ CUnicodeString HexBytes(const CImageBytes& bytes)
     return CUnicodeString(text.data(), int(text.size()));
 }
 
+// The one page of an image file whose preparation keeps its size and
+// resolution (square, as prepared pages are); none for any other file.
+std::optional<CFilePageInfo> PlainPageOf(const CUnicodeString& path)
+{
+    NObj::CArray<CFilePageInfo> pages;
+    try {
+        ImageManager::CreateFacade()->GetFilePages(path, pages, 0);
+    } catch (NObj::CException* e) {
+        e->Delete();
+        return std::nullopt;
+    }
+    if (pages.Size() != 1 || pages[0].pdf)
+        return std::nullopt;
+    const CFilePageInfo& page = pages[0];
+    if (page.width <= 0 || page.height <= 0 || page.xResolution <= 0 || page.xResolution != page.yResolution)
+        return std::nullopt;
+    return page;
+}
+
 } // namespace
 
 CPtr<CImageSource> OpenPageImage(const CUnicodeString& path, int kind)
@@ -54,6 +75,12 @@ CPtr<CImageSource> OpenPageImage(const CUnicodeString& path, int kind)
     NOBJ_ASSERT(kind == PTD_IMAGE_TIFF || kind == PTD_IMAGE_EMF);
     CPtr<CImageSource> source(new CImageSource);
     if (kind == PTD_IMAGE_TIFF) {
+        // A plain page is read when it is first shown or printed: opening
+        // the form reads only its size.
+        if (const std::optional<CFilePageInfo> page = PlainPageOf(path)) {
+            source->SetPendingImage(path, *page);
+            return source;
+        }
         if (const CPtr<IImageDocument> document = LoadImageDocument(path))
             source->SetImageDocument(document, path);
         else
@@ -110,8 +137,7 @@ void CPageDef::Attach(ILayout* layout, CImageSource* imageSource, const CUnicode
     m_imagePath = imagePath;
     m_undoStack = NObj::CreateObject<IUndoStack>(u"UndoStack");
     LayoutUndoable(layout)->SetUndoStack(m_undoStack);
-    if (imageSource->GetKind() == IImageSource::kindImageDocument)
-        imageSource->GetImageDocument()->SetUndoStack(m_undoStack);
+    imageSource->SetUndoStack(m_undoStack);
 }
 
 void CPageDef::Release()
@@ -204,8 +230,10 @@ void CPageDef::UpdateFromPtd()
     parser.GetPageImage(imagePath, kind);
     const CPtr<CImageSource> source = OpenPageImage(imagePath, kind);
     const NObj::CSize size = PageSizeOf(*source);
-    if (source->GetKind() == IImageSource::kindImageDocument)
-        ChangeImageResolution(source->GetImageDocument(), current->GetResolution());
+    // A page image still unread is read only when its resolution changes.
+    if (source->GetKind() == IImageSource::kindImageDocument && source->GetResolution() != current->GetResolution())
+        if (IImageDocument* document = source->GetImageDocument())
+            ChangeImageResolution(document, current->GetResolution());
 
     const CPtr<ILayout> fresh = CreatePageLayout(size, parser.GetResolution());
     parser.ReadBlocks(fresh);

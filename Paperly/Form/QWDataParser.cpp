@@ -3,6 +3,7 @@
 #include "AppServices.h"
 #include "BlockText.h"
 #include "FormNumberBlock.h"
+#include "ParsedFiles.h"
 #include "QWDataNames.h"
 #include "ScriptRunner.h"
 #include "StringHelpers.h"
@@ -144,9 +145,18 @@ IBlock* FindBlockByName(IBlocks* blocks, const CUnicodeString& name)
 
 // ---------------------------------------------------------------- loading
 
+CQWDataParser::~CQWDataParser()
+{
+    HandOnParsedFile(std::move(m_document), m_dataPath);
+}
+
 CXmlNode CQWDataParser::load(const CUnicodeString& path)
 {
-    if (!DomCall([&] { return m_document.Load(Utf16(path)); }))
+    // A second question to the same reader reads nothing again.
+    m_root = CXmlNode();
+    HandOnParsedFile(std::move(m_document), m_dataPath);
+    m_dataPath = CUnicodeString();
+    if (!LoadParsedFile(m_document, path))
         NObj::GenerateCheck(ERR_CANT_LOAD_QWDATA_FILE);
     m_dataPath = path;
     m_root = GetTag(m_document.Node(), QWData::QWData);

@@ -42,7 +42,8 @@ IBlock* FindBlockByName(IBlocks* blocks, const NObj::CUnicodeString& name);
 class CQWDataParser {
 public:
     CQWDataParser() = default;
-    ~CQWDataParser() = default;
+    // Hands its parse on to the next reader of the same file.
+    ~CQWDataParser();
     CQWDataParser(const CQWDataParser&) = delete;
     CQWDataParser& operator=(const CQWDataParser&) = delete;
 

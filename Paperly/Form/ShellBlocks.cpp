@@ -63,7 +63,9 @@ IBlock* CShellBlocks::InsertCopy(IBlock* prototype, int position)
     if (block->GetName().IsEmpty())
         block->SetName(MakeUniqueName(block->GetKind()));
     block->SetUndoStack(GetUndoStack());
-    refreshRadioGroups();
+    // Another field in between changes no group: its members keep their order.
+    if (block->GetKind() == BLOCK_CHECKMARK || block->GetKind() == BLOCK_RADIO_GROUP)
+        refreshRadioGroups();
     Notify(&IBlocksNotification::OnBlockInserted, this, position);
     return block;
 }
@@ -216,8 +218,9 @@ void CShellBlocks::UpdateRadioGroups()
 void CShellBlocks::refreshRadioGroups()
 {
     for (const CPtr<CShellBlock>& block : m_blocks)
-        if (auto* group = dynamic_cast<IFormRadioGroupBlock*>(block.Get()))
-            group->RefreshItems();
+        if (block->GetKind() == BLOCK_RADIO_GROUP)
+            if (auto* group = dynamic_cast<IFormRadioGroupBlock*>(block.Get()))
+                group->RefreshItems();
 }
 
 void CShellBlocks::DetachOwner()

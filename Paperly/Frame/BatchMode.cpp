@@ -7,6 +7,7 @@
 #include "BatchPrint.h"
 #include "DocumentCore.h"
 #include "MPTDParser.h"
+#include "ParsedFiles.h"
 #include "ShellSettings.h"
 
 #include "Exceptions.h"
@@ -208,16 +209,23 @@ bool CPaperlyApp::LoadBatchDocument()
     WriteToLog(QW_MSG_LOAD_MPTD.UnicodeStr());
     if (!AccessFile(m_batchFormPath, kExists))
         return refuse(MSG_QW_FILE_PATH_IS_NOT_VALID.SubstParam(m_batchFormPath), u"\r\n");
-    MPTDParser().Load(m_batchFormPath);
     NObj::CString content;
     int verdict = 0;
-    if (TestImportQWData(m_batchFormPath) ||
-        (m_signing.VerifySignature(m_batchFormPath, content, verdict) && verdict != 0))
-        return refuse(QW_MSG_NOT_MPTD.SubstParam(m_batchFormPath), u"");
-    CDocumentCore* document = OpenDocumentFile(m_batchFormPath);
+    CDocumentCore* document = nullptr;
+    {
+        // The form is read once: the opening takes the loaded package.
+        CParsedFilesScope form;
+        MPTDParser().Load(m_batchFormPath);
+        if (TestImportQWData(m_batchFormPath) ||
+            (m_signing.VerifySignature(m_batchFormPath, content, verdict) && verdict != 0))
+            return refuse(QW_MSG_NOT_MPTD.SubstParam(m_batchFormPath), u"");
+        document = OpenDocumentFile(m_batchFormPath);
+    }
     if (!document)
         return false;
     WriteToLog(QW_MSG_MPTD_LOAD_SUCCESS.UnicodeStr());
+    // So are the data: the test, the identifier and the import share one reading.
+    CParsedFilesScope data;
 
     if (!AccessFile(m_batchDataPath, kExists))
         return refuse(MSG_QW_FILE_PATH_IS_NOT_VALID.SubstParam(m_batchDataPath), u"\r\n");

@@ -6,7 +6,9 @@
 #include "ImageServices.h"
 #include "OLEObjects.h"
 #include "PaperlyApp.h"
+#include "QWDataNames.h"
 #include "QWDataParser.h"
+#include "XmlDom.h"
 #include "ScriptRunner.h"
 #include "SigningComponent.h"
 
@@ -297,6 +299,10 @@ void CDocumentCore::SetSignatureState(int state)
 
 bool TestImportQWData(const CUnicodeString& path)
 {
+    // Any other document is refused at its first tag: a form is not read
+    // whole to learn that it is no data.
+    if (Xml::ReadDocumentElementName(Utf16(path)) != QWData::QWData)
+        return false;
     CLongOperation operation(MSG_QW_IMOPRTING_DATA.UnicodeStr(), true);
     try {
         CFormFile probe;

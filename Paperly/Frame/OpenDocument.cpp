@@ -9,6 +9,7 @@
 #include "FormDateBlock.h"
 #include "FormService.h"
 #include "MPTDParser.h"
+#include "ParsedFiles.h"
 #include "QWDataParser.h"
 #include "ShellSettings.h"
 #include "WindowServices.h"
@@ -152,6 +153,8 @@ CUnicodeString GetLongPath(const CUnicodeString& path)
 
 CDocumentCore* CPaperlyApp::OpenDocumentFile(const CUnicodeString& path)
 {
+    // Each file the opening looks at is read once.
+    CParsedFilesScope reading;
     try {
         return openDocumentFile(path);
     } catch (NObj::CCheckException* e) {

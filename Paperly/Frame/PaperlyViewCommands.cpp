@@ -378,7 +378,10 @@ void CPaperlyView::TransformPageImage(int command)
     IImageSource* source = render ? render->GetImageSource() : nullptr;
     if (!NOBJ_ASSERT(source && source->GetKind() == IImageSource::kindImageDocument))
         return;
+    // A page image read only now may turn out unreadable: nothing to turn.
     IImageDocument* document = source->GetImageDocument();
+    if (!document)
+        return;
     const std::vector<std::pair<int, int>> steps = TransformSteps(command);
     {
         IUndoStack* stack = layoutUndoStack();

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "File.h"
 #include "MessageHandlers.h"
+#include "ParsedFiles.h"
 #include "Setup.h"
 
 #include <Components/DocumentSigning.h>
@@ -210,6 +211,16 @@ bool CDSCDllWraper::VerifySignature(const CUnicodeString& path, NObj::CString& d
 {
     if (!m_component)
         return false;
+    // A file found unsigned within this opening, unchanged since, is not read again.
+    static CFileCheckMemo notSigned;
+    if (notSigned.Holds(path)) {
+        document = NObj::CString();
+        verdict = 0;
+        return true;
+    }
+    // Noted before the reading: a file changed while it is read is not taken for the one checked.
+    CFileCheckMemo noted;
+    noted.Note(path);
     NObj::CString container;
     try {
         NObj::CFile file(path, NObj::ofRead | NObj::ofShareRead);
@@ -233,6 +244,7 @@ bool CDSCDllWraper::VerifySignature(const CUnicodeString& path, NObj::CString& d
         break;
     case PAPERLY_SIGNING_S_FALSE:
         verdict = 0;
+        notSigned = noted;
         break;
     case PAPERLY_SIGNING_E_FAIL:
         verdict = 2;

@@ -167,6 +167,25 @@ QImage DibToImage(const CDibBitmap& bitmap, const uint8_t* table)
     return image;
 }
 
+QImage PrintablePicture(QImage picture)
+{
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    if (picture.format() == QImage::Format_Mono && picture.colorCount() == 2) {
+        const QList<QRgb> table = picture.colorTable();
+        if (table[0] == white && table[1] == black) {
+            picture.invertPixels();
+            picture.setColorTable({black, white});
+        } else if (table[0] == table[1]) {
+            // One colour everywhere: a blank page of it.
+            picture.fill(0);
+        }
+        return picture;
+    }
+    if (picture.format() == QImage::Format_Indexed8 && picture.allGray())
+        return picture.convertToFormat(QImage::Format_Grayscale8);
+    return picture;
+}
+
 void ImageToDib(const QImage& image, CDibBitmap& bitmap)
 {
     const CDibLayout layout = ReadLayout(bitmap);

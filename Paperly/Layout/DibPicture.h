@@ -21,6 +21,12 @@ QImage DibToImage(const CDibBitmap& bitmap, const uint8_t* table = nullptr);
 // bitmap's table. Another size is an internal error.
 void ImageToDib(const QImage& image, CDibBitmap& bitmap);
 
+// The picture as a device keeps it best: a picture of two colours, black
+// and white, as one bit a pixel with black first (what a PDF writer keeps as
+// a bilevel image), an indexed picture of greys as 8-bit grey; any other
+// unchanged.
+QImage PrintablePicture(QImage picture);
+
 // A colour drops out when any of its components is at or above the
 // threshold: it then prints white.
 bool DropsOut(uint8_t red, uint8_t green, uint8_t blue, uint8_t threshold);

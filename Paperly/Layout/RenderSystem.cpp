@@ -72,15 +72,10 @@ class CRenderSystem::CHeldContext {
 public:
     CHeldContext(CRenderSystem& owner, Wnd::Dc& dc) : m_owner(owner)
     {
-        (dc.IsPrinting() ? owner.m_printerDc : owner.m_screenDc) = &dc;
-        (dc.IsPrinting() ? owner.m_screenDc : owner.m_printerDc) = nullptr;
+        owner.m_screenDc = dc.IsPrinting() ? nullptr : &dc;
         dc.SetBkColor(Qt::white);
     }
-    ~CHeldContext()
-    {
-        m_owner.m_screenDc = nullptr;
-        m_owner.m_printerDc = nullptr;
-    }
+    ~CHeldContext() { m_owner.m_screenDc = nullptr; }
     CHeldContext(const CHeldContext&) = delete;
     CHeldContext& operator=(const CHeldContext&) = delete;
 
@@ -242,10 +237,25 @@ void CRenderSystem::drawPrintPicture(Wnd::Dc& dc)
     const CPtr<IImage> image = GetImage(m_printImageSelector);
     if (!image)
         return;
-    const std::unique_ptr<CDibBitmap> bitmap =
-        fetch(image, dc, CRect(0, 0, image->GetWidth(), image->GetHeight()), true);
-    // Printing takes the pieces only.
-    NOBJ_ASSERT(!bitmap);
+    // The page goes to the device once, as what it is (black and white as one
+    // bit a pixel), at its own resolution, and the device scales it: a PDF
+    // keeps the page as small as its image. Only a device with fewer pixels
+    // than the image gets the picture reduced by the image library.
+    const CRect whole(0, 0, image->GetWidth(), image->GetHeight());
+    const NObj::rational own(1, 1);
+    const bool reduce = m_scale < own;
+    const std::unique_ptr<CDibBitmap> bitmap = fetch(image, dc, whole, reduce ? m_scale : own, m_printColourMode, false);
+    if (!NOBJ_ASSERT(bitmap != nullptr))
+        return;
+    std::vector<uint8_t> table(bitmap->ColorTable(), bitmap->ColorTable() + 4 * bitmap->ColorTableEntries());
+    const ShellSettings& settings = GetShellSettings();
+    if (settings.UseDropOut)
+        DropOutColourTable(table.data(), bitmap->ColorTableEntries(), settings.DropOutIntensity);
+    const QImage picture = PrintablePicture(DibToImage(*bitmap, table.data()));
+    if (!TakesPictures(dc))
+        NObj::ThrowUserException();
+    const CRect target = ScaleRect(whole);
+    dc.StretchBlt(ToWnd(target), picture);
 }
 
 bool CRenderSystem::checkScreen(const Wnd::Dc& dc) const
@@ -329,16 +339,17 @@ void CRenderSystem::updateCache(Wnd::Dc& dc)
         m_cacheValid = false;
         return;
     }
-    const std::unique_ptr<CDibBitmap> bitmap = fetch(image, dc, wanted, wholePage);
+    const std::unique_ptr<CDibBitmap> bitmap = fetch(image, dc, wanted, m_scale, m_screenColourMode, wholePage);
     if (bitmap)
         m_cachedPicture.Attach(DibToImage(*bitmap));
 }
 
-std::unique_ptr<CDibBitmap> CRenderSystem::fetch(IImage* image, Wnd::Dc& dc, const CRect& region, bool wholePage)
+std::unique_ptr<CDibBitmap> CRenderSystem::fetch(IImage* image, Wnd::Dc& dc, const CRect& region,
+                                                 const NObj::rational& scale, int flags, bool pieces)
 {
-    CLongOperation operation(MSG_SH_LOADING_IMAGE.UnicodeStr(), wholePage);
+    CLongOperation operation(MSG_SH_LOADING_IMAGE.UnicodeStr(), pieces);
     const CPtr<IImageModification> modification = NObj::CreateObject<IImageModification>(u"ImageModification");
-    modification->SetScale(m_scale);
+    modification->SetScale(scale);
     const CPtr<IRegion> area = NObj::CreateObject<IRegion>(u"Region");
     NObj::CArray<CRect> rects;
     rects.Add(region);
@@ -348,8 +359,8 @@ std::unique_ptr<CDibBitmap> CRenderSystem::fetch(IImage* image, Wnd::Dc& dc, con
     CHeldContext held(*this, dc);
     CImageBitmapRequest request;
     request.modification = modification;
-    request.flags = dc.IsPrinting() ? m_printColourMode : m_screenColourMode;
-    request.pictureCallback = wholePage ? this : nullptr;
+    request.flags = flags;
+    request.pictureCallback = pieces ? this : nullptr;
     NObj::CArray<CImageBitmapRequest> requests;
     requests.Add(request);
     NObj::CArray<CDibBitmap*> bitmaps;
@@ -371,25 +382,10 @@ std::unique_ptr<CDibBitmap> CRenderSystem::fetch(IImage* image, Wnd::Dc& dc, con
 void CRenderSystem::OnPicture(const CRect* band, CDibBitmap* bitmap)
 {
     const std::unique_ptr<CDibBitmap> owned(bitmap);
-    if (!NOBJ_ASSERT(bitmap != nullptr) || !NOBJ_ASSERT(band != nullptr))
+    // Pieces are the screen's: printing fetches the whole picture at once.
+    if (!NOBJ_ASSERT(bitmap != nullptr) || !NOBJ_ASSERT(band != nullptr) || !NOBJ_ASSERT(m_screenDc != nullptr))
         return;
-    if (m_screenDc) {
-        if (!NOBJ_ASSERT(m_printerDc == nullptr))
-            return;
-        const CBitmapExt piece(DibToImage(*bitmap));
-        const NObj::CSize size = piece.GetSize();
-        piece.Draw(m_screenDc, band->left, band->top, 0, 0, size.cx, size.cy, Wnd::SRCCOPY);
-        return;
-    }
-    if (!NOBJ_ASSERT(m_printerDc != nullptr))
-        return;
-    std::vector<uint8_t> table(bitmap->ColorTable(), bitmap->ColorTable() + 4 * bitmap->ColorTableEntries());
-    const ShellSettings& settings = GetShellSettings();
-    if (settings.UseDropOut)
-        DropOutColourTable(table.data(), bitmap->ColorTableEntries(), settings.DropOutIntensity);
-    const CBitmapExt piece(DibToImage(*bitmap, table.data()));
-    if (!TakesPictures(*m_printerDc))
-        NObj::ThrowUserException();
+    const CBitmapExt piece(DibToImage(*bitmap));
     const NObj::CSize size = piece.GetSize();
-    piece.Draw(m_printerDc, band->left, band->top, 0, 0, size.cx, size.cy, Wnd::SRCCOPY);
+    piece.Draw(m_screenDc, band->left, band->top, 0, 0, size.cx, size.cy, Wnd::SRCCOPY);
 }

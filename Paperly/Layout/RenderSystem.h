@@ -7,9 +7,9 @@
 // On screen the picture is kept as one bitmap at the current scale (for a
 // page too large for the machine's memory, of its visible part only) and
 // copied on every paint; it is fetched again after a change of scale, or of
-// the visible part when only that is kept. Printing fetches the picture
-// piece by piece straight to the printer, with pale colours dropped to white
-// when the print settings ask for it.
+// the visible part when only that is kept. Printing hands the device the
+// whole picture once, in its own kind and resolution, with pale colours
+// dropped to white when the print settings ask for it.
 
 #include "BitmapExt.h"
 
@@ -93,7 +93,7 @@ protected:
     int m_screenImageSelector = 1;
     int m_screenColourMode = BF_SmoothReduced;
     int m_printImageSelector = 1;
-    int m_printColourMode = BF_NoPixelBuffer;
+    int m_printColourMode = 0;
 
 private:
     class CHeldContext;
@@ -104,7 +104,10 @@ private:
     void drawScreenPicture(Wnd::Dc& dc);
     void updateCache(Wnd::Dc& dc);
     bool isPageTooLarge() const;
-    std::unique_ptr<CDibBitmap> fetch(IImage* image, Wnd::Dc& dc, const NObj::CRect& region, bool wholePage);
+    // The picture of region at scale; with pieces set, each piece also goes
+    // to the screen as it comes, under the wait cursor.
+    std::unique_ptr<CDibBitmap> fetch(IImage* image, Wnd::Dc& dc, const NObj::CRect& region,
+                                      const NObj::rational& scale, int flags, bool pieces);
     void fillBackground(Wnd::Dc& dc) const;
     void fillOutsidePage(Wnd::Dc& dc) const;
     bool checkScreen(const Wnd::Dc& dc) const;
@@ -119,7 +122,6 @@ private:
     CBitmapExt m_cachedPicture;
     bool m_cacheValid = false;
     Wnd::Dc* m_screenDc = nullptr;
-    Wnd::Dc* m_printerDc = nullptr;
     // Page pixels.
     NObj::CRect m_cachedRegion;
     NObj::CPtr<INotifySource<IImageDocumentNotification>> m_advised;

@@ -1,5 +1,7 @@
 #include "Container.h"
 
+#include <cctype>
+
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
@@ -9,6 +11,41 @@ namespace {
 
 // Binary: no line end of the data is changed on the way in or out.
 constexpr int kFlags = CMS_DETACHED | CMS_BINARY;
+
+// A signed container is a MIME message with a Content-Type header among
+// the lines before its first empty line; OpenSSL reads no other. A file
+// without one (an XML form or plain data, of no empty line, is all header to
+// OpenSSL) is not read through as headers to learn that.
+bool MayBeContainer(std::string_view text)
+{
+    std::size_t end = text.size();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t next = text.find('\n', at);
+        std::string_view line = text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty()) {
+            end = at;
+            break;
+        }
+        if (next == std::string_view::npos)
+            break;
+        at = next + 1;
+    }
+    // By its hyphen, rare in a form's text and in the hex of its images.
+    constexpr std::string_view name = "content-type";
+    constexpr std::size_t hyphen = 7;
+    const std::string_view headers = text.substr(0, end);
+    for (std::size_t at = headers.find('-', hyphen); at != std::string_view::npos && headers.size() - at >= name.size() - hyphen;
+         at = headers.find('-', at + 1)) {
+        std::size_t i = 0;
+        while (i < name.size() && std::tolower(static_cast<unsigned char>(headers[at - hyphen + i])) == name[i])
+            ++i;
+        if (i == name.size())
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -33,6 +70,8 @@ bool MakeContainer(const CSigner& signer, std::string_view data, std::string& co
 CCms ReadContainer(std::string_view container, std::string& data)
 {
     data.clear();
+    if (!MayBeContainer(container))
+        return nullptr;
     CBio in = ReadingBio(container);
     BIO* detached = nullptr;
     CCms cms(in ? SMIME_read_CMS_ex(in.get(), CMS_BINARY, &detached, nullptr) : nullptr);

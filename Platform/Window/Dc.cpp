@@ -505,4 +505,16 @@ void Dc::BitBlt(int x, int y, int width, int height, const QImage& source, int s
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+void Dc::StretchBlt(const Rect& target, const QImage& source)
+{
+    if (target.IsEmpty() || source.isNull())
+        return;
+    m_painter->save();
+    // A PDF writer paints the black of a bilevel image with the pen.
+    m_painter->setPen(Qt::black);
+    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter->drawImage(Normalized(target).ToQt(), source);
+    m_painter->restore();
+}
+
 } // namespace Wnd

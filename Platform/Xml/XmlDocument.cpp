@@ -119,6 +119,23 @@ bool CXmlDocument::Load(const std::u16string& path)
     return Replace(doc ? std::make_shared<CTree>(doc) : nullptr);
 }
 
+std::u16string ReadDocumentElementName(const std::u16string& path)
+{
+    const CXmlLimits limits;
+    CXmlParseError error;
+    int fd = -1;
+    try {
+        fd = OpenFile(path, limits.MaxInputBytes, error);
+    } catch (const CXmlException&) {
+        return std::u16string(); // a path that is no text
+    }
+    if (fd < 0)
+        return std::u16string();
+    const std::string name = ParseXmlFileRootName(fd, path, limits);
+    ::close(fd);
+    return FromUtf8(name);
+}
+
 bool CXmlDocument::LoadXml(std::u16string_view text)
 {
     m_error = {};

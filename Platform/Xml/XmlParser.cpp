@@ -26,6 +26,9 @@ struct CParseState {
     std::size_t Depth = 0;
     CXmlParseError* Error;
     bool Refused = false;
+    // Set when only the document element's name is wanted: the parse stops
+    // at its start tag.
+    std::string* RootName = nullptr;
 };
 
 CParseState& StateOf(void* ctx)
@@ -51,6 +54,12 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
                     int defaultedCount, const xmlChar** attributes)
 {
     CParseState& state = StateOf(ctx);
+    if (state.RootName) {
+        *state.RootName = prefix ? std::string(reinterpret_cast<const char*>(prefix)) + ":" : std::string();
+        *state.RootName += reinterpret_cast<const char*>(localname);
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+        return;
+    }
     if (++state.Depth > state.Limits->MaxDepth) {
         Refuse(ctx, u"The elements are nested too deeply.");
         return;
@@ -143,9 +152,13 @@ void InitialiseOnce()
 }
 
 // Parses what the parser reads with the hooks and limits, and frees it.
-xmlDocPtr Parse(xmlParserCtxtPtr parser, bool textInput, const CXmlLimits& limits, CXmlParseError& error)
+// With rootName, only up to the document element's start tag, whose name it
+// receives; no document is made then.
+xmlDocPtr Parse(xmlParserCtxtPtr parser, bool textInput, const CXmlLimits& limits, CXmlParseError& error,
+                std::string* rootName = nullptr)
 {
     CParseState state{&limits, 0, &error};
+    state.RootName = rootName;
     parser->_private = &state;
 
     // Size and depth have bounds of our own, so libxml2's fixed ones for
@@ -170,6 +183,14 @@ xmlDocPtr Parse(xmlParserCtxtPtr parser, bool textInput, const CXmlLimits& limit
     xmlParseDocument(parser);
     xmlDocPtr doc = parser->myDoc;
     parser->myDoc = nullptr;
+    if (rootName) {
+        if (doc)
+            xmlFreeDoc(doc);
+        if (state.Refused)
+            rootName->clear();
+        xmlFreeParserCtxt(parser);
+        return nullptr;
+    }
     bool good = parser->wellFormed && !state.Refused && doc;
     xmlFreeParserCtxt(parser);
 
@@ -249,6 +270,20 @@ xmlDocPtr ParseXml(std::string_view data, bool textInput, const CXmlLimits& limi
         return nullptr;
     }
     return Parse(parser, textInput, limits, error);
+}
+
+std::string ParseXmlFileRootName(int fd, const std::u16string& path, const CXmlLimits& limits)
+{
+    InitialiseOnce();
+    CXmlParseError error;
+    CFileInput input{fd, limits.MaxInputBytes, path, {}};
+    xmlParserCtxtPtr parser =
+        xmlCreateIOParserCtxt(nullptr, nullptr, ReadInput, CloseInput, &input, XML_CHAR_ENCODING_NONE);
+    if (!parser)
+        return std::string();
+    std::string name;
+    Parse(parser, false, limits, error, &name);
+    return input.Failure.empty() ? name : std::string();
 }
 
 xmlDocPtr ParseXmlFile(int fd, const std::u16string& path, const CXmlLimits& limits, CXmlParseError& error)

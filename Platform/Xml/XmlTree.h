@@ -53,6 +53,9 @@ xmlDocPtr ParseXml(std::string_view data, bool textInput,
 // The same from an open file, read as the parser goes, so that the bytes are
 // never held whole; at most the limit's bytes are read.
 xmlDocPtr ParseXmlFile(int fd, const std::u16string& path, const CXmlLimits& limits, CXmlParseError& error);
+// The document element's name, the file read no further than its start
+// tag; empty when the file is not XML up to there.
+std::string ParseXmlFileRootName(int fd, const std::u16string& path, const CXmlLimits& limits);
 // what + path + "': " and the system's text of the error.
 std::u16string SystemError(const char16_t* what, const std::u16string& path, int error);
 

@@ -6,6 +6,8 @@
 #include "ImageLibraryTestSupport.h"
 #include "ImageServices.h"
 #include "LibraryMessages.h"
+#include "PTDParser.h"
+#include "PageDef.h"
 #include "PrintStrings.h"
 #include "Reports.h"
 #include "TempFile.h"
@@ -411,6 +413,50 @@ TEST_F(ImageSourceTest, AnImageRecordTheLibraryCannotReadIsNoImageAndIsWrittenBa
         ar.WriteSmallValue(IImageSource::kindNone);
     });
     EXPECT_EQ(ToVector(StoreToBytes([&](NObj::CArchive& ar) { source->Serialize(ar); })), ToVector(none));
+}
+
+TEST_F(ImageSourceTest, APageImageIsReadWhenItsDocumentIsFirstAskedFor)
+{
+    const std::vector<uint8_t> tiff = FormTesting::TiffBytes(Picture(ccBlackWhite, 24, 12, 300));
+    const CUnicodeString path = File("page.tif", tiff);
+    const CPtr<CImageSource> source = OpenPageImage(path, PTD_IMAGE_TIFF);
+    // Opened, the page is known by its file's header alone.
+    EXPECT_TRUE(source->IsPending());
+    EXPECT_EQ(source->GetKind(), IImageSource::kindImageDocument);
+    int width = 0, height = 0;
+    source->GetSize(width, height);
+    EXPECT_EQ(NObj::CSize(width, height), NObj::CSize(24, 12));
+    EXPECT_EQ(source->GetResolution(), 300);
+    EXPECT_TRUE(source->IsPending());
+
+    IImageDocument* document = source->GetImageDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(source->IsPending());
+    EXPECT_EQ(document->GetImage()->GetWidth(), 24);
+    EXPECT_EQ(document->GetImage()->GetHeight(), 12);
+    EXPECT_EQ(source->GetImageDocument(), document);
+
+    // The file's content is read first too.
+    const CPtr<CImageSource> saved = OpenPageImage(File("saved.tif", tiff), PTD_IMAGE_TIFF);
+    ASSERT_TRUE(saved->IsPending());
+    CImageBytes content;
+    saved->GetFileContent(content);
+    EXPECT_FALSE(saved->IsPending());
+    EXPECT_GT(content.Size(), 0);
+
+    // A file that cannot be read by then leaves the page without an image,
+    // its bytes kept to be written back as they are.
+    const CUnicodeString spoilt = File("spoilt.tif", tiff);
+    const CPtr<CImageSource> late = OpenPageImage(spoilt, PTD_IMAGE_TIFF);
+    ASSERT_TRUE(late->IsPending());
+    const std::vector<uint8_t> garbage{'I', 'I', '*', 0, 'x', 'y'};
+    PixwellDouble::WriteWholeFile(spoilt, garbage);
+    EXPECT_EQ(late->GetImageDocument(), nullptr);
+    EXPECT_EQ(late->GetKind(), IImageSource::kindNone);
+    EXPECT_TRUE(late->IsUnreadable());
+    CImageBytes kept;
+    late->GetFileContent(kept);
+    EXPECT_EQ(ToVector(kept), garbage);
 }
 
 } // namespace

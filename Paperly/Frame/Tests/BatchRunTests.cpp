@@ -5,6 +5,8 @@
 #include "ProgramRun.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -149,6 +151,42 @@ TEST_F(BatchRun, APrintGoesToThePdfPrinterWithoutADisplay)
     const std::string printed = ReadBytes("out/Printed.pdf");
     EXPECT_EQ(printed.substr(0, 5), "%PDF-");
     EXPECT_NE(printed.find("%%EOF"), std::string::npos);
+}
+
+// What poppler's pdfimages lists of each image: page, width, height,
+// colour, bits a component.
+std::vector<std::string> PdfImages(const std::string& pdf)
+{
+    std::vector<std::string> images;
+    FILE* list = ::popen(("pdfimages -list '" + pdf + "' 2>/dev/null").c_str(), "r");
+    if (!list)
+        return images;
+    char line[512];
+    for (int row = 0; std::fgets(line, sizeof line, list); ++row) {
+        char type[32], colour[32];
+        int page = 0, number = 0, width = 0, height = 0, components = 0, bits = 0;
+        // Past the two heading lines.
+        if (row >= 2 && std::sscanf(line, "%d %d %31s %d %d %31s %d %d", &page, &number, type, &width, &height, colour,
+                                    &components, &bits) == 8)
+            images.push_back(std::to_string(page) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
+                             colour + " " + std::to_string(bits));
+    }
+    ::pclose(list);
+    return images;
+}
+
+TEST_F(BatchRun, ABlackAndWhitePageImageIsPrintedAsItIsOneBitAPixel)
+{
+    std::filesystem::create_directories(Path("forms"));
+    std::filesystem::create_directories(Path("out"));
+    const std::string form = Path("forms/Scanned.mptd"), data = Path("forms/Scanned.qwdata");
+    WriteBytes("forms/Scanned.mptd", FormText(kId, "2024-06-01", {}, "", TiffPageLayout(BilevelTiffHex(2480, 3508, 1000, 1500, 1400, 1700))));
+    WriteBytes("forms/Scanned.qwdata", DataText(kId, "", {{"Name", "Ona"}, {"City", "Kaunas"}}));
+    m_environment["PAPERLY_PRINTER"] = "pdf:" + Path("out/Scanned.pdf");
+    const CProgramResult run = Run({"/print", "-form:" + form, "-data:" + data});
+    ASSERT_EQ(run.exitCode, 0) << Log();
+    // One image for the page, at the page's own pixels, of one grey bit.
+    EXPECT_EQ(PdfImages(Path("out/Scanned.pdf")), std::vector<std::string>{"1 2480x3508 gray 1"});
 }
 
 TEST_F(BatchRun, ARefusedCommandLineAndWindowModeEndWithOne)

@@ -206,6 +206,19 @@ TEST_F(ImageManagerPrepare, ADamagedFileGivesTheEmptyPathAndWarnsOnlyWhenAsked)
     ImageManager::SetPreparer(old);
 }
 
+// The converter's refusal reaches the user with its own text, read after the
+// converter library that raised it has been unloaded.
+TEST_F(ImageManagerPrepare, APdfFileTheConverterCannotReadIsRefusedWithItsName)
+{
+    const CUnicodeString path = U(Path("in/damaged.pdf"));
+    std::ofstream(Path("in/damaged.pdf"), std::ios::binary) << "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\n%%EOF\n";
+    shown.texts.clear();
+    EXPECT_TRUE(ImageManager::PrepareImageThroughLibrary(path, true, false).IsEmpty());
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_EQ(shown.texts[0], u"An unknown error occurred while reading the PDF file " + std::u16string(path.Ptr()) + u".");
+    EXPECT_TRUE(FilesIn(Path("tmp")).empty());
+}
+
 TEST_F(ImageManagerPrepare, AnUnchangedJpegPageOfAFormKeepsItsBytes)
 {
     const auto old = ImageManager::SetPreparer(&ImageManager::PrepareImageThroughLibrary);
@@ -316,18 +329,28 @@ protected:
     }
 };
 
-TEST_F(PreparedBatchCheck, AFormWithATiffPageIsPreparedThroughTheLibraryAndLogsAsBefore)
+TEST_F(PreparedBatchCheck, AFormWithATiffPageIsCheckedWithoutReadingItAndPreparedThroughTheLibraryWhenPrinted)
 {
     const std::string before = Check(drawn);
     EXPECT_TRUE(FilesOf(Path("tmp")).empty());
 
     const std::string hex = TiffPageHex(Path("page.tif"));
-    EXPECT_EQ(Check(WithPageImage("<Image ImageType=\"TIFF\" ImageSize=\"" + std::to_string(hex.size() / 2) + "\">" +
-                                  hex + "</Image>")),
-              before);
-    // The library's prepared page is what the form opened.
-    const std::vector<std::string> left = FilesOf(Path("tmp"));
-    ASSERT_EQ(left.size(), 1u);
+    const std::string pictured = WithPageImage("<Image ImageType=\"TIFF\" ImageSize=\"" + std::to_string(hex.size() / 2) +
+                                               "\">" + hex + "</Image>");
+    EXPECT_EQ(Check(pictured), before);
+    // The check needs no page's pixels: nothing was prepared.
+    EXPECT_TRUE(FilesOf(Path("tmp")).empty());
+
+    // Printing reads the page: the library's prepared page is what is printed.
+    std::filesystem::create_directories(Path("out"));
+    m_environment["PAPERLY_PRINTER"] = "pdf:" + Path("out/Printed.pdf");
+    const ShellTesting::CProgramResult run =
+        Run({"/print", "-form:" + Path("forms/Form.mptd"), "-data:" + Path("forms/Data.qwdata")});
+    EXPECT_EQ(run.exitCode, 0);
+    std::vector<std::string> left = FilesOf(Path("tmp"));
+    // Qt's printing keeps its runtime folder there too.
+    std::erase(left, "runtime-root");
+    ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
     EXPECT_EQ(left[0].rfind("Img", 0), 0u);
 }
 

@@ -201,6 +201,12 @@ TEST_F(Signing, VerdictsOnChangedForeignAndPlainInput)
         {"MIME without a signature", "MIME-Version: 1.0\nContent-Type: text/plain\n\nhello\n", "ca.pem",
          PAPERLY_SIGNING_S_FALSE, ""},
         {"bytes", MixedBytes(3000), "ca.pem", PAPERLY_SIGNING_S_FALSE, ""},
+        // OpenSSL passes over a line that is no header; an empty line ends the headers.
+        {"after a line that is no header", "<?xml version=\"1.0\"?>\n" + container, "ca.pem", PAPERLY_SIGNING_S_OK,
+         data},
+        {"after an empty line", "\r\n" + container, "ca.pem", PAPERLY_SIGNING_S_FALSE, ""},
+        {"a form of no empty line", "<?xml version=\"1.0\"?>\n<MPTD>\n<Page Type=\"content-type: text\"/>\n</MPTD>\n",
+         "ca.pem", PAPERLY_SIGNING_S_FALSE, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

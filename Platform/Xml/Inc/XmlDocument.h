@@ -68,4 +68,9 @@ private:
     CXmlParseError m_error;
 };
 
+// The name of the file's document element, read no further than its start
+// tag, with the same hardening; empty when the file cannot be read or is not
+// XML up to there.
+std::u16string ReadDocumentElementName(const std::u16string& path);
+
 } // namespace Xml

@@ -88,6 +88,23 @@ TEST_F(XmlLoadFile, PipeIsRefusedWithoutWaiting)
     EXPECT_FALSE(document.LoadError().Reason.empty());
 }
 
+TEST_F(XmlLoadFile, TheDocumentElementsNameIsReadNoFurtherThanItsStartTag)
+{
+    // The rest need not be there, nor be well formed.
+    WriteBytes(Folder() / "cut.xml", "<?xml version=\"1.0\"?>\n<!-- a form -->\n<!DOCTYPE MPTD>\n<MPTD Version=\"1\"><Page><");
+    EXPECT_EQ(ReadDocumentElementName(PathOf("cut.xml")), u"MPTD");
+    WriteBytes(Folder() / "prefixed.xml", "<q:QWData xmlns:q=\"urn:q\"/>");
+    EXPECT_EQ(ReadDocumentElementName(PathOf("prefixed.xml")), u"q:QWData");
+    // A file that is no XML up to there, none at all, or a pipe has no name.
+    WriteBytes(Folder() / "text.xml", "QWData");
+    EXPECT_EQ(ReadDocumentElementName(PathOf("text.xml")), u"");
+    WriteBytes(Folder() / "bomb.xml", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>");
+    EXPECT_EQ(ReadDocumentElementName(PathOf("bomb.xml")), u"");
+    EXPECT_EQ(ReadDocumentElementName(PathOf("missing.xml")), u"");
+    ASSERT_EQ(::mkfifo((Folder() / "pipe.xml").c_str(), 0600), 0);
+    EXPECT_EQ(ReadDocumentElementName(PathOf("pipe.xml")), u"");
+}
+
 TEST(XmlLoad, TextIgnoresDeclaredEncoding)
 {
     CXmlDocument document;

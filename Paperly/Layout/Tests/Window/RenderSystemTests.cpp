@@ -247,7 +247,7 @@ QImage Printed(CRenderSystem& render, QSize size = QSize(300, 200))
     return paper;
 }
 
-TEST_F(RenderSystem, PrintingDropsPaleColoursOfEachPiece)
+TEST_F(RenderSystem, PrintingDropsPaleColoursOfThePage)
 {
     QImage indexed(300, 200, QImage::Format_Indexed8);
     indexed.setColorTable({qRgb(177, 177, 177), qRgb(178, 0, 0)});
@@ -265,10 +265,13 @@ TEST_F(RenderSystem, PrintingDropsPaleColoursOfEachPiece)
         Image().seen.clear();
         CRenderSystem render(nullptr, source, page.layout, nullptr);
         const QImage paper = Printed(render);
+        // The whole page at once, in no pieces.
         ASSERT_EQ(Image().seen.size(), 1u);
-        EXPECT_EQ(Image().seen[0].flags, BF_NoPixelBuffer);
-        EXPECT_TRUE(Image().seen[0].callback);
+        EXPECT_EQ(Image().seen[0].flags, 0);
+        EXPECT_FALSE(Image().seen[0].callback);
         EXPECT_EQ(Image().seen[0].area, CRect(0, 0, 300, 200));
+        EXPECT_EQ(Image().seen[0].scale, rational(1));
+        EXPECT_EQ(Image().pieces, 0);
         EXPECT_EQ(CountPixels(paper, qRgb(177, 177, 177), QRect(0, 0, 150, 200)), 150 * 200);
         EXPECT_EQ(CountPixels(paper, c.right, QRect(150, 0, 150, 200)), 150 * 200);
     }
@@ -283,9 +286,80 @@ TEST_F(RenderSystem, PrintingDropsPaleColoursOfEachPiece)
     EXPECT_EQ(DropOutColour(0x000000B2, 178), 0x00FFFFFFu);
 }
 
-TEST_F(RenderSystem, APrintFetchThatReturnsABitmapIsAnInternalError)
+TEST_F(RenderSystem, APageIsFetchedOnceAtItsOwnResolutionAndTheDeviceScalesIt)
 {
-    Image().bitmapWhenPrinting = true;
+    // A device of twice the page's pixels: the page at its own, drawn twice as large.
+    {
+        CRenderSystem render(nullptr, source, page.layout, nullptr);
+        QImage paper(600, 400, QImage::Format_RGB32);
+        paper.fill(Qt::black);
+        Wnd::Dc dc(&paper);
+        dc.SetPrinting(true);
+        render.Draw(dc, 2, 1);
+        ASSERT_EQ(Image().seen.size(), 1u);
+        EXPECT_EQ(Image().seen[0].scale, rational(1));
+        EXPECT_EQ(Image().seen[0].area, CRect(0, 0, 300, 200));
+        EXPECT_EQ(paper.pixel(2 * 5 + 1, 2 * 6 + 1), qRgb(5, 6, 128));
+        EXPECT_EQ(paper.pixel(2 * 299, 2 * 199), qRgb(299 % 256, 199, 128));
+    }
+    // A device of fewer pixels gets the page reduced by the image library.
+    Image().seen.clear();
+    CRenderSystem render(nullptr, source, page.layout, nullptr);
+    const QImage paper = [&] {
+        QImage small(150, 100, QImage::Format_RGB32);
+        small.fill(Qt::black);
+        Wnd::Dc dc(&small);
+        dc.SetPrinting(true);
+        render.Draw(dc, 1, 2);
+        return small;
+    }();
+    ASSERT_EQ(Image().seen.size(), 1u);
+    EXPECT_EQ(Image().seen[0].scale, rational(1, 2));
+    const QImage reduced = Page().scaled(150, 100, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    EXPECT_EQ(paper.pixel(5, 6), reduced.pixel(5, 6));
+    EXPECT_EQ(paper.pixel(149, 99), reduced.pixel(149, 99));
+    EXPECT_TRUE(handler.texts.empty());
+}
+
+TEST_F(RenderSystem, ABlackAndWhitePageIsPrintedAsOneBitAPixel)
+{
+    QImage mono(300, 200, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    for (int x = 10; x < 40; ++x)
+        mono.setPixel(x, 20, 1);
+    Image().picture = mono;
+    CRenderSystem render(nullptr, source, page.layout, nullptr);
+    const QImage paper = Printed(render);
+    EXPECT_EQ(CountPixels(paper, qRgb(0, 0, 0), QRect(0, 0, 300, 200)), 30);
+    EXPECT_EQ(CountPixels(paper, qRgb(0, 0, 0), QRect(10, 20, 30, 1)), 30);
+    EXPECT_TRUE(handler.texts.empty());
+
+    // The picture the device gets: black first and one bit a pixel, as a PDF
+    // writer keeps a bilevel image; greys as 8-bit grey; colour as it is.
+    const QImage printable = PrintablePicture(mono);
+    EXPECT_EQ(printable.format(), QImage::Format_Mono);
+    EXPECT_EQ(printable.colorTable(), QList<QRgb>({qRgb(0, 0, 0), qRgb(255, 255, 255)}));
+    EXPECT_EQ(printable.convertToFormat(QImage::Format_RGB32), mono.convertToFormat(QImage::Format_RGB32));
+    QImage blank = mono;
+    blank.setColorTable({qRgb(255, 255, 255), qRgb(255, 255, 255)});
+    EXPECT_EQ(CountPixels(PrintablePicture(blank).convertToFormat(QImage::Format_RGB32), qRgb(255, 255, 255),
+                          QRect(0, 0, 300, 200)),
+              300 * 200);
+    QImage greys(4, 1, QImage::Format_Indexed8);
+    greys.setColorTable({qRgb(0, 0, 0), qRgb(100, 100, 100), qRgb(255, 255, 255)});
+    greys.fill(1);
+    EXPECT_EQ(PrintablePicture(greys).format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(PrintablePicture(greys).pixel(0, 0), qRgb(100, 100, 100));
+    QImage colours = greys;
+    colours.setColor(2, qRgb(255, 0, 0));
+    EXPECT_EQ(PrintablePicture(colours).format(), QImage::Format_Indexed8);
+    EXPECT_EQ(PrintablePicture(Page()).format(), QImage::Format_RGB32);
+}
+
+TEST_F(RenderSystem, APrintFetchThatReturnsNoBitmapIsAnInternalError)
+{
+    Image().noBitmap = true;
     CRenderSystem render(nullptr, source, page.layout, nullptr);
     Printed(render);
     ASSERT_EQ(handler.texts.size(), 1u);
@@ -298,13 +372,13 @@ TEST_F(RenderSystem, APrinterThatTakesNoMorePicturesEndsThePageSilently)
     QPainter painter(&paper);
     Wnd::Dc dc(painter);
     dc.SetPrinting(true);
-    // The job is over before the first piece arrives.
+    // The job is over before the page's picture arrives.
     painter.end();
     CRenderSystem render(nullptr, source, page.layout, nullptr);
     render.Draw(dc, 1, 1);
     EXPECT_EQ(Image().seen.size(), 1u);
-    // The first piece found the printer gone; the user exception shows nothing.
-    EXPECT_EQ(Image().pieces, 1);
+    // The picture found the printer gone; the user exception shows nothing.
+    EXPECT_EQ(Image().pieces, 0);
     EXPECT_TRUE(handler.texts.empty());
 }
 

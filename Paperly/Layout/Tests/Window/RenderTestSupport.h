@@ -6,6 +6,7 @@
 // and a view with its client area, scale and editor.
 
 #include "BoxPresentations.h"
+#include "DibPicture.h"
 #include "RenderSystem.h"
 #include "RenderView.h"
 
@@ -141,9 +142,15 @@ public:
 };
 
 // A DIB of the picture's pixels: 8 bits with the picture's colour table for
-// an indexed picture, else 24 bits; bottom-up as the library makes them.
+// an indexed picture, 1 bit with the library's table (white first) for a
+// black-and-white one, else 24 bits; bottom-up as the library makes them.
 inline CDibBitmap* MakeDib(const QImage& picture)
 {
+    if (picture.format() == QImage::Format_Mono) {
+        auto* bitmap = new CDibBitmap(NObj::CSize(picture.width(), picture.height()), 1, 300, 300, true);
+        ImageToDib(picture.convertToFormat(QImage::Format_RGB32), *bitmap);
+        return bitmap;
+    }
     if (picture.format() == QImage::Format_Indexed8) {
         const QList<QRgb> colours = picture.colorTable();
         std::vector<uint8_t> info = BuildBitmapInfo(NObj::CSize(picture.width(), picture.height()), 8, 0, 0, true);
@@ -216,7 +223,7 @@ public:
                 request.pictureCallback->OnPicture(&band, MakeDib(part.copy(0, top, part.width(), bottom - top)));
             }
         const bool piecesOnly = request.flags & BF_NoPixelBuffer;
-        bitmaps.Add(piecesOnly && !bitmapWhenPrinting ? nullptr : MakeDib(part));
+        bitmaps.Add(piecesOnly || noBitmap ? nullptr : MakeDib(part));
     }
     void CreateBitmapsInMemory(const NObj::CArray<CImageMemoryBitmapRequest>&,
                                NObj::CArray<NObj::CPtr<IBitmapInMemory>>&) override
@@ -228,8 +235,8 @@ public:
     QImage picture;
     // Bytes GetBitmapSize answers; by default 3 a pixel.
     int64_t bitmapSize = -1;
-    // A print request that returns a bitmap all the same.
-    bool bitmapWhenPrinting = false;
+    // A request that returns no bitmap all the same.
+    bool noBitmap = false;
     // Runs inside every fetch, before the pieces.
     std::function<void()> onFetch;
     std::vector<CRequestSeen> seen;

@@ -167,6 +167,10 @@ public:
     void PatInvertHalftone(const Rect& r);
     // The part (srcX, srcY, width, height) of the image at (x, y).
     void BitBlt(int x, int y, int width, int height, const QImage& source, int srcX, int srcY, uint32_t rop);
+    // The whole image over the target, scaled by the device: a printer or a
+    // PDF writer receives the image once, at its own resolution; a
+    // black-and-white image's black is drawn black.
+    void StretchBlt(const Rect& target, const QImage& source);
 
 private:
     void init();
