@@ -1,5 +1,6 @@
 #include "SetupApp.h"
 
+#include "DebianPackages.h"
 #include "FileVersion.h"
 #include "StoreSetting.h"
 #include "LanguageDialog.h"
@@ -42,12 +43,11 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kIconStop = 0x10;
 constexpr std::uint32_t kIconInformation = 0x40;
-constexpr std::uint32_t kYesNo = 0x04;
-constexpr int kYes = 6;
 constexpr std::uint32_t kIconWarning = 0x30;
 constexpr int kNotStarted = 17;
 constexpr int kLogNotMoved = 18;
 constexpr int kWaitLost = 19;
+constexpr int kPackagesMissing = 23;
 constexpr int kEscaped = 1603;
 const char* const kRunner = "paperly-install";
 const char* const kEngine = "libInstallerEngine.so";
@@ -145,7 +145,7 @@ bool WindowsCanBeShown()
     return true;
 }
 
-// A run that no one sits at declines what a box offers (the restart above all).
+// A run that no one sits at declines what a box offers.
 int UnattendedAnswer(std::uint32_t flags)
 {
     switch (flags & Wnd::mbTypeMask) {
@@ -280,6 +280,18 @@ void CSetupApp::Check(bool condition, int message)
         throw CCheckFailure{message, String(message)};
 }
 
+// What the product needs of the system is there before anything is installed.
+void CSetupApp::CheckDebianPackages(const std::string& list)
+{
+    const std::vector<std::string> missing = MissingDebianPackages(PackageNames(list), DebianStatusFile());
+    if (missing.empty())
+        return;
+    std::string names;
+    for (const std::string& name : missing)
+        names += (names.empty() ? "" : " ") + name;
+    throw CCheckFailure{kPackagesMissing, SubstituteParameters(String(kPackagesMissing), {Wide(names)})};
+}
+
 void CSetupApp::CheckWithCommandLine(bool condition, int message)
 {
     if (!condition)
@@ -321,6 +333,7 @@ void CSetupApp::Run()
     CSupportedOperatingSystemsInfo supported(setting("SupportedOS", std::string(line) + "min"),
                                              setting("SupportedOS", std::string(line) + "max"));
     Check(supported.IsCurrentSystemSupported(), 13);
+    CheckDebianPackages(setting("Startup", "DebianPackages"));
 
     std::string runner = EnsureInstallerEngine(setting("Startup", "MsiVersion"));
 
@@ -349,12 +362,8 @@ void CSetupApp::Run()
     m_exitCode = wait ? code : 0;
     if (logCreated && wait)
         MoveLogToInstallFolder(logPath, setting("Startup", "ProductCode"));
-    if (!m_quiet && m_engineUpdated && Show(String(14), kIconInformation | kYesNo) == kYes) {
-        std::int64_t ignored = 0;
-        std::string restart = Process::FindProgram("systemctl");
-        if (restart.empty() || !RunProcess("\"" + restart + "\" reboot", ignored, true))
-            Show(String(kNotStarted), kIconStop);
-    }
+    // The engine is a copy in the user's data folder: nothing waits for a
+    // restart, and an installer never restarts the machine.
 }
 
 std::string CSetupApp::EnsureInstallerEngine(const std::string& required)

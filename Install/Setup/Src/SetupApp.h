@@ -36,6 +36,7 @@ private:
     void Run();
     void Check(bool condition, int message);
     void CheckWithCommandLine(bool condition, int message);
+    void CheckDebianPackages(const std::string& list);
     std::u16string String(int number) const;
     // The text of a refused response file, in the application language.
     std::u16string FileErrorText(const CFileError& error) const;

@@ -1,6 +1,7 @@
 // The launcher run as a program from a folder of its own with its ini file,
 // its package and transforms, and a fake runner, redistributable and restart
-// command that record their arguments and end with a chosen code.
+// command that record their arguments and end with a chosen code (the restart
+// command only to show that nothing calls it).
 #include <gtest/gtest.h>
 
 #include "Installer/PackageBuilder.h"
@@ -274,13 +275,19 @@ TEST_F(CLauncherTest, AnOlderEngineIsUpdatedFirst)
     m_ini["MsiVersion"] = "3.2";
     WriteIni();
     m_env["PAPERLY_FAKE_CODE_InstmsiW"] = "3010";
+    // Even a user who would say Yes is never asked to restart, and nothing restarts
+    // the machine: the stand-in systemctl on PATH records any call.
     Answers("message | New version of Microsoft Windows Installer installed. | IDYES\n");
-    EXPECT_EQ(Run({}).code, 0);
+    const CRun run = Run({});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out.find("restart"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("restart"), std::string::npos) << run.err;
     auto started = Started();
-    ASSERT_EQ(started.size(), 3u);
+    ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(Joined(started[0]), "InstmsiW|/c:msiinst /delayrebootq");
     EXPECT_EQ(started[1].back(), "MSIUPDATEREBOOT=1");
-    EXPECT_EQ(Joined(started[2]), "systemctl|reboot");
+    for (const auto& program : started)
+        EXPECT_NE(program.front(), "systemctl");
 
     // A failing update is message 8; no runner starts.
     fs::remove(m_temp / "record");
