@@ -1,5 +1,7 @@
 #include "Run.h"
 
+#include "Mime.h"
+
 #include "Condition.h"
 #include "Text.h"
 
@@ -269,6 +271,8 @@ void CRun::SetDefaults()
     byDefault(u"ProgramMenuFolder",
               machine ? "/usr/local/share/applications" : XdgFolder("XDG_DATA_HOME", ".local/share") + "/applications");
     byDefault(u"DesktopFolder", XdgFolder("XDG_DESKTOP_DIR", "Desktop"));
+    // Where programs look for their data and the desktop for icons, as the file types' own place.
+    byDefault(u"DataFolder", DataFolder(machine) + "/");
     SetProperty(u"UILevel", U16(std::to_string(m_line.uiLevel)));
     SetProperty(u"CLIENTPROCESSID", m_line.uiLevel > 2 ? U16(std::to_string(getpid())) : u"");
     const char* action = m_removal || m_line.action == CCommandLine::Install ? "INSTALL"
@@ -322,8 +326,17 @@ std::uint32_t CRun::Execute()
         auto properties = SessionProperties(m_install);
         WriteDump(m_line.dumpFile, m_trace, {properties.begin(), properties.end()}, features);
     }
+    // A dialog cancelled inside an action that went on still ends the run as cancelled,
+    // so the exit code says what the log says.
+    if (status == Success && m_dialogCancelled)
+        status = UserExit;
     if (status == Success && !Property(u"REBOOTREQUIRED").empty())
         status = 3010;
+    const std::string product = "Product: " + U8(Property(u"ProductName")) + " -- ";
+    const char* what = m_removal ? "Removal" : "Installation";
+    m_trace.Line(product + what + (status == Success || status == 3010 ? " completed successfully."
+                                   : status == UserExit               ? " cancelled by the user."
+                                                                       : " failed."));
     m_trace.Line("Exit code: " + Number(status));
     return status;
 }
@@ -372,6 +385,7 @@ std::uint32_t CRun::Dispatch(std::u16string_view name)
         status = CustomAction(rows[0]);
     } else if (!Rows("SELECT Dialog FROM Dialog WHERE Dialog = ?", action).empty()) {
         status = UserInterface()->PackageDialog(m_install, action);
+        m_dialogCancelled = m_dialogCancelled || status == UserExit;
     } else {
         m_trace.Line("Unknown action: " + U8(action));
         status = InstallFailure;

@@ -85,6 +85,7 @@ private:
     bool DropFile(const std::string& path);
     std::uint32_t InstallFiles();
     std::uint32_t RemoveStale(bool shortcuts);
+    std::uint32_t RemoveListedFiles();
     std::uint32_t CreateShortcuts();
     std::uint32_t WriteRegistryValues();
     std::uint32_t RemoveRegistryValues();
@@ -112,6 +113,7 @@ private:
     bool m_advertise = false;
     bool m_admin = false;
     bool m_inScript = false;
+    bool m_dialogCancelled = false; // a dialog the user cancelled, whoever ran it
     bool m_register = false;
     std::vector<CStep> m_script;
     CJournal m_journal;

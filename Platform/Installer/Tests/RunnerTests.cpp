@@ -558,6 +558,10 @@ TEST_F(CRunnerTest, FileTypesComeAndGoWithTheProduct)
         std::string entry = ReadAll(menu / "Paperly Forms.desktop");
         EXPECT_NE(entry.find("\nMimeType=application/x-paperly-form;application/x-paperly-native;\n"), std::string::npos)
             << entry;
+        // The desktop hands the program the files it opens.
+        const std::size_t exec = entry.find("\nExec=");
+        ASSERT_NE(exec, std::string::npos) << entry;
+        EXPECT_EQ(entry.substr(entry.find('\n', exec + 1) - 3, 3), " %F") << entry;
         EXPECT_EQ(Output("desktop-file-validate '" + (menu / "Paperly Forms.desktop").string() + "' && echo valid"), "valid");
         std::string cache = ReadAll(menu / "mimeinfo.cache");
         EXPECT_NE(cache.find("application/x-paperly-native="), std::string::npos) << cache;
