@@ -295,6 +295,9 @@ void CRun::SetDefaults()
     std::string cache = ProductCacheFolder(m_productCode);
     if (!cache.empty())
         m_old = ReadManifest(cache);
+    // A removal works in the folder the product was installed into, wherever that was chosen.
+    if (m_removal && m_old && !m_old->product.installLocation.empty() && Property(u"INSTALLDIR").empty())
+        SetProperty(u"INSTALLDIR", m_old->product.installLocation + u"/");
 }
 
 std::uint32_t CRun::Execute()
