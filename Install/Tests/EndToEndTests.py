@@ -196,6 +196,25 @@ class FirstInstall(Sandbox):
             self.assertIn(name, installed)
         # Ghostscript is the system's, declared and not copied in.
         self.assertNotIn("pdf2bmp/libgs.so.10", installed)
+        # Every installed program and library finds what it links, beside it or in the system.
+        for name, content in installed.items():
+            if content[:4] == b"\x7fELF":
+                done = self.run_program(["ldd", os.path.join(self.prefix, name)], check=0)
+                self.assertNotIn(b"not found", done.stdout, name)
+        # The installed converter renders a PDF page through the system's Ghostscript.
+        pdf, page = os.path.join(self.root, "page.pdf"), os.path.join(self.root, "page.bmp")
+        self.run_program(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, "-c",
+                          "/Helvetica findfont 24 scalefont setfont 72 700 moveto (Paperly) show showpage"], check=0)
+        self.run_program([os.path.join(self.prefix, "pdf2bmp/pdf2bmp"), "/c:print", "/s:" + pdf, "/d:" + page, "/p:0",
+                          "/f:bmpgray", "/rx:72", "/ry:72"], check=0)
+        with open(page, "rb") as f:
+            self.assertEqual(f.read(2), b"BM")
+        # The installed support tool saves its archive, the registry export among what it collects.
+        archive = os.path.join(self.root, "report")
+        os.makedirs(archive)
+        self.run_program([os.path.join(self.prefix, "Sysnote"), "--save", archive], env={"QT_QPA_PLATFORM": "offscreen"},
+                         check=0)
+        self.assertGreater(os.path.getsize(os.path.join(archive, "SYSNOTE.~S~")), 0)
         with open(os.path.join(DIST, "Setup.ini")) as f:
             self.assertRegex(f.read(), r"\nDebianPackages=.*\blibgs10\b.*\blibqt6widgets6\b")
         # The base profile and the icons in the user's data folder.
@@ -340,6 +359,12 @@ class PerMachine(Sandbox):
         self.setup("/qb", "/v", "ALLUSERS=1", "TARGETDIR=" + target, "ProgramMenuFolder=" + menu)
         self.assertTrue(os.path.isfile(os.path.join(target, "Paperly/Paperly")))
         self.run_program(["desktop-file-validate", os.path.join(menu, "Paperly.desktop")], check=0)
+        # The base profile and the icons in the machine's data folder, where the program finds the profile.
+        for name, content in self.data_files().items():
+            with open(os.path.join(self.root, "share", name), "rb") as f:
+                self.assertEqual(f.read(), content, name)
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/Quorvel/PaperlyBrisk")))
+        self.check_sample(os.path.join(target, "Paperly"))
         packages = os.listdir(os.path.join(self.root, "share/mime/packages"))
         self.assertEqual(len(packages), 1)
         self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/mime/packages")))
