@@ -78,14 +78,51 @@ protected:
         m_environment["PAPERLY_PRINTER"] = "no such printer";
     }
     std::string Log() const { return LogText(ReadBytes("config/Quorvel/PaperlyBrisk/LogFile.log")); }
+    // The run's log, line by line, as the golden log of the Data folder gives it for form and data.
+    void ExpectLogAsGolden(const std::string& name, const std::string& form, const std::string& data) const
+    {
+        const std::string log = Log();
+        ASSERT_EQ(log.rfind("\uFEFF", 0), 0u);
+        const std::vector<std::string> lines = Split(log.substr(std::string("\uFEFF").size()), "\r\n");
+        const std::vector<std::string> golden = GoldenLines(name, {{"{form}", form}, {"{data}", data}});
+        for (size_t i = 0; i < std::max(lines.size(), golden.size()); ++i)
+            EXPECT_EQ(i < lines.size() ? lines[i] : "<none>", i < golden.size() ? golden[i] : "<none>")
+                << "line " << i + 1;
+    }
 };
 
-TEST_F(BatchRun, TheSampleIsCheckedToItsEnd)
+TEST_F(BatchRun, EachEditionOfTheSampleIsCheckedToItsEnd)
+{
+    // Each edition with a card begun, one that passes the check and one
+    // that shows every kind of error.
+    const struct {
+        const char *form, *data, *golden;
+    } cases[] = {
+        {"Sample.mptd", "Sample.qwdata", "SampleCheck.log"},
+        {"Sample.mptd", "SampleFilled.qwdata", "FilledCheck.log"},
+        {"Sample.mptd", "SampleErrors.qwdata", "SampleErrorsCheck.log"},
+        {"Pavyzdys.mptd", "Pavyzdys.qwdata", "PavyzdysCheck.log"},
+        {"Pavyzdys.mptd", "PavyzdysUzpildytas.qwdata", "FilledCheck.log"},
+        {"Pavyzdys.mptd", "PavyzdysKlaidos.qwdata", "PavyzdysKlaidosCheck.log"},
+    };
+    const std::string samples = std::string(PROGRAM_DIR) + "/Samples/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        std::filesystem::remove_all(Path("config/Quorvel"));
+        const std::string form = samples + c.form, data = samples + c.data;
+        const CProgramResult run = Run({"/check", "-form:" + form, "-data:" + data});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        ExpectLogAsGolden(c.golden, form, data);
+    }
+}
+
+// The base profile wherever a build or an installation puts it, with no variable to name it.
+TEST_F(BatchRun, TheBaseProfileIsFoundWhereverItWasPut)
 {
     const std::string samples = std::string(PROGRAM_DIR) + "/Samples/";
     const std::string form = samples + "Sample.mptd", data = samples + "Sample.qwdata";
     const std::string profile = samples + "Common/Quorvel/PaperlyBrisk/KRV.xml";
-    // The base profile wherever a build or an installation puts it, with no variable to name it.
     const struct {
         const char* where;
         std::string copyTo;
@@ -115,13 +152,7 @@ TEST_F(BatchRun, TheSampleIsCheckedToItsEnd)
         const CProgramResult run = Run({"/check", "-form:" + form, "-data:" + data});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
-        const std::string log = Log();
-        ASSERT_EQ(log.rfind("\uFEFF", 0), 0u);
-        const std::vector<std::string> lines = Split(log.substr(std::string("\uFEFF").size()), "\r\n");
-        const std::vector<std::string> golden = GoldenLines("SampleCheck.log", {{"{form}", form}, {"{data}", data}});
-        for (size_t i = 0; i < std::max(lines.size(), golden.size()); ++i)
-            EXPECT_EQ(i < lines.size() ? lines[i] : "<none>", i < golden.size() ? golden[i] : "<none>")
-                << "line " << i + 1;
+        ExpectLogAsGolden("SampleCheck.log", form, data);
     }
 }
 
