@@ -75,6 +75,9 @@ CConverterPaths ReadConverterPaths(const CUnicodeString& libraryFolder)
     }
     paths.program = NObj::FileSystem::JoinPath(paths.folder, u"pdf2bmp");
     paths.library = NObj::FileSystem::JoinPath(paths.folder, u"libgs.so.10");
+    // The converter loads the system's library when its folder has no link to it.
+    if (!NObj::FileSystem::AccessFile(paths.library, NObj::FileSystem::kExists))
+        paths.library = CUnicodeString(PAPERLY_SYSTEM_GHOSTSCRIPT, 65001);
     return paths;
 }
 

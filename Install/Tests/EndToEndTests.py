@@ -49,8 +49,14 @@ class Sandbox(unittest.TestCase):
         for folder in ("home", "tmp", "registry", "Windows", "share", "runtime"):
             os.makedirs(os.path.join(self.root, folder))
         os.chmod(os.path.join(self.root, "runtime"), 0o700)
+        # A stand-in systemctl first on PATH records every call: an installer never restarts the machine.
+        os.makedirs(os.path.join(self.root, "bin"))
+        self.restarts = os.path.join(self.root, "systemctl.calls")
+        with open(os.path.join(self.root, "bin/systemctl"), "w") as f:
+            f.write("#!/bin/sh\necho \"$@\" >> '%s'\n" % self.restarts)
+        os.chmod(os.path.join(self.root, "bin/systemctl"), 0o755)
         self.env = {
-            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "PATH": os.path.join(self.root, "bin") + ":/usr/local/bin:/usr/bin:/bin",
             "HOME": self.home,
             "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -124,13 +130,26 @@ class Sandbox(unittest.TestCase):
         return files
 
     def check_sample(self, prefix):
-        """The installed program checks the installed sample and writes its log."""
+        """The installed program checks the installed sample and writes its log, with nothing set up for it:
+        it finds the base profile where the installation put it."""
         samples = os.path.join(prefix, "Samples")
+        log = os.path.join(self.home, ".config/Quorvel/PaperlyBrisk/LogFile.log")
+        if os.path.exists(log):
+            os.remove(log)
         done = self.run_program([os.path.join(prefix, "Paperly"), "/check", "-form:" + samples + "/Sample.mptd",
-                                 "-data:" + samples + "/Sample.qwdata"],
-                                env={"PAPERLY_COMMON_APPDATA": samples + "/Common"})
+                                 "-data:" + samples + "/Sample.qwdata"])
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
-        return utf16(os.path.join(self.home, ".config/Quorvel/PaperlyBrisk/LogFile.log"))
+        text = utf16(log)
+        self.assertNotIn("Can not access", text)
+        self.assertEqual(done.stderr, b"")
+        return text
+
+    def assert_no_restart(self):
+        self.assertFalse(os.path.exists(self.restarts), "systemctl was called")
+
+    def data_files(self):
+        """The data folder's files as the package lists them, by their place in that folder."""
+        return {name: data for name, data in tree(os.path.join(STAGE, "Data")).items() if data is not None}
 
     def old_dist(self, version="2.4.0", code="{5E7A1C3D-2B4F-4C8E-9A61-7D3E2F1B0C24}"):
         """The distribution of an earlier version, built from the same description."""
@@ -170,11 +189,53 @@ class FirstInstall(Sandbox):
         self.assertEqual(installed, self.listed_files())
         self.assertIn("InstallLocation\"=\"" + self.prefix, self.registry(UNINSTALL + PRODUCT))
 
+        # Everything the program uses is there: the PDF library with its converter, the letters library,
+        # the support tool with its modules and registry export.
+        for name in ("PDF.so", "Pdf2BmpA.so", "libPDFCommon.so", "pdf2bmp/pdf2bmp", "libGlyphbase.so", "Sysnote",
+                     "Sysnote0.so", "Sysnote18.so", "regedit"):
+            self.assertIn(name, installed)
+        # Ghostscript is the system's, declared and not copied in.
+        self.assertNotIn("pdf2bmp/libgs.so.10", installed)
+        # Every installed program and library finds what it links, beside it or in the system.
+        for name, content in installed.items():
+            if content[:4] == b"\x7fELF":
+                done = self.run_program(["ldd", os.path.join(self.prefix, name)], check=0)
+                self.assertNotIn(b"not found", done.stdout, name)
+        # The installed converter renders a PDF page through the system's Ghostscript.
+        pdf, page = os.path.join(self.root, "page.pdf"), os.path.join(self.root, "page.bmp")
+        self.run_program(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, "-c",
+                          "/Helvetica findfont 24 scalefont setfont 72 700 moveto (Paperly) show showpage"], check=0)
+        self.run_program([os.path.join(self.prefix, "pdf2bmp/pdf2bmp"), "/c:print", "/s:" + pdf, "/d:" + page, "/p:0",
+                          "/f:bmpgray", "/rx:72", "/ry:72"], check=0)
+        with open(page, "rb") as f:
+            self.assertEqual(f.read(2), b"BM")
+        # The installed support tool saves its archive, the registry export among what it collects.
+        archive = os.path.join(self.root, "report")
+        os.makedirs(archive)
+        self.run_program([os.path.join(self.prefix, "Sysnote"), "--save", archive], env={"QT_QPA_PLATFORM": "offscreen"},
+                         check=0)
+        self.assertGreater(os.path.getsize(os.path.join(archive, "SYSNOTE.~S~")), 0)
+        with open(os.path.join(DIST, "Setup.ini")) as f:
+            self.assertRegex(f.read(), r"\nDebianPackages=.*\blibgs10\b.*\blibqt6widgets6\b")
+        # The base profile and the icons in the user's data folder.
+        data = self.env["XDG_DATA_HOME"]
+        for name, content in self.data_files().items():
+            with open(os.path.join(data, name), "rb") as f:
+                self.assertEqual(f.read(), content, name)
+        for size in ("scalable", "48x48", "128x128"):
+            kind = ".svg" if size == "scalable" else ".png"
+            self.assertTrue(os.path.isfile(os.path.join(data, "icons/hicolor", size, "apps/paperly" + kind)), size)
+            self.assertTrue(os.path.isfile(os.path.join(data, "icons/hicolor", size,
+                                                        "mimetypes/application-x-paperly-mptd" + kind)), size)
+
         entry = os.path.join(self.menu, "Paperly.desktop")
         self.run_program(["desktop-file-validate", entry], check=0)
         with open(entry) as f:
-            self.assertIn("MimeType=application/x-paperly-mptd;application/x-paperly-ptd;"
-                          "application/x-paperly-qwdata;application/x-paperly-qwf;\n", f.read())
+            text = f.read()
+        self.assertIn("MimeType=application/x-paperly-mptd;application/x-paperly-ptd;"
+                      "application/x-paperly-qwdata;application/x-paperly-qwf;\n", text)
+        self.assertIn("\nIcon=paperly\n", text)
+        self.assertRegex(text, r"\nExec=\S*/Paperly %F\n")
         samples = os.path.join(self.root, "samples")
         os.makedirs(samples)
         shutil.copy(os.path.join(self.prefix, "Samples/Sample.mptd"), samples)
@@ -184,6 +245,8 @@ class FirstInstall(Sandbox):
         for name, kind in (("Sample.mptd", "mptd"), ("Sample.qwdata", "qwdata"), ("native", "qwf")):
             done = self.run_program(["xdg-mime", "query", "filetype", os.path.join(samples, name)], check=0)
             self.assertEqual(done.stdout.decode().strip(), "application/x-paperly-" + kind, name)
+            done = self.run_program(["xdg-mime", "query", "default", "application/x-paperly-" + kind], check=0)
+            self.assertEqual(done.stdout.decode().strip(), "Paperly.desktop", kind)
 
         self.assertIn("Sample", self.check_sample(self.prefix))
         # The module's log: its actions in the order of the sequence.
@@ -196,6 +259,26 @@ class FirstInstall(Sandbox):
         self.assertEqual(places, sorted(places), text)
         self.assertIn('"RunCounter"="1"',
                       self.registry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvel\\Redbrook\\6.5\\InstallationInfo"))
+        self.assert_no_restart()
+
+
+class RunTimePackages(Sandbox):
+    def test_the_launcher_names_the_missing_debian_packages_before_it_installs(self):
+        with open("/var/lib/dpkg/status", encoding="utf-8", errors="replace") as f:
+            stanzas = f.read().split("\n\n")
+        # The machine's own package list without Ghostscript's library.
+        status = os.path.join(self.root, "status")
+        with open(status, "w", encoding="utf-8") as f:
+            f.write("\n\n".join(s for s in stanzas if not s.startswith("Package: libgs10\n")))
+        done = self.run_program([os.path.join(DIST, "Setup"), "/q"], env={"PAPERLY_DPKG_STATUS": status}, check=23)
+        out = done.stdout.decode()
+        self.assertIn("The installation needs these Debian packages, which are not installed:\nlibgs10\n", out)
+        self.assertIn("sudo apt install libgs10", out)
+        self.assertFalse(os.path.exists(self.engine), "nothing was installed")
+        self.assertFalse(os.path.exists(self.prefix))
+        # With every package there the installation goes on.
+        self.setup("/q", env={"PAPERLY_DPKG_STATUS": "/var/lib/dpkg/status"})
+        self.assertTrue(os.path.isfile(os.path.join(self.prefix, "Paperly")))
 
 
 class Removal(Sandbox):
@@ -208,7 +291,9 @@ class Removal(Sandbox):
             f.write("the user's\n")
         self.runner("/x", PRODUCT, "/qn")
         after = tree(self.home)
-        kept = ("Paperly.log", "mine.txt")
+        # The launcher's log goes with the product; the user's own file stays, and so its folder.
+        kept = ("mine.txt",)
+        self.assertNotIn(".local/opt/Paperly/Paperly.log", after)
         for name in set(after) - set(before):
             allowed = (name.startswith(".local/share/Quorvel/") or name.startswith(".local/share/mime/") or
                        name == ".local/share/applications/mimeinfo.cache" or
@@ -237,6 +322,20 @@ class Removal(Sandbox):
                     self.assertTrue(line == "" or "RunCounter" in line or "InstallerLocation" in line, line)
         self.assertEqual(self.registry(UNINSTALL + PRODUCT), "")
         self.assertEqual(self.registry("HKEY_LOCAL_MACHINE\\Software\\Quorvel\\Paperly"), "")
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/icons")))
+        # Without a file of the user's the folder goes too, and the runner's log says what happened.
+        os.remove(os.path.join(self.prefix, "mine.txt"))
+        os.rmdir(self.prefix)
+        self.setup("/qb")
+        self.assertTrue(os.path.isfile(os.path.join(self.prefix, "Paperly.log")))
+        log = os.path.join(self.root, "removal.log")
+        self.runner("/x", PRODUCT, "/qn", "/l*v", log)
+        self.assertFalse(os.path.exists(self.prefix))
+        with open(log, "rb") as f:
+            text = f.read().decode("utf-8", errors="replace")
+        self.assertIn("Product: Paperly -- Removal completed successfully.\n", text)
+        self.assertNotIn("Installation completed", text)
+        self.assert_no_restart()
 
 
 class Languages(Sandbox):
@@ -260,6 +359,12 @@ class PerMachine(Sandbox):
         self.setup("/qb", "/v", "ALLUSERS=1", "TARGETDIR=" + target, "ProgramMenuFolder=" + menu)
         self.assertTrue(os.path.isfile(os.path.join(target, "Paperly/Paperly")))
         self.run_program(["desktop-file-validate", os.path.join(menu, "Paperly.desktop")], check=0)
+        # The base profile and the icons in the machine's data folder, where the program finds the profile.
+        for name, content in self.data_files().items():
+            with open(os.path.join(self.root, "share", name), "rb") as f:
+                self.assertEqual(f.read(), content, name)
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/Quorvel/PaperlyBrisk")))
+        self.check_sample(os.path.join(target, "Paperly"))
         packages = os.listdir(os.path.join(self.root, "share/mime/packages"))
         self.assertEqual(len(packages), 1)
         self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/mime/packages")))
@@ -495,9 +600,10 @@ class Windowed(Sandbox):
 
     def test_a_full_interface_install_shows_its_windows_in_the_language_of_the_locale(self):
         # The folder given is longer than the package allows, so the path check's box shows too.
-        cases = (("lt_LT.UTF-8", "lt", "18", "Aplanko kelias per ilgas"),
-                 ("en_US.UTF-8", "en", "0", "The path of the folder is too long"))
-        for locale, name, language, box in cases:
+        cases = (("lt_LT.UTF-8", "lt", "18", "Aplanko kelias per ilgas", "Paperly pašalinta iš šio kompiuterio."),
+                 ("en_US.UTF-8", "en", "0", "The path of the folder is too long",
+                  "Paperly has been removed from this computer."))
+        for locale, name, language, box, removed in cases:
             with self.subTest(locale=locale):
                 self.setUp()
                 shots = os.path.join(SHOTS, name)
@@ -514,10 +620,11 @@ class Windowed(Sandbox):
                 # The launcher's own exit status, not the exit-code channel: a windowed launcher ends cleanly.
                 self.run_program(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", os.path.join(DIST, "Setup"),
                                   "/v", "TARGETDIR=" + target], env, check=0)
-                # The launcher's language dialog and its restart question (answered No), the runner's windows in turn.
+                # The launcher's language dialog and no restart question, the runner's windows in turn.
                 pictures = sorted(os.listdir(shots))
                 self.assertEqual(pictures, ["01-progress.png", "02-picture.png", "03-package.png", "04-box.png",
-                                            "05-package.png", "launcher-01-language.png", "launcher-02-box.png"])
+                                            "05-package.png", "launcher-01-language.png"])
+                self.assert_no_restart()
                 for picture in pictures:
                     with open(os.path.join(shots, picture), "rb") as f:
                         self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n", picture)
@@ -525,6 +632,43 @@ class Windowed(Sandbox):
                 self.assertIn('"InterfaceLanguage"="%s"' % language, values)
                 log = self.check_sample(os.path.join(target, "Paperly"))
                 self.assertEqual(any(c in log for c in "ąčęėįšųūž"), name == "lt", log)
+
+                # The removal's last window says the product was removed, in the installation's language.
+                removal = shots + "-removal"
+                shutil.rmtree(removal, True)
+                os.makedirs(removal)
+                with open(answers, "w", encoding="utf-8") as f:
+                    f.write("package-dialog | RemoveComplete | 0\n")
+                trace = os.path.join(self.root, "removal.log")
+                self.run_program(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                                  os.path.join(self.engine, "paperly-install"), "/x", PRODUCT, "/l*v", trace],
+                                 dict(env, PAPERLY_INSTALL_SHOTS=removal), check=0)
+                with open(trace, "rb") as f:
+                    text = f.read().decode("utf-8", errors="replace")
+                self.assertIn("Action start: RemoveComplete\n", text)
+                self.assertNotIn("SetupComplete", text.replace("MT_SetupComplete_TEXT", ""))
+                self.assertIn("Property(S): MT_RemoveComplete_TEXT = " + removed + "\n", text)
+                self.assertIn("Product: Paperly -- Removal completed successfully.\n", text)
+                self.assertEqual(sorted(os.listdir(removal)), ["01-progress.png", "02-package.png"])
+                self.assertFalse(os.path.exists(os.path.join(target, "Paperly")))
+                self.assert_no_restart()
+
+    def test_a_dialog_cancelled_inside_an_action_ends_with_the_code_its_log_gives(self):
+        # The last page has only Close in a window; an answers file still cancels it, as a dialog that an
+        # action runs may be cancelled: the run then ends with 1602, as its log says.
+        self.run_program([os.path.join(DIST, "InstmsiW")], check=0)
+        answers = os.path.join(self.root, "answers.txt")
+        with open(answers, "w", encoding="utf-8") as f:
+            f.write("package-dialog | InstallDirDlg | 0\npackage-dialog | SetupCompleteSuccess | 1602\n")
+        log = os.path.join(self.root, "install.log")
+        self.runner("/i", os.path.join(DIST, "Paperly.msi"), "/l*v", log, env={"PAPERLY_INSTALL_ANSWERS": answers},
+                    check=1602)
+        with open(log, "rb") as f:
+            text = f.read().decode("utf-8", errors="replace")
+        self.assertIn("Action ended: SetupCompleteSuccess. Return value 1602.\n", text)
+        self.assertIn("Product: Paperly -- Installation cancelled by the user.\n", text)
+        self.assertIn("Exit code: 1602\n", text)
+        self.assert_no_restart()
 
 
 if __name__ == "__main__":

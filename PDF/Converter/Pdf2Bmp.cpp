@@ -84,9 +84,13 @@ bool Resolve(void* library, const char* name, T& function)
 
 bool LoadGhostscript(CGhostscript& gs)
 {
-    // By absolute path: never a library of the search path.
+    // By absolute path: never a library of the search path. The link beside
+    // the program first, else the system's own (the product copies none in).
     const std::string folder = ProgramFolder();
-    void* library = folder.empty() ? nullptr : dlopen((folder + "libgs.so.10").c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string path = folder.empty() ? std::string() : folder + "libgs.so.10";
+    if (!path.empty() && access(path.c_str(), F_OK) != 0)
+        path = PAPERLY_SYSTEM_GHOSTSCRIPT;
+    void* library = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     return library && Resolve(library, "gsapi_revision", gs.revision) &&
            Resolve(library, "gsapi_new_instance", gs.newInstance) &&
            Resolve(library, "gsapi_delete_instance", gs.deleteInstance) &&

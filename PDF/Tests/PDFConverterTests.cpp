@@ -230,11 +230,13 @@ TEST(Converter, TheLibrarysRevisionAndPresenceAreChecked)
         bool library;
         const char* revision;
         const NObj::CError* error;
-    } cases[] = {{false, nullptr, &NObj::ERR_CANT_LOAD_DLL}, {true, "9999", &ERR_PDF_INVALID_GSDLL_VERSION}};
+    } cases[] = {{true, nullptr, &NObj::ERR_CANT_LOAD_DLL}, {true, "9999", &ERR_PDF_INVALID_GSDLL_VERSION}};
     for (const auto& c : cases) {
         const std::filesystem::path folder = ConverterCopy("CheckedConverter", c.library);
         if (c.revision)
             WriteFile(folder / "revision", c.revision);
+        else
+            WriteFile(folder / "libgs.so.10", "no library"); // a link to something that does not load
         CRealConverter converter(folder);
         auto e = Caught<NObj::CCheckException>(
             [&] { RenderPage(Path(Documents() / "standard.pdf"), 0, false, kDpi); });
@@ -243,6 +245,20 @@ TEST(Converter, TheLibrarysRevisionAndPresenceAreChecked)
         EXPECT_EQ(NObj::Testing::Text(e->Param(0)), NObj::Testing::Text(Path(folder / "libgs.so.10")));
         EXPECT_FALSE(std::filesystem::exists(folder / "started"));
     }
+}
+
+// Installed, the converter has no link beside it: it loads the system's Ghostscript.
+TEST(Converter, WithoutALinkTheSystemsLibraryRenders)
+{
+    const std::filesystem::path folder = ConverterCopy("InstalledConverter", false);
+    const std::filesystem::path page = Documents() / "installed.bmp";
+    const std::string command = "'" + (folder / "pdf2bmp").string() + "' /c:print '/s:" +
+                                (Documents() / "standard.pdf").string() + "' '/d:" + page.string() +
+                                "' /p:0 /f:bmpgray /rx:72 /ry:72";
+    const int result = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(result), 0);
+    EXPECT_EQ(ReadFile(page).substr(0, 2), "BM");
+    EXPECT_FALSE(std::filesystem::exists(folder / "libgs.so.10"));
 }
 
 } // namespace

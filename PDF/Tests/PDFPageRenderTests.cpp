@@ -198,8 +198,13 @@ TEST(PageRender, FindsTheConverterFolderBesideTheLibrary)
         const CConverterPaths paths = ReadConverterPaths(Path(library));
         EXPECT_EQ(Utf8(paths.folder), c.folder.string()) << (c.ini ? c.ini : "no file");
         EXPECT_EQ(Utf8(paths.program), (c.folder / "pdf2bmp").string());
-        EXPECT_EQ(Utf8(paths.library), (c.folder / "libgs.so.10").string());
+        // None of these folders links Ghostscript: the converter takes the system's.
+        EXPECT_EQ(Utf8(paths.library), PAPERLY_SYSTEM_GHOSTSCRIPT);
     }
+    // A link in the converter's folder is taken first.
+    WriteFile(library / "conv" / "libgs.so.10", "");
+    WriteFile(library / "SharedFiles.ini", "[Folders]\npdf2bmp=conv\n");
+    EXPECT_EQ(Utf8(ReadConverterPaths(Path(library)).library), (library / "conv" / "libgs.so.10").string());
     // An empty value is the library's folder itself.
     WriteFile(library / "SharedFiles.ini", "[Folders]\npdf2bmp=\n");
     EXPECT_EQ(Utf8(ReadConverterPaths(Path(library)).program), (library / "pdf2bmp").string());

@@ -15,6 +15,9 @@
 #include "FileSystem.h"
 #include "UserException.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using NObj::CArray;
@@ -593,12 +596,38 @@ void CFormFile::BuildDefaultGroupTree()
 
 // ---------------------------------------------------------------- user profile
 
+namespace {
+
+// The base profile: in the machine data folder, else in the data folders the
+// desktop searches (where a user's installation puts it), else beside the
+// program (a build tree's samples). Found nowhere, the machine's is named missing.
+CUnicodeString BaseUserProfilePath()
+{
+    using namespace NObj::FileSystem;
+    const CUnicodeString relative(u"Quorvel/PaperlyBrisk/KRV.xml");
+    std::vector<CUnicodeString> folders{GetSpecialFolder(sfCommonAppData), GetSpecialFolder(sfLocalAppData)};
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t colon = std::min(list.find(':', at), list.size());
+        if (colon > at && list[at] == '/')
+            folders.emplace_back(list.substr(at, colon - at).c_str(), 65001);
+        at = colon + 1;
+    }
+    folders.push_back(JoinPath(GetEXEDir(), CUnicodeString(u"Samples/Common")));
+    for (const CUnicodeString& folder : folders)
+        if (!folder.IsEmpty() && AccessFile(JoinPath(folder, relative), kExists))
+            return JoinPath(folder, relative);
+    return JoinPath(folders.front(), relative);
+}
+
+} // namespace
+
 bool CFormFile::LoadUserProfile()
 {
     try {
         m_profile.CreateDocuments();
-        m_profile.Load(NObj::FileSystem::JoinPath(NObj::FileSystem::GetSpecialFolder(NObj::FileSystem::sfCommonAppData),
-                                               CUnicodeString(u"Quorvel/PaperlyBrisk/KRV.xml")));
+        m_profile.Load(BaseUserProfilePath());
         IShellSettings& shell = GetShellSettings();
         bool loaded = false;
         const CUnicodeString last = shell.LastUserProfile();

@@ -3,6 +3,7 @@
 // memory, so that transforms change the copy and never the file.
 #include "Engine.h"
 
+#include <charconv>
 #include <filesystem>
 
 namespace Installer {
@@ -118,9 +119,18 @@ bool ApplyDeletions(sqlite3* db)
             for (int seen = 0; const CColumn& each : table->columns)
                 if (each.key && ++seen == i)
                     column = &each;
-            if (column->type == EColumnType::Integer)
-                sqlite3_bind_int64(remove.statement, i, std::stoll(std::string(value)));
-            else
+            if (column->type == EColumnType::Integer) {
+                // A key that is no number names no row: the transform is damaged.
+                // The builder writes the number as the description spells it, "+" too.
+                std::string_view digits = value;
+                if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-')
+                    digits.remove_prefix(1);
+                long long number = 0;
+                const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+                if (error != std::errc() || end != digits.data() + digits.size())
+                    return false;
+                sqlite3_bind_int64(remove.statement, i, number);
+            } else
                 sqlite3_bind_text(remove.statement, i, value.data(), int(value.size()), SQLITE_TRANSIENT);
             values = end == std::string_view::npos ? std::string_view() : values.substr(end + 1);
         }

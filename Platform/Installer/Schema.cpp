@@ -45,6 +45,12 @@ constexpr CColumn registry[] = {{"Registry", T, true}, {"Root", I, false},  {"Ke
 constexpr CColumn mime[] = {{"ContentType", T, true}, {"Extension", T, false}, {"Component_", T, false},
                             {"RootElement", T, false}, {"Magic", T, false}};
 
+// Files the product leaves beside its own, removed with its component:
+// InstallMode 1 when it is installed, 2 when it is removed, 3 both; the
+// name may hold the wildcards "*" and "?".
+constexpr CColumn removeFile[] = {{"FileKey", T, true},     {"Component_", T, false}, {"FileName", T, false},
+                                  {"DirProperty", T, false}, {"InstallMode", I, false}};
+
 constexpr CTable tables[] = {
     {"Property", property},
     {"Directory", directory},
@@ -62,6 +68,7 @@ constexpr CTable tables[] = {
     {"Registry", registry},
     {"ProgramHash", programHash},
     {"MIME", mime},
+    {"RemoveFile", removeFile},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <Unicode/Utf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <set>
 
@@ -166,7 +167,11 @@ std::u16string Format(const CSession* session, const CRecord& record)
         if (name.size() == 2 && name[0] == u'\\') {
             out += name[1];
         } else if (!name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
-            out += fieldText(std::stoul(Unicode::Utf16ToUtf8Lenient(name)));
+            // A number past every field (however long) gives nothing.
+            const std::string digits = Unicode::Utf16ToUtf8Lenient(name);
+            std::size_t index = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+            out += error == std::errc() ? fieldText(index) : std::u16string();
         } else if (session && !session->deferred && !name.empty()) {
             out += Property(*session, name);
         }

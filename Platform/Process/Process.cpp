@@ -73,14 +73,34 @@ int CProcess::Start(const std::string& program, const std::vector<std::string>& 
             if (end >= 0)
                 close(end), end = -1;
     };
-    // Only the standard descriptors reach the program, and the channel as 3.
+    // Only the standard descriptors reach the program, the channel as 3 and
+    // the program's file after it.
     int firstClosed = 3;
     if (channel[1] >= 0) {
         posix_spawn_file_actions_adddup2(&setup.actions, channel[1], 3);
         firstClosed = 4;
     }
+    // A copy above the slots the actions fill, so that none of them overwrites it first.
+    int image = -1;
+    std::string path = program;
+    if (options.image >= 0) {
+        image = fcntl(options.image, F_DUPFD_CLOEXEC, 10);
+        if (image < 0) {
+            const int error = errno;
+            closeChannel();
+            return error;
+        }
+        posix_spawn_file_actions_adddup2(&setup.actions, image, firstClosed);
+        path = "/proc/self/fd/" + std::to_string(firstClosed);
+        ++firstClosed;
+    }
+    auto closeImage = [&] {
+        if (image >= 0)
+            close(image), image = -1;
+    };
     if (int error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, firstClosed)) {
         closeChannel();
+        closeImage();
         return error;
     }
     if (!options.workingFolder.empty())
@@ -108,8 +128,10 @@ int CProcess::Start(const std::string& program, const std::vector<std::string>& 
         envp.push_back(nullptr);
     }
     pid_t pid = 0;
-    if (int error = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                                channel[1] >= 0 ? envp.data() : environ)) {
+    const int error = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                                  channel[1] >= 0 ? envp.data() : environ);
+    closeImage();
+    if (error) {
         closeChannel();
         return error;
     }
@@ -167,8 +189,12 @@ bool CProcess::Wait(std::chrono::milliseconds timeout, CExit& exit)
             collect(status, exit);
             return true;
         }
-        if (waited < 0 && errno != EINTR)
+        if (waited < 0 && errno != EINTR) {
+            // Collected elsewhere (SIGCHLD ignored, another waiter): it has
+            // ended and can be waited for no more.
+            forget();
             return false;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                  std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -197,6 +223,11 @@ void CProcess::Kill()
 }
 
 void CProcess::Detach()
+{
+    forget();
+}
+
+void CProcess::forget()
 {
     if (m_pidfd >= 0)
         close(m_pidfd);

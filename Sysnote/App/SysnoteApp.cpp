@@ -3,6 +3,7 @@
 #include "Library.h"
 #include "LibraryState.h"
 #include "MessageHandlers.h"
+#include "Messages.h"
 
 #include "MfcCore/Exceptions.h"
 
@@ -26,8 +27,13 @@ void ReportException(std::exception_ptr exception)
     } catch (Mfc::CException* e) {
         NimboObjects::Warning(e);
         e->Delete();
+    } catch (const std::bad_alloc&) {
+        NimboObjects::MessageBox(NimboObjects::MSG_NOT_ENOUGH_MEMORY, Mfc::MB_ICONHAND);
     } catch (const std::exception& e) {
-        NimboObjects::ShowMessageByCurrentHandler(nullptr, e.what(), NimboObjects::GetAppTitle(), Mfc::MB_ICONHAND);
+        const NimboObjects::CUnicodeString text = NimboObjects::ERR_UNKNOWN_EXCEPTION.SubstParam(CStringExt(e.what()).UnicodeStrLenient());
+        NimboObjects::MessageBox(text.Ptr(), Mfc::MB_ICONHAND);
+    } catch (...) {
+        NimboObjects::MessageBox(NimboObjects::MSG_UNHANDLED_ERROR, Mfc::MB_ICONHAND);
     }
 }
 

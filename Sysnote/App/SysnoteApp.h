@@ -20,8 +20,10 @@ private:
 };
 
 int ShowReportThroughHandler(std::string_view text, unsigned int style, unsigned int helpContext);
-// What escapes a handler called from the window system: shown through the
-// library's warning.
+// What escapes a handler called from the window system or a command of the
+// dialog: a library exception through the library's warning, any other in
+// a named message (out of memory, an unknown error with its text, an
+// unhandled one).
 void ReportException(std::exception_ptr exception);
 
 } // namespace Sysnote

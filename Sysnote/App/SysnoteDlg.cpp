@@ -4,6 +4,7 @@
 #include "Delivery.h"
 #include "ReportBuilder.h"
 #include "Startup.h"
+#include "SysnoteApp.h"
 #include "SysnoteMessages.h"
 
 #include "Errors.h"
@@ -177,38 +178,46 @@ CStringExt CSysnoteDlg::Pack()
         const CStringExt archive = CollectAndPack(m_state);
         RemovePackedFiles(m_state);
         return archive;
-    } catch (Mfc::CException* e) {
-        NimboObjects::Warning(e);
-        e->Delete();
+    } catch (...) {
+        // Out of memory as much as the library's own: the user is told, the tool goes on.
+        ReportException(std::current_exception());
         return {};
     }
 }
 
 void CSysnoteDlg::OnSendReport()
 {
-    const CStringExt archive = Pack();
-    if (!archive.IsEmpty())
-        SendReportMail(m_state, archive);
+    try {
+        const CStringExt archive = Pack();
+        if (!archive.IsEmpty())
+            SendReportMail(m_state, archive);
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
 }
 
 void CSysnoteDlg::OnSaveReport()
 {
-    const CStringExt archive = Pack();
-    if (archive.IsEmpty())
-        return;
-    CStringExt target;
-    if (m_savePrompt) {
-        target = m_savePrompt(ProposedSavePath());
-    } else {
-        Wnd::FileDialogRequest request;
-        request.fileName = Shown(ProposedSavePath().UnicodeStrLenient());
-        request.nameFilters = {QStringLiteral("*.~S~ (*.~S~)")};
-        request.defaultSuffix = QStringLiteral("~S~");
-        QString path;
-        if (Wnd::AskSaveFile(this, request, path))
-            target = CStringExt(std::string_view(Mfc::FromNativePath(path.toStdString())));
+    try {
+        const CStringExt archive = Pack();
+        if (archive.IsEmpty())
+            return;
+        CStringExt target;
+        if (m_savePrompt) {
+            target = m_savePrompt(ProposedSavePath());
+        } else {
+            Wnd::FileDialogRequest request;
+            request.fileName = Shown(ProposedSavePath().UnicodeStrLenient());
+            request.nameFilters = {QStringLiteral("*.~S~ (*.~S~)")};
+            request.defaultSuffix = QStringLiteral("~S~");
+            QString path;
+            if (Wnd::AskSaveFile(this, request, path))
+                target = CStringExt(std::string_view(Mfc::FromNativePath(path.toStdString())));
+        }
+        SaveReportAs(archive, target);
+    } catch (...) {
+        ReportException(std::current_exception());
     }
-    SaveReportAs(archive, target);
 }
 
 } // namespace Sysnote

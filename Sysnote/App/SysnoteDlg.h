@@ -39,6 +39,7 @@ public:
     using TSavePrompt = std::function<CStringExt(const CStringExt& proposed)>;
     void SetSavePrompt(TSavePrompt prompt) { m_savePrompt = std::move(prompt); }
 
+    // Whatever a command raises is shown in a named message; the dialog stays.
     void OnSendReport();
     void OnSaveReport();
 

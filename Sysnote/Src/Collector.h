@@ -20,7 +20,8 @@ void ExportRegistryBranches(CReportState& state);
 void PackCollectedFiles(CReportState& state, CArray<CDistFile*>& members);
 
 // The packed name: the private folder, the name, the extension with its
-// last character "_" (or "._" without one).
+// last character "_" (or "._" without one), every "," a "_" (a member's
+// list line ends its path at the first ",").
 CStringExt GetPackedName(const CReportState& state, const CStringExt& path);
 CStringExt GetDefaultArchivePath(const CReportState& state);
 void RemovePackedFiles(CReportState& state);

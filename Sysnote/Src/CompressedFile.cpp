@@ -136,6 +136,8 @@ int DecompressFile(const CStringExt& source, const CStringExt& destination, cons
             return czShortHeader;
         const auto storedCrc = static_cast<std::uint16_t>(GetLittle32(header + 9));
         const auto length = static_cast<std::int32_t>(GetLittle32(header + 13));
+        if (length < 0)
+            return czBadCrc; // no length a file can have
         CFileExt out;
         if (auto failed =
                 OpenFile(out, destination, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive,
@@ -146,18 +148,25 @@ int DecompressFile(const CStringExt& source, const CStringExt& destination, cons
             return czDone;
         }
         std::uint16_t crc = 0;
+        bool whole = false;
         {
             CArchive load(&in, CArchive::load, Lzhuf::kBufferSize);
             CArchive store(&out, CArchive::store, Lzhuf::kBufferSize);
             CLzhufCoder coder(&load, &store, progress);
-            coder.DecodeStream(length, crc);
+            whole = coder.DecodeStream(length, crc);
             store.Close();
             load.Close();
+        }
+        // A damaged stream's bytes are no file of the user's: the file is
+        // written beside its place until it closes, so nothing takes that place.
+        if (!whole || crc != storedCrc) {
+            out.Abort();
+            return czBadCrc;
         }
         out.Close();
         in.Close();
         CopyStatus(source, destination);
-        return crc == storedCrc ? czDone : czBadCrc;
+        return czDone;
     } catch (CException* e) {
         return CodingFailure(e);
     }

@@ -77,7 +77,7 @@ CLzhufCoder::CLzhufCoder(Mfc::CArchive* input, Mfc::CArchive* output, TProgress 
 void CLzhufCoder::reset()
 {
     m_readPos = m_readEnd = m_writePos = 0;
-    m_inputEnded = false;
+    m_inputEnded = m_overrun = false;
     m_codeSize = m_consumed = 0;
     m_crc = 0;
     m_matchLength = m_matchPosition = 0;
@@ -101,13 +101,14 @@ void CLzhufCoder::EncodeStream(std::int64_t& textSize, std::int64_t& codeSize, s
     crc = m_crc;
 }
 
-void CLzhufCoder::DecodeStream(std::int64_t textSize, std::uint16_t& crc)
+bool CLzhufCoder::DecodeStream(std::int64_t textSize, std::uint16_t& crc)
 {
     m_textSize = textSize;
     reset();
     decode();
     flushOutput();
     crc = m_crc;
+    return !m_overrun;
 }
 
 // ---- byte streams
@@ -163,11 +164,15 @@ void CLzhufCoder::EncodeEnd()
     flushOutput();
 }
 
-// Past the end of the input every bit is zero.
+// The coder writes whole bytes and the decoder reads no further than the
+// coder wrote: a bit past the end belongs to a damaged stream, whose zeros
+// could otherwise be decoded into output without end.
 int CLzhufCoder::getBit()
 {
     if (m_getLength == 0) {
         const int c = getByte();
+        if (c < 0)
+            m_overrun = true;
         m_getBuffer = c < 0 ? 0 : static_cast<std::uint32_t>(c);
         m_getLength = 8;
     }
@@ -539,12 +544,17 @@ void CLzhufCoder::decode()
         r = (r + 1) & (N - 1);
         ++count;
     };
+    // Output is bounded by the input: decoding stops where the input ends.
     while (count < m_textSize) {
         const int c = DecodeChar();
+        if (m_overrun)
+            break;
         if (c < 256) {
             produce(static_cast<std::uint8_t>(c));
         } else {
             const int from = (r - decodePosition() - 1) & (N - 1);
+            if (m_overrun)
+                break;
             const int length = c - 255 + THRESHOLD;
             // A damaged stream's last match may reach past the stored length.
             for (int k = 0; k < length && count < m_textSize; ++k)

@@ -56,8 +56,9 @@ public:
     // textSize in: the bytes expected; out: the bytes read. codeSize: the
     // bytes written. crc: over the bytes read.
     void EncodeStream(std::int64_t& textSize, std::int64_t& codeSize, std::uint16_t& crc);
-    // Writes exactly textSize bytes; crc over them.
-    void DecodeStream(std::int64_t textSize, std::uint16_t& crc);
+    // Writes textSize bytes, crc over them; false when the input ended
+    // before they were all coded (a damaged stream), having written fewer.
+    bool DecodeStream(std::int64_t textSize, std::uint16_t& crc);
 
     // The Huffman tree on its own, for what its codes look like.
     void StartHuff();
@@ -87,7 +88,7 @@ private:
     void putByte(std::uint8_t byte);
     void flushOutput();
     void putBits(int count, std::uint32_t bits); // bits at the top of the word
-    int getBit();
+    int getBit(); // 0 past the end of the input, which sets m_overrun
     int get8Bits();
     void progress(std::int64_t processed);
 
@@ -101,6 +102,7 @@ private:
     std::size_t m_readEnd = 0;
     std::size_t m_writePos = 0;
     bool m_inputEnded = false;
+    bool m_overrun = false; // a bit was asked for past the end of the input
 
     std::int64_t m_textSize = 0;
     std::int64_t m_codeSize = 0;

@@ -10,6 +10,7 @@
 
 #include "MfcCore/Path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -112,7 +113,10 @@ CStringExt GetPackedName(const CReportState& state, const CStringExt& path)
     const CStringExt name = FileSystem::GetName(path);
     const CStringExt ext = FileSystem::GetExt(path);
     const CStringExt packedExt = ext.GetLength() > 1 ? ext.Left(ext.GetLength() - 1) + "_" : CStringExt("._");
-    return state.PrivateFolder() + name + packedExt;
+    // A member's list line ends its path at the first ",".
+    std::string packed((name + packedExt).View());
+    std::replace(packed.begin(), packed.end(), ',', '_');
+    return state.PrivateFolder() + CStringExt(std::string_view(packed));
 }
 
 CStringExt GetDefaultArchivePath(const CReportState& state)

@@ -86,16 +86,13 @@ bool RunProcess(const CStringExt& executable, const CStringExt& arguments, bool 
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
     const std::string program = Mfc::NativePath(executable.View());
-    pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, pointers.data(), environ) != 0)
-        return false;
-    if (!wait)
-        return true;
-    int status = 0;
-    pid_t done;
-    while ((done = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    if (wait) {
+        // Waited for on the dialog's thread: as long as the tool's other outside calls, no longer.
+        const CProcessResult run = RunBounded(program, {argv.begin() + 1, argv.end()}, kProgramWaitMs, false);
+        return run.started && !run.timedOut && run.exitCode == 0;
     }
-    return done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_t child = 0;
+    return posix_spawn(&child, program.c_str(), nullptr, nullptr, pointers.data(), environ) == 0;
 }
 
 std::string FindOnPath(const std::string& name)

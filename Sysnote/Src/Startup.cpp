@@ -81,24 +81,27 @@ void ShowError(const NimboObjects::CUnicodeString& text)
 
 } // namespace
 
+// The marker is a lock on the file, not the file: the system lets it go
+// when its holder ends, however it ends, so a crash leaves no delay.
 CInstanceMarker::CInstanceMarker()
 {
     const std::string path = MarkerPath(".atom");
     if (path.empty())
         return;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-        close(fd);
-        m_added = true;
-    } else {
-        m_other = errno == EEXIST;
-    }
+    m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        return;
+    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        return;
+    m_other = errno == EWOULDBLOCK;
+    close(m_fd);
+    m_fd = -1;
 }
 
 CInstanceMarker::~CInstanceMarker()
 {
-    if (m_added)
-        unlink(MarkerPath(".atom").c_str());
+    if (m_fd >= 0)
+        close(m_fd);
 }
 
 bool CInstanceMarker::IsDialogUp()

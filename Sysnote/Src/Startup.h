@@ -33,8 +33,8 @@ int RunStartup(const std::vector<std::string>& arguments, const CStartupHooks& h
 // or into it as "SYSNOTE.~S~" when it is a folder; the error on stderr.
 int SaveWithoutWindow(const CStringExt& path, const CStringExt& programFolder);
 
-// The marker a first copy leaves while it runs, and the lock its dialog
-// holds, both in the user's private folder.
+// The marker a first copy holds while it runs, and the lock its dialog
+// holds, both locks on files in the user's private folder.
 class CInstanceMarker {
 public:
     CInstanceMarker();
@@ -42,7 +42,7 @@ public:
     CInstanceMarker(const CInstanceMarker&) = delete;
     CInstanceMarker& operator=(const CInstanceMarker&) = delete;
 
-    // Another copy left its marker; else this one adds its own.
+    // Another copy that runs holds the marker; else this one holds it.
     bool OtherExists() const { return m_other; }
     // Whether another copy's dialog is up.
     static bool IsDialogUp();
@@ -61,7 +61,7 @@ public:
 
 private:
     bool m_other = false;
-    bool m_added = false;
+    int m_fd = -1;
 };
 
 } // namespace Sysnote

@@ -106,7 +106,9 @@ CStringExt RegistryEditorPath();
 void SetRegistryEditorPath(const CStringExt& path); // empty: the program folder's
 
 // The command line is a quoted executable and the arguments, split into
-// argv by the window system's rules; no shell.
+// argv by the window system's rules; no shell. A program waited for that
+// has not ended after kProgramWaitMs is killed and counts as failed.
+constexpr int kProgramWaitMs = 60000;
 bool RunProcess(const CStringExt& executable, const CStringExt& arguments, bool wait);
 std::vector<std::string> SplitCommandLine(std::string_view line);
 

@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -21,6 +22,7 @@ using SysnoteTests::CTempFolder;
 using SysnoteTests::Contents;
 using SysnoteTests::Put;
 using SysnoteTests::S;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -276,10 +278,37 @@ TEST(Lzhuf, BadInputGivesItsCode)
     const CCoded coded = Compress(folder, text);
     ASSERT_EQ(coded.code, czDone);
 
+    // A damaged stream expands no further than its bytes carry it and leaves
+    // nothing of itself: a file that was there stays as it was.
+    std::string flipped = coded.file;
+    flipped[17 + (flipped.size() - 17) / 2] ^= 0x5A;
+    std::string huge = coded.file.substr(0, 9) + std::string("\0\0\0\0\xFF\xFF\xFF\x7F", 8) + "\x01";
+    std::string negative = coded.file;
+    negative[16] = '\x80';
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        {"cut short", coded.file.substr(0, 17 + (coded.file.size() - 17) / 2)},
+        {"a byte changed", flipped},
+        {"18 bytes claiming 2 GiB", huge},
+        {"a negative length", negative},
+    };
+    const std::string target = folder / "expanded.txt";
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        fs::remove(target);
+        int code = -1;
+        EXPECT_EQ(Expand(folder, d.bytes, code), "");
+        EXPECT_EQ(code, czBadCrc);
+        EXPECT_FALSE(fs::exists(target));
+        Put(target, "the user's own");
+        EXPECT_EQ(Expand(folder, d.bytes, code), "the user's own");
+        EXPECT_EQ(code, czBadCrc);
+    }
     int code = -1;
-    const std::string cut = Expand(folder, coded.file.substr(0, 17 + (coded.file.size() - 17) / 2), code);
-    EXPECT_EQ(cut.size(), text.size()) << "a cut stream still gives the stored length";
-    EXPECT_EQ(code, czBadCrc);
+    EXPECT_EQ(Expand(folder, coded.file, code), text);
+    EXPECT_EQ(code, czDone);
 
     const std::string plain = folder / "plain.txt";
     Put(plain, "NIMBAR but not the rest of the magic");

@@ -21,6 +21,8 @@
 #include "MfcCore/Exceptions.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -334,7 +336,8 @@ TEST(Report, GetPackedNameReplacesTheExtensionsLastLetter)
     const struct {
         const char* path;
         const char* packed;
-    } cases[] = {{"/x/SYSNOTE.LOG", "SYSNOTE.LO_"}, {"/x/README", "README._"}, {"/x/a.b", "a._"}};
+    } cases[] = {{"/x/SYSNOTE.LOG", "SYSNOTE.LO_"}, {"/x/README", "README._"}, {"/x/a.b", "a._"},
+                 {"/x/a,b.l,og", "a_b.l_o_"}};
     for (const auto& c : cases)
         EXPECT_EQ(GetPackedName(state, S(c.path)), state.PrivateFolder() + c.packed) << c.path;
     EXPECT_EQ(GetDefaultArchivePath(state), state.PrivateFolder() + "SYSNOTE.~S~");
@@ -739,6 +742,44 @@ TEST(Startup, ASecondCopyWaitsAndEndsWhileTheFirstOnesDialogIsUp)
     EXPECT_EQ(run.dialogs, 1);
 }
 
+TEST(Startup, AKilledCopyLeavesNoDelay)
+{
+    CReportMachine machine;
+    CRuntimeFolder runtime(machine);
+    // A copy that holds the marker until it is killed.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+        CInstanceMarker held;
+        const char state = held.OtherExists() ? 'o' : 'h';
+        if (write(ready[1], &state, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char state = 0;
+    ASSERT_EQ(read(ready[0], &state, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(state, 'h');
+    {
+        CStartupRun run;
+        EXPECT_EQ(RunStartup({"Sysnote"}, run.Hooks()), 0);
+        EXPECT_EQ(run.waits, std::vector<int>{10000}) << "the copy runs";
+    }
+    kill(copy, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    // Its marker file stays behind; the next start goes on at once.
+    EXPECT_TRUE(fs::exists(machine.Path("run") + "/" + kInstanceName + ".atom"));
+    CStartupRun run;
+    EXPECT_EQ(RunStartup({"Sysnote"}, run.Hooks()), 0);
+    EXPECT_TRUE(run.waits.empty());
+    EXPECT_EQ(run.dialogs, 1);
+}
+
 TEST(Startup, SaveWithoutAWindowWritesTheArchive)
 {
     CReportMachine machine;
@@ -898,6 +939,22 @@ TEST(Report, ThePackMovesTheBarOnlyForFoundFiles)
     EXPECT_EQ(FileSystem::GetNameExt(members[0]->Path()), S("f1.tx_"));
     for (int i = 0; i < members.GetSize(); ++i)
         delete members[i];
+    RemovePackedFiles(state);
+}
+
+// Found by the archive's fuzz target: a collected file with a "," in its
+// name failed the whole pack, its member's list line cut at the ",".
+TEST(Report, AFileWithACommaInItsNameIsPacked)
+{
+    CReportMachine machine;
+    CReportState state;
+    Put(machine.Path("tool/a,b.txt"), "comma");
+    state.collected.push_back(std::make_unique<CCollectedFile>("", S("a,b.txt"), S(machine.Path("tool")), false, false, false));
+    CArray<CDistFile*> members;
+    PackCollectedFiles(state, members);
+    ASSERT_EQ(members.GetSize(), 1);
+    EXPECT_EQ(FileSystem::GetNameExt(members[0]->Path()), S("a_b.tx_"));
+    delete members[0];
     RemovePackedFiles(state);
 }
 

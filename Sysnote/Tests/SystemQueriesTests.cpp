@@ -331,6 +331,11 @@ TEST(SystemQueries, CommandLinesSplitAsTheWindowSystemSplitsThem)
     EXPECT_TRUE(RunProcess("/bin/sh", "-c \"touch '" + S(folder / "ran") + "'\"", true));
     EXPECT_EQ(access((folder / "ran").c_str(), F_OK), 0);
     EXPECT_TRUE(RunProcess("/bin/true", "", false));
+    // A waited-for program, the registry editor among them, is killed at its bound.
+    const CProcessResult slow = RunBounded("/bin/sleep", {"1000"}, 50, false);
+    EXPECT_TRUE(slow.started);
+    EXPECT_TRUE(slow.timedOut);
+    EXPECT_EQ(slow.exitCode, -1);
 }
 
 TEST(SystemQueries, ExportingABranch)

@@ -91,8 +91,9 @@ REDBROOK_ACTION(Launch, Msi::ENameLine::Paragraph)
     U parameters = Msi::GetProperty(install, U(u"LaunchComLine"));
     U program = NObj::FileSystem::Merge(folder, name);
     bool notStarted = true;
-    if (Setup::IsTrustedProgram(install, program))
-        notStarted = Setup::RunCommand({program, parameters, {}}, true); // true: it did not start
+    Setup::CCheckedProgram checked;
+    if (Setup::IsTrustedProgram(install, program, checked))
+        notStarted = Setup::RunCommand({program, parameters, {}}, true, checked.Descriptor()); // true: not started
     Log().Write("Launch").Write("\r\n\r\n").Write(parameters).Write("\r\n\r\n");
     if (notStarted) {
         Log().Write("Launch ret= ").Write(1).Write("\r\n\r\n");

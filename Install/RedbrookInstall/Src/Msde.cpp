@@ -83,7 +83,8 @@ REDBROOK_ACTION(InstallMSDE, Msi::ENameLine::Paragraph)
     if (!FS::AccessFile(setup, FS::kExists))
         Fail();
     // Media on a share are a download: the set-up runs only as the package knows it.
-    if (!Setup::IsTrustedProgram(install, setup))
+    Setup::CCheckedProgram checked;
+    if (!Setup::IsTrustedProgram(install, setup, checked))
         return Failed(install);
     const U serverPath = Msi::GetProperty(install, U(u"SERVER_OPTIONS_MSDE_SERVERPATH"));
     const U dataPath = Msi::GetProperty(install, U(u"SERVER_OPTIONS_MSDE_DATAPATH"));
@@ -109,7 +110,7 @@ REDBROOK_ACTION(InstallMSDE, Msi::ENameLine::Paragraph)
     Log().Write("InstallMSDE log = ").Write(logFile).Write(logged).Write("\r\n\r\n");
     Log().Write("InstallMSDE = ").Write(logged).Write("\r\n\r\n");
     std::uint32_t exitCode = 0;
-    if (!Setup::RunProcess(command, exitCode, true))
+    if (!Setup::RunProcess(command, exitCode, true, checked.Descriptor()))
         return Failed(install);
     Msi::SetProperty(install, U(u"MSDE_INSTALLATION_RETURN"), U(std::to_string(exitCode).c_str(), 65001));
     if (exitCode == 3010)

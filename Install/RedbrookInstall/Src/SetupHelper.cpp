@@ -28,6 +28,8 @@ namespace {
 
 #define Fail() NObj::GenerateInternalError(NObj::ieAssert, u"", NOBJ_WIDEN(__FILE__), __LINE__, 0)
 
+constexpr std::uint32_t kInstallFailure = 1603;
+
 std::string Utf8(const NObj::CUnicodeString& text)
 {
     return static_cast<const char*>(text.CreateString(65001));
@@ -38,8 +40,9 @@ Msi::CMsiLogFile& Log()
     return Msi::GetMsiLogFile();
 }
 
-// Starts the command line; its exit code when waited for.
-bool Start(const NObj::CUnicodeString& commandLine, bool wait, std::uint32_t* exitCode, bool* waited)
+// Starts the command line; its exit code when waited for. image: the
+// program's checked file, run whatever its path names by then.
+bool Start(const NObj::CUnicodeString& commandLine, bool wait, std::uint32_t* exitCode, bool* waited, int image)
 {
     std::vector<std::string> arguments = Process::SplitCommandLine(Utf8(commandLine));
     if (arguments.empty())
@@ -50,17 +53,22 @@ bool Start(const NObj::CUnicodeString& commandLine, bool wait, std::uint32_t* ex
     // A status holds 8 bits: a program of ours hands its whole code (1603, 3010) through the channel.
     Process::CStartOptions options;
     options.exitCodeChannel = wait;
+    options.image = image;
     if (program.empty() || process.Start(program, {arguments.begin() + 1, arguments.end()}, options) != 0)
         return false;
     if (!wait) {
         process.Detach();
         return true;
     }
-    // An installer waits for its programs as long as they run.
+    // An installer waits for its programs as long as they run; one that can
+    // no longer be waited for has ended unseen, which is no success.
     Process::CExit exit;
     while (!process.Wait(std::chrono::hours(24), exit))
-        if (!process.IsRunning())
+        if (!process.IsRunning()) {
+            Log().Write("Run - wait failed").Write("\r\n\r\n");
+            *exitCode = kInstallFailure;
             return true;
+        }
     *exitCode = std::uint32_t(exit.reported);
     *waited = true;
     return true;
@@ -110,13 +118,13 @@ TProductType GetProductType(Installer::Handle install)
     return ptOther;
 }
 
-bool RunProcess(const NObj::CUnicodeString& commandLine, std::uint32_t& exitCode, bool wait)
+bool RunProcess(const NObj::CUnicodeString& commandLine, std::uint32_t& exitCode, bool wait, int image)
 {
     if (commandLine.IsEmpty())
         Fail();
     exitCode = 0;
     bool waited = false;
-    return Start(commandLine, wait, &exitCode, &waited);
+    return Start(commandLine, wait, &exitCode, &waited, image);
 }
 
 NObj::CUnicodeString CommandLineOf(const CCommand& command)
@@ -134,13 +142,13 @@ NObj::CUnicodeString CommandLineOf(const CCommand& command)
     return line;
 }
 
-bool RunCommand(const CCommand& command, bool wait)
+bool RunCommand(const CCommand& command, bool wait, int image)
 {
     Log().Write("Run - commandLine=").Write(command.program).Write("\r\n\r\n");
     Log().Write("Run - commandLineParam=").Write(command.parameters).Write("\r\n\r\n");
     std::uint32_t code = 0;
     bool waited = false;
-    if (!Start(CommandLineOf(command), wait, &code, &waited))
+    if (!Start(CommandLineOf(command), wait, &code, &waited, image))
         return true;
     if (waited)
         Log().Write("Run - ExitCodeProcess=").Write(code).Write("\r\n\r\n");
@@ -150,33 +158,6 @@ bool RunCommand(const CCommand& command, bool wait)
 bool RunProgram(const NObj::CUnicodeString& program, bool wait)
 {
     return RunCommand({program, {}, {}}, wait);
-}
-
-std::uint32_t ShellExecuteCommand(const CCommand& command, int, bool wait)
-{
-    Log().Write("Run - commandLine=").Write(command.program).Write("\r\n\r\n");
-    Log().Write("Run - commandLineParam=").Write(command.parameters).Write("\r\n\r\n");
-    std::string opener = Process::FindProgram("xdg-open");
-    Process::CProcess process;
-    int error = opener.empty() ? ENOENT : process.Start(opener, {Utf8(command.program)});
-    if (error != 0) {
-        Log().Write("ShellExecuteEx return 0").Write("\r\n\r\n").Write("Run - ExitCode = ").Write("\r\n\r\n");
-        Log().Write(error).Write("\r\n\r\n");
-        return 1;
-    }
-    Log().Write("Success").Write("\r\n\r\n");
-    if (!wait) {
-        process.Detach();
-        return 0;
-    }
-    Process::CExit exit;
-    while (!process.Wait(std::chrono::hours(24), exit))
-        if (!process.IsRunning()) {
-            Log().Write("WaitForSingleObject return WAIT_FAILED").Write("\r\n\r\n");
-            return 1;
-        }
-    Log().Write("RunCommand - dwExitCode = ").Write("\r\n\r\n").Write(unsigned(exit.reported)).Write("\r\n\r\n");
-    return std::uint32_t(exit.reported);
 }
 
 void CFolderPath::Set(const NObj::CUnicodeString& path)
@@ -418,50 +399,6 @@ void ReplaceAll(NObj::CUnicodeString& text, const NObj::CUnicodeString& find, co
     for (std::size_t at = all.find(what); at != std::u16string::npos; at = all.find(what, at + with.size()))
         all.replace(at, what.size(), with);
     text = NObj::CUnicodeString(all.c_str(), int(all.size()));
-}
-
-CStrRet::CStrRet()
-{
-    std::memset(narrow, 0, sizeof narrow);
-}
-
-void CStrRet::Free()
-{
-    if (type == kWideString && wide) {
-        std::free(wide);
-        wide = nullptr;
-    }
-}
-
-bool CStrRet::IsEmpty() const
-{
-    return type == kWideString && wide == nullptr;
-}
-
-NObj::CUnicodeString CStrRet::GetText(const void* itemIdList) const
-{
-    if (IsEmpty())
-        Fail();
-    switch (type) {
-    case kWideString:
-        return NObj::CUnicodeString(wide);
-    case kOffset:
-        return NObj::CUnicodeString(static_cast<const char*>(itemIdList) + offset, 0);
-    case kNarrowString: {
-        std::string text(narrow, strnlen(narrow, sizeof narrow));
-        return NObj::CUnicodeString(text.c_str(), 0);
-    }
-    default:
-        Fail();
-        return {};
-    }
-}
-
-CStrRet& CStrRet::AssertNotEmpty()
-{
-    if (IsEmpty())
-        Fail();
-    return *this;
 }
 
 } // namespace Setup

@@ -30,16 +30,16 @@ struct CCommand {
 
 // A command line split by the Windows rules and started without a shell;
 // the program is found on PATH when it has no folder, and a missing
-// "x.exe" is tried as "x". True when it started.
-bool RunProcess(const NObj::CUnicodeString& commandLine, std::uint32_t& exitCode, bool wait);
+// "x.exe" is tried as "x". True when it started. image: the program's file
+// as its check held it open (CCheckedProgram), run whatever the path names
+// by then; -1 runs what the path names. A program that can no longer be
+// waited for gives the exit code 1603.
+bool RunProcess(const NObj::CUnicodeString& commandLine, std::uint32_t& exitCode, bool wait, int image = -1);
 // True when the program could not be started; its exit code is only logged.
-bool RunCommand(const CCommand& command, bool wait);
+bool RunCommand(const CCommand& command, bool wait, int image = -1);
 bool RunProgram(const NObj::CUnicodeString& program, bool wait);
 // The command line RunCommand starts.
 NObj::CUnicodeString CommandLineOf(const CCommand& command);
-// Opens the file with the desktop's program (xdg-open): 1 when it failed,
-// else 0 or, when waiting, the exit code.
-std::uint32_t ShellExecuteCommand(const CCommand& command, int showMode, bool wait);
 
 class CFolderPath {
 public:
@@ -70,32 +70,29 @@ void RemoveFile(const NObj::CUnicodeString& path, bool quiet);
 void RemoveFileOrFolder(const NObj::CUnicodeString& parent, const NObj::CUnicodeString& name, unsigned long attributes);
 
 NObj::CUnicodeString SplitFirst(NObj::CUnicodeString& text, char16_t separator);
+// A program's file held open from its check to its start, so that what
+// runs is what was checked: a name swapped in between does not count.
+class CCheckedProgram {
+public:
+    CCheckedProgram() = default;
+    ~CCheckedProgram();
+    CCheckedProgram(const CCheckedProgram&) = delete;
+    CCheckedProgram& operator=(const CCheckedProgram&) = delete;
+    // -1 when the program runs by its path (it needed no check).
+    int Descriptor() const { return m_fd; }
+
+private:
+    friend bool IsTrustedProgram(Installer::Handle, const NObj::CUnicodeString&, CCheckedProgram&);
+    int m_fd = -1;
+};
+
 // A program on a share or network mount is trusted only when the package's
-// ProgramHash table lists its file name with its SHA-256 digest.
-bool IsTrustedProgram(Installer::Handle install, const NObj::CUnicodeString& program);
+// ProgramHash table lists its file name with its SHA-256 digest; checked
+// then holds the file whose digest that was, to be run through it.
+bool IsTrustedProgram(Installer::Handle install, const NObj::CUnicodeString& program, CCheckedProgram& checked);
 // True when the flag is among the package's comma-separated ISReleaseFlags, without case.
 bool TestReleaseFlag(Installer::Handle install, const NObj::CUnicodeString& flag);
 void SplitList(const NObj::CUnicodeString& text, std::vector<NObj::CUnicodeString>& items, char16_t separator);
 void ReplaceAll(NObj::CUnicodeString& text, const NObj::CUnicodeString& find, const NObj::CUnicodeString& replacement);
-
-// A shell STRRET: 4 bytes of type, then a 260-byte union.
-class CStrRet {
-public:
-    enum { kWideString = 0, kOffset = 1, kNarrowString = 2 };
-    CStrRet();
-    ~CStrRet() { Free(); }
-    CStrRet(const CStrRet&) = delete;
-    CStrRet& operator=(const CStrRet&) = delete;
-    void Free();
-    bool IsEmpty() const;
-    NObj::CUnicodeString GetText(const void* itemIdList) const;
-    CStrRet& AssertNotEmpty();
-    std::uint32_t type = kWideString;
-    union {
-        char16_t* wide;
-        std::uint32_t offset;
-        char narrow[260];
-    };
-};
 
 } // namespace Setup

@@ -5,6 +5,9 @@
 #include "Installer/UserInterface.h"
 
 #include <Messages.h>
+#include <ModuleStart.h>
+#include <ResourceInfo.h>
+#include <UnicodeString.h>
 
 #include <climits>
 #include <cstdlib>
@@ -56,10 +59,13 @@ void* LoadUnicodeLayer()
             return layer;
     static const NObj::CMessage MSG_CANT_LOAD_UNICOWS_FROM_PATH(
         u"MSG_CANT_LOAD_UNICOWS_FROM_PATH", 0, u"Can not load unicows.dll from path. Press Cancel to terminate application.");
-    const std::string& caption = found ? path : lastTried;
-    std::u16string wideCaption(caption.begin(), caption.end());
+    // The module starts before any action has made its table known.
+    NObj::AddResourceModule(GetModuleInstance());
+    // The path is 8-bit text in the ANSI code page, as the probe has it.
+    const NObj::CUnicodeString caption((found ? path : lastTried).c_str(), 0);
     const NObj::CUnicodeString text = MSG_CANT_LOAD_UNICOWS_FROM_PATH.UnicodeStr();
-    if (Installer::UserInterface()->MessageBox(0, static_cast<const char16_t*>(text), wideCaption, kBoxFlags) == kCancel)
+    if (Installer::UserInterface()->MessageBox(0, static_cast<const char16_t*>(text), static_cast<const char16_t*>(caption),
+                                               kBoxFlags) == kCancel)
         std::exit(1);
     return nullptr;
 }

@@ -2,6 +2,7 @@
 // actions, on installations of packages built here.
 #include "ListDialogs.h"
 #include "SetComLines.h"
+#include "SetupHelper.h"
 
 #include "RedbrookFixture.h"
 
@@ -179,17 +180,21 @@ std::string Sha256(const std::string& bytes)
 // its digest in the package.
 TEST_F(CLaunchTest, LaunchStartsThePackagesProgram)
 {
-    // It ends with 1603, handed whole through the exit-code channel.
-    const std::string script = "#!/bin/sh\necho \"[$@]\" > \"$0.out\"\nprintf 1603 >&\"$PAPERLY_EXIT_CODE_FD\"\nexit 1\n";
+    // It ends with 1603, handed whole through the exit-code channel. A checked
+    // script runs through its descriptor, so it names its output itself.
+    auto script = [&](const char* folder) {
+        return "#!/bin/sh\necho \"[$@]\" > '" + (m_temp / folder / "run.out").string() +
+               "'\nprintf 1603 >&\"$PAPERLY_EXIT_CODE_FD\"\nexit 1\n";
+    };
     for (const char* folder : {"local", "mnt"}) {
         fs::create_directories(m_temp / folder);
-        std::ofstream(m_temp / folder / "run") << script;
+        std::ofstream(m_temp / folder / "run") << script(folder);
         fs::permissions(m_temp / folder / "run", fs::perms::owner_all);
     }
     std::ofstream(m_temp / "mnt/other") << "#!/bin/sh\nexit 0\n";
     std::ofstream(m_temp / "mounts") << "//server/share " << (m_temp / "mnt").string() << " cifs rw 0 0\n";
     setenv("PAPERLY_MOUNTS", (m_temp / "mounts").c_str(), 1);
-    const std::string digest = Sha256(script);
+    const std::string digest = Sha256(script("mnt"));
     const std::string local = (m_temp / "local").string();
     const struct {
         std::string folder, name, commandLine, hashRow;
@@ -222,6 +227,41 @@ TEST_F(CLaunchTest, LaunchStartsThePackagesProgram)
     }
     Port();
     EXPECT_EQ(Call("Launch", Installation({{u"LaunchExeName", u"run"}})), 1603u) << "no folder";
+    unsetenv("PAPERLY_MOUNTS");
+}
+
+// A program on a share swapped for another between its check and its start:
+// what runs is the file that was checked.
+TEST_F(CLaunchTest, ASharedProgramSwappedAfterItsCheckRunsAsChecked)
+{
+    fs::create_directories(m_temp / "mnt");
+    std::ofstream(m_temp / "mounts") << "//server/share " << (m_temp / "mnt").string() << " cifs rw 0 0\n";
+    setenv("PAPERLY_MOUNTS", (m_temp / "mounts").c_str(), 1);
+    const fs::path out = m_temp / "ran";
+    auto write = [&](const char* who) {
+        const std::string text = std::string("#!/bin/sh\necho ") + who + " \"$@\" > '" + out.string() + "'\n";
+        std::ofstream(m_temp / "mnt/new") << text;
+        fs::permissions(m_temp / "mnt/new", fs::perms::owner_all);
+        fs::rename(m_temp / "mnt/new", m_temp / "mnt/run");
+        return text;
+    };
+    const std::string checkedScript = write("checked");
+    Port();
+    Handle install = PackageInstallation("ProgramHash: run | " + Sha256(checkedScript) + "\n");
+    const U program(u"//server/share/run");
+    Setup::CCheckedProgram checked;
+    ASSERT_TRUE(Setup::IsTrustedProgram(install, program, checked));
+    ASSERT_GE(checked.Descriptor(), 0);
+    write("swapped");
+    EXPECT_FALSE(Setup::RunCommand({program, U(u"x"), {}}, true, checked.Descriptor())) << "it did not start";
+    EXPECT_EQ(ReadAll(out), "checked x\n");
+    // Checked anew, the swapped file is refused.
+    Setup::CCheckedProgram again;
+    EXPECT_FALSE(Setup::IsTrustedProgram(install, program, again));
+    // A program of this computer needs no check and runs by its path.
+    Setup::CCheckedProgram local;
+    EXPECT_TRUE(Setup::IsTrustedProgram(install, U((m_temp / "mnt-less").string().c_str(), 65001), local));
+    EXPECT_EQ(local.Descriptor(), -1);
     unsetenv("PAPERLY_MOUNTS");
 }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dlfcn.h>
 #include <filesystem>
 #include <tuple>
@@ -46,10 +47,12 @@ TEST_F(CRedbrookTest, TheMessageTableFollowsTheScheme)
     EXPECT_EQ(id(u"err_file_not_found"), 0);
     EXPECT_EQ(id(u"NO_SUCH_MESSAGE"), 0);
     EXPECT_EQ(id(u"CURRENT_LANGUAGE_NAME"), 4096);
-    EXPECT_EQ(id(u"MSG_INTERNAL_ERROR_WITH_CODE"), 4128);
-    EXPECT_EQ(loaded.Export<int()>("NumberOfMessages")(), 33);
+    // The load hook's box is the table's too, so the module's text shows.
+    EXPECT_EQ(id(u"MSG_CANT_LOAD_UNICOWS_FROM_PATH"), 4127);
+    EXPECT_EQ(id(u"MSG_INTERNAL_ERROR_WITH_CODE"), 4129);
+    EXPECT_EQ(loaded.Export<int()>("NumberOfMessages")(), 34);
     EXPECT_EQ(std::u16string(name(0)), u"CURRENT_LANGUAGE_NAME");
-    EXPECT_EQ(std::u16string(name(32)), u"MSG_INTERNAL_ERROR_WITH_CODE");
+    EXPECT_EQ(std::u16string(name(33)), u"MSG_INTERNAL_ERROR_WITH_CODE");
     EXPECT_EQ(loaded.Export<int()>("GetMessageSystemVersion")(), 200);
 }
 
@@ -382,6 +385,13 @@ TEST_F(CRedbrookTest, ProgramsRunWithoutAShell)
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(Setup::RunProcess(U("sh -c \"exit 7\""), code, true));
     EXPECT_EQ(code, 7u);
+    // A program collected by the system (SIGCHLD ignored) ends the wait as a failure, not as 0.
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
+    EXPECT_TRUE(Setup::RunProcess(U("sh -c \"exit 0\""), code, true));
+    sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_EQ(code, 1603u);
 }
 
 TEST_F(CRedbrookTest, FolderChecksKnowSharesAndMounts)

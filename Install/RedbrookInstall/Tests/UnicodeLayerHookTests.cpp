@@ -150,6 +150,28 @@ TEST_F(CUnicodeLayerHookTest, WithoutAFolderNamesTheLastOneAndCancelEnds)
               1);
 }
 
+TEST_F(CUnicodeLayerHookTest, TheCaptionIsThePathInTheAnsiCodePage)
+{
+    // "Žalia" in UTF-8 and in windows-1257: the same folder name either way.
+    const struct {
+        const char* codePage;
+        std::string name;
+    } cases[] = {{"65001", "\xC5\xBD" "alia"}, {"1257", "\xDE" "alia"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        setenv("PAPERLY_ANSI_CODEPAGE", c.codePage, 1);
+        const fs::path plain = m_temp / c.name;
+        std::ofstream(plain) << "x"; // a file where the folder should be: nothing passes
+        setenv("TMPDIR", (plain / "tmp").c_str(), 1);
+        setenv("PAPERLY_WINDOWS_DIR", (plain / "Windows").c_str(), 1);
+        auto port = Port(1);
+        EXPECT_EQ(Msi::LoadUnicodeLayer(), nullptr);
+        ASSERT_EQ(port->captions.size(), 1u);
+        EXPECT_EQ(port->captions[0], Wide(m_temp.string()) + u"/\u017Dalia/tmp");
+    }
+    unsetenv("PAPERLY_ANSI_CODEPAGE");
+}
+
 TEST_F(CUnicodeLayerHookTest, TheModuleStartLoadsItOnWindows9xOnly)
 {
     Plant();

@@ -1,10 +1,14 @@
 #include "CommandLine.h"
 
+#include <Process/Process.h>
 #include <Unicode/CodePage.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Setup {
 
@@ -58,6 +62,16 @@ std::string Slashed(const std::string& text)
     return "/" + text;
 }
 
+// Empty, or holding a double quote or anything the splitter below takes
+// for a blank (a line break as much as a space, in the page's own text).
+bool NeedsQuotes(const std::string& argument)
+{
+    if (argument.empty() || argument.find('"') != std::string::npos)
+        return true;
+    const std::u16string text = Unicode::ToUtf16(argument, Unicode::AnsiCodePage());
+    return std::any_of(text.begin(), text.end(), IsBlank);
+}
+
 } // namespace
 
 std::string JoinCommandLine(const std::vector<std::string>& arguments)
@@ -66,7 +80,7 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments) {
         if (!line.empty())
             line += ' ';
-        if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+        if (!NeedsQuotes(argument)) {
             line += argument;
             continue;
         }
@@ -78,14 +92,44 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments)
     return line;
 }
 
-std::u16string ReadTextFile(const std::string& path)
+namespace {
+
+// A file by its identity, whatever name reaches it.
+struct CFileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const CFileId&) const = default;
+};
+
+// The bytes of a plain file and its identity.
+std::string ReadBytes(const std::string& path, CFileId& id)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         throw CFileError(path);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad())
+    std::string bytes;
+    struct stat status;
+    bool readable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    char buffer[65536];
+    while (readable) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            readable = got == 0;
+            break;
+        }
+        bytes.append(buffer, std::size_t(got));
+    }
+    close(fd);
+    if (!readable)
         throw CFileError(path);
+    id = {status.st_dev, status.st_ino};
+    return bytes;
+}
+
+std::u16string Decode(const std::string& bytes)
+{
     std::u16string text;
     auto unit = [&](std::size_t at, bool little) {
         unsigned char a = bytes[at], b = bytes[at + 1];
@@ -105,7 +149,8 @@ std::u16string ReadTextFile(const std::string& path)
     return text;
 }
 
-void SplitCommandLine(std::u16string_view text, std::vector<std::u16string>& tokens)
+// reading: the response files being read, outermost first.
+void Split(std::u16string_view text, std::vector<std::u16string>& tokens, std::vector<CFileId>& reading)
 {
     std::size_t at = 0;
     while (true) {
@@ -131,13 +176,46 @@ void SplitCommandLine(std::u16string_view text, std::vector<std::u16string>& tok
                     token += c;
             }
         }
-        if (token.size() >= 2 && token[0] == u'@' && token[1] != u'@')
-            SplitCommandLine(ReadTextFile(Narrow(token.substr(1))), tokens);
-        else if (token.size() >= 2 && token[0] == u'@')
+        if (token.size() >= 2 && token[0] == u'@' && token[1] != u'@') {
+            const std::string path = Narrow(token.substr(1));
+            if (reading.size() >= std::size_t(kResponseFileDepth))
+                throw CFileError(path, CFileError::kTooDeep);
+            CFileId id;
+            const std::string bytes = ReadBytes(path, id);
+            if (std::find(reading.begin(), reading.end(), id) != reading.end())
+                throw CFileError(path, CFileError::kNamesItself);
+            reading.push_back(id);
+            Split(Decode(bytes), tokens, reading);
+            reading.pop_back();
+        } else if (token.size() >= 2 && token[0] == u'@') {
             tokens.push_back(token.substr(1));
-        else
+        } else {
             tokens.push_back(token);
+        }
     }
+}
+
+} // namespace
+
+std::u16string ReadTextFile(const std::string& path)
+{
+    CFileId id;
+    return Decode(ReadBytes(path, id));
+}
+
+void SplitCommandLine(std::u16string_view text, std::vector<std::u16string>& tokens)
+{
+    std::vector<CFileId> reading;
+    Split(text, tokens, reading);
+}
+
+bool HasLogOption(std::string_view arguments)
+{
+    // The runner takes any such argument for its log, whatever follows the letter.
+    for (const std::string& argument : Process::SplitCommandLine(ExpandEnvironment(arguments)))
+        if (argument.size() >= 2 && (argument[0] == '/' || argument[0] == '-') && Upper(argument[1]) == 'L')
+            return true;
+    return false;
 }
 
 bool ParseNumber(std::string_view text, long long& number)

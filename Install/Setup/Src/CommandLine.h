@@ -11,25 +11,43 @@
 
 namespace Setup {
 
-// A response file that cannot be read.
+// A response file refused: message is the launcher's string that says why,
+// with "%0" the file and "%1" the nesting bound.
 class CFileError : public std::runtime_error {
 public:
-    CFileError(const std::string& path) : std::runtime_error(path), path(path) {}
+    enum : int { kCannotRead = 20, kNamesItself = 21, kTooDeep = 22 };
+    explicit CFileError(const std::string& path, int message = kCannotRead)
+        : std::runtime_error(path), path(path), message(message)
+    {
+    }
     std::string path;
+    int message;
 };
 
+// How many response files may lie inside one another.
+constexpr int kResponseFileDepth = 16;
+
 // The program's arguments joined into one line as the system hands it over:
-// an argument that is empty or holds a blank, tab or double quote is put in
-// double quotes with its quotes doubled, so SplitCommandLine gives it back.
+// an argument that is empty or holds a double quote or any character that
+// SplitCommandLine takes for a blank (white space of the ANSI code page's
+// text: a line break, a form feed, an em space) is put in double quotes
+// with its quotes doubled, so SplitCommandLine gives it back.
 std::string JoinCommandLine(const std::vector<std::string>& arguments);
 
 // Splits text into tokens appended to tokens; "@file" takes the tokens of
-// that response file, "@@x" stands for "@x".
+// that response file, "@@x" stands for "@x". A response file that is no
+// plain file, cannot be read, is already being read or lies deeper than
+// kResponseFileDepth raises CFileError.
 void SplitCommandLine(std::u16string_view text, std::vector<std::u16string>& tokens);
 
 // A response file whole: UTF-16 of either byte order by its mark, else text
-// in the ANSI code page; a character 0 becomes a blank.
+// in the ANSI code page; a character 0 becomes a blank. CFileError when it
+// is no plain file or cannot be read.
 std::u16string ReadTextFile(const std::string& path);
+
+// Whether the runner's further arguments hold a log option of their own:
+// an argument "/L..." or "-L...", as the runner splits them.
+bool HasLogOption(std::string_view arguments);
 
 // The syntax of one token without its leading "/" or "-".
 bool ParseOption(std::string_view token, std::string& option, std::string& value);

@@ -1,5 +1,6 @@
 #include "SetupApp.h"
 
+#include "DebianPackages.h"
 #include "FileVersion.h"
 #include "StoreSetting.h"
 #include "LanguageDialog.h"
@@ -42,11 +43,11 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kIconStop = 0x10;
 constexpr std::uint32_t kIconInformation = 0x40;
-constexpr std::uint32_t kYesNo = 0x04;
-constexpr int kYes = 6;
 constexpr std::uint32_t kIconWarning = 0x30;
 constexpr int kNotStarted = 17;
 constexpr int kLogNotMoved = 18;
+constexpr int kWaitLost = 19;
+constexpr int kPackagesMissing = 23;
 constexpr int kEscaped = 1603;
 const char* const kRunner = "paperly-install";
 const char* const kEngine = "libInstallerEngine.so";
@@ -144,7 +145,7 @@ bool WindowsCanBeShown()
     return true;
 }
 
-// A run that no one sits at declines what a box offers (the restart above all).
+// A run that no one sits at declines what a box offers.
 int UnattendedAnswer(std::uint32_t flags)
 {
     switch (flags & Wnd::mbTypeMask) {
@@ -205,7 +206,7 @@ int CSetupApp::Main()
         report = CMessageSource(m_resources).Format("ERR_SETUP", m_language, {failure.text});
         m_exitCode = failure.code;
     } catch (const CFileError& error) {
-        report = Wide(error.path);
+        report = FileErrorText(error);
         m_exitCode = kEscaped;
     } catch (const std::exception& error) {
         report = Wide(error.what());
@@ -224,6 +225,15 @@ int CSetupApp::Main()
     delete g_application;
     g_application = nullptr;
     return int(m_exitCode);
+}
+
+std::u16string CSetupApp::FileErrorText(const CFileError& error) const
+{
+    try {
+        return SubstituteParameters(String(error.message), {Wide(error.path), Wide(std::to_string(kResponseFileDepth))});
+    } catch (const std::logic_error&) {
+        return Wide(error.path); // no module to give the text
+    }
 }
 
 std::u16string CSetupApp::String(int number) const
@@ -270,6 +280,18 @@ void CSetupApp::Check(bool condition, int message)
         throw CCheckFailure{message, String(message)};
 }
 
+// What the product needs of the system is there before anything is installed.
+void CSetupApp::CheckDebianPackages(const std::string& list)
+{
+    const std::vector<std::string> missing = MissingDebianPackages(PackageNames(list), DebianStatusFile());
+    if (missing.empty())
+        return;
+    std::string names;
+    for (const std::string& name : missing)
+        names += (names.empty() ? "" : " ") + name;
+    throw CCheckFailure{kPackagesMissing, SubstituteParameters(String(kPackagesMissing), {Wide(names)})};
+}
+
 void CSetupApp::CheckWithCommandLine(bool condition, int message)
 {
     if (!condition)
@@ -311,6 +333,7 @@ void CSetupApp::Run()
     CSupportedOperatingSystemsInfo supported(setting("SupportedOS", std::string(line) + "min"),
                                              setting("SupportedOS", std::string(line) + "max"));
     Check(supported.IsCurrentSystemSupported(), 13);
+    CheckDebianPackages(setting("Startup", "DebianPackages"));
 
     std::string runner = EnsureInstallerEngine(setting("Startup", "MsiVersion"));
 
@@ -325,8 +348,8 @@ void CSetupApp::Run()
     std::string action = serverInstead ? "I" : commandLine.action;
     std::string command = BuildMsiexecCommandLine(runner, action, package, transform, arguments, commandLine.uiLevel);
     std::string logPath;
-    bool logCreated = AddLogOption(command, setting("Startup", "LogOptions"), fs::path(packageName).stem().string(),
-                                   logPath);
+    bool logCreated = AddLogOption(command, arguments, setting("Startup", "LogOptions"),
+                                   fs::path(packageName).stem().string(), logPath);
     if (m_engineUpdated)
         command += " MSIUPDATEREBOOT=1";
     if (serverInstead)
@@ -339,12 +362,8 @@ void CSetupApp::Run()
     m_exitCode = wait ? code : 0;
     if (logCreated && wait)
         MoveLogToInstallFolder(logPath, setting("Startup", "ProductCode"));
-    if (!m_quiet && m_engineUpdated && Show(String(14), kIconInformation | kYesNo) == kYes) {
-        std::int64_t ignored = 0;
-        std::string restart = Process::FindProgram("systemctl");
-        if (restart.empty() || !RunProcess("\"" + restart + "\" reboot", ignored, true))
-            Show(String(kNotStarted), kIconStop);
-    }
+    // The engine is a copy in the user's data folder: nothing waits for a
+    // restart, and an installer never restarts the machine.
 }
 
 std::string CSetupApp::EnsureInstallerEngine(const std::string& required)
@@ -444,10 +463,11 @@ bool CSetupApp::ChooseLanguage(const CSetupCommandLine& commandLine, std::uint16
     return true;
 }
 
-bool CSetupApp::AddLogOption(std::string& command, const std::string& options, const std::string& packageName,
-                             std::string& logPath)
+bool CSetupApp::AddLogOption(std::string& command, const std::string& arguments, const std::string& options,
+                             const std::string& packageName, std::string& logPath)
 {
-    if (command.find("/L") != std::string::npos || command.find("/l") != std::string::npos || options.empty())
+    // The user's own log option, never a path of ours that happens to hold "/l".
+    if (options.empty() || HasLogOption(arguments))
         return false;
     const char* temp = std::getenv("TMPDIR");
     fs::path folder = temp && *temp ? temp : "/tmp";
@@ -504,9 +524,10 @@ bool CSetupApp::RunProcess(const std::string& command, std::int64_t& exitCode, b
     if (process.Start(program, arguments, options) != 0)
         return false;
     Process::CExit exit;
-    // The installer may ask the user for as long as the user takes.
-    while (!process.Wait(std::chrono::hours(24), exit)) {
-    }
+    // The installer may ask the user for as long as the user takes, but a
+    // program that can no longer be waited for has ended unseen.
+    while (!process.Wait(std::chrono::hours(24), exit))
+        Check(process.IsRunning(), kWaitLost);
     exitCode = exit.reported;
     return true;
 }

@@ -36,7 +36,10 @@ private:
     void Run();
     void Check(bool condition, int message);
     void CheckWithCommandLine(bool condition, int message);
+    void CheckDebianPackages(const std::string& list);
     std::u16string String(int number) const;
+    // The text of a refused response file, in the application language.
+    std::u16string FileErrorText(const CFileError& error) const;
     int Show(const std::u16string& text, std::uint32_t flags);
     // On a run the runner's answers file scripts, with PAPERLY_INSTALL_SHOTS
     // naming a folder: the next window is pictured there as
@@ -46,10 +49,12 @@ private:
     std::string EnsureInstallerEngine(const std::string& required);
     bool ChooseLanguage(const CSetupCommandLine& commandLine, std::uint16_t& language);
     void CheckLanguage(bool condition, int message, std::uint16_t fallback, std::uint16_t& language);
-    bool AddLogOption(std::string& command, const std::string& options, const std::string& packageName,
-                      std::string& logPath);
+    // arguments: the further arguments the user gave, where a log option of his own stands.
+    bool AddLogOption(std::string& command, const std::string& arguments, const std::string& options,
+                      const std::string& packageName, std::string& logPath);
     void MoveLogToInstallFolder(const std::string& logPath, const std::string& productCode);
     // Starts the program of the command line; false when it did not start.
+    // A waited-for program that can no longer be waited for fails the check 19.
     bool RunProcess(const std::string& command, std::int64_t& exitCode, bool wait);
 
     std::string m_launcher;

@@ -1,6 +1,7 @@
 // The launcher run as a program from a folder of its own with its ini file,
 // its package and transforms, and a fake runner, redistributable and restart
-// command that record their arguments and end with a chosen code.
+// command that record their arguments and end with a chosen code (the restart
+// command only to show that nothing calls it).
 #include <gtest/gtest.h>
 
 #include "Installer/PackageBuilder.h"
@@ -11,6 +12,7 @@
 #include <acl/libacl.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@ namespace fs = std::filesystem;
 struct CRun {
     std::int64_t code = -100;
     std::string out;
+    std::string err;
     std::string reported; // what came through the exit-code channel
 };
 
@@ -86,18 +89,21 @@ protected:
     {
         int channel[2];
         EXPECT_EQ(pipe(channel), 0);
-        fs::path out = m_temp / "stdout";
+        fs::path out = m_temp / "stdout", err = m_temp / "stderr";
         pid_t child = fork();
         if (child == 0) {
             close(channel[0]);
             int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
             for (const auto& [name, value] : m_env)
                 if (value.empty())
                     unsetenv(name.c_str());
                 else
                     setenv(name.c_str(), value.c_str(), 1);
             setenv("PAPERLY_EXIT_CODE_FD", std::to_string(channel[1]).c_str(), 1);
+            if (m_childrenCollectedBySystem)
+                signal(SIGCHLD, SIG_IGN); // kept across exec: the launcher's children vanish unwaited
             std::string program = (m_folder / "Setup").string();
             std::vector<char*> argv{program.data()};
             std::vector<std::string> copies(arguments);
@@ -124,6 +130,7 @@ protected:
         if (run.code == 4294967295LL)
             run.code = -1;
         run.out = ReadAll(out);
+        run.err = ReadAll(err);
         return run;
     }
 
@@ -157,7 +164,20 @@ protected:
         return joined;
     }
 
+    // The product's install folder in the registry, where the log goes.
+    void RegisterInstallLocation(const std::string& code, const fs::path& folder)
+    {
+        setenv("PAPERLY_REGISTRY", m_env["PAPERLY_REGISTRY"].c_str(), 1);
+        NRegistry::CKey key;
+        ASSERT_EQ(key.Create(NRegistry::ERoot::LocalMachine,
+                             u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::u16string(code.begin(), code.end())),
+                  NRegistry::EStatus::Ok);
+        const std::string path = folder.string();
+        ASSERT_EQ(key.WriteString(u"InstallLocation", std::u16string(path.begin(), path.end())), NRegistry::EStatus::Ok);
+    }
+
     fs::path m_temp, m_folder;
+    bool m_childrenCollectedBySystem = false;
     std::map<std::string, std::string> m_ini;
     std::map<std::string, std::string> m_env;
 };
@@ -206,8 +226,22 @@ TEST_F(CLauncherTest, FailedChecksEndWithTheirNumber)
     run = Run({});
     EXPECT_EQ(run.code, 5);
     EXPECT_EQ(run.out, "");
-    // A response file that cannot be read escapes as a failure: 1603, not 0.
-    EXPECT_EQ(Run({"/q", "@" + (m_temp / "missing.txt").string()}).code, 1603);
+    // A response file refused is a failure, 1603 and not 0, that says why.
+    const std::string missing = (m_temp / "missing.txt").string(), self = (m_temp / "self.txt").string();
+    std::ofstream(self) << "/qb @" << self;
+    const struct {
+        std::string file, text;
+    } refused[] = {
+        {missing, "The response file " + missing + " cannot be read."},
+        {self, "The response file " + self + " names itself, directly or through another response file."},
+    };
+    // The command line is split before its /q is read: the box shows it.
+    for (const auto& r : refused) {
+        Answers("message | " + r.text + " | IDOK\n");
+        run = Run({"/q", "@" + r.file});
+        EXPECT_EQ(run.code, 1603);
+        EXPECT_EQ(run.err, "") << "the box showed another text";
+    }
     // A bad command line: message 3 with the command line above it.
     Answers("message | Invalid parameters in the command line. | IDOK\n");
     EXPECT_EQ(Run({"/f"}).code, 3);
@@ -241,13 +275,19 @@ TEST_F(CLauncherTest, AnOlderEngineIsUpdatedFirst)
     m_ini["MsiVersion"] = "3.2";
     WriteIni();
     m_env["PAPERLY_FAKE_CODE_InstmsiW"] = "3010";
+    // Even a user who would say Yes is never asked to restart, and nothing restarts
+    // the machine: the stand-in systemctl on PATH records any call.
     Answers("message | New version of Microsoft Windows Installer installed. | IDYES\n");
-    EXPECT_EQ(Run({}).code, 0);
+    const CRun run = Run({});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out.find("restart"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("restart"), std::string::npos) << run.err;
     auto started = Started();
-    ASSERT_EQ(started.size(), 3u);
+    ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(Joined(started[0]), "InstmsiW|/c:msiinst /delayrebootq");
     EXPECT_EQ(started[1].back(), "MSIUPDATEREBOOT=1");
-    EXPECT_EQ(Joined(started[2]), "systemctl|reboot");
+    for (const auto& program : started)
+        EXPECT_NE(program.front(), "systemctl");
 
     // A failing update is message 8; no runner starts.
     fs::remove(m_temp / "record");
@@ -289,15 +329,7 @@ TEST_F(CLauncherTest, TheLogMovesIntoTheProductsFolderWithItsRights)
     ASSERT_NE(acl, nullptr);
     ASSERT_EQ(acl_set_file(installed.c_str(), ACL_TYPE_ACCESS, acl), 0);
     acl_free(acl);
-    {
-        setenv("PAPERLY_REGISTRY", m_env["PAPERLY_REGISTRY"].c_str(), 1);
-        NRegistry::CKey key;
-        ASSERT_EQ(key.Create(NRegistry::ERoot::LocalMachine,
-                             u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::u16string(code.begin(), code.end())),
-                  NRegistry::EStatus::Ok);
-        std::string folder = installed.string();
-        ASSERT_EQ(key.WriteString(u"InstallLocation", std::u16string(folder.begin(), folder.end())), NRegistry::EStatus::Ok);
-    }
+    RegisterInstallLocation(code, installed);
     m_env["PAPERLY_FAKE_CODE_paperly_install"] = "1603";
     EXPECT_EQ(Run({"/q"}).code, 1603);
     auto runner = RunnerArguments();
@@ -327,6 +359,39 @@ TEST_F(CLauncherTest, TheLogMovesIntoTheProductsFolderWithItsRights)
     EXPECT_EQ(Run({"/q", "/v", "/l*v", (m_temp / "x.log").string()}).code, 1603);
     runner = RunnerArguments();
     EXPECT_EQ(std::count_if(runner.begin(), runner.end(), [](const std::string& a) { return a.starts_with("/l") || a.starts_with("/L"); }), 1);
+}
+
+TEST_F(CLauncherTest, FoldersBeginningWithLKeepTheLog)
+{
+    // The launcher in /…/lib, the temporary folder /…/local, the product in /…/lena.
+    fs::rename(m_folder, m_temp / "lib");
+    m_folder = m_temp / "lib";
+    fs::create_directories(m_temp / "local");
+    m_env["TMPDIR"] = (m_temp / "local").string();
+    const fs::path installed = m_temp / "lena";
+    fs::create_directories(installed);
+    const std::string code = "{11111111-0000-4000-8000-0000000000C2}";
+    RegisterInstallLocation(code, installed);
+    m_ini["LogOptions"] = "*v";
+    m_ini["ProductCode"] = code;
+    m_ini["CmdLine"] = "INSTALLDIR=/usr/local/lib";
+    WriteIni();
+    EXPECT_EQ(Run({"/q"}).code, 0);
+    const auto runner = RunnerArguments();
+    ASSERT_GE(runner.size(), 2u);
+    EXPECT_EQ(runner[runner.size() - 2], "/L*v");
+    EXPECT_EQ(runner.back(), (m_temp / "local" / "p.log").string());
+    EXPECT_EQ(ReadAll(installed / "p.log"), "log");
+}
+
+TEST_F(CLauncherTest, ARunnerThatVanishesEndsTheWait)
+{
+    WriteIni();
+    m_childrenCollectedBySystem = true;
+    CRun run = Run({"/q"});
+    EXPECT_EQ(run.code, 19);
+    EXPECT_NE(run.out.find("The setup program could not wait for the installation program to end."), std::string::npos)
+        << run.out;
 }
 
 TEST_F(CLauncherTest, TheInstallationLanguageFromTheTransforms)

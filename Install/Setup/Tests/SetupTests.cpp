@@ -8,6 +8,7 @@
 #include "SupportedSystems.h"
 
 #include <Registry.h>
+#include <Unicode/CodePage.h>
 
 #include <ModuleStart.h>
 
@@ -131,6 +132,74 @@ TEST_F(CResponseFiles, TokensAndResponseFiles)
     }
 }
 
+TEST_F(CResponseFiles, RefusedResponseFilesSayWhy)
+{
+    // A file that names itself, directly, through a link or through another.
+    Write("r", "@r");
+    fs::create_symlink("r", "alias");
+    Write("ping", "a @pong");
+    Write("pong", "b @ping");
+    fs::create_directories("folder");
+    // A chain of distinct files one deeper than allowed from d0; from d1 it is read whole.
+    const int depth = Setup::kResponseFileDepth;
+    for (int i = 0; i < depth; ++i)
+        Write(("d" + std::to_string(i)).c_str(), "x" + std::to_string(i) + " @d" + std::to_string(i + 1));
+    Write(("d" + std::to_string(depth)).c_str(), "last");
+    const std::string deepest = "d" + std::to_string(depth);
+    const struct {
+        const char* line;
+        std::string path;
+        int message;
+    } cases[] = {
+        {"setup @r", "r", Setup::CFileError::kNamesItself},
+        {"setup @alias", "r", Setup::CFileError::kNamesItself},
+        {"setup @ping", "ping", Setup::CFileError::kNamesItself},
+        {"setup @folder", "folder", Setup::CFileError::kCannotRead},
+        {"setup @missing", "missing", Setup::CFileError::kCannotRead},
+        {"setup @/dev/zero", "/dev/zero", Setup::CFileError::kCannotRead},
+        {"setup @d0", deepest, Setup::CFileError::kTooDeep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        try {
+            CSetupCommandLine parsed(c.line);
+            ADD_FAILURE() << "read";
+        } catch (const Setup::CFileError& error) {
+            EXPECT_EQ(error.path, c.path);
+            EXPECT_EQ(error.message, c.message);
+        }
+    }
+    std::vector<std::u16string> tokens;
+    Setup::SplitCommandLine(u"@d1", tokens);
+    EXPECT_EQ(tokens.size(), std::size_t(depth));
+    EXPECT_EQ(tokens.back(), u"last");
+    // The same file twice side by side is no loop.
+    Write("twice", "/qb");
+    EXPECT_EQ(CSetupCommandLine("setup @twice @twice").uiLevel, "QB");
+}
+
+TEST(CommandLine, ALogOptionIsAnArgumentOfItsOwn)
+{
+    setenv("PAPERLY_TEST_LOG", "/l*v x.log", 1);
+    const struct {
+        const char* arguments;
+        bool log;
+    } cases[] = {
+        {"/qn /l*v x.log", true},
+        {"-Lv \"a b.log\"", true},
+        {"/L x", true},
+        {"%PAPERLY_TEST_LOG%", true},
+        {"", false},
+        {"INSTALLDIR=/usr/local/lib", false},
+        {"\"INSTALLDIR=/home/lena/l\" /qn", false},
+        {"TARGET=/l", false},
+        {"/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Setup::HasLogOption(c.arguments), c.log) << c.arguments;
+    unsetenv("PAPERLY_TEST_LOG");
+}
+
 TEST(CommandLine, JoinedArgumentsSplitBackWhole)
 {
     const std::vector<std::vector<std::string>> cases = {
@@ -149,6 +218,30 @@ TEST(CommandLine, JoinedArgumentsSplitBackWhole)
     }
     CSetupCommandLine parsed(Setup::JoinCommandLine({"Setup", "/v/qn REBOOT=ReallySuppress"}));
     EXPECT_EQ(parsed.msiexecArguments, "/qn REBOOT=ReallySuppress");
+}
+
+// Found by the launcher's command-line fuzz target: an argument with a line
+// break came back as two.
+TEST(CommandLine, EveryBlankOfTheSplitterIsQuoted)
+{
+    const char* kept = std::getenv("PAPERLY_ANSI_CODEPAGE");
+    const std::string before = kept ? kept : "";
+    for (const char* codePage : {"1257", "65001"}) {
+        setenv("PAPERLY_ANSI_CODEPAGE", codePage, 1);
+        std::vector<std::string> arguments = {"Setup", "/v", "A=line\nnext", "B=\vC\fD\rE"};
+        if (std::string(codePage) == "65001")
+            arguments.push_back("INSTALLDIR=/opt/My\u2003Programs");
+        const std::string line = Setup::JoinCommandLine(arguments);
+        std::vector<std::u16string> tokens;
+        Setup::SplitCommandLine(Unicode::ToUtf16(line, Unicode::AnsiCodePage()), tokens);
+        ASSERT_EQ(tokens.size(), arguments.size()) << codePage << ": " << line;
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            EXPECT_EQ(Unicode::FromUtf16(tokens[i], Unicode::AnsiCodePage()), arguments[i]) << codePage;
+    }
+    if (kept)
+        setenv("PAPERLY_ANSI_CODEPAGE", before.c_str(), 1);
+    else
+        unsetenv("PAPERLY_ANSI_CODEPAGE");
 }
 
 TEST(CommandLine, BuildsTheRunnersCommandLine)

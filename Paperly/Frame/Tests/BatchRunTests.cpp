@@ -78,6 +78,17 @@ protected:
         m_environment["PAPERLY_PRINTER"] = "no such printer";
     }
     std::string Log() const { return LogText(ReadBytes("config/Quorvel/PaperlyBrisk/LogFile.log")); }
+    // The run's log, line by line, as the golden log of the Data folder gives it for form and data.
+    void ExpectLogAsGolden(const std::string& name, const std::string& form, const std::string& data) const
+    {
+        const std::string log = Log();
+        ASSERT_EQ(log.rfind("\uFEFF", 0), 0u);
+        const std::vector<std::string> lines = Split(log.substr(std::string("\uFEFF").size()), "\r\n");
+        const std::vector<std::string> golden = GoldenLines(name, {{"{form}", form}, {"{data}", data}});
+        for (size_t i = 0; i < std::max(lines.size(), golden.size()); ++i)
+            EXPECT_EQ(i < lines.size() ? lines[i] : "<none>", i < golden.size() ? golden[i] : "<none>")
+                << "line " << i + 1;
+    }
 };
 
 TEST_F(BatchRun, EachEditionOfTheSampleIsCheckedToItsEnd)
@@ -102,13 +113,46 @@ TEST_F(BatchRun, EachEditionOfTheSampleIsCheckedToItsEnd)
         const CProgramResult run = Run({"/check", "-form:" + form, "-data:" + data});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
-        const std::string log = Log();
-        ASSERT_EQ(log.rfind("\uFEFF", 0), 0u);
-        const std::vector<std::string> lines = Split(log.substr(std::string("\uFEFF").size()), "\r\n");
-        const std::vector<std::string> golden = GoldenLines(c.golden, {{"{form}", form}, {"{data}", data}});
-        for (size_t i = 0; i < std::max(lines.size(), golden.size()); ++i)
-            EXPECT_EQ(i < lines.size() ? lines[i] : "<none>", i < golden.size() ? golden[i] : "<none>")
-                << "line " << i + 1;
+        ExpectLogAsGolden(c.golden, form, data);
+    }
+}
+
+// The base profile wherever a build or an installation puts it, with no variable to name it.
+TEST_F(BatchRun, TheBaseProfileIsFoundWhereverItWasPut)
+{
+    const std::string samples = std::string(PROGRAM_DIR) + "/Samples/";
+    const std::string form = samples + "Sample.mptd", data = samples + "Sample.qwdata";
+    const std::string profile = samples + "Common/Quorvel/PaperlyBrisk/KRV.xml";
+    const struct {
+        const char* where;
+        std::string copyTo;
+        bool variable;
+    } cases[] = {
+        {"named by the variable", "", true},
+        {"beside the program, as in the build", "program/Samples/Common/Quorvel/PaperlyBrisk/KRV.xml", false},
+        {"in the user's data folder", "home/.local/share/Quorvel/PaperlyBrisk/KRV.xml", false},
+        {"in the machine's data folder", "machine/Quorvel/PaperlyBrisk/KRV.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::filesystem::remove_all(Path("config/Quorvel"));
+        std::filesystem::remove_all(Path("program/Samples"));
+        std::filesystem::remove_all(Path("home/.local"));
+        std::filesystem::remove_all(Path("machine"));
+        if (!c.copyTo.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(Path(c.copyTo)).parent_path());
+            std::filesystem::copy_file(profile, Path(c.copyTo));
+        }
+        std::filesystem::create_directories(Path("machine"));
+        if (c.variable)
+            m_environment["PAPERLY_COMMON_APPDATA"] = samples + "Common";
+        else
+            m_environment.erase("PAPERLY_COMMON_APPDATA");
+        m_environment["XDG_DATA_DIRS"] = Path("machine");
+        const CProgramResult run = Run({"/check", "-form:" + form, "-data:" + data});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        ExpectLogAsGolden("SampleCheck.log", form, data);
     }
 }
 

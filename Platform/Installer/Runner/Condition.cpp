@@ -60,6 +60,11 @@ struct CMalformed : std::runtime_error {
     CMalformed() : std::runtime_error("malformed") {}
 };
 
+// One level per "(" and per NOT: the evaluator recurses for each.
+struct CTooDeep : std::runtime_error {
+    CTooDeep() : std::runtime_error("nested too deeply") {}
+};
+
 class CParser {
 public:
     CParser(std::u16string_view text, const CConditionContext& context) : m_text(text), m_context(context) {}
@@ -129,10 +134,28 @@ private:
         return value;
     }
 
+    // Counts a level for the time it is open.
+    class CLevel {
+    public:
+        explicit CLevel(int& depth) : m_depth(depth)
+        {
+            if (++m_depth > kConditionDepth)
+                throw CTooDeep();
+        }
+        ~CLevel() { --m_depth; }
+        CLevel(const CLevel&) = delete;
+        CLevel& operator=(const CLevel&) = delete;
+
+    private:
+        int& m_depth;
+    };
+
     bool Not()
     {
-        if (Keyword(u"NOT"))
+        if (Keyword(u"NOT")) {
+            CLevel level(m_depth);
             return !Not();
+        }
         return Comparison();
     }
 
@@ -141,6 +164,7 @@ private:
         Blanks();
         if (m_at < m_text.size() && m_text[m_at] == u'(') {
             ++m_at;
+            CLevel level(m_depth);
             bool value = Xor();
             Blanks();
             if (m_at >= m_text.size() || m_text[m_at] != u')')
@@ -261,19 +285,30 @@ private:
     std::u16string_view m_text;
     const CConditionContext& m_context;
     std::size_t m_at = 0;
+    int m_depth = 0;
 };
 
 } // namespace
 
-std::optional<bool> EvaluateCondition(std::u16string_view condition, const CConditionContext& context)
+std::optional<bool> EvaluateCondition(std::u16string_view condition, const CConditionContext& context,
+                                      EConditionFault* fault)
 {
+    auto failed = [&](EConditionFault why) -> std::optional<bool> {
+        if (fault)
+            *fault = why;
+        return std::nullopt;
+    };
+    if (fault)
+        *fault = EConditionFault::None;
     std::size_t first = condition.find_first_not_of(u" \t");
     if (first == std::u16string_view::npos)
         return true;
     try {
         return CParser(condition, context).Whole();
     } catch (const CMalformed&) {
-        return std::nullopt;
+        return failed(EConditionFault::Malformed);
+    } catch (const CTooDeep&) {
+        return failed(EConditionFault::TooDeep);
     }
 }
 

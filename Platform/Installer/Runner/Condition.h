@@ -17,7 +17,14 @@ struct CConditionContext {
     std::function<std::optional<int>(char16_t sign, std::u16string_view name)> state;
 };
 
-// An empty condition holds. Nothing when the condition is malformed.
-std::optional<bool> EvaluateCondition(std::u16string_view condition, const CConditionContext& context);
+// How deep parentheses and NOT may lie inside one another.
+constexpr int kConditionDepth = 200;
+
+enum class EConditionFault { None, Malformed, TooDeep };
+
+// An empty condition holds. Nothing when the condition is malformed or
+// nested deeper than kConditionDepth; fault, when given, says which.
+std::optional<bool> EvaluateCondition(std::u16string_view condition, const CConditionContext& context,
+                                      EConditionFault* fault = nullptr);
 
 } // namespace Installer::Runner

@@ -47,6 +47,9 @@ std::string DesktopEntryText(const CDesktopEntry& entry)
     std::string exec;
     for (const std::string& argument : entry.command)
         exec += (exec.empty() ? "" : " ") + ExecArgument(argument);
+    // A program that opens file types takes the files the desktop hands it.
+    if (!entry.mimeTypes.empty())
+        exec += " %F";
     std::string text = "[Desktop Entry]\nType=Application\nName=" + Value(entry.name) + "\nExec=" + Value(exec) + "\n";
     if (!entry.comment.empty())
         text += "Comment=" + Value(entry.comment) + "\n";

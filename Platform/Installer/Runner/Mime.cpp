@@ -69,9 +69,14 @@ bool RunTool(const std::string& tool, const std::vector<std::string>& arguments,
 
 } // namespace
 
+std::string DataFolder(bool machine)
+{
+    return machine ? FirstDataFolder() : DataHome();
+}
+
 std::string MimeFolder(bool machine)
 {
-    return (machine ? FirstDataFolder() : DataHome()) + "/mime";
+    return DataFolder(machine) + "/mime";
 }
 
 std::string MimePackagePath(bool machine, const std::string& productCode)

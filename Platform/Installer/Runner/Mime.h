@@ -15,6 +15,8 @@ struct CMimeType {
 };
 
 // "<data folder>/mime": XDG_DATA_HOME's for the user, XDG_DATA_DIRS' first for the machine.
+// The XDG data folder of an installation: the user's, or the machine's first.
+std::string DataFolder(bool machine);
 std::string MimeFolder(bool machine);
 // The product's package in the folder's "packages".
 std::string MimePackagePath(bool machine, const std::string& productCode);

@@ -1,5 +1,7 @@
 #include "Run.h"
 
+#include "Mime.h"
+
 #include "Condition.h"
 #include "Text.h"
 
@@ -131,7 +133,7 @@ std::u16string CRun::Format(std::u16string_view text) const
     return out;
 }
 
-std::optional<bool> CRun::Condition(std::u16string_view condition) const
+std::optional<bool> CRun::Condition(std::u16string_view condition, EConditionFault* fault) const
 {
     CConditionContext context;
     context.property = [this](std::u16string_view name) { return Property(name); };
@@ -144,7 +146,7 @@ std::optional<bool> CRun::Condition(std::u16string_view condition) const
             return std::nullopt;
         return sign == u'&' || sign == u'$' ? action : installed;
     };
-    return EvaluateCondition(condition, context);
+    return EvaluateCondition(condition, context, fault);
 }
 
 std::string CRun::TargetPath(const std::u16string& folder) const
@@ -269,6 +271,8 @@ void CRun::SetDefaults()
     byDefault(u"ProgramMenuFolder",
               machine ? "/usr/local/share/applications" : XdgFolder("XDG_DATA_HOME", ".local/share") + "/applications");
     byDefault(u"DesktopFolder", XdgFolder("XDG_DESKTOP_DIR", "Desktop"));
+    // Where programs look for their data and the desktop for icons, as the file types' own place.
+    byDefault(u"DataFolder", DataFolder(machine) + "/");
     SetProperty(u"UILevel", U16(std::to_string(m_line.uiLevel)));
     SetProperty(u"CLIENTPROCESSID", m_line.uiLevel > 2 ? U16(std::to_string(getpid())) : u"");
     const char* action = m_removal || m_line.action == CCommandLine::Install ? "INSTALL"
@@ -291,6 +295,9 @@ void CRun::SetDefaults()
     std::string cache = ProductCacheFolder(m_productCode);
     if (!cache.empty())
         m_old = ReadManifest(cache);
+    // A removal works in the folder the product was installed into, wherever that was chosen.
+    if (m_removal && m_old && !m_old->product.installLocation.empty() && Property(u"INSTALLDIR").empty())
+        SetProperty(u"INSTALLDIR", m_old->product.installLocation + u"/");
 }
 
 std::uint32_t CRun::Execute()
@@ -322,8 +329,17 @@ std::uint32_t CRun::Execute()
         auto properties = SessionProperties(m_install);
         WriteDump(m_line.dumpFile, m_trace, {properties.begin(), properties.end()}, features);
     }
+    // A dialog cancelled inside an action that went on still ends the run as cancelled,
+    // so the exit code says what the log says.
+    if (status == Success && m_dialogCancelled)
+        status = UserExit;
     if (status == Success && !Property(u"REBOOTREQUIRED").empty())
         status = 3010;
+    const std::string product = "Product: " + U8(Property(u"ProductName")) + " -- ";
+    const char* what = m_removal ? "Removal" : "Installation";
+    m_trace.Line(product + what + (status == Success || status == 3010 ? " completed successfully."
+                                   : status == UserExit               ? " cancelled by the user."
+                                                                       : " failed."));
     m_trace.Line("Exit code: " + Number(status));
     return status;
 }
@@ -339,9 +355,13 @@ std::uint32_t CRun::RunSequence(const char* table)
     for (const CRow& row : rows) {
         if (std::atol(U8(row[2]).c_str()) <= 0)
             continue;
-        std::optional<bool> holds = Condition(row[1]);
+        EConditionFault fault = EConditionFault::None;
+        std::optional<bool> holds = Condition(row[1], &fault);
         if (!holds) {
-            m_trace.Line(std::string("The condition of ") + table + " row " + U8(row[0]) + " is malformed: " + U8(row[1]));
+            const std::string why = fault == EConditionFault::TooDeep
+                                        ? " is nested deeper than " + std::to_string(kConditionDepth) + " levels: "
+                                        : " is malformed: ";
+            m_trace.Line(std::string("The condition of ") + table + " row " + U8(row[0]) + why + U8(row[1]));
             return InstallFailure;
         }
         if (!*holds)
@@ -368,6 +388,7 @@ std::uint32_t CRun::Dispatch(std::u16string_view name)
         status = CustomAction(rows[0]);
     } else if (!Rows("SELECT Dialog FROM Dialog WHERE Dialog = ?", action).empty()) {
         status = UserInterface()->PackageDialog(m_install, action);
+        m_dialogCancelled = m_dialogCancelled || status == UserExit;
     } else {
         m_trace.Line("Unknown action: " + U8(action));
         status = InstallFailure;

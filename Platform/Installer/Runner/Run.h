@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "Condition.h"
 #include "Journal.h"
 #include "Manifest.h"
 #include "Mime.h"
@@ -50,7 +51,7 @@ private:
     void SetProperty(std::u16string_view name, std::u16string_view value);
     std::vector<CRow> Rows(const std::string& query, const std::u16string& parameter = {}) const;
     std::u16string Format(std::u16string_view text) const;
-    std::optional<bool> Condition(std::u16string_view condition) const;
+    std::optional<bool> Condition(std::u16string_view condition, EConditionFault* fault = nullptr) const;
     std::string TargetPath(const std::u16string& folder) const;
     std::string SourcePath(const std::u16string& folder) const;
     std::string FolderPath(const std::u16string& folder,
@@ -84,6 +85,7 @@ private:
     bool DropFile(const std::string& path);
     std::uint32_t InstallFiles();
     std::uint32_t RemoveStale(bool shortcuts);
+    std::uint32_t RemoveListedFiles();
     std::uint32_t CreateShortcuts();
     std::uint32_t WriteRegistryValues();
     std::uint32_t RemoveRegistryValues();
@@ -111,6 +113,7 @@ private:
     bool m_advertise = false;
     bool m_admin = false;
     bool m_inScript = false;
+    bool m_dialogCancelled = false; // a dialog the user cancelled, whoever ran it
     bool m_register = false;
     std::vector<CStep> m_script;
     CJournal m_journal;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fnmatch.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,14 +236,41 @@ std::uint32_t CRun::InstallFiles()
 // This product's files (or shortcuts) that the run leaves out.
 std::uint32_t CRun::RemoveStale(bool shortcuts)
 {
-    if (!m_old)
-        return Success;
-    for (const std::string& path : m_old->files) {
-        if (path.ends_with(".desktop") != shortcuts || m_new.files.contains(path) || m_written.contains(path))
+    if (m_old)
+        for (const std::string& path : m_old->files) {
+            if (path.ends_with(".desktop") != shortcuts || m_new.files.contains(path) || m_written.contains(path))
+                continue;
+            m_trace.Line("Remove: " + path);
+            if (!DropFile(path))
+                return InstallFailure;
+        }
+    return shortcuts ? Success : RemoveListedFiles();
+}
+
+// The RemoveFile rows whose component is installed or removed as their mode asks.
+std::uint32_t CRun::RemoveListedFiles()
+{
+    for (const CRow& row : Rows("SELECT FileKey, Component_, FileName, DirProperty, InstallMode FROM RemoveFile")) {
+        const int mode = std::atoi(U8(row[4]).c_str());
+        const int action = ComponentStates(row[1]).second;
+        if (!((mode & 1) && action == StateLocal) && !((mode & 2) && action == StateAbsent))
             continue;
-        m_trace.Line("Remove: " + path);
-        if (!DropFile(path))
-            return InstallFailure;
+        std::string folder = U8(Property(row[3]));
+        if (folder.empty())
+            folder = TargetPath(row[3]);
+        const std::string pattern = U8(LongName(row[2]));
+        if (folder.empty() || pattern.empty() || pattern.find('/') != std::string::npos)
+            continue;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file(error) || fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0)
+                continue;
+            const std::string path = entry.path().string();
+            m_trace.Line("Remove: " + path);
+            if (!DropFile(path))
+                return InstallFailure;
+        }
     }
     return Success;
 }

@@ -558,6 +558,10 @@ TEST_F(CRunnerTest, FileTypesComeAndGoWithTheProduct)
         std::string entry = ReadAll(menu / "Paperly Forms.desktop");
         EXPECT_NE(entry.find("\nMimeType=application/x-paperly-form;application/x-paperly-native;\n"), std::string::npos)
             << entry;
+        // The desktop hands the program the files it opens.
+        const std::size_t exec = entry.find("\nExec=");
+        ASSERT_NE(exec, std::string::npos) << entry;
+        EXPECT_EQ(entry.substr(entry.find('\n', exec + 1) - 3, 3), " %F") << entry;
         EXPECT_EQ(Output("desktop-file-validate '" + (menu / "Paperly Forms.desktop").string() + "' && echo valid"), "valid");
         std::string cache = ReadAll(menu / "mimeinfo.cache");
         EXPECT_NE(cache.find("application/x-paperly-native="), std::string::npos) << cache;
@@ -578,14 +582,17 @@ TEST_F(CRunnerTest, SequencesStopAtWhatTheyCannotRun)
 {
     std::string answers = Written("answers.txt", "package-dialog | Welcome | 1602\n");
     setenv("PAPERLY_INSTALL_ANSWERS", answers.c_str(), 1);
+    const std::string deep = std::string(20000, '(') + "Installed" + std::string(20000, ')');
     const struct {
-        const char* lines;
+        std::string lines;
         std::vector<std::string> options;
         std::int64_t code;
         const char* traced;
     } cases[] = {
         {"InstallExecuteSequence: CostInitialize | Installed AND (A = | 100\n", {}, 1603,
          "The condition of InstallExecuteSequence row CostInitialize is malformed"},
+        {"InstallExecuteSequence: CostInitialize | " + deep + " | 100\n", {}, 1603,
+         "The condition of InstallExecuteSequence row CostInitialize is nested deeper than 200 levels"},
         {"InstallExecuteSequence: NoSuchAction | | 100\n", {}, 1603, "Unknown action: NoSuchAction"},
         {"CustomAction: Stop | 19 | | Stopped at [ProductVersion]\nInstallExecuteSequence: Stop | NOT Installed | 100\n",
          {}, 1603, "Error: Stopped at 1.0.0"},
@@ -656,6 +663,37 @@ TEST(RunnerConditions, EvaluateAsTheInstallerDoes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Runner::EvaluateCondition(c.condition, context), c.result) << U8(c.condition);
+
+    // Nesting up to the bound is evaluated; past it, however deep, it is refused as such.
+    const int bound = Runner::kConditionDepth;
+    auto nested = [](int depth, std::u16string_view open, std::u16string_view inner, std::u16string_view close) {
+        std::u16string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += inner;
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    const struct {
+        std::u16string condition;
+        std::optional<bool> result;
+        Runner::EConditionFault fault;
+    } deep[] = {
+        {nested(bound, u"(", u"A", u")"), true, Runner::EConditionFault::None},
+        {nested(bound, u"NOT ", u"A", u""), true, Runner::EConditionFault::None},
+        {nested(bound / 2, u"NOT (", u"A", u")"), true, Runner::EConditionFault::None},
+        {nested(bound + 1, u"(", u"A", u")"), std::nullopt, Runner::EConditionFault::TooDeep},
+        {nested(20000, u"(", u"A", u")"), std::nullopt, Runner::EConditionFault::TooDeep},
+        {nested(20000, u"NOT ", u"A", u""), std::nullopt, Runner::EConditionFault::TooDeep},
+        {nested(50000, u"(", u"", u""), std::nullopt, Runner::EConditionFault::TooDeep},
+        {u"(A", std::nullopt, Runner::EConditionFault::Malformed},
+    };
+    for (const auto& c : deep) {
+        Runner::EConditionFault fault = Runner::EConditionFault::None;
+        EXPECT_EQ(Runner::EvaluateCondition(c.condition, context, &fault), c.result) << c.condition.size();
+        EXPECT_EQ(fault, c.fault) << c.condition.size();
+    }
 }
 
 TEST(RunnerDesktopEntries, QuoteExecArgumentsByTheRules)

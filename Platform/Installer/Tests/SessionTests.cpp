@@ -254,6 +254,11 @@ TEST_F(CSessionTest, RecordsFormatFieldsAndProperties)
     std::uint32_t size = 64;
     ASSERT_EQ(FormatRecord(install, record, text.data(), &size), Success);
     EXPECT_EQ(text.substr(0, size), u"six of Paperly [x] 42 [");
+    // Found with a seed of the package's fuzz target: a number past every field, however long, gives nothing.
+    RecordSetString(record, 0, u"<[3]|[99999999999999999999]|[0184467440737095516160]>");
+    size = 64;
+    ASSERT_EQ(FormatRecord(install, record, text.data(), &size), Success);
+    EXPECT_EQ(text.substr(0, size), u"<||>");
     RecordSetString(record, 0, u"");
     size = 64;
     ASSERT_EQ(FormatRecord(0, record, text.data(), &size), Success);
@@ -311,6 +316,28 @@ TEST_F(CSessionTest, PackagesThatCannotBeOpened)
               TransformFailure);
     EXPECT_EQ(OpenInstallation(Built("Product.txt"), {Built("Product.txt")}, {}, &install), TransformFailure)
         << "a package is no transform";
+}
+
+// Found with a seed of the transform's fuzz target: a deletion whose number key is no
+// number let the reader's exception out of OpenInstallation.
+TEST_F(CSessionTest, ADeletionWhoseNumberKeyIsNoNumberFailsTheTransform)
+{
+    const std::string transform = (m_temp / "delete.mst").string();
+    ASSERT_EQ(BuildPackage(Written("delete.txt", "Delete Upgrade: {0D6C2747-5E1F-4A8E-B3C9-7B26E1A041D5} | 6.0.0 | "
+                                                 "6.5.0 | | +0\n"),
+                           transform, true),
+              "");
+    Handle install = 0;
+    ASSERT_EQ(OpenInstallation(Built("Product.txt"), {transform}, {}, &install), Success) << "\"+0\" is 0";
+    CloseHandle(install);
+    std::ifstream in(transform, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t at = bytes.find("6.5.0\x1f\x1f+0");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 8] = 'x';
+    std::ofstream(transform, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(OpenInstallation(Built("Product.txt"), {transform}, {}, &install), TransformFailure);
+    EXPECT_EQ(install, 0u);
 }
 
 } // namespace

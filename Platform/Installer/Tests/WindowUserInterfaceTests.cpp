@@ -454,7 +454,9 @@ TEST_F(CWindowPortTest, APackageDialogShowsItsRowAndSetsTheFolderItNames)
         "Dialog: Sveiki | [ProductName] diegimas | 370 | 270 | 3 | Sveiki! Diegimo programa įdiegs [ProductName] į jūsų "
         "kompiuterį. Spauskite „Toliau“, kad tęstumėte, arba „Atšaukti“, kad išeitumėte. Ąžuolas, ėjimas, ųsai. |\n"
         "Dialog: Where | Destination folder | 370 | 270 | 3 | [ProductName] will be installed in this folder. | INSTALLDIR\n"
-        "Dialog: Kur | Paskirties aplankas | 370 | 270 | 3 | [ProductName] bus įdiegta šiame aplanke. | INSTALLDIR\n";
+        "Dialog: Kur | Paskirties aplankas | 370 | 270 | 3 | [ProductName] bus įdiegta šiame aplanke. | INSTALLDIR\n"
+        "Dialog: Done | [ProductName] has been removed | 370 | 270 | 65539 | [ProductName] has been removed. |\n"
+        "Dialog: Baigta | [ProductName] pašalinta | 370 | 270 | 65539 | [ProductName] pašalinta. |\n";
     const fs::path chosen = m_temp / "chosen";
     fs::create_directories(chosen);
     using CStep = CSteps::CStep;
@@ -524,6 +526,15 @@ TEST_F(CWindowPortTest, APackageDialogShowsItsRowAndSetsTheFolderItNames)
              }}};
          },
          1602, (m_temp / "opt/Paperly/").u16string()},
+        // The last page only closes, however it is closed: nothing is left to cancel.
+        {1033, u"Done", "Paperly has been removed", "Close", "<no control 2>",
+         [](const std::string&) { return std::vector<CStep>{{Is<Wnd::Dialog>(), [](QWidget& w) { Click(w, 1); }}}; }, 0,
+         (m_temp / "opt/Paperly/").u16string()},
+        {1063, u"Baigta", "Paperly pašalinta", "Užverti", "<no control 2>",
+         [](const std::string&) {
+             return std::vector<CStep>{{Is<Wnd::Dialog>(), [](QWidget& w) { QTimer::singleShot(0, &w, &QWidget::close); }}};
+         },
+         0, (m_temp / "opt/Paperly/").u16string()},
     };
     int n = 0;
     for (const auto& c : cases) {

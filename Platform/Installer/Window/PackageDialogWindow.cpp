@@ -33,6 +33,11 @@ Wnd::DialogTemplate PackageTemplate(SessionHandle install, const CPackageDialogR
         add("PUSHBUTTON", kBrowse, Text(u"INSTALLER_BUTTON_BROWSE"), QRect(width - 82, height - 76, 67, 16));
     }
     add("STATIC", -1, QString(), QRect(0, height - 40, width, 1));
+    if (row.lastPage) {
+        // Nothing follows and nothing is left to cancel.
+        add("DEFPUSHBUTTON", Wnd::idOk, Text(u"INSTALLER_BUTTON_CLOSE"), QRect(width - 82, height - 29, 67, 17));
+        return result;
+    }
     add("DEFPUSHBUTTON", Wnd::idOk, Text(u"INSTALLER_BUTTON_NEXT"), QRect(width - 154, height - 29, 67, 17));
     add("PUSHBUTTON", Wnd::idCancel, Text(u"INSTALLER_BUTTON_CANCEL"), QRect(width - 82, height - 29, 67, 17));
     return result;
@@ -97,7 +102,8 @@ std::uint32_t RunPackageDialog(QWidget* owner, SessionHandle install, const CPac
                                const FolderChooser& choose)
 {
     CPackageDialogWindow window(owner, install, row, choose);
-    return window.DoModal() == Wnd::idOk ? 0 : kCancelled;
+    // The last page closed either way has cancelled nothing.
+    return window.DoModal() == Wnd::idOk || row.lastPage ? 0 : kCancelled;
 }
 
 } // namespace Installer::Window

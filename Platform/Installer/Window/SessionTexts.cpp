@@ -68,7 +68,7 @@ std::u16string Formatted(SessionHandle install, std::u16string_view text)
 std::optional<CPackageDialogRow> PackageDialogRow(SessionHandle install, std::u16string_view name)
 {
     CHandle view;
-    if (DatabaseOpenView(GetActiveDatabase(install), "SELECT Title, Text, Property, Width, Height FROM Dialog WHERE Dialog = ?",
+    if (DatabaseOpenView(GetActiveDatabase(install), "SELECT Title, Text, Property, Width, Height, Attributes FROM Dialog WHERE Dialog = ?",
                          view.Out()) != Success)
         return std::nullopt;
     CHandle parameters(CreateRecord(1));
@@ -79,6 +79,8 @@ std::optional<CPackageDialogRow> PackageDialogRow(SessionHandle install, std::u1
     CPackageDialogRow dialog{FieldText(row.Get(), 1), FieldText(row.Get(), 2), FieldText(row.Get(), 3)};
     dialog.width = RecordGetInteger(row.Get(), 4);
     dialog.height = RecordGetInteger(row.Get(), 5);
+    const int attributes = RecordGetInteger(row.Get(), 6);
+    dialog.lastPage = attributes != NullInteger && (attributes & kLastPageDialog) != 0;
     return dialog;
 }
 

@@ -14,9 +14,13 @@ std::u16string PropertyOf(SessionHandle install, std::u16string_view name);
 std::u16string Formatted(SessionHandle install, std::u16string_view text);
 
 // A package dialog's row: nothing for a dialog the package lacks.
+// A dialog row's Attributes bit for the last page of a run: it only closes.
+constexpr int kLastPageDialog = 0x10000;
+
 struct CPackageDialogRow {
     std::u16string title, text, property;
     int width = 0, height = 0;
+    bool lastPage = false;
 };
 std::optional<CPackageDialogRow> PackageDialogRow(SessionHandle install, std::u16string_view name);
 

@@ -219,6 +219,49 @@ TEST(Process, HandsTheWholeExitCodeThroughTheChannel)
         EXPECT_EQ(Process::StatusFor(s.code), s.status) << s.code;
 }
 
+TEST(Process, AProgramCollectedElsewhereEndsTheWait)
+{
+    // With SIGCHLD ignored the system collects the program itself.
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
+    CProcess process;
+    ASSERT_EQ(process.Start("/bin/sh", {"-c", "exit 3"}), 0);
+    CExit exit;
+    // The program has gone without a status: no end to report, and no loop on it.
+    EXPECT_FALSE(process.Wait(60s, exit));
+    EXPECT_FALSE(process.IsRunning());
+    EXPECT_FALSE(process.Wait(60s, exit));
+    sigaction(SIGCHLD, &saved, nullptr);
+}
+
+TEST(Process, RunsTheFileOfTheDescriptorWhateverThePathNamesNow)
+{
+    const std::filesystem::path program = Scratch("checked"), out = Scratch("checked.out");
+    auto write = [&](const char* name) {
+        const std::filesystem::path made = Scratch("made");
+        std::ofstream(made) << "#!/bin/sh\necho " << name << " \"$@\" > " << out.string() << "\n";
+        std::filesystem::permissions(made, std::filesystem::perms::owner_all);
+        std::filesystem::rename(made, program);
+    };
+    write("checked");
+    const int image = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(image, 0);
+    write("swapped");
+    for (bool channel : {false, true}) {
+        CProcess process;
+        Process::CStartOptions options;
+        options.image = image;
+        options.exitCodeChannel = channel;
+        ASSERT_EQ(process.Start(program.string(), {"a b"}, options), 0);
+        CExit exit;
+        ASSERT_TRUE(process.Wait(60s, exit));
+        EXPECT_EQ(exit.code, 0);
+        EXPECT_EQ(Read(out), "checked a b\n") << channel;
+    }
+    close(image);
+}
+
 TEST(Process, StartsInTheWorkingFolderGiven)
 {
     const std::filesystem::path out = Scratch("folder.txt");

@@ -25,6 +25,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 using namespace Sysnote;
 using SysnoteTests::CTempFolder;
@@ -190,4 +193,47 @@ TEST(SysnoteDialog, TheProgramsReportsGoThroughTheMessageHandler)
     EXPECT_EQ(handler.shown[2], "1234\x01" "Disk full|" + title + "|0");
     // A library error carries its message's identifier as its help context.
     EXPECT_NE(handler.shown[3].find("\x01The configuration is damaged.|"), std::string::npos) << handler.shown[3];
+}
+
+TEST(SysnoteDialog, EveryExceptionOfACommandIsANamedMessage)
+{
+    CDialogMachine machine;
+    CRecordingHandler handler;
+    NimboObjects::CMessageHandlerSwitcher use(&handler);
+    CSysnoteApp app;
+    const std::vector<std::function<void()>> raised = {
+        [] { throw std::bad_alloc(); },
+        [] { throw std::runtime_error("disk gone"); },
+        [] { throw 7; },
+    };
+    for (const auto& raise : raised) {
+        try {
+            raise();
+        } catch (...) {
+            ReportException(std::current_exception());
+        }
+    }
+    ASSERT_EQ(handler.shown.size(), 3u);
+    EXPECT_NE(handler.shown[0].find("Not enough memory!|"), std::string::npos) << handler.shown[0];
+    EXPECT_NE(handler.shown[1].find("Unknown error (disk gone).|"), std::string::npos) << handler.shown[1];
+    EXPECT_NE(handler.shown[2].find("Unhandled Internal Error|"), std::string::npos) << handler.shown[2];
+
+    // Running out of memory while packing: the user is told, nothing is saved,
+    // the dialog stays and the next press packs afresh.
+    CReportState state;
+    CSysnoteDlg dialog(state, machine.Tool());
+    ASSERT_TRUE(dialog.Create());
+    const std::string target = machine.root / "report.~S~";
+    dialog.SetSavePrompt([&](const CStringExt&) { return S(target); });
+    const auto progress = state.progress;
+    state.progress = [](int) { throw std::bad_alloc(); };
+    handler.shown.clear();
+    dialog.SendCommand(1007);
+    ASSERT_EQ(handler.shown.size(), 1u);
+    EXPECT_NE(handler.shown[0].find("Not enough memory!|"), std::string::npos) << handler.shown[0];
+    EXPECT_FALSE(fs::exists(target));
+    state.progress = progress;
+    dialog.SendCommand(1007);
+    EXPECT_TRUE(fs::exists(target));
+    dialog.DestroyWindow();
 }

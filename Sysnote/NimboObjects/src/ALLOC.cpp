@@ -39,6 +39,22 @@ static_assert(sizeof(CBlockHeader) == 16);
 // A mapping keeps its length in its first bytes.
 constexpr std::size_t kMappingPrefix = 16;
 
+// Under AddressSanitizer large blocks come from the run time's heap too: the
+// sanitizer neither checks the bounds of a mapping of ours nor looks inside
+// it for pointers, so every block that only a large one points at would be
+// reported as leaked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapLargeBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMapLargeBlocks = false;
+#else
+constexpr bool kMapLargeBlocks = true;
+#endif
+#else
+constexpr bool kMapLargeBlocks = true;
+#endif
+
 constinit thread_local CHeapManager* t_current = nullptr;
 
 CBlockHeader* HeaderOf(const void* block)
@@ -98,7 +114,7 @@ void* AllocateBlock(std::size_t size, std::size_t alignment)
     std::intptr_t marker;
     void* raw;
     CHeapManager* current = t_current;
-    if (size > kLargestHeapRequest) {
+    if (size > kLargestHeapRequest && kMapLargeBlocks) {
         marker = kMarkerMapped;
         raw = needed + kMappingPrefix < needed ? nullptr : MapBlock(needed + kMappingPrefix);
     } else if (current) {

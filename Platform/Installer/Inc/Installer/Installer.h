@@ -128,7 +128,8 @@ std::uint32_t DoAction(Handle install, std::u16string_view action);
 // Errors, warnings and user messages go to the user-interface port as a box
 // and answer its result; other kinds answer 0.
 int ProcessMessage(Handle install, std::uint32_t kind, Handle record);
-// Field 0 is the template: "[1]" takes field 1, "[NAME]" the property.
+// Field 0 is the template: "[1]" takes field 1 (a number past the fields
+// gives nothing), "[NAME]" the property.
 std::uint32_t FormatRecord(Handle install, Handle record, char16_t* buffer, std::uint32_t* size);
 // 0 for a deferred context, which has no database.
 Handle GetActiveDatabase(Handle install);

@@ -38,6 +38,10 @@ struct CStartOptions {
     // A descriptor of 0 or more becomes the program's standard input;
     // otherwise it reads ours.
     int input = -1;
+    // A descriptor of 0 or more open on the program's file: that file runs,
+    // whatever its path names by then (the path stays argv[0]). The program
+    // keeps it open after the channel, where a script's interpreter reads it.
+    int image = -1;
 };
 
 class CProcess {
@@ -53,7 +57,10 @@ public:
     int Start(const std::string& program, const std::vector<std::string>& arguments,
               const CStartOptions& options = {});
     // True when the program ended within the timeout: its end in exit.
-    // Whatever it left running in its group is killed.
+    // Whatever it left running in its group is killed. False at the
+    // timeout, with the program still running, and when it can no longer be
+    // waited for (collected elsewhere): then IsRunning() is false and its
+    // end is unknown.
     bool Wait(std::chrono::milliseconds timeout, CExit& exit);
     // Kills the program's whole group and collects the program.
     void Kill();
@@ -67,6 +74,7 @@ public:
 
 private:
     void collect(int status, CExit& exit);
+    void forget();
 
     pid_t m_pid = 0;
     int m_pidfd = -1;
