@@ -1,6 +1,7 @@
 #include "Wnd/StatusBar.h"
 
 #include "Wnd/Application.h"
+#include "Wnd/Dc.h"
 #include "Wnd/FrameWindow.h"
 
 #include <QLabel>
@@ -125,8 +126,14 @@ bool StatusBar::SetPaneText(int index, const QString& text, bool update)
         pane.text = text;
         Apply(pane);
     }
-    if (update && pane.label->isVisible())
-        pane.label->repaint();
+    if (update && pane.label->isVisible()) {
+        // Inside another paint (a picture loading in pieces) the text comes
+        // with the next paint instead.
+        if (Dc::PaintingAWidget())
+            pane.label->update();
+        else
+            pane.label->repaint();
+    }
     return true;
 }
 

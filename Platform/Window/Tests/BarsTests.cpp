@@ -2,6 +2,7 @@
 
 #include "WindowTestSupport.h"
 
+#include "Wnd/Dc.h"
 #include "Wnd/Images.h"
 #include "Wnd/ReBar.h"
 #include "Wnd/ToolBar.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QToolTip>
@@ -65,6 +67,42 @@ TEST_F(Bars, APaneSetWithUpdateIsOnScreenBeforeTheLoopRuns)
     QCoreApplication::processEvents();
     EXPECT_EQ(OnScreen(), immediate);
     frame->grab().save(QString(TEST_OUTPUT_DIR) + "/StatusBar.png");
+}
+
+// A view whose paint shows a message on the way (a picture loading in pieces)
+// and paints on after it.
+class CMessagingView : public QWidget {
+public:
+    explicit CMessagingView(StatusBar* bar) : m_bar(bar) {}
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        Dc dc(painter);
+        m_bar->SetPaneText(0, QStringLiteral("Loading image..."), true);
+        dc.FillRect(Rect(0, 0, width(), height()), QColor(Qt::darkBlue));
+        ++paints;
+    }
+
+private:
+    StatusBar* m_bar;
+};
+
+TEST_F(Bars, APaneSetWithUpdateDuringAnotherPaintShowsWithTheNextPaint)
+{
+    auto* view = new CMessagingView(bar);
+    frame->setCentralWidget(view);
+    view->show();
+    QCoreApplication::processEvents();
+    frame->SetMessageText(QStringLiteral("Ready"));
+    view->paints = 0;
+    view->repaint();
+    EXPECT_GE(view->paints, 1);
+    EXPECT_EQ(view->grab().toImage().pixelColor(5, 5), QColor(Qt::darkBlue));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->PaneLabel(0)->text(), QStringLiteral("Loading image..."));
 }
 
 TEST_F(Bars, IndicatorPanesTakeTheirStringsWidthAndFollowTheirUpdates)
