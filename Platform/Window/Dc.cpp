@@ -6,7 +6,6 @@
 #include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,20 +70,8 @@ Dc::Dc(QPainter& painter) : m_painter(&painter)
     init();
 }
 
-namespace {
-// The GUI thread's alone, as painting is.
-int g_widgetPaints = 0;
-} // namespace
-
-bool Dc::PaintingAWidget()
-{
-    return g_widgetPaints > 0;
-}
-
 Dc::~Dc()
 {
-    if (m_onWidget)
-        --g_widgetPaints;
     if (m_ownPainter)
         m_ownPainter->end();
     else
@@ -93,9 +80,6 @@ Dc::~Dc()
 
 void Dc::init()
 {
-    m_onWidget = dynamic_cast<QWidget*>(m_painter->device()) != nullptr;
-    if (m_onWidget)
-        ++g_widgetPaints;
     const QTransform given = m_painter->worldTransform();
     m_baseClipped = m_painter->hasClipping();
     if (m_baseClipped)

@@ -2,7 +2,6 @@
 
 #include "WindowTestSupport.h"
 
-#include "Wnd/Dc.h"
 #include "Wnd/Images.h"
 #include "Wnd/ReBar.h"
 #include "Wnd/ToolBar.h"
@@ -14,6 +13,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolTip>
+
+#include <utility>
 
 using namespace Wnd;
 using namespace WndTest;
@@ -69,40 +70,47 @@ TEST_F(Bars, APaneSetWithUpdateIsOnScreenBeforeTheLoopRuns)
     frame->grab().save(QString(TEST_OUTPUT_DIR) + "/StatusBar.png");
 }
 
-// A view whose paint shows a message on the way (a picture loading in pieces)
-// and paints on after it.
-class CMessagingView : public QWidget {
-public:
-    explicit CMessagingView(StatusBar* bar) : m_bar(bar) {}
-    int paints = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        Dc dc(painter);
-        m_bar->SetPaneText(0, QStringLiteral("Loading image..."), true);
-        dc.FillRect(Rect(0, 0, width(), height()), QColor(Qt::darkBlue));
-        ++paints;
-    }
-
-private:
-    StatusBar* m_bar;
-};
-
-TEST_F(Bars, APaneSetWithUpdateDuringAnotherPaintShowsWithTheNextPaint)
+TEST_F(Bars, APaneSetWhileTheWindowPaintsIsPaintedAfterThatPaint)
 {
-    auto* view = new CMessagingView(bar);
+    // A view whose paint begins a long operation, which shows its message.
+    class CView : public QWidget {
+    public:
+        explicit CView(TestFrame& frame) : m_frame(frame) {}
+        bool beginsOperation = false;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), Qt::white);
+            if (std::exchange(beginsOperation, false))
+                m_frame.SetMessageText(QStringLiteral("Reading the page image..."));
+            painter.fillRect(rect().adjusted(10, 10, -10, -10), Qt::darkGray);
+        }
+
+    private:
+        TestFrame& m_frame;
+    };
+    QStringList warnings;
+    static QStringList* s_warnings;
+    s_warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains("paint", Qt::CaseInsensitive))
+            s_warnings->append(text);
+    });
+    auto* view = new CView(*frame);
     frame->setCentralWidget(view);
-    view->show();
     QCoreApplication::processEvents();
-    frame->SetMessageText(QStringLiteral("Ready"));
-    view->paints = 0;
+    const QImage before = OnScreen();
+    view->beginsOperation = true;
     view->repaint();
-    EXPECT_GE(view->paints, 1);
-    EXPECT_EQ(view->grab().toImage().pixelColor(5, 5), QColor(Qt::darkBlue));
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(view->beginsOperation);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    EXPECT_EQ(bar->GetPaneText(0), "Reading the page image...");
+    // The pane waits for the loop, and then shows the text.
     QCoreApplication::processEvents();
-    EXPECT_EQ(bar->PaneLabel(0)->text(), QStringLiteral("Loading image..."));
+    EXPECT_NE(OnScreen(), before);
 }
 
 TEST_F(Bars, IndicatorPanesTakeTheirStringsWidthAndFollowTheirUpdates)

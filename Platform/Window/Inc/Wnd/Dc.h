@@ -96,9 +96,6 @@ public:
     QPainter& Painter();
 
     bool IsPrinting() const { return m_printing; }
-    // Whether a widget is being painted through a Dc now: a repaint of
-    // another widget then would end the window's backing store under it.
-    static bool PaintingAWidget();
     // A memory image drawn as a printed page is marked printing.
     void SetPrinting(bool printing) { m_printing = printing; }
     int GetDeviceCaps(int index) const;
@@ -188,7 +185,6 @@ private:
     QPainter* m_painter = nullptr;
     std::unique_ptr<QPainter> m_ownPainter;
     bool m_printing = false;
-    bool m_onWidget = false;
 
     QTransform m_base;       // base space to the device
     QPoint m_origin;         // the viewport origin, in base space
