@@ -218,6 +218,8 @@ TEST_P(ProgramScanningIn, TheChosenSourceScansAPageIntoTheFormAndIsKept)
                    image->GetResolution() == 300 && image->GetWidth() == 944 && image->GetHeight() == 1180;
         }));
         EXPECT_TRUE(Gui([] { return GetPaperlyApp()->m_scanActive == 0 && !IsWaitCursor(); }));
+        const std::string window = std::string(TEST_OUTPUT_DIR) + "/ScannedForm." + GetParam().name + ".png";
+        EXPECT_TRUE(Gui([&window] { return MainFrame()->grab().save(QString::fromStdString(window)); }));
     });
     // The choice outlives the program.
     Initialize();
@@ -250,6 +252,9 @@ TEST_F(ProgramScanning, DuringAScanTheWindowPaintsTheClickIsLostAndTheSessionsEn
 
         auto* counter = Gui([] { return new CPaintCounter(MainFrame()); });
         EXPECT_TRUE(WaitFor("the window painted during the scan", [counter] { return counter->paints >= 5; }));
+        EXPECT_TRUE(Gui([] {
+            return MainFrame()->grab().save(QString(TEST_OUTPUT_DIR) + QStringLiteral("/DuringTheScan.png"));
+        }));
 
         // The same click now changes nothing.
         Gui([title] { ClickWindow(title); });
