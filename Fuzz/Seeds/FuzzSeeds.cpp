@@ -5,14 +5,16 @@
 // pages in the fax codings of the image writer, pages of the own lossless
 // coding, on their own and in TIFF files, with the black-and-white layer
 // their header names, the image document layer's prepared files and
-// archives, and the page texts and auxiliary information that the PDF reader
-// gives of the PDF seeds' first pages, as the form stores them.
+// archives, the page texts and auxiliary information that the PDF reader
+// gives of the PDF seeds' first pages, as the form stores them, and a scan
+// session of the program with the scan manager's answers.
 
 #include "FormFuzzSupport.h"
 #include "ImageFuzzSupport.h"
 #include "LosslessSeeds.h"
 #include "PdfSeeds.h"
 #include "PixwellSeeds.h"
+#include "ScanSeeds.h"
 
 #include "FormFile.h"
 #include "ImageSource.h"
@@ -153,5 +155,6 @@ int main(int argc, char** argv)
         Fuzzing::WritePdfPageTextSeeds(g_corpus);
         Fuzzing::WritePixwellSeeds(g_corpus);
     });
+    Fuzzing::WriteScanSeeds(g_corpus);
     return 0;
 }

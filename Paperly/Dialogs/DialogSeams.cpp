@@ -16,7 +16,6 @@
 #include "PageDialogs.h"
 #include "PageProperties.h"
 #include "ReminderDialog.h"
-#include "ScanSourceDialog.h"
 #include "ScriptEditorDialog.h"
 #include "UserSettingsSheet.h"
 
@@ -26,7 +25,7 @@
 #include "HttpRequestHandler.h"
 #include "SigningComponent.h"
 #include "RequestDialogs.h"
-#include "ScanWindows.h"
+#include "ScanWindowSide.h"
 #include "WindowServices.h"
 #include "WindowAdapters.h"
 
@@ -272,24 +271,6 @@ public:
     }
 };
 
-class CScanSourceWindows : public IScanWindows {
-public:
-    explicit CScanSourceWindows(IScanWindows& previous) : m_previous(previous) {}
-    int ChooseSource(const CArray<CUnicodeString>& sources, CUnicodeString& name) override
-    {
-        CTwainSourceDialog dialog(sources, name, MainWindow());
-        const int result = dialog.DoModal();
-        if (result == IDOK)
-            name = dialog.GetSelectedName();
-        return result;
-    }
-    int OwnerWindow() override { return m_previous.OwnerWindow(); }
-    void WaitForInput(int timeoutMs, bool acceptInput) override { m_previous.WaitForInput(timeoutMs, acceptInput); }
-
-private:
-    IScanWindows& m_previous;
-};
-
 class CTemplateOpening : public IWindowServices {
 public:
     explicit CTemplateOpening(IWindowServices& previous) : m_previous(previous) {}
@@ -318,7 +299,7 @@ struct CInstalled {
     IRequestDialogs* requestDialogs;
     CRequestDialogs ownRequestDialogs;
     IScanWindows* scanWindows;
-    std::unique_ptr<CScanSourceWindows> scanSource;
+    std::unique_ptr<CScanWindowSide> scanSide;
     IWindowServices* windowServices;
     std::unique_ptr<CTemplateOpening> templateOpening;
     TCredentialsPrompt credentialsPrompt;
@@ -340,8 +321,8 @@ void InstallDialogs()
     installed->formDialogs = SetFormDialogs(installed->documentDialogs.get());
     installed->requestDialogs = SetRequestDialogs(&installed->ownRequestDialogs);
     installed->scanWindows = &GetScanWindows();
-    installed->scanSource = std::make_unique<CScanSourceWindows>(GetScanWindows());
-    SetScanWindows(installed->scanSource.get());
+    installed->scanSide = std::make_unique<CScanWindowSide>();
+    SetScanWindows(installed->scanSide.get());
     installed->templateOpening = std::make_unique<CTemplateOpening>(GetWindowServices());
     installed->windowServices = SetWindowServices(installed->templateOpening.get());
     installed->credentialsPrompt = SetCredentialsPrompt(&AskHttpCredentials);

@@ -2,7 +2,8 @@
 // The dialogs of this folder where the rest of the program reaches them: the
 // document's save dialogs (FormDialogs.h), the update check's reminder,
 // new-version and download dialogs (RequestDialogs.h), the scanner source
-// (ScanWindows.h) and the open dialog of the window services. The window
+// and the wait of a scan (ScanWindows.h) and the open dialog of the window
+// services. The window
 // face installs them once its application object exists; everything else
 // stays with what was installed before.
 

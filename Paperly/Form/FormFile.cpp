@@ -121,6 +121,11 @@ void CFormFile::Clear()
 
 bool CFormFile::Open(const CUnicodeString& path, bool refuseSinglePage)
 {
+    return open(path, refuseSinglePage, true);
+}
+
+bool CFormFile::open(const CUnicodeString& path, bool refuseSinglePage, bool onlyPublished)
+{
     try {
         if (m_mode != modeNone)
             Clear();
@@ -155,7 +160,7 @@ bool CFormFile::Open(const CUnicodeString& path, bool refuseSinglePage)
                 NObj::GenerateCheck(ERR_QW_FORM_FORMAT_NOT_SUPPORTED);
             openNative(path, version);
         }
-        if (m_formDefId.IsEmpty())
+        if (onlyPublished && m_formDefId.IsEmpty())
             NObj::GenerateCheck(ERR_QW_UNPUBLISHED_FORM);
         m_path = path;
         ClearModified();
@@ -413,8 +418,10 @@ bool CFormFile::InsertPagesFromFile(int position, const CUnicodeString& path)
 {
     NOBJ_ASSERT(m_mode == modeDefinition);
     NOBJ_ASSERT(position >= 0 && position <= m_pageDefs.Size());
+    // The pages of a picture, a scan or a definition being drawn up come from
+    // files that were never published.
     CFormFile other;
-    if (!other.Open(path, false)) {
+    if (!other.open(path, false, false)) {
         other.Clear();
         return false;
     }

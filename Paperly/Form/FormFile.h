@@ -72,7 +72,7 @@ public:
     // ---- opening and saving
     // Tries a picture, a form package, a PTD definition and a native form
     // file, in this order. A failure is reported, leaves the document empty
-    // and gives false.
+    // and gives false. Only a published form opens: one with FormDefId.
     bool Open(const NObj::CUnicodeString& path, bool refuseSinglePage);
     // The native form file: binary archive and trailer.
     bool Save(const NObj::CUnicodeString& path);
@@ -248,6 +248,8 @@ public:
     void ReplaceDocumentPages(const CDocumentPages& pages);
 
 private:
+    // Open; unpublished forms too unless onlyPublished.
+    bool open(const NObj::CUnicodeString& path, bool refuseSinglePage, bool onlyPublished);
     void removePages();
     void clearFormLevelData();
     void checkPackageVersion(const MPTDParser& parser, int& minor);

@@ -7,7 +7,7 @@
 #include "PaperlyView.h"
 #include "SleepWatcher.h"
 #include "PaperlyApp.h"
-#include "ScanRpcClient.h"
+#include "DedaVozizov.h"
 #include "ShellSettings.h"
 
 #include "ERRORS.h"
@@ -329,14 +329,12 @@ void CMainFrame::OnDestroy()
 
 void CMainFrame::ReleaseScanManager()
 {
-    if (!ScanRpcIsConnected())
-        return;
+    // The manager may already be gone: nothing here may stop the close.
+    DedaVozizov& manager = GetDedaVozizov();
     try {
-        const NObj::CUnicodeString source = GetShellSettings().TwainSourceName;
-        if (!source.IsEmpty())
-            ScanRpcEndScan(source);
+        manager.EndScan(GetShellSettings().TwainSourceName);
     } catch (NObj::CException* e) {
         e->Delete();
     }
-    ScanRpcDisconnect();
+    manager.SafeDisconnect();
 }

@@ -41,6 +41,10 @@ void DedaVozizov::Connect()
         m_state = stConnected;
     } catch (NObj::CException*) {
         m_state = stFailed;
+        // Failed stays failed: a manager that answered the connection is of
+        // no more use and goes now rather than at the program's end.
+        if (ScanRpcIsConnected())
+            ScanRpcDisconnect();
         throw;
     }
 }

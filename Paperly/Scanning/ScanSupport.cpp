@@ -97,6 +97,13 @@ CUnicodeString ScanSupport::Scan(const CUnicodeString& source, const CUnicodeStr
     params.options = ScanOptions(correctSkew, removeGarbage, discardColors);
     params.imageToolsMode = NObj::CreateObject<IPixwell>(u"Pixwell")->GetImageToolsMode();
 
+    // The windows wait with the scan until its end, also when it fails.
+    IScanWindows& windows = GetScanWindows();
+    windows.BeginScan();
+    struct CEnd {
+        IScanWindows& windows;
+        ~CEnd() { windows.EndScan(); }
+    } end{windows};
     manager.StartScan(source, folder, params);
     waitWhileScanning(source, acceptInput);
 

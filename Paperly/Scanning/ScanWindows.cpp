@@ -14,6 +14,8 @@ public:
         return NObj::idCancel;
     }
     int OwnerWindow() override { return 0; }
+    void BeginScan() override {}
+    void EndScan() override {}
     void WaitForInput(int timeoutMs, bool) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));

@@ -112,6 +112,23 @@ INSTANTIATE_TEST_SUITE_P(
                       COpenCase{"EmptyFile", "empty.qwf", u" ", false, u"ERR_QW_FORM_FORMAT_NOT_SUPPORTED"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A picture or a scan and a PTD definition are never published, yet they
+// are what pages are made of in design mode.
+TEST_F(FormFile, UnpublishedFilesAreInsertedAsNewPages)
+{
+    CFormFile form;
+    MakeForm(form, {kTwoFields});
+    form.BuildDefaultGroupTree();
+    ASSERT_TRUE(form.InsertPagesFromFile(1, WritePicture("scan.tif", BlackWhitePicture(40, 20, 300))));
+    ASSERT_TRUE(form.InsertPagesFromFile(1, WriteText("form.ptd", PtdText(kTwoFields))));
+    EXPECT_TRUE(ReportedErrors().empty()) << ReportedErrors().size();
+    ASSERT_EQ(form.GetPageDefs().Size(), 3);
+    EXPECT_EQ(Text(form.GetPageDef(1).GetName()), u"Page 3");
+    EXPECT_EQ(Text(form.GetPageDef(2).GetName()), u"Page 2");
+    EXPECT_EQ(form.GetPageDef(2).GetLayout()->GetBlocks()->Size(), 0);
+    EXPECT_EQ(form.GetMode(), CFormFile::modeDefinition);
+}
+
 TEST_F(FormFile, TitlesOfNewAndCopiedPages)
 {
     CFormFile form;

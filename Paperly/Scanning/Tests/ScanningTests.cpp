@@ -232,6 +232,21 @@ TEST_F(CScanTest, ConnectionFailuresNameTheirCause)
     EXPECT_EQ(RaisedError([&] { GetScanSupport().ValidateSource(name); }), u"ERR_QW_SCANMAN_FAILED");
 }
 
+// A manager that refuses a call while the connection is made is of no more
+// use: the session is closed at once and the failure stays.
+TEST_F(CScanTest, AConnectionFailingHalfwayLetsTheManagerGo)
+{
+    IntSetting(u"ReuseServer", 1);
+    CFakeManager fake;
+    fake.On(ScanManager::procSetSettingsFile, [](CReader&, CWriter&) { return ScanManager::kStatusCallFailed; });
+    DedaVozizov& manager = GetDedaVozizov();
+    EXPECT_EQ(RaisedError([&] { manager.Connect(); }), u"ERR_SMC_RPC_ERROR");
+    EXPECT_EQ(manager.State(), DedaVozizov::stFailed);
+    EXPECT_FALSE(ScanRpcIsConnected());
+    EXPECT_EQ(fake.Calls().back(), ScanManager::procCloseSession);
+    EXPECT_EQ(RaisedError([&] { manager.Connect(); }), u"ERR_QW_SCANMAN_FAILED");
+}
+
 TEST_F(CScanTest, NoSourceAtAllIsReported)
 {
     IntSetting(u"ReuseServer", 1);

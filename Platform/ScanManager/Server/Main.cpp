@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     }
     SignalReady();
 
-    CScanServer server;
+    CSaneSources sources;
+    CScanServer server(sources);
     bool goOn = true;
     while (goOn) {
         pollfd ready[2] = {{listening, POLLIN, 0}, {signals, POLLIN, 0}};

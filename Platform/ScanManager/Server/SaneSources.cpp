@@ -227,8 +227,8 @@ void CSaneSources::Cancel()
         sane_cancel(handle);
 }
 
-int CSaneSources::scan(const std::string& name, const TSourceOptions& options, const std::string& folder,
-                       bool feeder, void* context, void (*done)(void*, const std::string&))
+int CSaneSources::Scan(const std::string& name, const TSourceOptions& options, const std::string& folder,
+                       bool feeder, const std::function<void(const std::string&)>& done)
 {
     SANE_Handle handle = open(name, options);
     if (!handle)
@@ -272,7 +272,7 @@ int CSaneSources::scan(const std::string& name, const TSourceOptions& options, c
             status = SANE_STATUS_IO_ERROR;
             break;
         }
-        done(context, path);
+        done(path);
     }
     sane_cancel(handle);
     m_scanning = nullptr;

@@ -2,6 +2,7 @@
 // The scanners SANE knows, and one scan of a source into TIFF files.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,35 +16,38 @@ using TSourceOptions = std::map<std::string, std::string>;
 // a file that cannot be read gives none.
 std::map<std::string, TSourceOptions> ReadSettingsFile(const std::string& path);
 
-class CSaneSources {
+// What the server asks of the scanners.
+class IScanSources {
 public:
-    CSaneSources();
-    ~CSaneSources();
-    CSaneSources(const CSaneSources&) = delete;
-    CSaneSources& operator=(const CSaneSources&) = delete;
-
-    // The device names, asked of SANE anew.
-    std::vector<std::string> List();
+    virtual ~IScanSources() = default;
+    // The device names, asked anew.
+    virtual std::vector<std::string> List() = 0;
     // Whether the source, with its options applied, takes paper from a
     // document feeder. False for a source that cannot be opened.
-    bool HasFeeder(const std::string& name, const TSourceOptions& options);
+    virtual bool HasFeeder(const std::string& name, const TSourceOptions& options) = 0;
     // Scans into the folder: one frame, or with the feeder every page until
     // it is empty. Each finished page is handed to done as an uncompressed
     // TIFF file. Answers the last SANE status (0 for success).
-    template <class F>
-    int Scan(const std::string& name, const TSourceOptions& options, const std::string& folder, bool feeder,
-             F&& done)
-    {
-        return scan(name, options, folder, feeder, &done, [](void* f, const std::string& file) {
-            (*static_cast<F*>(f))(file);
-        });
-    }
+    virtual int Scan(const std::string& name, const TSourceOptions& options, const std::string& folder, bool feeder,
+                     const std::function<void(const std::string&)>& done) = 0;
     // Asks a running scan to stop; any thread.
-    void Cancel();
+    virtual void Cancel() = 0;
+};
+
+class CSaneSources : public IScanSources {
+public:
+    CSaneSources();
+    ~CSaneSources() override;
+    CSaneSources(const CSaneSources&) = delete;
+    CSaneSources& operator=(const CSaneSources&) = delete;
+
+    std::vector<std::string> List() override;
+    bool HasFeeder(const std::string& name, const TSourceOptions& options) override;
+    int Scan(const std::string& name, const TSourceOptions& options, const std::string& folder, bool feeder,
+             const std::function<void(const std::string&)>& done) override;
+    void Cancel() override;
 
 private:
-    int scan(const std::string& name, const TSourceOptions& options, const std::string& folder, bool feeder,
-             void* context, void (*done)(void*, const std::string&));
     void* open(const std::string& name, const TSourceOptions& options);
 
     bool m_initialized = false;

@@ -72,13 +72,13 @@ bool CScanServer::isBusy()
 void CScanServer::refreshSources()
 {
     if (!isBusy())
-        m_sources = m_sane.List();
+        m_sources = m_scanners.List();
 }
 
 bool CScanServer::isKnown(const std::string& source)
 {
     if (m_sources.empty())
-        m_sources = m_sane.List();
+        m_sources = m_scanners.List();
     return std::find(m_sources.begin(), m_sources.end(), source) != m_sources.end();
 }
 
@@ -136,7 +136,7 @@ uint32_t CScanServer::answer(uint32_t procedure, CReader& in, CWriter& out, bool
             return kStatusBadData;
         if (isBusy() || !isKnown(source))
             return kStatusCallFailed;
-        out.I32(m_sane.HasFeeder(source, optionsOf(source)) ? 1 : 0);
+        out.I32(m_scanners.HasFeeder(source, optionsOf(source)) ? 1 : 0);
         out.I32(0);
         out.I32(0);
         return 0;
@@ -194,7 +194,7 @@ uint32_t CScanServer::startScan(const std::string& source, const std::string& fo
     const bool feeder = (params.mode & kScanModeFeeder) != 0;
     const TSourceOptions options = optionsOf(source);
     m_worker = std::thread([this, source, folder, feeder, options] {
-        const int status = m_sane.Scan(source, options, folder, feeder, [this](const std::string& file) {
+        const int status = m_scanners.Scan(source, options, folder, feeder, [this](const std::string& file) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_files.push_back(file);
         });
@@ -209,7 +209,7 @@ void CScanServer::stopScan()
 {
     if (!m_worker.joinable())
         return;
-    m_sane.Cancel();
+    m_scanners.Cancel();
     m_worker.join();
 }
 

@@ -14,7 +14,7 @@ namespace ScanManager {
 
 class CScanServer {
 public:
-    CScanServer() = default;
+    explicit CScanServer(IScanSources& sources) : m_scanners(sources) {}
     ~CScanServer();
     CScanServer(const CScanServer&) = delete;
     CScanServer& operator=(const CScanServer&) = delete;
@@ -33,7 +33,7 @@ private:
     bool isBusy();
     void refreshSources();
 
-    CSaneSources m_sane;
+    IScanSources& m_scanners;
     std::vector<std::string> m_sources;
     std::u16string m_clientName, m_settingsFile;
     uint32_t m_language = 0;
