@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPrintDialog>
+#include <QUrl>
 
 #include <filesystem>
 
@@ -364,35 +365,33 @@ TEST_P(ProgramCommands, CheckForUpdatesSaysWhetherANewerVersionIsOffered)
     });
 }
 
-// The help provider gets the installed help path: it opens the folder's
-// contents page when the pages are installed and names the path when not.
-TEST_P(ProgramCommands, HelpReachesTheProviderWithTheInstalledPath)
+// The help provider gets the installed help path: the main window's help
+// opens the contents page of the interface language, the support command
+// its own page.
+TEST_P(ProgramCommands, HelpOpensTheInstalledPagesOfTheLanguage)
 {
     RunProgram({}, [this] {
-        const std::string path = ProgramFolder() + "/PaperlyBrisk" + std::to_string(GetParam().code);
-        const auto asked = [this, &path](const std::string& how) {
-            const size_t opened = OpenedUrls().size();
+        const QString folder = QString::fromStdString(ProgramFolder()) + "/Help/" + (GetParam().code ? "lt" : "en");
+        const auto opens = [this, &folder](const std::string& how, const char* page,
+                                           const std::function<void()>& ask) {
+            const size_t before = OpenedUrls().size();
+            ask();
             QWidget* box = nullptr;
-            EXPECT_TRUE(WaitFor("the help provider, by " + how, [&] {
+            EXPECT_TRUE(WaitFor("the help page, by " + how, [&] {
                 box = QApplication::activeModalWidget();
-                return OpenedUrls().size() > opened || (box && !BoxText(box).isEmpty());
+                return OpenedUrls().size() > before || (box && !BoxText(box).isEmpty());
             }));
             const std::vector<QString> urls = OpenedUrls();
-            if (urls.size() > opened)
-                EXPECT_TRUE(urls.back().startsWith(QUrl::fromLocalFile(QString::fromStdString(path)).toString()))
-                    << urls.back().toStdString();
-            else if (box)
-                EXPECT_TRUE(Gui([box, &path] { return BoxText(box).contains(QString::fromStdString(path + ".chm")); }))
-                    << Gui([box] { return BoxText(box); }).toStdString();
-            if (box)
+            if (urls.size() > before) {
+                EXPECT_EQ(urls.back(), QUrl::fromLocalFile(folder + "/" + page).toString()) << how;
+            } else if (box) {
+                ADD_FAILURE() << how << " showed " << Gui([box] { return BoxText(box); }).toStdString();
                 CloseModal(box);
+            }
         };
-        PressKey(Qt::Key_F1);
-        asked("F1");
-        ChooseMenu(Gui([] { return MenuPath(40004); }));
-        asked("Help Topics");
-        ChooseMenu(Gui([] { return MenuPath(40005); }));
-        asked("Technical Support");
+        opens("F1", "index.htm", [this] { PressKey(Qt::Key_F1); });
+        opens("Help Topics", "index.htm", [this] { ChooseMenu(Gui([] { return MenuPath(40004); })); });
+        opens("Technical Support", "Support.htm", [this] { ChooseMenu(Gui([] { return MenuPath(40005); })); });
     });
 }
 
