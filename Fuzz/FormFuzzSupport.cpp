@@ -1,7 +1,7 @@
 #include "FormFuzzSupport.h"
 
 #include "AppServices.h"
-#include "TiffImageDocument.h"
+#include "PixwellFuzzSupport.h"
 
 #include "Exceptions.h"
 #include "Object.h"
@@ -28,9 +28,8 @@ void SetUpForms()
     SetExceptionReporter(&Report);
     // As in a batch check: no form update is asked for over the network.
     SetBatchCommand(bcCheck);
-    // Programs that link the image library use it; the others its stand-in.
-    if (!NObj::IsRegisteredClassName(u"Pixwell"))
-        static PixwellDouble::CRegistration registration;
+    // Page images go through the image library itself.
+    SetUpPixwell();
 }
 
 } // namespace Fuzzing

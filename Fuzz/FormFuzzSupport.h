@@ -1,8 +1,7 @@
 #pragma once
 // The form side of the fuzz programs: the foundation's set-up, reports of the
 // form document checked for internal errors, and page images through the
-// image library where the program links it, else through the form tests'
-// stand-in.
+// image library.
 
 #include "ObjectFuzzSupport.h"
 

@@ -71,11 +71,15 @@ struct CCodePageRoutines {
     }
 
     // The bytes of u written at out: 0 when u has none or there is no room.
+    // U+0000 is the byte 0 it decodes from, which the tables cannot hold
+    // (their 0 means none).
     static int unicodeToChar(char16_t u, char* out, const char* end)
     {
         if (out >= end)
             return 0;
         const unsigned value = T.exact[u];
+        if (u == 0)
+            return write(0, out, end);
         return value == 0 ? 0 : write(value, out, end);
     }
 
@@ -84,9 +88,9 @@ struct CCodePageRoutines {
     {
         if (out >= end)
             return 0;
+        if (u == 0)
+            return write(0, out, end);
         unsigned value = T.nearest[u];
-        if (u == 0 && value == 0)
-            return 0;
         if (value == 0)
             value = T.exact[u];
         if (value == 0)

@@ -31,8 +31,8 @@ bool checkSingleBytePage(int page)
     return GLYPHBASE_CHECK(Glyphbase::IsValidCodePage(page), kTablesSource);
 }
 
-// The encoding of length units with an encoder: a unit without one (or
-// U+0000) becomes the default character. False when any did.
+// The encoding of length units with an encoder: a unit without one becomes
+// the default character. False when any did.
 bool encode(const char16_t* text, int length, TUnicodeToChar encoder, const CCodePageInfo& info, char defaultChar,
             NObj::CString& out)
 {
@@ -44,7 +44,7 @@ bool encode(const char16_t* text, int length, TUnicodeToChar encoder, const CCod
     bool exact = true;
     for (int i = 0; i < length; ++i) {
         const int written = encoder(text[i], p, end);
-        if (written == 0 || (written == 1 && *p == 0)) {
+        if (written == 0) {
             *p++ = defaultChar;
             exact = false;
         } else {
@@ -115,7 +115,7 @@ bool Glyphbase::TranslateUnicodeToChars(const char16_t* text, char* out, int len
     const CCodePageInfo& info = CodePageInfo[page];
     bool exact = true;
     for (int i = 0; i < length; ++i) {
-        if (info.unicodeToChar(text[i], out + i, out + i + 1) == 0 || out[i] == 0) {
+        if (info.unicodeToChar(text[i], out + i, out + i + 1) == 0) {
             out[i] = info.defaultChar;
             exact = false;
         }

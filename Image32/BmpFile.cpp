@@ -57,7 +57,8 @@ public:
     void Start() override { m_position = 0; }
     TPumpStepResult Step() override
     {
-        const int n = GetAvailableOutputSpace(GetInputSize(0, 1), 1);
+        const int unit = PassUnit();
+        const int n = GetAvailableOutputSpace(GetInputSize(0, unit), unit);
         const uint8_t* bytes = GetInputBuffer(0);
         const int perByte = 8 / m_bits;
         for (int i = 0; i < n; ++i) {

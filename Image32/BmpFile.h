@@ -95,6 +95,7 @@ public:
     void Create() override;
     CPump* CreateFormatReadPump(NObj::CBaseFile* stream, int firstLine, int lineCount, int pixelFormat) override;
     CPump* CreateWritePump() override;
+    int StoredColourFormat() const override { return 11; }
 
     CBmpHeader header;
 };

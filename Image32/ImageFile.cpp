@@ -168,7 +168,9 @@ auto TranslatingOverflow(const CUnicodeString& fileName, F&& body)
 // Steps 5 and 6 of opening a page.
 void FinishOpening(CImageFile& image, int pixelFormat)
 {
-    image.pixelFormat = pixelFormat != 0 ? pixelFormat : NaturalPixelFormat(image.colorClass);
+    if (pixelFormat == 0)
+        pixelFormat = image.colorClass == 2 ? image.StoredColourFormat() : NaturalPixelFormat(image.colorClass);
+    image.pixelFormat = pixelFormat;
     if (image.width < 1 || image.width > kMaxPageSide || image.height < 1 || image.height > kMaxPageSide)
         NObj::GenerateCheck(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, image.GetFileName().Ptr());
 }
@@ -378,7 +380,7 @@ void CCheckImageDataSizePump::Start()
 
 TPumpStepResult CCheckImageDataSizePump::Step()
 {
-    const int unit = m_format == 1 ? 4 : InputSectionAlignment(0);
+    const int unit = m_format == 1 ? 4 : PassUnit();
     const int n = GetAvailableOutputSpace(GetInputSize(0, unit), unit);
     if (m_lineCount != kUnknownHeight) {
         if (m_counted > m_lineCount)

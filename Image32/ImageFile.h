@@ -52,6 +52,9 @@ public:
     virtual CPump* CreateWritePump() = 0;
     virtual void ReadNextPage(CImageFile* previous, NObj::CBaseFile* stream);
     virtual void AppendPage(CImageFile* lastPage);
+    // The pixel format a colour page's samples are stored in, which its
+    // decoder delivers without converting them: RGB (11) or YCC (12).
+    virtual int StoredColourFormat() const { return 12; }
 
     // The next page of a multi-page file, null after the last one.
     CImageFile* OpenNextPage(int pixelFormat, bool invert);
@@ -81,7 +84,9 @@ public:
 // Tried in the order TIFF, BMP, JPEG, PCX, DCX, PNG, JPEG 2000.
 int DetectImageFileFormat(NObj::CBaseFile* stream);
 
-// Pixel format 0 asks for the natural format of the page's colour class.
+// Pixel format 0 asks for the page's natural format: run-length lines, 8-bit
+// grey, or for a colour page the format its samples are stored in, so that
+// reading them changes nothing.
 CImageFile* OpenImageFileForReading(CFileObject* file, int pixelFormat, bool invert);
 CImageFile* CreateImageFileForWriting(CFileObject* file, int pixelFormat, int formatCode, int compression, int width,
                                       int height, const CImageResolution& resolution, int bitsPerSample,

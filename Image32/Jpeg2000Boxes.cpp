@@ -1,4 +1,5 @@
 #include "Jpeg2000Boxes.h"
+#include "Jpeg2000Icc.h"
 
 #include "ImageMessages.h"
 
@@ -16,6 +17,7 @@ constexpr uint16_t kImageAndTileSize = 0xFF51;
 // Tile numbers are 16-bit, 0..65534.
 constexpr int64_t kMaxTiles = 65535;
 constexpr int kMaxComponents = 16384;
+constexpr int64_t kMaxIccProfileBytes = 16 * 1024 * 1024;
 
 int64_t CeilDiv(int64_t a, int64_t b)
 {
@@ -47,6 +49,12 @@ uint64_t CJP2BoxReader::Read(int bytes)
     for (int i = 0; i < bytes; ++i)
         value = value << 8 | b[i];
     return value;
+}
+
+void CJP2BoxReader::ReadBytes(uint8_t* bytes, int count)
+{
+    if (m_stream.Read(bytes, count) < count)
+        NObj::ThrowFileException(NObj::CFileException::endOfFile, m_name);
 }
 
 void CJP2BoxReader::Invalid() const
@@ -154,7 +162,13 @@ bool ReadJP2ColourBox(CJP2BoxReader& in, uint32_t type, int64_t start, int64_t e
             if (size < 7)
                 in.Invalid();
             boxes.colourSpace = in.U32();
-        } else if (method != 2 && method != 3) {
+        } else if (method == 2 || method == 3) {
+            // Profiles are kilobytes; a larger one is no profile.
+            if (size - 3 > kMaxIccProfileBytes)
+                in.Invalid();
+            boxes.iccProfile.resize(size_t(size - 3));
+            in.ReadBytes(boxes.iccProfile.data(), int(size - 3));
+        } else {
             if (boxes.unknownMethod == 0)
                 boxes.unknownMethod = method;
             return true;
@@ -250,15 +264,31 @@ std::vector<CJP2Channel> MappedChannels(const CJP2ColourBoxes& boxes, const CJ2K
     return channels;
 }
 
-// Without a colour specification: three components of which the second and
-// third alone are subsampled are Y, Cb, Cr, as OpenJPEG's and Pillow's
-// readers take them.
+// Three components of which the first has one step across and down and the
+// second is subsampled across are Y, Cb, Cr to OpenJPEG's tools, whatever
+// an enumerated colour space says, and so to us.
 bool LooksLikeYcc(const CJ2KSize& size)
 {
     if (size.components.size() != 3)
         return false;
-    const auto full = [](const CJ2KSize::CComponent& c) { return c.dx == 1 && c.dy == 1; };
-    return full(size.components[0]) && !full(size.components[1]) && !full(size.components[2]);
+    return size.components[0].dx == size.components[0].dy && size.components[1].dx != 1;
+}
+
+// Whether the Y, Cb, Cr channels are unsigned and sampled 4:4:4, 4:2:2 or
+// 4:2:0, the samplings OpenJPEG's tools turn into R, G, B themselves.
+bool ConvertibleYcc(const std::vector<CJP2Channel>& channels, const CJ2KSize& size)
+{
+    if (channels.size() != 3)
+        return false;
+    const CJ2KSize::CComponent& y = size.components[size_t(channels[0].component)];
+    const CJ2KSize::CComponent& cb = size.components[size_t(channels[1].component)];
+    const CJ2KSize::CComponent& cr = size.components[size_t(channels[2].component)];
+    for (const CJ2KSize::CComponent* c : {&y, &cb, &cr})
+        if (c->isSigned)
+            return false;
+    if (y.dx != 1 || y.dy != 1 || cb.dx != cr.dx || cb.dy != cr.dy)
+        return false;
+    return (cb.dx == 1 && cb.dy == 1) || (cb.dx == 2 && (cb.dy == 1 || cb.dy == 2));
 }
 
 } // namespace
@@ -277,6 +307,7 @@ CJP2Colour ResolveJP2Colour(const CJP2ColourBoxes& boxes, const CJ2KSize& size, 
         switch (boxes.colourSpace) {
         case JCS2_sRGB:
             colours = 3;
+            colour.ycc = !boxes.hasPalette && LooksLikeYcc(size);
             break;
         case JCS2_Greyscale:
             colours = 1;
@@ -293,9 +324,29 @@ CJP2Colour ResolveJP2Colour(const CJP2ColourBoxes& boxes, const CJ2KSize& size, 
             RaiseUnsupportedFeature(fileName, MSG_IMG32_FEATURE_COLOUR_SPACE,
                                     int(std::min<uint32_t>(boxes.colourSpace, INT32_MAX)));
         }
+    } else {
+        switch (IccColourSpace(boxes.iccProfile)) {
+        case 0:
+            break;
+        case kIccGrey:
+            colours = 1;
+            colour.iccProfile = boxes.iccProfile;
+            colour.greyProfile = true;
+            break;
+        case kIccRgb:
+            colours = 3;
+            colour.ycc = !boxes.hasPalette && LooksLikeYcc(size);
+            colour.iccProfile = boxes.iccProfile;
+            break;
+        case kIccCmyk:
+            RaiseUnsupportedFeature(fileName, MSG_IMG32_FEATURE_CMYK);
+        case kIccLab:
+            RaiseUnsupportedFeature(fileName, MSG_IMG32_FEATURE_CIELAB);
+        default:
+            RaiseUnsupportedFeature(fileName, MSG_IMG32_FEATURE_COLOUR_SPACE,
+                                    int(std::min<uint32_t>(IccColourSpace(boxes.iccProfile), INT32_MAX)));
+        }
     }
-    // An ICC profile describes grey or colour of the channels' number: they
-    // are taken as they are.
     if (available < colours)
         RefuseJP2(ERR_IMG32_INVALID_IMAGE_FILE, fileName);
 
@@ -324,6 +375,10 @@ CJP2Colour ResolveJP2Colour(const CJP2ColourBoxes& boxes, const CJ2KSize& size, 
         }
         colour.channels.push_back(channel);
     }
+    colour.yccToRgb = colour.ycc && ConvertibleYcc(colour.channels, size);
+    // OpenJPEG's tools apply a profile to components of one sampling only.
+    if (colour.ycc && !colour.yccToRgb)
+        colour.iccProfile.clear();
     if (boxes.hasPalette) {
         const int columns = int(boxes.paletteBits.size());
         colour.paletteEntries = boxes.paletteEntries;

@@ -30,6 +30,7 @@ public:
     uint8_t U8() { return uint8_t(Read(1)); }
     uint16_t U16() { return uint16_t(Read(2)); }
     uint32_t U32() { return uint32_t(Read(4)); }
+    void ReadBytes(uint8_t* bytes, int count);
 
     int64_t Position() const { return m_stream.GetPosition(); }
     int64_t Length() const { return m_stream.GetLength(); }
@@ -86,6 +87,8 @@ struct CJP2ColourBoxes {
     bool hasSpecification = false;
     int method = 0;
     uint32_t colourSpace = 0;
+    // The ICC profile of methods 2 and 3.
+    std::vector<uint8_t> iccProfile;
     // A method beyond 3, when no box of a known method came first.
     int unknownMethod = 0;
 
@@ -136,19 +139,30 @@ struct CJP2Channel {
 };
 
 // The samples that make the pixels of a page: one channel for grey, three
-// for colour; with ycc the three are Y, Cb, Cr.
+// for colour; with ycc the three are Y, Cb, Cr, with yccToRgb turned into
+// R, G, B by the read pump as OpenJPEG's tools turn them.
 struct CJP2Colour {
     std::vector<CJP2Channel> channels;
     bool ycc = false;
+    bool yccToRgb = false;
+    // A grey or RGB profile the samples are turned to sRGB through, as
+    // OpenJPEG's tools apply it; a grey page is then delivered as colour.
+    std::vector<uint8_t> iccProfile;
+    bool greyProfile = false;
     int paletteEntries = 0;
     int paletteColumns = 0;
     // paletteEntries × paletteColumns 8-bit values, entry by entry.
     std::vector<uint8_t> palette;
+
+    // The samples of a delivered pixel.
+    int Samples() const { return greyProfile ? 3 : int(channels.size()); }
 };
 
 // The channels the boxes give the components, in the order of the colour
 // space; without boxes (a bare code stream, or a file without them) grey of
 // the first component or colour of the first three. Boxes that do not fit
 // the code stream are corrupt; colour spaces and depths the library does not
-// deliver are refused as unsupported.
+// deliver, an ICC profile of CMYK or CIELab among them, are refused as
+// unsupported. A profile that does not open is passed over, as OpenJPEG's
+// tools pass it over.
 CJP2Colour ResolveJP2Colour(const CJP2ColourBoxes& boxes, const CJ2KSize& size, const NObj::CUnicodeString& fileName);

@@ -1,6 +1,7 @@
 #include "Jpeg2000File.h"
 
 #include "ImageMessages.h"
+#include "Jpeg2000Icc.h"
 
 #include "Exceptions.h"
 #include "ERRORS.h"
@@ -328,7 +329,7 @@ void CJP2File::ReadFirstPage()
     width = int(codestream.Width());
     height = int(codestream.Height());
     colour = ResolveJP2Colour(boxes, codestream, name);
-    samplesPerPixel = int(colour.channels.size());
+    samplesPerPixel = colour.Samples();
     bitsPerSample = 8;
     const int limitMB = Jp2MemoryLimitMB();
     if (J2KDecodingBytes(codestream) > int64_t(limitMB) * 1024 * 1024) {
@@ -442,10 +443,10 @@ CPump* CJP2File::CreateFormatReadPump(CBaseFile* pumpStream, int firstRow, int r
     auto pump = std::make_unique<CCompoundPump>();
     pump->AddPump(new CJP2ReadPump(std::move(image), colour, firstRow, rowCount));
     // Grey samples are brightness, the library's grey darkness.
-    if (colour.channels.size() == 1)
+    if (colour.Samples() == 1)
         AddPixelConversion(*pump, PF_Gray8, format, width, resolution, !invert);
     else
-        AddPixelConversion(*pump, colour.ycc ? PF_YCC : PF_RGB, format, width, resolution, invert);
+        AddPixelConversion(*pump, StoredColourFormat(), format, width, resolution, invert);
     return pump.release();
 }
 
@@ -494,8 +495,12 @@ CJP2ReadPump::CJP2ReadPump(TJP2Image image, const CJP2Colour& colour, int firstR
 {
     NOBJ_ASSERT(m_image != nullptr && JP2ImageSupported(*m_image, colour));
     NOBJ_ASSERT(firstRow >= 0 && rowCount >= 0);
-    m_samples = int(colour.channels.size());
+    m_samples = colour.Samples();
     m_width = int(m_image->x1 - m_image->x0);
+    if (!colour.iccProfile.empty()) {
+        m_profile = std::make_unique<CIccToSrgb>(colour.iccProfile, colour.greyProfile);
+        m_row.resize(colour.channels.size() * size_t(m_width));
+    }
     const int height = int(m_image->y1 - m_image->y0);
     m_lastRow = rowCount == 0 ? height : firstRow + rowCount;
     NOBJ_ASSERT(firstRow <= m_lastRow && m_lastRow <= height);
@@ -504,16 +509,66 @@ CJP2ReadPump::CJP2ReadPump(TJP2Image image, const CJP2Colour& colour, int firstR
         const opj_image_comp_t& c = m_image->comps[channel.component];
         std::vector<int>& columns = m_columns.emplace_back(size_t(m_width));
         for (int i = 0; i < m_width; ++i)
-            columns[size_t(i)] = std::max<int>(int((m_image->x0 + OPJ_UINT32(i)) / c.dx) - int(c.x0), 0);
+            columns[size_t(i)] = int((m_image->x0 + OPJ_UINT32(i)) / c.dx) - int(c.x0);
     }
     outputSize[0] = m_samples * m_width;
     outputAlignment[0] = 0;
 }
 
+CJP2ReadPump::~CJP2ReadPump() = default;
+
 const int32_t* CJP2ReadPump::componentRow(const opj_image_comp& c, int row) const
 {
-    const int k = std::max<int>(int((m_image->y0 + OPJ_UINT32(row)) / c.dy) - int(c.y0), 0);
-    return c.data + size_t(k) * c.w;
+    const int k = int((m_image->y0 + OPJ_UINT32(row)) / c.dy) - int(c.y0);
+    return k < 0 ? nullptr : c.data + size_t(k) * c.w;
+}
+
+namespace {
+
+// R, G, B of Y, Cb, Cr as OpenJPEG's tools compute them: chroma centred on
+// 128, each product truncated towards zero, the sums clamped.
+void YccToRgb(int y, int cb, int cr, uint8_t* rgb)
+{
+    cb -= 128;
+    cr -= 128;
+    const auto clamped = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
+    rgb[0] = clamped(y + int(1.402 * double(float(cr))));
+    rgb[1] = clamped(y - int(0.344 * double(float(cb)) + 0.714 * double(float(cr))));
+    rgb[2] = clamped(y + int(1.772 * double(float(cb))));
+}
+
+} // namespace
+
+// OpenJPEG's tools pair chroma with luma from the image's first column and
+// row: a column or row before the first chroma sample (an odd origin) has
+// chroma 0, except that the second row of a pair starts with the pair's
+// first sample.
+void CJP2ReadPump::convertYccRow(uint8_t* out) const
+{
+    const opj_image_comp_t& y = m_image->comps[m_colour.channels[0].component];
+    const opj_image_comp_t& cb = m_image->comps[m_colour.channels[1].component];
+    const opj_image_comp_t& cr = m_image->comps[m_colour.channels[2].component];
+    const int row = m_currentRow;
+    const int32_t* luma = y.data + size_t(row) * y.w;
+    const int offx = cb.dx == 2 ? int(m_image->x0 & 1) : 0;
+    int chromaRow = row;
+    bool leadingZero = offx != 0;
+    if (cb.dy == 2) {
+        const int r = row - int(m_image->y0 & 1);
+        chromaRow = r < 0 ? -1 : r / 2;
+        leadingZero = leadingZero && r % 2 == 0;
+    }
+    chromaRow = std::min(chromaRow, int(cb.h) - 1);
+    for (int i = 0; i < m_width; ++i) {
+        int u = 0, v = 0;
+        if (chromaRow >= 0 && !(leadingZero && i == 0)) {
+            const int k = cb.dx == 1 ? i : (i - offx) / 2;
+            const size_t at = size_t(chromaRow) * cb.w + size_t(std::clamp(k, 0, int(cb.w) - 1));
+            u = cb.data[at];
+            v = cr.data[at];
+        }
+        YccToRgb(luma[i], u, v, out + 3 * size_t(i));
+    }
 }
 
 TPumpStepResult CJP2ReadPump::Step()
@@ -523,18 +578,24 @@ TPumpStepResult CJP2ReadPump::Step()
     while (m_currentRow < m_lastRow) {
         if (GetOutputSpace(0, rowBytes, 1) < rowBytes)
             return PSR_Wait;
-        uint8_t* out = GetOutputBuffer(0);
-        for (int j = 0; j < m_samples; ++j) {
+        // Through the profile, the channels are gathered apart first.
+        uint8_t* out = m_profile ? m_row.data() : GetOutputBuffer(0);
+        const int channels = int(m_colour.channels.size());
+        if (m_colour.yccToRgb)
+            convertYccRow(out);
+        for (int j = 0; j < channels && !m_colour.yccToRgb; ++j) {
             const CJP2Channel& channel = m_colour.channels[size_t(j)];
             const opj_image_comp_t& c = m_image->comps[channel.component];
             const OPJ_INT32* row = componentRow(c, m_currentRow);
             const int* columns = m_columns[size_t(j)].data();
+            const auto sample = [&](int i) { return row && columns[i] >= 0 ? row[columns[i]] : 0; };
             if (channel.paletteColumn >= 0) {
                 // An index beyond the palette takes its nearest entry.
                 const uint8_t* column = m_colour.palette.data() + channel.paletteColumn;
                 for (int i = 0; i < m_width; ++i) {
-                    const int index = std::clamp<int>(row[columns[i]], 0, entries - 1);
-                    out[size_t(i) * m_samples + j] = column[size_t(index) * m_colour.paletteColumns];
+                    const int index = std::clamp<int>(sample(i), 0, entries - 1);
+                    out[size_t(i) * channels + j] =
+                        row && columns[i] >= 0 ? column[size_t(index) * m_colour.paletteColumns] : 0;
                 }
                 continue;
             }
@@ -542,8 +603,10 @@ TPumpStepResult CJP2ReadPump::Step()
             // The library's chroma is signed.
             const uint8_t flip = m_colour.ycc && j > 0 ? 0x80 : 0;
             for (int i = 0; i < m_width; ++i)
-                out[size_t(i) * m_samples + j] = uint8_t(row[columns[i]] + shift) ^ flip;
+                out[size_t(i) * channels + j] = uint8_t(sample(i) + shift) ^ flip;
         }
+        if (m_profile)
+            m_profile->Apply(out, GetOutputBuffer(0), m_width);
         CommitOutput(0, rowBytes);
         ++m_currentRow;
     }
@@ -641,6 +704,8 @@ void CJP2WritePump::OnComplete()
     // Compression ratio of the one layer; the full rate is lossless.
     parameters.tcp_rates[0] = rate < 1.0 ? float(1.0 / rate) : 0.0f;
     parameters.irreversible = rate < 1.0 ? 1 : 0;
+    // Colour through the component transform, as OpenJPEG's own encoder does.
+    parameters.tcp_mct = m_components == 3 ? 1 : 0;
     int tileHeight = m_height;
     if (m_height > 192) {
         tileHeight = 128;

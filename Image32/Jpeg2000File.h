@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class CIccToSrgb;
 struct opj_image;
 struct opj_image_comp;
 
@@ -20,6 +21,7 @@ public:
     void Create() override;
     CPump* CreateFormatReadPump(NObj::CBaseFile* stream, int firstRow, int rowCount, int pixelFormat) override;
     CPump* CreateWritePump() override;
+    int StoredColourFormat() const override { return colour.ycc && !colour.yccToRgb ? 12 : 11; }
 
     // Where the code stream starts and how many bytes it has.
     int32_t codestreamOffset = 0;
@@ -53,13 +55,14 @@ using TJP2Image = std::unique_ptr<opj_image, CJP2ImageDeleter>;
 
 // Rows firstRow .. firstRow + rowCount - 1 (0: to the bottom) of a decoded
 // image: the colour's channels interleaved, through the palette where they
-// index one; Y, Cb, Cr with the library's signed chroma. A subsampled
-// component's sample covers the pixels from its grid point to the next one's
-// (pixels before the first sample take the first); signed samples are
-// shifted by 128.
+// index one; Y, Cb, Cr with the library's signed chroma, or turned into R,
+// G, B. A subsampled component's sample covers the pixels from its grid
+// point to the next one's, and pixels before its first sample are 0, as
+// OpenJPEG's tools upsample; signed samples are shifted by 128.
 class CJP2ReadPump : public CPump {
 public:
     CJP2ReadPump(TJP2Image image, const CJP2Colour& colour, int firstRow, int rowCount);
+    ~CJP2ReadPump() override;
     void Start() override { m_currentRow = m_firstRow; }
     TPumpStepResult Step() override;
     void Close() override;
@@ -67,8 +70,10 @@ public:
     int Samples() const { return m_samples; }
 
 private:
-    // The component row of an image row, within the component.
+    // The component row of an image row; null for a row before its first.
     const int32_t* componentRow(const opj_image_comp& component, int row) const;
+    // The row as R, G, B from Y, Cb, Cr.
+    void convertYccRow(uint8_t* out) const;
 
     TJP2Image m_image;
     CJP2Colour m_colour;
@@ -77,8 +82,11 @@ private:
     int m_lastRow;
     int m_firstRow;
     int m_currentRow = 0;
-    // For each channel, the component column of every pixel.
+    // For each channel, the component column of every pixel, -1 before the first.
     std::vector<std::vector<int>> m_columns;
+    // The page's profile, and a row of the channels for it.
+    std::unique_ptr<CIccToSrgb> m_profile;
+    std::vector<uint8_t> m_row;
 };
 
 // Collects rows of 1 (grey brightness) or 3 (R, G, B) components and encodes

@@ -85,7 +85,8 @@ CPump* CJpegFile::CreateWritePump()
     auto pump = std::make_unique<CCompoundPump>();
     pump->AddPump(new CWriteJpeg(pixelFormat, samplesPerPixel, width, resolution));
     pump->AddPump(new CJpegWritePump(width, height, samplesPerPixel, resolution, stream,
-                                     samplesPerPixel == 1 ? greyQuality : colourQuality, true));
+                                     samplesPerPixel == 1 ? greyQuality : colourQuality, true,
+                                     samplesPerPixel == 3 && pixelFormat == PF_RGB));
     return pump.release();
 }
 
@@ -222,6 +223,10 @@ CReadJpeg::CReadJpeg(int pixelFormat, int components, bool rgbCoded, int width, 
 CWriteJpeg::CWriteJpeg(int pixelFormat, int components, int width, const CImageResolution& resolution)
 {
     NOBJ_ASSERT(components == 1 || components == 3);
+    if (components == 3 && pixelFormat == PF_RGB) {
+        AddPump(new CTransferPump);
+        return;
+    }
     const TPixelFormat target = components == 1 ? PF_Gray8 : PF_YCC;
     if (pixelFormat != target)
         AddPump(new CFormatConvertPump(TPixelFormat(pixelFormat), target, width, resolution, false));
@@ -232,9 +237,9 @@ CWriteJpeg::CWriteJpeg(int pixelFormat, int components, int width, const CImageR
 }
 
 CJpegWritePump::CJpegWritePump(int width, int height, int components, const CImageResolution& resolution,
-                               CBaseFile* stream, int quality, bool closeFile)
+                               CBaseFile* stream, int quality, bool closeFile, bool rgbRows)
     : m_width(width), m_height(height), m_components(components), m_resolution(resolution), m_file(stream),
-      m_quality(quality), m_closeFile(closeFile)
+      m_quality(quality), m_closeFile(closeFile), m_rgbRows(rgbRows)
 {
     NOBJ_ASSERT(components == 1 || components == 3);
     inputSize[0] = width * components;
@@ -248,7 +253,7 @@ void CJpegWritePump::Start()
     m_compressor = std::make_unique<CJpegCompressor>();
     m_compressor->SetDestination(m_file);
     m_compressor->SetParameters(m_width, m_height, m_components, WholeDpi(m_resolution.x), WholeDpi(m_resolution.y),
-                                m_quality);
+                                m_quality, m_rgbRows);
     m_compressor->Start();
 }
 

@@ -18,6 +18,7 @@ class CJpegDecompressor;
 class CJpegFile : public CImageFile {
 public:
     void ReadFirstPage() override;
+    int StoredColourFormat() const override { return rgbCoded ? 11 : 12; }
     void Create() override;
     CPump* CreateFormatReadPump(NObj::CBaseFile* stream, int firstRow, int rowCount, int pixelFormat) override;
     CPump* CreateWritePump() override;
@@ -83,8 +84,9 @@ private:
 // Writes rows of 1 or 3 components (grey, YCbCr) as a baseline JPEG stream.
 class CJpegWritePump : public CPump {
 public:
+    // rgbRows: rows of 3 components are R, G, B.
     CJpegWritePump(int width, int height, int components, const CImageResolution& resolution,
-                   NObj::CBaseFile* stream, int quality, bool closeFile);
+                   NObj::CBaseFile* stream, int quality, bool closeFile, bool rgbRows = false);
     ~CJpegWritePump() override;
     void Start() override;
     TPumpStepResult Step() override;
@@ -99,6 +101,7 @@ private:
     NObj::CBaseFile* m_file;
     int m_quality;
     bool m_closeFile;
+    bool m_rgbRows;
     int m_rowsWritten = 0;
     std::unique_ptr<CJpegCompressor> m_compressor;
 };
@@ -110,7 +113,8 @@ public:
               bool invert);
 };
 
-// Rows of a pixel format as libjpeg takes them: grey brightness or YCbCr.
+// Rows of a pixel format as libjpeg takes them: grey brightness, YCbCr, or
+// R, G, B as they are, which libjpeg converts as its own tools do.
 class CWriteJpeg : public CCompoundPump {
 public:
     CWriteJpeg(int pixelFormat, int components, int width, const CImageResolution& resolution);

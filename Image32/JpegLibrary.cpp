@@ -422,13 +422,14 @@ void CJpegCompressor::SetDestination(CBaseFile* stream)
     Call([&] { SetJpegDestination(&info, stream); });
 }
 
-void CJpegCompressor::SetParameters(int width, int height, int components, int xDpi, int yDpi, int quality)
+void CJpegCompressor::SetParameters(int width, int height, int components, int xDpi, int yDpi, int quality,
+                                    bool rgbRows)
 {
     NOBJ_ASSERT(components == 1 || components == 3);
     info.image_width = JDIMENSION(width);
     info.image_height = JDIMENSION(height);
     info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : rgbRows ? JCS_RGB : JCS_YCbCr;
     Call([&] {
         jpeg_set_defaults(&info);
         info.data_precision = 8;

@@ -119,8 +119,11 @@ public:
 
     // Writes to stream, which stays the caller's.
     void SetDestination(NObj::CBaseFile* stream);
-    // Baseline, grey for 1 component and YCbCr for 3, density in dots per inch.
-    void SetParameters(int width, int height, int components, int xDpi, int yDpi, int quality);
+    // Baseline, grey for 1 component and YCbCr for 3, density in dots per
+    // inch. Rows of 3 components are YCbCr, or R, G, B that libjpeg turns
+    // into YCbCr itself when rgbRows is set.
+    void SetParameters(int width, int height, int components, int xDpi, int yDpi, int quality,
+                       bool rgbRows = false);
     // jpeg_start_compress with all tables; the start-of-image marker and
     // the JFIF header are written here, once.
     void Start();

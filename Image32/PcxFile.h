@@ -49,6 +49,7 @@ public:
     void Create() override;
     CPump* CreateFormatReadPump(NObj::CBaseFile* stream, int firstLine, int lineCount, int pixelFormat) override;
     CPump* CreateWritePump() override;
+    int StoredColourFormat() const override { return 11; }
 
     CPcxHeader header;
     // File offset of the page's header, and the end of the page's bytes.

@@ -18,6 +18,7 @@ public:
     void Create() override;
     CPump* CreateFormatReadPump(NObj::CBaseFile* stream, int firstRow, int rowCount, int pixelFormat) override;
     CPump* CreateWritePump() override;
+    int StoredColourFormat() const override { return 11; }
 
     // 0 grey, 2 RGB, 3 palette, 4 grey with alpha, 6 RGB with alpha.
     int colourType = 0;

@@ -343,6 +343,9 @@ void CTiffImage::readLayout()
     const bool ccitt = compression >= TC_CCITTHuffman && compression <= TC_CCITTFax4;
     if (ccitt && (bitsPerSample != 1 || GetColorClass() != ccBlackWhite))
         Corrupt();
+    // JPEG codes samples of 8 bits or more: a page of fewer says another coding.
+    if (IsJpeg(compression) && bitsPerSample < 8)
+        Corrupt();
     // The own lossless coding knows 8-bit grey and YCbCr pages only.
     if (compression == TC_Lossless && (bitsPerSample != 8 || (GetColorClass() != ccGrey && photometric != TP_YCbCr)))
         Corrupt();

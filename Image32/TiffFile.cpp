@@ -156,6 +156,13 @@ void CTiffFile::fillBaseFromPage()
     colorClass = page->GetColorClass();
 }
 
+int CTiffFile::StoredColourFormat() const
+{
+    if (page && page->compression != TC_Lossless && (page->photometric == TP_RGB || page->photometric == TP_Palette))
+        return PF_RGB;
+    return PF_YCC;
+}
+
 void CTiffFile::ReadFirstPage()
 {
     page = std::make_unique<CTiffImage>(stream, page.get());

@@ -36,6 +36,8 @@ public:
     CPump* CreateWritePump() override;
     void ReadNextPage(CImageFile* previous, NObj::CBaseFile* stream) override;
     void AppendPage(CImageFile* lastPage) override;
+    // RGB for RGB and palette pages, YCC for YCbCr pages and the own lossless coding.
+    int StoredColourFormat() const override;
 
     bool IsBlackIsZero() const;
     bool IsBigEndian() const;

@@ -17,8 +17,8 @@ constexpr int kRowsPerJpegStrip = 64;
 
 // ------------------------------------------------------------- writing
 
-CTiffJpegWritePump::CTiffJpegWritePump(CTiffImage& page, int quality)
-    : m_page(page), m_file(page.file), m_quality(quality)
+CTiffJpegWritePump::CTiffJpegWritePump(CTiffImage& page, int quality, bool rgbRows)
+    : m_page(page), m_file(page.file), m_quality(quality), m_rgbRows(rgbRows)
 {
     NOBJ_ASSERT(m_file != nullptr);
     inputSize[0] = page.samplesPerPixel * page.width * 16;
@@ -37,7 +37,7 @@ void CTiffJpegWritePump::Start()
     NOBJ_ASSERT(m_page.samplesPerPixel == 1 || m_page.samplesPerPixel == 3);
     NOBJ_ASSERT(m_page.samplesPerPixel == 1 || m_page.bitsPerSample == 8);
     m_compressor->SetParameters(m_page.width, rows, m_page.samplesPerPixel, WholeDpi(m_page.xResolution),
-                                WholeDpi(m_page.yResolution), m_quality);
+                                WholeDpi(m_page.yResolution), m_quality, m_rgbRows);
     m_page.stripOffsets.clear();
     m_page.stripByteCounts.clear();
     BeginStrip(0);
@@ -77,7 +77,9 @@ void CTiffJpegWritePump::AddStrip()
     m_page.stripByteCounts.push_back(uint32_t(end - m_stripStart));
 }
 
-CTiffJpeg6WritePump::CTiffJpeg6WritePump(CTiffImage& page, int quality) : CTiffJpegWritePump(page, quality) {}
+CTiffJpeg6WritePump::CTiffJpeg6WritePump(CTiffImage& page, int quality) : CTiffJpegWritePump(page, quality, false)
+{
+}
 
 int CTiffJpeg6WritePump::GetRowsPerStrip()
 {
@@ -104,7 +106,10 @@ void CTiffJpeg6WritePump::EndStrip(bool last)
     AddStrip();
 }
 
-CTiffJpeg7WritePump::CTiffJpeg7WritePump(CTiffImage& page, int quality) : CTiffJpegWritePump(page, quality) {}
+CTiffJpeg7WritePump::CTiffJpeg7WritePump(CTiffImage& page, int quality, bool rgbRows)
+    : CTiffJpegWritePump(page, quality, rgbRows)
+{
+}
 
 int CTiffJpeg7WritePump::GetRowsPerStrip()
 {

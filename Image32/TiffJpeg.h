@@ -23,7 +23,7 @@ public:
     void Close() override;
 
 protected:
-    CTiffJpegWritePump(CTiffImage& page, int quality);
+    CTiffJpegWritePump(CTiffImage& page, int quality, bool rgbRows);
     virtual int GetRowsPerStrip() = 0;
     virtual void BeginStrip(int index) = 0;
     virtual void EndStrip(bool last) = 0;
@@ -33,6 +33,7 @@ protected:
     CTiffImage& m_page;
     NObj::CBaseFile* m_file;
     int m_quality;
+    bool m_rgbRows;
     int m_rowsWritten = 0;
     int m_stripStart = 0;
     std::unique_ptr<CJpegCompressor> m_compressor;
@@ -50,7 +51,8 @@ protected:
 
 class CTiffJpeg7WritePump : public CTiffJpegWritePump {
 public:
-    CTiffJpeg7WritePump(CTiffImage& page, int quality);
+    // rgbRows: colour rows of R, G, B, which libjpeg turns into YCbCr.
+    CTiffJpeg7WritePump(CTiffImage& page, int quality, bool rgbRows = false);
 
 protected:
     int GetRowsPerStrip() override;

@@ -60,7 +60,11 @@ CWriteTiffPump::CWriteTiffPump(CTiffImage* page, int inputFormat)
 {
     NOBJ_ASSERT(page != nullptr && page->file != nullptr);
     NOBJ_ASSERT(inputFormat >= kFirstPixelFormat && inputFormat <= kLastPixelFormat);
-    const int target = EncoderFormat(*page);
+    int target = EncoderFormat(*page);
+    // R, G, B go to libjpeg as they are: it converts them as its own tools do.
+    const bool rgbRows = page->compression == TC_Jpeg && target == PF_YCC && inputFormat == PF_RGB;
+    if (rgbRows)
+        target = PF_RGB;
     if (target != inputFormat)
         AddPump(new CFormatConvertPump(TPixelFormat(inputFormat), TPixelFormat(target), page->width,
                                        CImageResolution(page->xResolution, page->yResolution), false));
@@ -87,7 +91,7 @@ CWriteTiffPump::CWriteTiffPump(CTiffImage* page, int inputFormat)
         break;
     case TC_OldJpeg:
     case TC_Jpeg:
-        addJpegEncoder(*page);
+        addJpegEncoder(*page, rgbRows);
         break;
     case TC_Lossless:
         AddPump(new CTiffColorLosslessWritePump(page));
@@ -104,17 +108,17 @@ CWriteTiffPump::CWriteTiffPump(CTiffImage* page, int inputFormat)
 
 // The JPEG pumps take JPEG samples (grey inverted for old-style pages, JPEG
 // YCbCr for colour) and write the strips and the directory themselves.
-void CWriteTiffPump::addJpegEncoder(CTiffImage& page)
+void CWriteTiffPump::addJpegEncoder(CTiffImage& page, bool rgbRows)
 {
     const bool colour = page.samplesPerPixel == 3;
     const int quality = colour ? page.colourJpegQuality : page.greyJpegQuality;
-    if (colour)
+    if (colour && !rgbRows)
         AddPump(new CYCCToJpegPump);
     if (page.compression == TC_OldJpeg) {
         if (!colour)
             AddPump(new CInvertPump(1));
         AddPump(new CTiffJpeg6WritePump(page, quality));
     } else {
-        AddPump(new CTiffJpeg7WritePump(page, quality));
+        AddPump(new CTiffJpeg7WritePump(page, quality, rgbRows));
     }
 }

@@ -13,5 +13,5 @@ public:
     CWriteTiffPump(CTiffImage* page, int inputFormat);
 
 private:
-    void addJpegEncoder(CTiffImage& page);
+    void addJpegEncoder(CTiffImage& page, bool rgbRows);
 };

@@ -3,6 +3,7 @@
 #include "ImageLog.h"
 #include "ImageTools.h"
 #include "PixelFormats.h"
+#include "SkewGeometry.h"
 
 #include "LittleEndian.h"
 #include "TiffFile.h"
@@ -43,10 +44,14 @@ const CTiffFile* AsTiff(const CImageFile& page)
     return dynamic_cast<const CTiffFile*>(&page);
 }
 
-// A skew the corrections can use.
-bool IsUsableSkew(const CSkewFraction& skew)
+// A skew the corrections can use on a page of this size: a fraction below one
+// pixel per pixel whose two shears leave at least a pixel of the page.
+bool IsUsableSkew(const CSkewFraction& skew, int width, int height)
 {
-    return skew.den > 0 && std::llabs(static_cast<int64_t>(skew.num)) < skew.den;
+    if (skew.den <= 0 || std::llabs(static_cast<int64_t>(skew.num)) >= skew.den)
+        return false;
+    const int shearedWidth = width - GetHorizontalSkewExtent(skew.num, skew.den, height);
+    return shearedWidth > 0 && GetHorizontalSkewExtent(skew.num, skew.den, shearedWidth) < height;
 }
 
 // A stored object as its archive: a memory file with a 4096-byte storing archive.
@@ -159,8 +164,7 @@ bool ReadImageParams(const CImageFile& page, CNimboImageParams& params)
     read.Decode(bytes);
     const bool known = type == TT_Opaque && ((count == read.size && read.version == 700) ||
                                              (count == CNimboImageParams::kBytes && read.version == 600));
-    // A skew that is no skew would divide by zero in the corrections.
-    if (!known || !IsUsableSkew(read.skew))
+    if (!known || !IsUsableSkew(read.skew, page.width, page.height))
         return false;
     params = read;
     return true;
@@ -210,11 +214,9 @@ bool ReadSerializedTag(const CImageFile& page, NObj::IObject* object)
     try {
         NObj::CArchive archive(&memory, NObj::CArchive::load, 4096);
         object->Serialize(archive);
-    } catch (NObj::CCheckException* e) {
-        LogUnreadableObject(*e);
-        e->Delete();
-        return false;
-    } catch (NObj::CFileException* e) {
+    } catch (NObj::CException* e) {
+        // The stored classes' loaders read the file's bytes: whatever they
+        // raise, an internal or a memory error included, is damaged data.
         LogUnreadableObject(*e);
         e->Delete();
         return false;

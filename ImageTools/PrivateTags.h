@@ -6,7 +6,8 @@
 //
 // Records are read from files as they stand: an unknown, short or foreign
 // record, and one whose values would break its users later (a skew that is
-// no valid skew, a resolution over 0), reads as no record.
+// no valid skew or shears the page away, a resolution over 0), reads as no
+// record.
 
 #include "ImageParams.h"
 
@@ -54,6 +55,6 @@ bool ReadImageParams(const CImageFile& page, CNimboImageParams& params);
 bool HasImageParams(const CImageFile& page);
 bool ReadSourceImageInfoRecord(const CImageFile& page, CSourceImageRecord& record);
 // Lets the object, which must exist, load itself from the page's stored
-// object. A stored object that does not load is no object, with a line in
-// ImageFileLog.
+// object. A stored object that does not load, whatever its loader raises,
+// is no object, with a line in ImageFileLog.
 bool ReadSerializedTag(const CImageFile& page, NObj::IObject* object);

@@ -12,6 +12,7 @@
 
 #include "BinarPump.h"
 #include "FormatConvertPump.h"
+#include "ImageMessages.h"
 #include "PipeLineHelpers.h"
 #include "RLEPumps.h"
 #include "StandardPumps.h"
@@ -77,6 +78,20 @@ CPump* Converter(int from, int to, const CStream& s)
 {
     return new CFormatConvertPump(static_cast<TPixelFormat>(from), static_cast<TPixelFormat>(to), s.width,
                                   s.resolution, false);
+}
+
+// A source the creator can work on: a workable resolution, and a page that
+// squaring its resolution does not grow beyond any page. Checked before
+// anything is made; name is the source file's, where there is one.
+void CheckSource(int width, int height, const CImageResolution& resolution, const NObj::CUnicodeString& name)
+{
+    CheckWorkableResolution(resolution, name);
+    const rational larger = std::max(resolution.x, resolution.y);
+    const auto grows = [&](int side, const rational& dpi) {
+        return side != kUnknownHeight && rational(side) * larger / dpi > rational(kMaxPageSide);
+    };
+    if (grows(width, resolution.x) || grows(height, resolution.y))
+        NObj::GenerateCheck(ERR_IMG32_UNSUPPORTED_IMAGE_FILE, name.Ptr());
 }
 
 std::unique_ptr<CImageFile> Open(CFileObject* file)
@@ -162,6 +177,7 @@ void CCreator::FromPump(CPump* pump, const CStream& stream)
         !NOBJ_ASSERT(stream.width >= 1 && stream.width <= kMaxPageSide) ||
         !NOBJ_ASSERT((stream.height >= 1 && stream.height <= kMaxPageSide) || stream.height == kUnknownHeight))
         return;
+    CheckSource(stream.width, stream.height, stream.resolution, {});
     m_resolution = stream.resolution;
     CStream s = stream;
     if (m_transformation.Rotation != irNone && s.height == kUnknownHeight) {
@@ -185,6 +201,7 @@ void CCreator::FromPump(CPump* pump, const CStream& stream)
 
 void CCreator::FromPage(CImageFile& page, const CImageResolution& resolution)
 {
+    CheckSource(page.width, page.height, resolution, page.GetFileName());
     m_resolution = resolution;
     m_transformation = GetTiffOrientationTransformation(page).Inverse();
     m_transformation.Rotate(m_parameters.rotation);
@@ -207,6 +224,7 @@ void CCreator::FromPair(CImageFile& blackWhitePage, CImageFile& colorPage, const
 {
     if (!NOBJ_ASSERT(blackWhitePage.pixelFormat == PF_RLE))
         return;
+    CheckSource(blackWhitePage.width, blackWhitePage.height, resolution, blackWhitePage.GetFileName());
     if (Pending(opDiscardColours) || GetImageColorClass(colorPage) == ccBlackWhite)
         return FromPage(blackWhitePage, resolution);
     m_resolution = resolution;

@@ -8,7 +8,8 @@ CAdobeGlyphList::CAdobeGlyphList()
 {
     m_names.reserve(static_cast<size_t>(kGlyphNameCount));
     for (int i = 0; i < kGlyphNameCount; ++i)
-        m_names.emplace(kGlyphNames[i].name, kGlyphNames[i].value);
+        if (kGlyphNames[i].found)
+            m_names.emplace(kGlyphNames[i].name, kGlyphNames[i].value);
 }
 
 bool CAdobeGlyphList::Lookup(std::string_view name, char16_t& value) const

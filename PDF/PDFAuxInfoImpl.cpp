@@ -5,6 +5,9 @@
 #include "ArchiveBytes.h"
 #include "LibraryMessages.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <functional>
 
 using NObj::CArchive;
@@ -76,6 +79,12 @@ void LoadCollection(CArchive& archive, CPDFCollectionImpl<I>& items)
     }
 }
 
+// size - v; a stored point far off any page saturates rather than overflows.
+int Reflected(int size, int v)
+{
+    return static_cast<int>(std::clamp<int64_t>(int64_t{size} - v, INT32_MIN, INT32_MAX));
+}
+
 // Where a rotation takes a point of the page before it turned; width and
 // height are the page's after the turn.
 CPoint Turned(CPoint p, int rotation, bool mirror, int width, int height)
@@ -83,17 +92,17 @@ CPoint Turned(CPoint p, int rotation, bool mirror, int width, int height)
     CPoint q = p;
     switch (rotation) {
     case 1:
-        q = CPoint(width - p.y, p.x);
+        q = CPoint(Reflected(width, p.y), p.x);
         break;
     case 2:
-        q = CPoint(p.y, height - p.x);
+        q = CPoint(p.y, Reflected(height, p.x));
         break;
     case 3:
-        q = CPoint(width - p.x, height - p.y);
+        q = CPoint(Reflected(width, p.x), Reflected(height, p.y));
         break;
     }
     if (mirror)
-        q.x = width - q.x;
+        q.x = Reflected(width, q.x);
     return q;
 }
 

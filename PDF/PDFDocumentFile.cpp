@@ -126,8 +126,11 @@ void CPDFDocumentFile::readChain(int64_t pos)
 int64_t CPDFDocumentFile::readTrailer(int64_t pos)
 {
     loadWindow(m_xrefWindow, pos, 500);
-    const CPDFByteBuffer& bytes = m_xrefWindow.bytes;
-    int p = static_cast<int>(pos - m_xrefWindow.start);
+    // A copy, its comments blanked: the window keeps the file's bytes.
+    CPDFByteBuffer bytes;
+    AppendBytes(m_xrefWindow.bytes, bytes, static_cast<int>(pos - m_xrefWindow.start), m_xrefWindow.bytes.Size());
+    BlankComments(bytes, 0, TPDFSyntax::Object);
+    int p = 0;
     if (!MatchString(bytes, kTrailer, p))
         return -1;
     CPDFDictionary trailer;
@@ -168,13 +171,15 @@ bool CPDFDocumentFile::ReadObject(CPDFByteBuffer& buffer, int objectNumber, bool
         int p = static_cast<int>(entry - m_xrefWindow.start);
         int64_t offset = 0;
         int generation = 0;
-        if (!ReadInteger(bytes, p, offset) || !ReadInteger(bytes, p, generation) || generation < 0 ||
-            generation >= 65535)
+        if (!ReadInteger(bytes, p, offset) || !ReadInteger(bytes, p, generation) || generation < 0)
             continue;
         SkipBlanks(bytes, p);
-        if (p >= bytes.Size() || bytes[p] != 'n')
+        // The newest section that lists the object decides: an update that
+        // frees it ends it, whatever older sections hold.
+        if (p < bytes.Size() && bytes[p] == 'f')
+            return false;
+        if (p >= bytes.Size() || bytes[p] != 'n' || generation >= 65535)
             continue;
-        // The newest section with the object in use decides.
         if (offset < 0 || offset >= m_fileLength)
             return false;
         return readObjectAt(buffer, offset, objectNumber, stopAtStream);
@@ -199,6 +204,7 @@ bool CPDFDocumentFile::readObjectAt(CPDFByteBuffer& buffer, int64_t offset, int 
             end = FindString(window.bytes, kStream, searchFrom);
         if (end >= 0) {
             AppendBytes(window.bytes, buffer, copyFrom, end);
+            BlankComments(buffer, sizeBefore, TPDFSyntax::Object);
             return true;
         }
         AppendBytes(window.bytes, buffer, copyFrom, window.bytes.Size());

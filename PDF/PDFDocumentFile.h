@@ -31,7 +31,7 @@ public:
     // stopAtStream, a stream object whose "endobj" is not in the same window
     // ends after its "stream" keyword: its dictionary without the data.
     // False, with the buffer as it was, when the number is in no section,
-    // its entry is free, or the object is not at its offset.
+    // its newest entry is free, or the object is not at its offset.
     bool ReadObject(CPDFByteBuffer& buffer, int objectNumber, bool stopAtStream);
 
     const NObj::CUnicodeString& GetFilePath() const { return m_path; }

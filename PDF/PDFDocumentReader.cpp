@@ -54,6 +54,8 @@ void CPDFTextExtractor::forgetPageResources()
 IPDFPageText* CPDFTextExtractor::GetPageText(int page, bool, NObj::CPtr<IPDFAuxInfo>* auxInfo)
 {
     ReportDamage(page >= 0 && page < m_pageCount && page < m_pageInfos.Size());
+    // Found when the file was opened: reading it again would only cost.
+    ReportDamage(page >= m_imagePages.Size() || !m_imagePages[page].damaged);
     forgetPageResources();
     if (IsEncrypted())
         return nullptr;
@@ -91,9 +93,11 @@ IPDFPageText* CPDFTextExtractor::GetPageText(int page, bool, NObj::CPtr<IPDFAuxI
         text->TransformText(info.rotation, false);
         return text.release();
     } catch (NObj::CException* e) {
-        e->Delete();
         if (auxInfo)
             auxInfo->Release();
+        if (IsInvalidPDFFile(e))
+            throw;
+        e->Delete();
         return nullptr;
     }
 }

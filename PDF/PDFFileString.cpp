@@ -69,6 +69,10 @@ void SerializeStrings(CArchive& archive, CPDFFileStringArray& strings, int versi
         archive >> attributes;
         s->SetAttributes(~0, attributes);
         s->orientation = archive.ReadSmallValue();
+        // A page's strings lie in its four quarter turns; any other would
+        // stop the next turn of the page.
+        if (s->orientation < 0 || s->orientation > 3)
+            archive.ThrowBadArchive();
         archive >> s->x >> s->y;
         s->resolution = 300;
         if (version >= 2)

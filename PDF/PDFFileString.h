@@ -39,5 +39,6 @@ using CPDFFileStringArray = NObj::CArray<NObj::CPtr<CPDFFileString>>;
 // A page's strings in the archive: the count as a small value, then per
 // string its attribute bits, orientation (small value), x and y, from
 // version 2 on the resolution (older records read as 300), the height and
-// the text. Loading replaces the array's content.
+// the text. Loading replaces the array's content; an orientation outside 0
+// to 3 makes the archive bad.
 void SerializeStrings(NObj::CArchive& archive, CPDFFileStringArray& strings, int version);

@@ -8,9 +8,11 @@
 struct CGlyphNameEntry {
     const char* name;
     char16_t value;
+    // The entry a look-up of the name finds: one of a name given twice is not.
+    bool found;
 };
 
-// In ascending byte order of the names; each name once.
+// The glyph list, every entry in its order (ascending byte order of the names).
 extern const CGlyphNameEntry kGlyphNames[];
 extern const int kGlyphNameCount;
 

@@ -1,6 +1,7 @@
 #pragma once
-// The folder of the PDF library's own file, where it reads its ini files and
-// finds the converter library; a test may point it elsewhere.
+// The folder of the PDF library's files (PDF.so, the converter library and
+// libPDFCommon.so lie side by side), where they read their ini files and
+// find the converter library; a test may point it elsewhere.
 
 #include "UnicodeString.h"
 

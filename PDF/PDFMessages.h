@@ -25,6 +25,8 @@ extern const NObj::CError ERR_PDF_INVALID_COMPACT_FONT_FILE;
 [[noreturn]] void ThrowInvalidPDFFile(const NObj::CUnicodeString& path);
 // A check error with its %0.
 [[noreturn]] void ThrowPDFCheck(const NObj::CError& error, const NObj::CUnicodeString& param);
+// Whether the exception is ERR_PDF_INVALID_PDF_FILE.
+bool IsInvalidPDFFile(const NObj::CException* e);
 // An internal error naming the source file and line.
 [[noreturn]] void ThrowPDFStructureError(const char16_t* file, long line);
 

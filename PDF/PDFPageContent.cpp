@@ -28,8 +28,16 @@ CPDFPageContent::~CPDFPageContent() = default;
 void CPDFPageContent::gather()
 {
     m_content.DeleteAll();
-    for (int object : m_contentObjects)
+    for (int object : m_contentObjects) {
+        // The streams are one content: a token at the end of one must not
+        // run into the next.
+        if (m_content.Size() > 0) {
+            const uint8_t lineFeed = '\n';
+            AppendData(m_content, &lineFeed, 1);
+        }
         CPDFStreamObject(m_document, object).GetData(m_content, false);
+    }
+    BlankComments(m_content, 0, TPDFSyntax::Content);
 }
 
 void CPDFPageContent::pushState()
@@ -204,8 +212,9 @@ void CPDFPageContent::applyStateOperator(const CString& word, int start, int& po
     CPDFGraphicsState& state = top();
     int before = start - 1;
     if (word == "Tf") {
+        // Any size shows text: a negative one turns the glyphs, zero makes
+        // them invisible, and a string's height is the size's magnitude.
         const double size = operand(before);
-        PDF_REQUIRE(size > 0);
         const CString name = ReadWordBackward(m_content, before, DelimiterChars);
         state.fontSize = size;
         m_currentFontSize = size;

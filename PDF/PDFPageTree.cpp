@@ -79,7 +79,10 @@ void CPDFTextExtractor::Open(const CUnicodeString& path, IPDFPasswordCallback*)
     } catch (NObj::CException* e) {
         e->Delete();
     }
-    if (m_pageCount > 0 && m_pageCount == m_pageInfos.Size())
+    bool anyReadable = false;
+    for (int page = 0; page < m_imagePages.Size(); ++page)
+        anyReadable = anyReadable || !m_imagePages[page].damaged;
+    if (m_pageCount > 0 && m_pageCount == m_pageInfos.Size() && anyReadable)
         return;
     const CUnicodeString filePath = GetFilePath().IsEmpty() ? path : GetFilePath();
     Close();
@@ -188,8 +191,9 @@ CPDFImagePage CPDFTextExtractor::analyseImagePage(const CPDFPageInfo& info)
         if (image->GetResolution(dpi))
             record = CPDFImagePage{true, object, width, height, dpi};
     } catch (NObj::CException* e) {
-        e->Delete();
         record = CPDFImagePage();
+        record.damaged = IsInvalidPDFFile(e);
+        e->Delete();
     }
     return record;
 }

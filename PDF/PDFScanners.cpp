@@ -487,6 +487,44 @@ void SkipStringValue(const CPDFByteBuffer& buffer, int& pos)
     pos = end < 0 ? buffer.Size() : end;
 }
 
+void BlankComments(CPDFByteBuffer& buffer, int pos, TPDFSyntax syntax)
+{
+    // A word ends where the syntax's delimiters stand, a comment among them.
+    static const CString ends(" \r\n\t\f/[]()<>{}%");
+    const int size = buffer.Size();
+    while (pos >= 0 && pos < size) {
+        const uint8_t c = buffer[pos];
+        if (c == '%') {
+            for (; pos < size && buffer[pos] != '\r' && buffer[pos] != '\n'; ++pos)
+                buffer[pos] = ' ';
+        } else if (c == '(') {
+            const int end = literalStringEnd(buffer, pos);
+            pos = end < 0 ? size : end + 1;
+        } else if (c == '<' && !opensDictionary(buffer, pos)) {
+            const int end = hexStringEnd(buffer, pos);
+            pos = end < 0 ? size : end + 1;
+        } else if (IsCharOf(ends, c)) {
+            pos += opensDictionary(buffer, pos) ? 2 : 1;
+        } else {
+            const int start = pos;
+            while (pos < size && !IsCharOf(ends, buffer[pos]))
+                ++pos;
+            // A name is no keyword.
+            const CString word = start > 0 && buffer[start - 1] == '/' ? CString() : bytesAt(buffer, start, pos - start);
+            if (syntax == TPDFSyntax::Object && word == "stream")
+                return;
+            if (syntax == TPDFSyntax::Content && word == "ID") {
+                // The picture's data end at the first "EI" that stands alone.
+                int end = pos + 1;
+                while ((end = FindString(buffer, CString("EI"), end)) >= 0 &&
+                       !(isBlank(buffer[end - 3]) && (end == size || isBlank(buffer[end]))))
+                    ;
+                pos = end < 0 ? size : end;
+            }
+        }
+    }
+}
+
 int GetSimpleCodePage(bool macRoman)
 {
     if (macRoman) {

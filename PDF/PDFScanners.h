@@ -6,9 +6,13 @@
 // -1 and leaves the buffer alone; bytes that cannot stand where they are
 // raise an internal error (PDF_REQUIRE), which the extractor catches.
 //
-// Not treated: comments are ordinary bytes, "#" escapes in names are not
-// decoded, numbers take no "+" and no exponent, and "endstream" is never
-// looked for (a stream's "Length" alone ends its data).
+// Comments ("%" to the end of the line) may stand wherever white space may:
+// the bytes of every object, trailer and content are read with their
+// comments blanked out (BlankComments), so that no scanner meets one.
+//
+// Not treated: "#" escapes in names are not decoded, numbers take no "+"
+// and no exponent, and "endstream" is never looked for (a stream's "Length"
+// alone ends its data).
 
 #include "Map.h"
 #include "PointerArray.h"
@@ -92,6 +96,15 @@ bool SkipValue(const CPDFByteBuffer& buffer, int& pos, int depth);
 // Moves pos (after blanks) to the closing bracket of the string that
 // follows, or to the end of the buffer when it is not closed.
 void SkipStringValue(const CPDFByteBuffer& buffer, int& pos);
+
+// What the bytes are, for BlankComments: an object or a trailer, whose
+// stream data after a "stream" keyword are not syntax; or page content, whose
+// inline pictures' data (between "ID" and "EI") are not.
+enum class TPDFSyntax { Object, Content };
+
+// Overwrites every comment from pos on with blanks, leaving the bytes of
+// strings and of stream or picture data as they are; positions do not move.
+void BlankComments(CPDFByteBuffer& buffer, int pos, TPDFSyntax syntax);
 
 // The code page of one-byte text in the letters library: "Roman_Macintosh"
 // or "Latin".

@@ -70,7 +70,7 @@ void CPDFStreamObject::GetData(CPDFByteBuffer& output, bool stopAtImageFilter)
         ++pos;
     const int64_t length = readLength(bytes, dictionary);
     readFilters(bytes, dictionary);
-    PDF_REQUIRE(pos + length <= bytes.Size());
+    m_document->ReportDamage(pos + length <= bytes.Size());
     decode(bytes, pos, static_cast<int>(pos + length), output, stopAtImageFilter);
 }
 
@@ -108,8 +108,12 @@ int64_t CPDFStreamObject::readLength(const CPDFByteBuffer& bytes, const CPDFDict
         CPDFByteBuffer object;
         if (!m_document->ReadObject(object, number, true))
             return 0;
+        // The number must stand there itself: a reference on to another
+        // object may lead round in a circle.
         int p = FindString(object, CString("obj"), 0);
-        return p >= 0 && ReadInteger(object, p, value) ? std::max<int64_t>(value, 0) : 0;
+        int q = p;
+        m_document->ReportDamage(p >= 0 && !ReadReference(object, q, number) && ReadInteger(object, p, value));
+        return std::max<int64_t>(value, 0);
     }
     pos = span->first;
     return ReadInteger(bytes, pos, value) ? std::max<int64_t>(value, 0) : 0;

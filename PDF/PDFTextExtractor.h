@@ -19,7 +19,8 @@
 #include <memory>
 
 // Whether a page is one scanned picture, and at what resolution; all zero
-// when the analysis failed.
+// when the analysis failed, and damaged when it failed on bytes that the
+// file does not hold as they claim.
 struct CPDFImagePage {
     bool isImagePage = false;
     int imageObject = 0;
@@ -28,6 +29,7 @@ struct CPDFImagePage {
     double placedHeight = 0;
     // Dots per inch.
     double imageResolution = 0;
+    bool damaged = false;
 };
 
 class CPDFTextExtractor : public IPDFExtractor {
@@ -40,15 +42,17 @@ public:
     // Blanks, then "%PDF-" within the first 2048 bytes' start.
     bool IsPDFFile(const NObj::CUnicodeString& path) override;
     // Reads the cross-reference chain and walks the page tree; every
-    // failure is ERR_PDF_INVALID_PDF_FILE with the path. The callback is
-    // not asked: this reader deciphers nothing.
+    // failure, and a file none of whose pages can be read, is
+    // ERR_PDF_INVALID_PDF_FILE with the path. The callback is not asked:
+    // this reader deciphers nothing.
     void Open(const NObj::CUnicodeString& path, IPDFPasswordCallback* callback) override;
     void Close() override;
     int GetPageCount() override;
     IPDFPageInfo* GetPageInfo(int page, bool grey) override;
     // A new page text in pixels from the box's top left, turned by the
-    // page's rotation; null for an encrypted document or a page that cannot
-    // be read.
+    // page's rotation; null for an encrypted document or a page whose
+    // structure this reader does not take. A page whose bytes are damaged
+    // raises ERR_PDF_INVALID_PDF_FILE with the path.
     IPDFPageText* GetPageText(int page, bool grey, NObj::CPtr<IPDFAuxInfo>* auxInfo) override;
     // A new picture of the page: a page that is one picture is written
     // straight from it, any other (and every page of an encrypted document)

@@ -65,6 +65,8 @@ bool CPDFToUnicodeCMap::Parse()
     CPDFStreamObject(m_extractor, m_objectNumber).GetData(bytes, false);
     if (bytes.Size() == 0)
         return false;
+    // A map is written in the page content's syntax, comments and all.
+    BlankComments(bytes, 0, TPDFSyntax::Content);
     const int begin = FindString(bytes, CString("begincmap"), 0);
     PDF_REQUIRE(begin >= 0);
     const int end = FindString(bytes, CString("endcmap"), begin);

@@ -38,14 +38,6 @@ int RoundedUp(const NObj::rational& dpi)
     return static_cast<int>((dpi.Numerator() + dpi.Denominator() - 1) / dpi.Denominator());
 }
 
-// Resolutions drive allocations: positive and at most 9600 dpi.
-void CheckResolution(const CImageResolution& resolution, const CUnicodeString& path)
-{
-    for (const NObj::rational* r : {&resolution.x, &resolution.y})
-        if (r->Numerator() <= 0 || r->Denominator() <= 0 || RoundedUp(*r) > kMaxImageResolution)
-            NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, path.Ptr());
-}
-
 CFilePageInfo RecordOf(CImageFile& page)
 {
     CFilePageInfo info;
@@ -132,7 +124,7 @@ CPtr<IImageDocument> CPixwell::OpenDocument(const CUnicodeString& path)
         primary = working;
         reduced = -1;
         const std::unique_ptr<CImageFile> page = OpenImagePage(file, working, 0, false);
-        CheckResolution(page->resolution, path);
+        CheckWorkableResolution(page->resolution, path);
         if (page->pixelFormat != PF_RLE || !(page->resolution.x == page->resolution.y))
             NObj::GenerateCheck(ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM, path.Ptr());
     }
@@ -194,8 +186,10 @@ CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString& path, IPrepa
     if (const std::unique_ptr<CPdfDocumentHolder> pdf = PdfDocumentOf(path)) {
         // Only the first page of a PDF document is opened.
         file = CreateTempFileObject(u"Img");
-        NOBJ_ASSERT(PreparePdfPage(*pdf, 0, *mode, nullptr, file));
-        NOBJ_ASSERT(IsBinarCopyPagePair(file, 0, FindPreparedPages(file).primary));
+        // Without a callback a failure is thrown, never answered.
+        const bool prepared = PreparePdfPage(*pdf, 0, *mode, nullptr, file);
+        if (!NOBJ_ASSERT(prepared) || !NOBJ_ASSERT(IsBinarCopyPagePair(file, 0, FindPreparedPages(file).primary)))
+            return nullptr;
         unsaved = true;
     }
     CPreparedPages pages;
@@ -217,7 +211,8 @@ CPtr<IImageDocument> CPixwell::OpenDocumentEx(const CUnicodeString& path, IPrepa
             const bool prepared = &t != w.get() && IsBinarCopyPage(*w, t)
                                       ? PreparePagePair(*w, t, path, 0, *mode, nullptr, output)
                                       : PreparePage(*w, path, 0, *mode, nullptr, output);
-            NOBJ_ASSERT(prepared);
+            if (!NOBJ_ASSERT(prepared))
+                return nullptr;
             file = output;
             pages = FindPreparedPages(file);
             unsaved = true;

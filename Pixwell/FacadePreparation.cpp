@@ -56,8 +56,7 @@ CImageResolution TargetResolution(const IPrepareImageMode& mode, const CImageFil
     const CImageResolution target = mode.GetAttributes() & PIA_UseModeResolution
                                         ? CImageResolution(mode.GetXResolution(), mode.GetYResolution())
                                         : page.resolution;
-    if (!Positive(target.x) || !Positive(target.y))
-        NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, path.Ptr());
+    CheckWorkableResolution(target, path);
     return target;
 }
 
@@ -92,16 +91,19 @@ CSourceImageRecord SourceRecord(const CImageFile& first, const CImageFile& secon
     return record;
 }
 
-// A copy of the caller's properties, else those stored with the page. Only
-// rendered PDF pages come with the caller's, and those pages store none.
+// A copy of the caller's properties with those stored with the page that
+// the caller's do not name; either alone, or none.
 CPtr<NObj::IObject> PropertiesToStore(const CImageFile& page, NObj::IObject* properties)
 {
+    CPtr<CPageProperties> saved(new CPageProperties);
+    const bool hasSaved = ReadSerializedTag(page, saved);
+    if (!properties)
+        return hasSaved ? CPtr<NObj::IObject>(saved.Get()) : nullptr;
     CPtr<CPageProperties> stored(new CPageProperties);
-    if (properties) {
-        NObj::CopyObject(properties, stored);
-        return CPtr<NObj::IObject>(stored.Get());
-    }
-    return ReadSerializedTag(page, stored) ? CPtr<NObj::IObject>(stored.Get()) : nullptr;
+    NObj::CopyObject(properties, stored);
+    if (hasSaved)
+        stored->AddPropertiesNotSet(*saved);
+    return CPtr<NObj::IObject>(stored.Get());
 }
 
 // Runs a preparation; with a callback its failure is reported instead.
@@ -310,9 +312,8 @@ bool PreparePdfPage(CPdfDocumentHolder& holder, int pageIndex, const IPrepareIma
         const bool modeResolution = (mode.GetAttributes() & PIA_UseModeResolution) != 0;
         const int x = modeResolution ? mode.GetXResolution() : RoundPdfResolution(info->GetXResolution());
         const int y = modeResolution ? mode.GetYResolution() : RoundPdfResolution(info->GetYResolution());
-        if (x <= 0 || y <= 0 || x > kMaxImageResolution || y > kMaxImageResolution)
-            NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, holder.GetPath().Ptr());
         const CImageResolution target(x, y);
+        CheckWorkableResolution(target, holder.GetPath());
 
         CPtr<CPageProperties> properties;
         if (!DebugOptions::DontSavePdfText.Get()) {

@@ -5,6 +5,7 @@
 #include "PixwellFacade.h"
 
 #include "DocumentSaving.h"
+#include "FileFormats.h"
 #include "FileImage.h"
 #include "ImageDocument.h"
 #include "JpegExtendedParams.h"
@@ -35,13 +36,6 @@ using NObj::CUnicodeString;
 
 namespace {
 
-// A whole resolution from a caller: positive and at most 9600 dpi.
-void CheckTargetResolution(int x, int y)
-{
-    if (x <= 0 || y <= 0 || x > kMaxImageResolution || y > kMaxImageResolution)
-        NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION);
-}
-
 bool NotMinimal(int resolution)
 {
     return NOBJ_ASSERT(resolution != INT_MIN);
@@ -63,8 +57,8 @@ void WritePrepared(const CSourceStream& s, const IPrepareImageMode& mode, CFileO
     const bool modeResolution = (mode.GetAttributes() & PIA_UseModeResolution) != 0;
     const int x = modeResolution ? mode.GetXResolution() : s.xResolution;
     const int y = modeResolution ? mode.GetYResolution() : s.yResolution;
-    CheckTargetResolution(x, y);
     const CImageResolution target(x, y);
+    CheckWorkableResolution(target);
     CSourceImageRecord record;
     const int32_t source[4] = {s.xResolution, 1, s.yResolution, 1};
     std::copy(source, source + 4, record.firstResolution);
@@ -199,17 +193,14 @@ void Export(const CBitmapInfoHeader& header, const std::function<CPump*(int, con
 {
     if (!NotMinimal(x) || !NotMinimal(y))
         return;
-    CheckTargetResolution(x, y);
+    const CImageResolution resolution(x, y);
+    CheckWorkableResolution(resolution);
+    CheckWrittenFileType(type);
     TImageFileFormat format = IFF_TIFF;
     TImageCompression compression = IC_Default;
     int bits = 0, samples = 0;
     GetFileTypeParameters(type, format, compression, bits, samples);
-    // The own lossless coding needs a black-and-white page beside the
-    // picture, which neither a bitmap nor a DIB has.
-    if (!NOBJ_ASSERT(compression != IC_Lossless))
-        return;
     const int pixelFormat = GetBitmapPixelFormat(header);
-    const CImageResolution resolution(x, y);
     CPtr<CFileObject> output = CreateTempFileBeside(path);
     {
         std::unique_ptr<CPipeLine> line = CreatePipeLine(false);
@@ -253,7 +244,8 @@ int GetBitmapPixelFormat(const CBitmapInfoHeader& header)
     case 16:
     case 24:
     case 32:
-        return PF_YCC;
+        // R, G, B as the bitmap holds them: a writer of RGB takes them unchanged.
+        return PF_RGB;
     default:
         NOBJ_ASSERT(!"bit count of a bitmap");
         return 0;

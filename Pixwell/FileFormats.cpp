@@ -4,7 +4,9 @@
 #include "PixwellMessages.h"
 
 #include "ERRORS.h"
+#include "Exceptions.h"
 
+#include <algorithm>
 #include <iterator>
 
 using NObj::CMessage;
@@ -188,4 +190,17 @@ const CMessage& GetImageTypeDescriptionMessage(int type)
 {
     NOBJ_ASSERT(type >= 0 && type <= kLastFileType);
     return *kTypeDescriptions[type];
+}
+
+bool IsWrittenFileType(int type)
+{
+    return std::any_of(std::begin(kSaveFormats), std::end(kSaveFormats),
+                       [type](const CSaveFileFormat& format) { return format.GetSaveType() == type; });
+}
+
+void CheckWrittenFileType(int type)
+{
+    if (!NOBJ_ASSERT(IsValidFileType(type)) || IsWrittenFileType(type))
+        return;
+    NObj::GenerateCheck(ERR_IMG_SAVE_TYPE_NOT_WRITTEN, GetImageTypeDescriptionMessage(type).UnicodeStr().Ptr());
 }

@@ -53,3 +53,12 @@ const CSaveFileFormat& GetSaveFileFormat(int index);
 // The description of a save type 0..36 (0: unknown, 31: PDF); anything else
 // is an internal error.
 const NObj::CMessage& GetImageTypeDescriptionMessage(int type);
+
+// Whether the writers write a picture in the save type: exactly the types
+// offered. The others (DCX, colour PCX, Group 3 fax, colour PackBits, LZW,
+// the own lossless coding, which needs the black-and-white page beside the
+// picture) have no writer; 31 names no raster format.
+bool IsWrittenFileType(int type);
+// ERR_IMG_SAVE_TYPE_NOT_WRITTEN with the type's description when it is not;
+// a type outside 1..36 is an internal error.
+void CheckWrittenFileType(int type);

@@ -65,15 +65,11 @@ int SquareResolution(const CImageResolution& resolution, const NObj::CUnicodeStr
 {
     // A crafted or reduced page may state anything: no size is taken from a
     // resolution the library cannot use.
+    CheckWorkableResolution(resolution, fileName);
     const NObj::rational& x = resolution.x;
-    const NObj::rational& y = resolution.y;
-    const bool square = x.Numerator() * y.Denominator() == y.Numerator() * x.Denominator();
-    const int64_t dpi = x.Numerator() > 0 && x.Denominator() > 0
-                            ? (x.Numerator() + x.Denominator() - 1) / x.Denominator()
-                            : 0;
-    if (!square || dpi < 1 || dpi > kMaxImageResolution)
+    if (!(x == resolution.y))
         NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, fileName.Ptr());
-    return static_cast<int>(dpi);
+    return static_cast<int>((x.Numerator() + x.Denominator() - 1) / x.Denominator());
 }
 
 CFileImage::CFileImage()

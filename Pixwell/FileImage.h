@@ -48,10 +48,6 @@ private:
     std::unique_ptr<CImageFile> m_imageFile;
 };
 
-// The finest resolution the library takes from files and callers: finer
-// ones would drive allocations beyond any page.
-constexpr int kMaxImageResolution = 9600;
-
 // The one resolution of a page, rounded up: ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION
 // with the file's name when the two differ or it lies outside 1..9600 dpi.
 int SquareResolution(const CImageResolution& resolution, const NObj::CUnicodeString& fileName);

@@ -260,11 +260,13 @@ int CImageRegion::GetArea() const
 {
     std::vector<CRect> rects;
     m_region.GetRects(rects);
-    int64_t area = 0;
+    // A region read from a file may cover more pixels than an int counts:
+    // one rectangle's sides are below 2^32, so its pixels are below 2^64.
+    uint64_t area = 0;
     for (const CRect& r : rects)
-        area += int64_t(r.right - int64_t(r.left)) * (r.bottom - int64_t(r.top));
-    NOBJ_ASSERT(area <= INT_MAX);
-    return static_cast<int>(std::min<int64_t>(area, INT_MAX));
+        area = std::min<uint64_t>(area + uint64_t(r.right - int64_t(r.left)) * uint64_t(r.bottom - int64_t(r.top)),
+                                  INT_MAX);
+    return static_cast<int>(area);
 }
 
 bool CImageRegion::IntersectsRect(const CRect& rect) const

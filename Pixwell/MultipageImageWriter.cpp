@@ -1,6 +1,7 @@
 #include "MultipageImageWriter.h"
 
 #include "DocumentSaving.h"
+#include "FileFormats.h"
 
 #include "ImageFile.h"
 #include "PipeLineHelpers.h"
@@ -70,5 +71,6 @@ NObj::CPtr<IMultipageImageWriter> CreateMultipageImageWriter(const NObj::CUnicod
     CImageHeapSwitcher scope;
     if (!ValidType(type))
         return nullptr;
+    CheckWrittenFileType(type);
     return NObj::CPtr<IMultipageImageWriter>(new CMultipageImageWriter(path, type));
 }

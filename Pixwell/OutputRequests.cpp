@@ -3,6 +3,7 @@
 #include "BitmapInMemory.h"
 #include "BitmapPumps.h"
 #include "DebugOptions.h"
+#include "FileFormats.h"
 #include "FileImage.h"
 #include "JpegExtendedParams.h"
 #include "ModificationStages.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using NObj::CRect;
 
@@ -136,6 +138,65 @@ struct CPendingFile {
     NObj::CUnicodeString written;
     std::unique_ptr<CImageFile> writer;
 };
+
+NObj::CUnicodeString FolderOf(const NObj::CUnicodeString& path)
+{
+    const NObj::CUnicodeString folder = NObj::FileSystem::GetPath(path);
+    return folder.IsEmpty() ? NObj::CUnicodeString(u".") : folder;
+}
+
+// A copy of an existing file beside it, under a name of its own that no
+// temporary-file clean-up takes; empty when there is no file.
+NObj::CUnicodeString CopyAside(const NObj::CUnicodeString& path)
+{
+    if (!NObj::FileSystem::AccessFile(path, NObj::FileSystem::kExists) ||
+        (NObj::FileSystem::GetAttributes(path) & NObj::faDirectory))
+        return {};
+    const NObj::CUnicodeString copy = NObj::TempFile::NewInDir(FolderOf(path), u"pxb");
+    NObj::TempFile::MakePermanent(copy, copy);
+    try {
+        NObj::FileSystem::Copy(copy, path);
+    } catch (NObj::CException*) {
+        NObj::FileSystem::RemoveIgnoreErrors(copy);
+        throw;
+    }
+    return copy;
+}
+
+// Moves every written file over its target, or none: the old targets are
+// copied aside first and put back when a later move fails.
+void ReplaceTargets(std::vector<CPendingFile>& files)
+{
+    std::vector<NObj::CUnicodeString> copies;
+    std::size_t moved = 0;
+    try {
+        for (const CPendingFile& file : files)
+            copies.push_back(CopyAside(file.target));
+        for (; moved < files.size(); ++moved)
+            NObj::TempFile::MakePermanent(files[moved].written, files[moved].target);
+    } catch (NObj::CException*) {
+        for (std::size_t i = 0; i < moved; ++i) {
+            try {
+                if (copies[i].IsEmpty())
+                    NObj::FileSystem::Remove(files[i].target);
+                else
+                    NObj::FileSystem::Move(files[i].target, std::exchange(copies[i], NObj::CUnicodeString()));
+            } catch (NObj::CException* e) {
+                // What cannot be put back stays as written; the first failure is reported.
+                e->Delete();
+            }
+        }
+        for (std::size_t i = moved; i < files.size(); ++i)
+            NObj::TempFile::Delete(files[i].written);
+        for (const NObj::CUnicodeString& copy : copies)
+            if (!copy.IsEmpty())
+                NObj::FileSystem::RemoveIgnoreErrors(copy);
+        throw;
+    }
+    for (const NObj::CUnicodeString& copy : copies)
+        if (!copy.IsEmpty())
+            NObj::FileSystem::RemoveIgnoreErrors(copy);
+}
 
 } // namespace
 
@@ -257,6 +318,8 @@ void CImage::Save(const NObj::CArray<CImageSaveRequest>& requests)
     if (!NOBJ_ASSERT(requests.Size() > 0))
         return;
     CheckDocument();
+    for (int i = 0; i < requests.Size(); ++i)
+        CheckWrittenFileType(requests[i].fileType);
     std::vector<CPendingFile> files(static_cast<std::size_t>(requests.Size()));
     try {
         RunRequestGroups(*this, ModificationsOf(requests), [&](int index, CImageModification& copy, const CRect& box,
@@ -267,13 +330,16 @@ void CImage::Save(const NObj::CArray<CImageSaveRequest>& requests)
                 NOBJ_ASSERT(!"a grey or colour image into a black-and-white file type");
                 return;
             }
+            // A colour stream goes to the writer as it is: a pass through the
+            // other colour format would round every sample.
+            const bool colourStream = IsColorFileType(type) && GetPixelFormatColorClass(f) == ccColor;
             int working = 0;
             if (IsBlackWhiteFileType(type))
                 working = PF_RLE;
             else if (IsGrayFileType(type))
                 working = PF_Gray8;
             else if (IsColorFileType(type))
-                working = GetFileTypePixelFormat(type);
+                working = colourStream ? f : GetFileTypePixelFormat(type);
             if (!NOBJ_ASSERT(working != 0))
                 return;
             const CImageResolution resolution = ResolutionOf(*this);
@@ -287,14 +353,13 @@ void CImage::Save(const NObj::CArray<CImageSaveRequest>& requests)
             TImageCompression compression = IC_Default;
             int bits = 0, samples = 0;
             GetFileTypeParameters(type, format, compression, bits, samples);
-            const int written = GetFileTypePixelFormat(type);
+            const int written = colourStream ? working : GetFileTypePixelFormat(type);
             CImageResolution scaled = resolution;
             pipe->Attach(CreateScalePump(working, written, width, height, scaled, copy.Scale()));
             CPendingFile& file = files[static_cast<std::size_t>(index)];
             NOBJ_ASSERT(!file.writer);
             file.target = request.fileName;
-            const NObj::CUnicodeString folder = NObj::FileSystem::GetPath(request.fileName);
-            file.written = NObj::TempFile::NewInDir(folder.IsEmpty() ? NObj::CUnicodeString(u".") : folder, u"pxw");
+            file.written = NObj::TempFile::NewInDir(FolderOf(request.fileName), u"pxw");
             file.writer.reset(CreateImageFileForWriting(CreateDiskFileObject(file.written), written, format,
                                                         compression, width, height, scaled, bits, samples));
             ApplyJpegExtendedParams(*file.writer, request.formatParameters.Get());
@@ -310,11 +375,10 @@ void CImage::Save(const NObj::CArray<CImageSaveRequest>& requests)
     }
     // Deleting a writer completes and closes its file.
     for (CPendingFile& file : files) {
-        if (!NOBJ_ASSERT(file.writer != nullptr))
-            continue;
+        NOBJ_ASSERT(file.writer != nullptr);
         file.writer.reset();
-        NObj::TempFile::MakePermanent(file.written, file.target);
     }
+    ReplaceTargets(files);
 }
 
 int64_t CImage::GetBitmapSize(IImageModification* modification, int flags) const

@@ -11,6 +11,7 @@ const CError ERR_IMG_CANT_MODIFY_READ_ONLY_IMAGE_DOCUMENT(u"ERR_IMG_CANT_MODIFY_
                                                           u"Image is read-only. Can’t complete operation.");
 const CError ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM(u"ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM", 0,
                                                       u"Image is not supported by system");
+const CError ERR_IMG_SAVE_TYPE_NOT_WRITTEN(u"ERR_IMG_SAVE_TYPE_NOT_WRITTEN", 1, u"Images cannot be saved as \"%0\".");
 
 const CMessage MSG_IMG_UNKNOWN_IMAGE_FORMAT(u"MSG_IMG_UNKNOWN_IMAGE_FORMAT", 0, u"Unknown image format");
 const CMessage MSG_IMG_PDF_FORMAT(u"MSG_IMG_PDF_FORMAT", 0, u"PDF");

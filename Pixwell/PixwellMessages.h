@@ -8,6 +8,8 @@ extern const NObj::CError ERR_IMG_INVALID_MEMORY_IMAGE;
 extern const NObj::CError ERR_IMG_IMAGE_DOCUMENT_IS_DELETED_OR_MODIFIED;
 extern const NObj::CError ERR_IMG_CANT_MODIFY_READ_ONLY_IMAGE_DOCUMENT;
 extern const NObj::CError ERR_IMG_IMAGE_IS_NOT_SUPPORTED_BY_SYSTEM;
+// "Images cannot be saved as \"%0\".": a save type no writer writes, %0 its description.
+extern const NObj::CError ERR_IMG_SAVE_TYPE_NOT_WRITTEN;
 
 extern const NObj::CMessage MSG_IMG_UNKNOWN_IMAGE_FORMAT;
 extern const NObj::CMessage MSG_IMG_PDF_FORMAT;

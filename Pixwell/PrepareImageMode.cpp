@@ -2,6 +2,8 @@
 
 #include "DebugOptions.h"
 
+#include "ImageResolution.h"
+
 #include "Archive.h"
 #include "ERRORS.h"
 
@@ -19,7 +21,7 @@ constexpr int32_t kPassedAttributes =
     PIA_CorrectSkew | PIA_SkewByBlackSquares | PIA_Invert | PIA_Mirror | PIA_RemoveGarbage | PIA_DiscardColors;
 
 bool ValidRotation(int rotation) { return rotation >= 0 && rotation <= 3; }
-bool ValidResolution(int x, int y) { return x > 0 && y > 0; }
+bool ValidResolution(int x, int y) { return IsWorkableResolution(CImageResolution(x, y)); }
 bool ValidThumbnail(const CSize& size) { return size.cx > 0 && size.cy > 0; }
 bool ValidCompression(int kind) { return kind >= 0 && kind <= 2; }
 bool ValidGrayQuality(int quality) { return quality >= 1 && quality <= 100; }
@@ -71,8 +73,10 @@ void CPrepareImageMode::SetRotation(int rotation)
 
 void CPrepareImageMode::SetResolution(int x, int y)
 {
-    if (!NOBJ_ASSERT(ValidResolution(x, y)))
+    if (!NOBJ_ASSERT(x > 0 && y > 0))
         return;
+    // A finer one would be refused by every preparation, far from here.
+    CheckWorkableResolution(CImageResolution(x, y));
     m_xResolution = x;
     m_yResolution = y;
 }

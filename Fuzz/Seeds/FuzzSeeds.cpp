@@ -2,13 +2,17 @@
 // CORPUS/<target>/: native form files of the bundled sample (in definition
 // and filling mode, and the damage the reader must refuse as the file's
 // error), its filled data, its package packed as the form update is, TIFF
-// pages in the fax codings of the image writer, and pages of the own
-// lossless coding, on their own and in TIFF files, with the black-and-white
-// layer their header names.
+// pages in the fax codings of the image writer, pages of the own lossless
+// coding, on their own and in TIFF files, with the black-and-white layer
+// their header names, the image document layer's prepared files and
+// archives, and the page texts and auxiliary information that the PDF reader
+// gives of the PDF seeds' first pages, as the form stores them.
 
 #include "FormFuzzSupport.h"
 #include "ImageFuzzSupport.h"
 #include "LosslessSeeds.h"
+#include "PdfSeeds.h"
+#include "PixwellSeeds.h"
 
 #include "FormFile.h"
 #include "ImageSource.h"
@@ -146,6 +150,8 @@ int main(int argc, char** argv)
         WriteTiff("fax4-two-pages.tif", PF_BlackWhite, IC_CCITTFax4, 1, 1, 2);
         WriteTiff("huffman.tif", PF_BlackWhite, IC_CCITTHuffman, 1, 1, 1);
         Fuzzing::WriteLosslessSeeds(g_corpus + "/OwnLossless");
+        Fuzzing::WritePdfPageTextSeeds(g_corpus);
+        Fuzzing::WritePixwellSeeds(g_corpus);
     });
     return 0;
 }

@@ -98,9 +98,30 @@ class Page:
         return 0x100 + 256 * len(self.lead_bytes) if self.double else 0x100
 
 
-def _iconv(encoding, sequences):
+def _sequences(page):
+    """Every byte, and every lead byte with every trail byte but 0."""
+    return [bytes([b]) for b in range(256)] + [
+        bytes([lead, trail]) for lead in page.lead_bytes for trail in range(1, 0x100)]
+
+
+def _python(codec, sequences):
+    """(bytes, code point) of the sequences Python's codec decodes to one
+    character."""
+    pairs = []
+    for data in sequences:
+        try:
+            text = data.decode(codec)
+        except UnicodeDecodeError:
+            continue
+        if len(text) == 1:
+            pairs.append((data, ord(text)))
+    return pairs
+
+
+def _iconv(encoding, sequences, to_unicode=True):
     """(bytes, code point) of the sequences glibc's converter decodes to one
-    UTF-16 unit."""
+    UTF-16 unit; or, the other way, (UTF-16LE unit, bytes) of the units it
+    encodes."""
     libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
     libc.iconv_open.restype = ctypes.c_void_p
     libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
@@ -108,7 +129,7 @@ def _iconv(encoding, sequences):
     libc.iconv.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(ctypes.c_size_t),
                            ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(ctypes.c_size_t)]
     libc.iconv_close.argtypes = [ctypes.c_void_p]
-    handle = libc.iconv_open(b"UTF-16LE", encoding.encode())
+    handle = libc.iconv_open(*((b"UTF-16LE", encoding.encode()) if to_unicode else (encoding.encode(), b"UTF-16LE")))
     if handle == ctypes.c_void_p(-1).value:
         raise RuntimeError("iconv has no converter for " + encoding)
     out = ctypes.create_string_buffer(16)
@@ -123,9 +144,10 @@ def _iconv(encoding, sequences):
             libc.iconv(handle, None, None, None, None)
             result = libc.iconv(handle, ctypes.byref(inbuf), ctypes.byref(inleft),
                                 ctypes.byref(outbuf), ctypes.byref(outleft))
-            if result == ctypes.c_size_t(-1).value or inleft.value or 16 - outleft.value != 2:
+            written = 16 - outleft.value
+            if result == ctypes.c_size_t(-1).value or inleft.value or (to_unicode and written != 2):
                 continue
-            pairs.append((data, out.raw[0] | out.raw[1] << 8))
+            pairs.append((data, out.raw[0] | out.raw[1] << 8) if to_unicode else (data, out.raw[:written]))
     finally:
         libc.iconv_close(handle)
     return pairs
@@ -209,16 +231,9 @@ class CodePageTable:
             import ucd
             pairs = ucd.charmap(self.context.charmaps, name)
         elif kind == "python":
-            pairs = []
-            for b in range(256):
-                try:
-                    pairs.append((bytes([b]), ord(bytes([b]).decode(name))))
-                except UnicodeDecodeError:
-                    pass
+            pairs = _python(name, _sequences(page))
         elif kind == "iconv":
-            sequences = [bytes([b]) for b in range(256)]
-            sequences += [bytes([lead, trail]) for lead in page.lead_bytes for trail in range(0x40, 0x100)]
-            pairs = _iconv(name, sequences)
+            pairs = _iconv(name, _sequences(page))
         else:
             raise ValueError("unknown source " + page.source)
         for data, u in pairs:
@@ -236,8 +251,12 @@ class CodePageTable:
                 decode[b] = b
         if page.name in self.end_user:
             self._end_user_areas(page, decode)
-        for lead in page.lead_bytes:
-            decode[lead] = QUESTION
+        # A byte that is no character, a lead byte alone among them, is the
+        # page's "?".
+        if page.double:
+            for b in range(0x80, 0x100):
+                if b in page.lead_bytes or not decode.get(b):
+                    decode[b] = QUESTION
         for code, u in (c for rule in self.changes.get(page.name, []) for c in rule):
             decode[code] = u
         page.decode = {c: u for c, u in decode.items() if u or c == 0}
@@ -264,12 +283,41 @@ class CodePageTable:
                     decode[code] = u
                     u += 1
 
+    def _encodings(self, page):
+        """The codes a converter source writes for the characters of the
+        page, where several decode to one: {character: code value}."""
+        kind, _, name = page.source.partition(":")
+        if kind not in ("python", "iconv"):
+            return {}
+        codes = {}
+        for u in page.decode.values():
+            codes[u] = codes.get(u, 0) + 1
+        shared = sorted(u for u, n in codes.items() if n > 1 and not 0xD800 <= u <= 0xDFFF)
+        if kind == "python":
+            encoded = []
+            for u in shared:
+                try:
+                    encoded.append((u, chr(u).encode(name)))
+                except UnicodeEncodeError:
+                    pass
+        else:
+            encoded = [(data[0] | data[1] << 8, out) for data, out in
+                       _iconv(name, [bytes([u & 0xFF, u >> 8]) for u in shared], to_unicode=False)]
+        chosen = {}
+        for u, data in encoded:
+            code = page.compact(data) if 1 <= len(data) <= 2 else None
+            if code is not None and page.decode.get(code) == u:
+                chosen[u] = page.code_value(code)
+        return chosen
+
     def _exact(self, page):
         exact = {}
         for code in sorted(page.decode):
             u = page.decode[code]
             if u and u not in exact:
                 exact[u] = page.code_value(code)
+        # Where several codes decode to one character, the converter's own.
+        exact.update(self._encodings(page))
         exact[QUESTION] = QUESTION
         for u, (kind, value) in self.exact_rows.get(page.name, []):
             if page.decode.get(page.compact(bytes([value]))) != u:

@@ -5,6 +5,8 @@
 #include "LetterSet.h"
 #include "LetterString.h"
 
+#include <unicode/ustring.h>
+
 #include <string>
 #include <vector>
 
@@ -236,5 +238,78 @@ INSTANTIATE_TEST_SUITE_P(Table, StringConversion, ::testing::Values(
                     EXPECT_EQ(back.Length(), 7682);
                     EXPECT_EQ(CLetterString::StrCmp(back.Ptr(), all.Ptr()), 0);
                 }}));
+
+// Greek words in both cases through ICU's full case mappings: the root
+// locale's, and the Greek locale's, which drops the accents of capitals.
+std::u16string Icu(const std::u16string& text, bool upper, const char* locale)
+{
+    char16_t out[256];
+    UErrorCode error = U_ZERO_ERROR;
+    const auto* source = reinterpret_cast<const UChar*>(text.data());
+    auto* target = reinterpret_cast<UChar*>(out);
+    const int32_t length = upper ? u_strToUpper(target, 256, source, int32_t(text.size()), locale, &error)
+                                 : u_strToLower(target, 256, source, int32_t(text.size()), locale, &error);
+    EXPECT_TRUE(U_SUCCESS(error)) << u_errorName(error);
+    return std::u16string(out, size_t(std::max(length, 0)));
+}
+
+std::u16string Text(const CLetterString& s)
+{
+    const NObj::CUnicodeString text = s.GetUnicodeText();
+    return std::u16string(text.Ptr(), size_t(text.Length()));
+}
+
+struct CGreekCase {
+    std::u16string text;
+    // Where the library differs from ICU on purpose: its lower case, and its
+    // capitals without the optional accents.
+    std::u16string ownLower;
+    std::u16string ownUnaccented = u"";
+};
+
+const short kGreek = 20;
+
+TEST(GreekCase, IsIcusButWhereTheLibrarySaysOtherwise)
+{
+    const CGreekCase cases[] = {
+        {u"\u03C8\u03C5\u03C7\u03AE", u""},                                 // ψυχή
+        {u"\u0386\u03BB\u03C6\u03B1 \u0388\u03C8\u03B9\u03BB\u03BF\u03BD", u""}, // Άλφα Έψιλον
+        {u"\u03AC\u03BB\u03BB\u03B1 \u03AD\u03C4\u03C3\u03B9 \u03AE\u03BB\u03B9\u03BF\u03C2 \u03AF\u03C3\u03C9\u03C2 \u03CC\u03BC\u03C9\u03C2 \u03CD\u03C0\u03BD\u03BF\u03C2 \u03CE\u03C1\u03B1", u""}, // άλλα έτσι ήλιος ίσως όμως ύπνος ώρα
+        {u"\u0386\u039B\u039B\u0391 \u0388\u03A4\u03A3\u0399 \u0389\u039B\u0399\u039F\u03A3 \u038A\u03A3\u03A9\u03A3 \u038C\u039C\u03A9\u03A3 \u038E\u03A0\u039D\u039F\u03A3 \u038F\u03A1\u0391", u""},
+        // ICU marks an iota or upsilon after another vowel with a dialytika
+        // when the accent goes, so that no diphthong is read; the library
+        // drops the accent alone.
+        {u"\u03AE\u03AF\u03CC\u03CD", u"", u"\u0397\u0399\u039F\u03A5"},
+        {u"\u03CA\u03CB \u03AA\u03AB", u""},                                 // dialytika stay
+        {u"\u039F\u0394\u039F\u03A3", u""},                                 // ΟΔΟΣ: final sigma
+        {u"\u03A3\u039F\u03A6\u039F\u03A3 \u039A\u0391\u0399 \u039F\u03A3\u0399\u039F\u03A3.", u""},
+        {u"\u03C3\u03BF\u03C6\u03CC\u03C2", u""},                           // σοφός
+        // A capital sigma standing alone ends its word: final.
+        {u"\u03A3", u"\u03C2"},
+        {u"\u0391 \u03A3 \u0392", u"\u03B1 \u03C2 \u03B2"},
+    };
+    for (const CGreekCase& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const CLetterString word(c.text.c_str(), 0);
+        const std::u16string lower = c.ownLower.empty() ? Icu(c.text, false, "") : c.ownLower;
+        EXPECT_EQ(Text(word.ConvertString(CLF_Lower, kGreek, 3)), lower);
+        CLetterString lowered = word;
+        lowered.LinguisticLowerCase(kGreek, 3);
+        EXPECT_EQ(Text(lowered), lower);
+        // Capitals keep their accents, unless the language's formatting
+        // drops them as optional, as Greek's does.
+        EXPECT_EQ(Text(word.ConvertString(CLF_Upper, kGreek, 3)), Icu(c.text, true, ""));
+        CLetterString raised = word;
+        raised.LinguisticUpperCase(kGreek, 3);
+        EXPECT_EQ(Text(raised), Icu(c.text, true, ""));
+        const std::u16string unaccented = c.ownUnaccented.empty() ? Icu(c.text, true, "el") : c.ownUnaccented;
+        EXPECT_EQ(Text(word.ConvertString(CLF_Upper | CLF_UseDefaultFormatting, kGreek, 3)), unaccented);
+           ;
+    }
+    // The differences are ICU's: the lone sigma lowers to the sigma of a
+    // word's middle, and the dialytika marks the vowel.
+    EXPECT_EQ(Icu(u"\u03A3", false, ""), u"\u03C3");
+    EXPECT_EQ(Icu(u"\u03AE\u03AF", true, "el"), u"\u0397\u03AA");
+}
 
 } // namespace

@@ -1,14 +1,15 @@
-// Code pages: the table and its look-ups, the decode tables against the
-// Debian data they come from, the encoders, the enumeration of a page's
+// Code pages: the table and its look-ups, the decode and exact tables against
+// the system's converters (Python's codecs, glibc's iconv), the encoders, the enumeration of a page's
 // characters and the derived letter sets.
 
 #include "CodePageDerived.h"
-#include "CodePageSources.h"
 #include "CodePageTables.h"
 #include "GlyphbaseTestSupport.h"
 #include "LetterSet.h"
 
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -187,9 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Table, CodePageEdges, ::testing::Values(
                   EXPECT_EQ(GlyphbaseTables::CodePageDerivedInfo[1].letters.LettersCount(), 255);
               }}));
 
-// Where a decode table is not its Debian source: every byte 0x00 to 0x7F is
-// ASCII, a lead byte alone is "?", the end-user areas are private use, and
-// these rows.
+// Where a page is not what the system's converter makes of it: every byte
+// 0x00 to 0x7F is ASCII; what is no character (a lead byte alone, a pair the
+// page lacks, one byte at a time) is "?" where the converter says U+FFFD;
+// the end-user areas of the Windows double-byte pages are private use where
+// the converter has nothing; and these bytes.
 constexpr int kSame = -1;
 constexpr int kQuestion = 0x3F;
 
@@ -235,113 +238,158 @@ const CDifference kDifferences[] = {
     {"Greek_Macintosh", 0xAF, 0xAF, 0x0387}, {"Greek_Macintosh", 0xFF, 0xFF, kQuestion},
     {"Cyrillic_Macintosh", 0xA2, 0xA2, 0x00A2}, {"Cyrillic_Macintosh", 0xB6, 0xB6, 0x2202},
     {"Cyrillic_Macintosh", 0xFF, 0xFF, 0x00A4}, {"Ukrainian_Macintosh", 0xFF, 0xFF, 0x00A4},
-    {"Chinese_Simpl_GB", 0x80, 0x80, 0x20AC},
+    {"Chinese_Simpl_GB", 0x80, 0x80, 0x20AC}, {"Ukrainian_Macintosh", 0xFF, 0xFF, 0x00A4},
 };
 
-struct CSourcedPage {
+struct CReferencePage {
     const char* page;
-    const char* kind; // "charmap", "iconv" or "python"
-    const char* source;
-    std::vector<int> leadBytes;
+    const char* kind; // "python" or "iconv"
+    const char* converter;
+    const char* leadBytes; // "81-9F,E0-FC"
 };
 
-void PrintTo(const CSourcedPage& c, std::ostream* os)
+void PrintTo(const CReferencePage& c, std::ostream* os)
 {
     *os << c.page;
 }
 
-std::vector<int> Bytes(std::initializer_list<std::pair<int, int>> ranges)
+std::vector<uint8_t> FromHex(const std::string& hex)
 {
-    std::vector<int> bytes;
-    for (auto [first, last] : ranges)
-        for (int b = first; b <= last; ++b)
-            bytes.push_back(b);
-    return bytes;
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
 }
 
-class SourcedPages : public ::testing::TestWithParam<CSourcedPage> {};
+// The converter's lines, CodecReference.py's "d" and "e" lines.
+struct CReference {
+    std::vector<std::pair<std::string, std::u16string>> decoded;
+    std::vector<std::pair<char16_t, std::string>> encoded;
+};
 
-TEST_P(SourcedPages, DecodeAsTheirSourceButWhereListed)
+CReference ReadReference(const CReferencePage& c)
 {
-    const CSourcedPage& c = GetParam();
-    const int page = Page(c.page);
-    const std::set<int> leads(c.leadBytes.begin(), c.leadBytes.end());
-    std::vector<std::string> sequences;
-    for (int b = 0; b < 256; ++b)
-        sequences.push_back(Byte(b));
-    for (int lead : c.leadBytes)
-        for (int trail = 0x40; trail < 0x100; ++trail)
-            sequences.push_back(Byte(lead) + Byte(trail));
-    const std::string kind = c.kind;
-    const CByteMap source = kind == "charmap" ? ReadCharmap(c.source)
-                            : kind == "iconv"  ? ReadIconv(c.source, sequences)
-                                               : ReadPythonCodec(c.source);
-    ASSERT_FALSE(source.empty());
-    int differences = 0;
-    for (const std::string& bytes : sequences) {
-        const int first = static_cast<unsigned char>(bytes[0]);
-        const auto found = source.find(bytes);
-        int expected = found == source.end() ? 0 : found->second;
-        bool listed = bytes.size() == 1 && first < 0x80;
-        if (listed)
-            expected = first;
-        if (bytes.size() == 1 && leads.count(first)) {
-            listed = true;
-            expected = kQuestion;
+    CReference reference;
+    const std::string command = std::string("/usr/bin/python3 '" GLYPHBASE_TESTS_DIR "/CodecReference.py' ") + c.kind +
+                                " " + c.converter + " " + c.leadBytes;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "python3 did not start";
+        return reference;
+    }
+    char kind = 0;
+    char first[512], second[512];
+    while (std::fscanf(pipe, " %c %511s %511s", &kind, first, second) == 3) {
+        if (kind == 'd') {
+            const std::vector<uint8_t> bytes = FromHex(first);
+            std::u16string units;
+            for (const char* p = second; *p; p += *(p + 4) == ',' ? 5 : 4)
+                units += static_cast<char16_t>(std::stoi(std::string(p, 4), nullptr, 16));
+            reference.decoded.emplace_back(std::string(bytes.begin(), bytes.end()), units);
+        } else {
+            const std::vector<uint8_t> bytes = FromHex(second);
+            reference.encoded.emplace_back(static_cast<char16_t>(std::stoi(first, nullptr, 16)),
+                                           std::string(bytes.begin(), bytes.end()));
         }
+    }
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return reference;
+}
+
+std::u16string DecodeAll(const std::string& bytes, int page)
+{
+    const NObj::CUnicodeString text = Glyphbase::TranslateToUnicode(bytes.data(), static_cast<int>(bytes.size()), page);
+    return std::u16string(text.Ptr(), static_cast<size_t>(text.Length()));
+}
+
+class ReferencePages : public ::testing::TestWithParam<CReferencePage> {};
+
+TEST_P(ReferencePages, DecodeAndEncodeAsTheSystemsConverterButWhereListed)
+{
+    const CReferencePage& c = GetParam();
+    const int page = Page(c.page);
+    const CReference reference = ReadReference(c);
+    ASSERT_GT(reference.decoded.size(), 255u);
+    // A byte alone as the page has it, from the converter's unit.
+    auto single = [&](int b, char16_t converted) {
+        char16_t u = converted == 0xFFFD ? u'?' : converted;
+        if (b < 0x80)
+            u = static_cast<char16_t>(b);
         for (const CDifference& d : kDifferences)
-            if (bytes.size() == 1 && std::string(d.page) == c.page && first >= d.first && first <= d.last) {
-                listed = true;
-                expected = d.value == kSame ? first : d.value;
-            }
-        const auto [u, used] = Decode(bytes, page);
-        const int got = used == static_cast<int>(bytes.size()) ? u : 0;
-        // End-user areas: private use where the source has nothing.
-        if (bytes.size() == 2 && expected == 0 && got >= 0xE000 && got <= 0xF8FF) {
-            ++differences;
+            if (std::string(d.page) == c.page && b >= d.first && b <= d.last)
+                u = static_cast<char16_t>(d.value == kSame ? b : d.value);
+        return u;
+    };
+    int endUser = 0;
+    for (const auto& [bytes, converted] : reference.decoded) {
+        const int first = static_cast<unsigned char>(bytes[0]);
+        std::u16string expected = converted;
+        if (bytes.size() == 1)
+            expected = std::u16string(1, single(first, converted[0]));
+        // A pair that is no character: its lead byte alone, then its trail byte.
+        else if (converted.size() == 2 && converted[0] == 0xFFFD)
+            expected = std::u16string(1, u'?') + single(static_cast<unsigned char>(bytes[1]), converted[1]);
+        const std::u16string got = DecodeAll(bytes, page);
+        if (bytes.size() == 2 && converted.size() == 2 && converted[0] == 0xFFFD && got.size() == 1 &&
+            got[0] >= 0xE000 && got[0] <= 0xF8FF) {
+            ++endUser;
             continue;
         }
         EXPECT_EQ(got, expected) << c.page << " " << std::hex << first
                                  << (bytes.size() == 2 ? " " + std::to_string(static_cast<unsigned char>(bytes[1])) : "");
-        differences += listed && (found == source.end() || found->second != got);
     }
-    RecordProperty("differences", differences);
+    // Where the page decodes the converter's bytes of a character to it, the
+    // page writes the converter's bytes: the same of several, U+0000 too.
+    int checked = 0;
+    for (const auto& [u, bytes] : reference.encoded) {
+        if (DecodeAll(bytes, page) != std::u16string(1, u))
+            continue;
+        ++checked;
+        EXPECT_EQ(Encode(std::u16string(1, u), page), bytes) << c.page << " U+" << std::hex << int(u);
+    }
+    EXPECT_GT(checked, 127) << c.page;
+    RecordProperty("end-user codes", endUser);
 }
 
-const std::vector<int> kEastAsianLeads = Bytes({{0x81, 0xFE}});
-const std::vector<int> kShiftJisLeads = Bytes({{0x81, 0x9F}, {0xE0, 0xFC}});
+const char* const kEastAsianLeads = "81-FE";
+const char* const kShiftJisLeads = "81-9F,E0-FC";
 
-INSTANTIATE_TEST_SUITE_P(Table, SourcedPages, ::testing::Values(
-    CSourcedPage{"Latin", "charmap", "CP1252", {}}, CSourcedPage{"Cyrillic", "charmap", "CP1251", {}},
-    CSourcedPage{"EasternEuropean", "charmap", "CP1250", {}}, CSourcedPage{"Baltic", "charmap", "CP1257", {}},
-    CSourcedPage{"Turkish", "charmap", "CP1254", {}}, CSourcedPage{"US_MSDOS", "charmap", "IBM437", {}},
-    CSourcedPage{"LatinI_MSDOS", "charmap", "IBM850", {}}, CSourcedPage{"Russian_MSDOS", "charmap", "IBM866", {}},
-    CSourcedPage{"Baltic_MSDOS", "charmap", "CP775", {}}, CSourcedPage{"Turkish_IBM", "charmap", "IBM857", {}},
-    CSourcedPage{"Slavic_MSDOS", "charmap", "IBM852", {}}, CSourcedPage{"Greek", "charmap", "CP1253", {}},
-    CSourcedPage{"Greek_737", "charmap", "CP737", {}}, CSourcedPage{"Greek_869", "charmap", "IBM869", {}},
-    CSourcedPage{"Latin_ISO", "charmap", "ISO-8859-1", {}},
-    CSourcedPage{"EasternEuropean_ISO", "charmap", "ISO-8859-2", {}},
-    CSourcedPage{"Turkish_ISO", "charmap", "ISO-8859-3", {}}, CSourcedPage{"Baltic_ISO", "charmap", "ISO-8859-4", {}},
-    CSourcedPage{"Cyrillic_ISO", "charmap", "ISO-8859-5", {}}, CSourcedPage{"Greek_ISO", "charmap", "ISO-8859-7", {}},
-    CSourcedPage{"KOI8", "charmap", "KOI8-R", {}}, CSourcedPage{"Roman_Macintosh", "charmap", "MACINTOSH", {}},
-    CSourcedPage{"Greek_Macintosh", "python", "mac_greek", {}},
-    CSourcedPage{"Cyrillic_Macintosh", "charmap", "CP10007", {}},
-    CSourcedPage{"Ukrainian_Macintosh", "charmap", "MAC-UK", {}},
-    CSourcedPage{"Latin2_Macintosh", "charmap", "MAC-CENTRALEUROPE", {}},
-    CSourcedPage{"Icelandic_Macintosh", "python", "mac_iceland", {}},
-    CSourcedPage{"Turkish_Macintosh", "python", "mac_turkish", {}},
-    CSourcedPage{"Croatian_Macintosh", "python", "mac_croatian", {}}, CSourcedPage{"Hebrew", "charmap", "CP1255", {}},
-    CSourcedPage{"Hebrew_MSDOS", "charmap", "IBM862", {}}, CSourcedPage{"Hebrew_ISO", "charmap", "ISO-8859-8", {}},
-    CSourcedPage{"Latin5_ISO", "charmap", "ISO-8859-9", {}}, CSourcedPage{"Cyrillic_MSDOS", "charmap", "IBM855", {}},
-    CSourcedPage{"Chinese_Simpl_GB", "charmap", "GBK", kEastAsianLeads},
-    CSourcedPage{"Chinese_Simpl_Mac", "charmap", "GB2312", Bytes({{0xA1, 0xA9}, {0xB0, 0xF7}})},
-    CSourcedPage{"Chinese_Trad_Big", "iconv", "CP950", kEastAsianLeads},
-    CSourcedPage{"Chinese_Trad_Mac", "charmap", "BIG5", Bytes({{0x81, 0xFC}})},
-    CSourcedPage{"Japan_Mac", "charmap", "WINDOWS-31J", kShiftJisLeads},
-    CSourcedPage{"Japan_SJIS", "charmap", "WINDOWS-31J", kShiftJisLeads},
-    CSourcedPage{"Korean", "charmap", "CP949", kEastAsianLeads},
-    CSourcedPage{"Korean_Johab", "charmap", "JOHAB", Bytes({{0x84, 0xD3}, {0xD8, 0xDE}, {0xE0, 0xF9}})},
-    CSourcedPage{"Korean_Mac", "charmap", "EUC-KR", Bytes({{0xA1, 0xAC}, {0xB0, 0xC8}, {0xCA, 0xFD}})}));
+INSTANTIATE_TEST_SUITE_P(Table, ReferencePages, ::testing::Values(
+    CReferencePage{"Latin", "python", "cp1252", ""}, CReferencePage{"Cyrillic", "python", "cp1251", ""},
+    CReferencePage{"EasternEuropean", "python", "cp1250", ""}, CReferencePage{"Baltic", "python", "cp1257", ""},
+    CReferencePage{"Turkish", "python", "cp1254", ""}, CReferencePage{"US_MSDOS", "python", "cp437", ""},
+    CReferencePage{"LatinI_MSDOS", "python", "cp850", ""}, CReferencePage{"Russian_MSDOS", "python", "cp866", ""},
+    CReferencePage{"Baltic_MSDOS", "python", "cp775", ""}, CReferencePage{"Turkish_IBM", "python", "cp857", ""},
+    CReferencePage{"Slavic_MSDOS", "python", "cp852", ""}, CReferencePage{"Greek", "python", "cp1253", ""},
+    CReferencePage{"Greek_737", "python", "cp737", ""}, CReferencePage{"Greek_869", "python", "cp869", ""},
+    CReferencePage{"Latin_ISO", "python", "latin_1", ""},
+    CReferencePage{"EasternEuropean_ISO", "python", "iso8859_2", ""},
+    CReferencePage{"Turkish_ISO", "python", "iso8859_3", ""}, CReferencePage{"Baltic_ISO", "python", "iso8859_4", ""},
+    CReferencePage{"Cyrillic_ISO", "python", "iso8859_5", ""}, CReferencePage{"Greek_ISO", "python", "iso8859_7", ""},
+    CReferencePage{"KOI8", "python", "koi8_r", ""}, CReferencePage{"Roman_Macintosh", "python", "mac_roman", ""},
+    CReferencePage{"Greek_Macintosh", "python", "mac_greek", ""},
+    CReferencePage{"Cyrillic_Macintosh", "python", "mac_cyrillic", ""},
+    CReferencePage{"Ukrainian_Macintosh", "python", "mac_cyrillic", ""},
+    CReferencePage{"Latin2_Macintosh", "python", "mac_latin2", ""},
+    CReferencePage{"Icelandic_Macintosh", "python", "mac_iceland", ""},
+    CReferencePage{"Turkish_Macintosh", "python", "mac_turkish", ""},
+    CReferencePage{"Croatian_Macintosh", "python", "mac_croatian", ""}, CReferencePage{"Hebrew", "python", "cp1255", ""},
+    CReferencePage{"Hebrew_MSDOS", "python", "cp862", ""}, CReferencePage{"Hebrew_ISO", "python", "iso8859_8", ""},
+    CReferencePage{"Latin5_ISO", "python", "iso8859_9", ""}, CReferencePage{"Cyrillic_MSDOS", "python", "cp855", ""},
+    CReferencePage{"Chinese_Simpl_GB", "python", "cp936", kEastAsianLeads},
+    // The Macintosh double-byte pages are their base pages cut to their own
+    // lead bytes.
+    CReferencePage{"Chinese_Simpl_Mac", "python", "gb2312", "A1-A9,B0-F7"},
+    // Python's cp950 has the extensions of Big5-2003 where Windows has its
+    // end-user area.
+    CReferencePage{"Chinese_Trad_Big", "iconv", "CP950", kEastAsianLeads},
+    CReferencePage{"Chinese_Trad_Mac", "iconv", "BIG5", "81-FC"},
+    CReferencePage{"Japan_Mac", "python", "cp932", kShiftJisLeads},
+    CReferencePage{"Japan_SJIS", "python", "cp932", kShiftJisLeads},
+    CReferencePage{"Korean", "python", "cp949", kEastAsianLeads},
+    CReferencePage{"Korean_Johab", "python", "johab", "84-D3,D8-DE,E0-F9"},
+    // Python's euc_kr lacks two characters of KS X 1001 that glibc has.
+    CReferencePage{"Korean_Mac", "iconv", "EUC-KR", "A1-AC,B0-C8,CA-FD"}));
 
 // The own pages: their base page but for the bytes they name.
 struct COwnPage {
@@ -476,7 +524,7 @@ TEST(CodePageTables, SubstitutesOfCharactersAPageLacks)
           CNearest{"Roman_Macintosh", u"\u0406\u0456\u0100", "Ii?"},
           CNearest{"Cyrillic_Macintosh", u"\u0496", "\x86"},
           CNearest{"Chinese_Simpl_GB", u"\u00A2", "\xA1\xE9"},
-          CNearest{"Latin", std::u16string(u"A\0B", 3), "A?B"}})
+          CNearest{"Latin", std::u16string(u"A\0B", 3), std::string("A\0B", 3)}})
         EXPECT_EQ(Encode(c.text, Page(c.page), true), c.bytes) << c.page;
 }
 

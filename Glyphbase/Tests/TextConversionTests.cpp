@@ -38,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TextConversions, ::testing::Values(
                         EXPECT_EQ(Units(Glyphbase::TranslateToUnicode("\x41\xB0\xA1", 3, 44)), u"A\u554A");
                         EXPECT_EQ(Units(Glyphbase::TranslateToUnicode("", 0, 1)), u"");
                         EXPECT_EQ(Units(Glyphbase::TranslateToUnicode("a\0b", 3, 1)), std::u16string(u"a\0b", 3));
+                        // A second code of a character; a pair the page lacks is "?"
+                        // and the trail byte is read again on its own.
+                        EXPECT_EQ(Units(Glyphbase::TranslateToUnicode("\x41\x87\x90\x42", 4, 49)), u"A\u2252B");
+                        EXPECT_EQ(Units(Glyphbase::TranslateToUnicode("\x85\x40X", 3, 49)), u"?@X");
                         ExpectInternalError(u"Glyphbase", [] { Glyphbase::TranslateToUnicode("a", -1, 1); });
                         ExpectInternalError(u"Glyphbase", [] { Glyphbase::TranslateToUnicode("a", 1, 15); });
                         ExpectInternalError(u"Glyphbase", [] { Glyphbase::TranslateToUnicode(nullptr, 1, 1); });
@@ -56,9 +60,12 @@ INSTANTIATE_TEST_SUITE_P(Table, TextConversions, ::testing::Values(
                         EXPECT_EQ(Chars(out), "A#");
                         EXPECT_TRUE(Glyphbase::TranslateUnicodeToChars(u"A\u0410", out, 2, 0, 2));
                         EXPECT_EQ(Chars(out), "A\xC0");
-                        const char16_t zero = 0;
-                        EXPECT_FALSE(Glyphbase::TranslateUnicodeToChars(&zero, out, 1, 0, 1));
-                        EXPECT_EQ(Chars(out), "?");
+                        // U+0000 is the byte 0 it decodes from, exactly.
+                        const char16_t zero[] = {u'a', 0, u'b'};
+                        EXPECT_TRUE(Glyphbase::TranslateUnicodeToChars(zero, out, 3, 0, 1));
+                        EXPECT_EQ(Chars(out), std::string("a\0b", 3));
+                        EXPECT_TRUE(Glyphbase::TranslateUnicodeToChars(zero, out, 3, 0, 49));
+                        EXPECT_EQ(Chars(out), std::string("a\0b", 3));
                         char buffer[2] = {'x', 'x'};
                         EXPECT_FALSE(Glyphbase::TranslateUnicodeToChars(u"A\u0410", buffer, 2, 1));
                         EXPECT_EQ(std::string(buffer, 2), "A?");

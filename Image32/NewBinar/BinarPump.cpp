@@ -13,11 +13,6 @@
 
 namespace {
 
-bool UsableResolution(const NObj::rational& dpi)
-{
-    return dpi >= NObj::rational(1) && dpi <= NObj::rational(CBinarPump::kMaxResolution);
-}
-
 int FitsInt(int64_t value)
 {
     NOBJ_ASSERT(value >= 0 && value <= INT_MAX);
@@ -34,8 +29,7 @@ CBinarPump::CBinarPump(int width, const CImageResolution& resolution, int pixelF
     NOBJ_ASSERT(pixelFormat == PF_Gray8 || alignment == 1);
     // Cells of no pixels, or sizes beyond memory, from a resolution a file
     // may carry: refused before anything is made.
-    if (!UsableResolution(resolution.x) || !UsableResolution(resolution.y))
-        NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION);
+    CheckWorkableResolution(resolution);
     NOBJ_ASSERT(width >= 1 && width <= kMaxRLEWidth);
 
     m_geometry = ComputeBinarGeometry(width, resolution, alignment);

@@ -27,9 +27,6 @@ public:
 
     const CBinarGeometry& Geometry() const { return m_geometry; }
 
-    // The largest resolution on either axis, in dots per inch.
-    static constexpr int kMaxResolution = 9600;
-
     void Start() override;
     TPumpStepResult Step() override;
     void Close() override;

@@ -137,6 +137,11 @@ int CPump::GetOutputSpace(int slot, int size, int granularity)
     return outputSection(slot)->RequestOutput(size, granularity, false, false);
 }
 
+int CPump::PassUnit() const
+{
+    return std::max(InputSectionAlignment(0), OutputSectionAlignment(0));
+}
+
 int CPump::GetAvailableOutputSpace(int size, int granularity)
 {
     return outputSection(0)->RequestOutput(size, granularity, true, sharesBuffer);

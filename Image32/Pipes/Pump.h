@@ -90,6 +90,9 @@ protected:
     // Hands n granted bytes from input 0 to output 0; no copy when output 0
     // already lies over them.
     void PassInputToOutput(int n);
+    // The unit in which input 0 is handed to output 0: section alignments are
+    // 1, 2 or 4, so the larger is a multiple of both.
+    int PassUnit() const;
 
     // Appends a pump to the ones this one owns.
     void Adopt(CPump* pump);

@@ -5,17 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// The unit in which a pump that hands input 0 to output 0 moves its bytes:
-// section alignments are 1, 2 or 4, so the larger is a multiple of both.
-int PassUnit(int inputAlignment, int outputAlignment)
-{
-    return std::max(inputAlignment, outputAlignment);
-}
-
-} // namespace
-
 // ---- CTransferPump -------------------------------------------------------
 
 CTransferPump::CTransferPump()
@@ -27,7 +16,7 @@ CTransferPump::CTransferPump()
 
 TPumpStepResult CTransferPump::Step()
 {
-    const int unit = PassUnit(InputSectionAlignment(0), OutputSectionAlignment(0));
+    const int unit = PassUnit();
     const int n = GetAvailableOutputSpace(GetInputSize(0, unit), unit);
     PassInputToOutput(n);
     return PSR_Wait;
@@ -49,9 +38,10 @@ void CBranchPump::Start()
 
 TPumpStepResult CBranchPump::Step()
 {
-    int unit = InputSectionAlignment(0);
-    for (int slot = 0; slot < kSlots; ++slot)
-        unit = PassUnit(unit, OutputSectionAlignment(slot));
+    // Every output's alignment divides the largest.
+    int unit = PassUnit();
+    for (int slot = 1; slot < kSlots; ++slot)
+        unit = std::max(unit, OutputSectionAlignment(slot));
 
     int n = GetAvailableOutputSpace(GetInputSize(0, unit), unit);
     if (n == 0)
@@ -134,7 +124,7 @@ CInvertPump::CInvertPump(int alignment)
 
 TPumpStepResult CInvertPump::Step()
 {
-    const int unit = PassUnit(InputSectionAlignment(0), OutputSectionAlignment(0));
+    const int unit = PassUnit();
     const int n = GetAvailableOutputSpace(GetInputSize(0, unit), unit);
     if (n == 0)
         return PSR_Wait;
@@ -174,7 +164,7 @@ void CAlignBmpPump::Start()
 TPumpStepResult CAlignBmpPump::Step()
 {
     if (m_padCount == 0) {
-        const int unit = PassUnit(InputSectionAlignment(0), OutputSectionAlignment(0));
+        const int unit = PassUnit();
         PassInputToOutput(GetAvailableOutputSpace(GetInputSize(0, unit), unit));
         return PSR_Wait;
     }

@@ -87,11 +87,12 @@ TEST(OpenImageFile, PageSidesUpTo32511)
 
 TEST(OpenImageFile, PixelFormatZeroIsTheNaturalFormat)
 {
+    // A colour bitmap holds R, G, B: its natural format changes no sample.
     struct {
         int bits;
         int colors;
         int expected;
-    } cases[] = {{1, 2, 1}, {8, 256, 9}, {24, 0, 12}};
+    } cases[] = {{1, 2, 1}, {8, 256, 9}, {24, 0, 11}};
     for (const auto& c : cases) {
         CBmpSpec spec;
         spec.bits = c.bits;

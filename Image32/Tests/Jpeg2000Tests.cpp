@@ -94,11 +94,11 @@ bool HaveOpjTools()
 
 // ------------------------------------------------------------- colours
 
-// Files whose JP2 header gives their colours (sYCC with subsampled chroma, a
-// palette, channel definitions), a bare code stream of subsampled chroma,
-// and one whose subsampled component starts at an odd origin, from
-// Data/make_jp2_colour_fixtures.py beside the pixels opj_decompress decodes.
-// sYCC reaches R, G, B through the library's own conversion.
+// Files whose JP2 header gives their colours (sYCC with subsampled chroma,
+// under its own colour space, sRGB's or none, at odd origins; a palette;
+// channel definitions; ICC profiles), subsampled components from odd
+// origins, a profile-1 and a tall code stream, from Data/make_jp2_colour_fixtures.py beside the pixels
+// opj_decompress decodes: the same to the sample.
 TEST(Jp2Colours, PixelsMatchOpjDecompress)
 {
     if (!HaveOpjTools() || !HavePythonPil())
@@ -112,11 +112,19 @@ TEST(Jp2Colours, PixelsMatchOpjDecompress)
     while (manifest >> name >> width >> height >> tolerance) {
         SCOPED_TRACE(name);
         ++files;
-        std::unique_ptr<CJP2File> jp2 = OpenJp2(CreateDiskFileObject(Unicode(folder / name)), PF_RGB);
+        const CPtr<CFileObject> file = CreateDiskFileObject(Unicode(folder / name));
+        if (tolerance == "refused") {
+            const CRefusal refusal = RefusalOf(file);
+            EXPECT_EQ(refusal.error, &ERR_IMG32_UNSUPPORTED_IMAGE_FEATURE);
+            EXPECT_EQ(refusal.kind, Kind(MSG_IMG32_FEATURE_CMYK));
+            continue;
+        }
+        std::unique_ptr<CJP2File> jp2 = OpenJp2(file, PF_RGB);
         ASSERT_TRUE(jp2);
         EXPECT_EQ(jp2->width, width);
         EXPECT_EQ(jp2->height, height);
-        EXPECT_EQ(jp2->colorClass, ccColor);
+        // Grey through a grey profile is colour, as opj_decompress makes it.
+        EXPECT_EQ(jp2->colorClass, name.rfind("grey", 0) == 0 ? ccGrey : ccColor);
         const TBytes ours = RunToBytes(jp2->CreateReadPump(0, 0));
         const TBytes theirs = ReadBytes(folder / (std::filesystem::path(name).stem().string() + ".rgb"));
         ASSERT_EQ(ours.size(), theirs.size());
@@ -126,7 +134,7 @@ TEST(Jp2Colours, PixelsMatchOpjDecompress)
             worst = std::max(worst, std::abs(int(ours[i]) - int(theirs[i])));
         EXPECT_LE(worst, allowed);
     }
-    EXPECT_EQ(files, 6);
+    EXPECT_EQ(files, 18);
 }
 
 // ------------------------------------------------------------- writing

@@ -137,7 +137,7 @@ TEST(JpegReading, HeaderFields)
     } cases[] = {
         {"grey_baseline.jpg", 1, ccGrey, PF_Gray8, false},
         {"ycc_progressive.jpg", 3, ccColor, PF_YCC, false},
-        {"rgb_coded.jpg", 3, ccColor, PF_YCC, true},
+        {"rgb_coded.jpg", 3, ccColor, PF_RGB, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

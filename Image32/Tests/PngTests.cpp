@@ -112,7 +112,7 @@ TEST(PngRead, GreyComesAsDarknessInItsNaturalFormat)
     EXPECT_EQ(RunToBytes(grey->CreateReadPump(0, 0)), expected);
 
     EXPECT_EQ(OpenFixture("grey1")->pixelFormat, PF_RLE);
-    EXPECT_EQ(OpenFixture("rgb8")->pixelFormat, PF_YCC);
+    EXPECT_EQ(OpenFixture("rgb8")->pixelFormat, PF_RGB);
 }
 
 TEST(PngRead, InvertedOnRequest)

@@ -424,6 +424,20 @@ TEST(TiffDirectory, DetailsOfTheParameters)
     EXPECT_TRUE(tiff->IsSubsidiaryPage());
 }
 
+// JPEG has no samples below 8 bits: such a page is damage when it is
+// opened, before any caller asks what type of page it is.
+TEST(TiffDirectory, AJpegPageOfFewerThanEightBitsIsCorruptWhenOpened)
+{
+    for (const std::vector<CField>& fields :
+         {std::vector<CField>{{258, 3, {1}}, {259, 3, {7}}}, std::vector<CField>{{258, 3, {4}}, {259, 3, {7}}},
+          std::vector<CField>{{258, 3, {1}}, {259, 3, {6}}, {513, 4, {8}}}}) {
+        auto e = NObj::Testing::Caught<CCheckException>(
+            [&] { std::unique_ptr<CImageFile> image(OpenImageFileForReading(MemoryFile(MakeTiff(fields)), 0, false)); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(&e->Error(), &ERR_IMG32_INVALID_IMAGE_FILE);
+    }
+}
+
 // Every damaged or foreign file ends in a check error, never an internal
 // error or a crash: "corrupt" for damage, "not supported" naming the kind
 // for valid pages the reader does not read.

@@ -183,6 +183,10 @@ TEST_F(PrivateTags, RecordsTheReadersDoNotAcceptReadAsNone)
         {"skew over 0", BytesTag(kParamsTag, ParamsBytes(params(700, 88, {3, 0}))), false, 0, 0, 0},
         {"skew over a negative", BytesTag(kParamsTag, ParamsBytes(params(700, 88, {1, -5}))), false, 0, 0, 0},
         {"skew of a whole pixel", BytesTag(kParamsTag, ParamsBytes(params(700, 88, {2000, 2000}))), false, 0, 0, 0},
+        // The page is 16 x 4 pixels: a tenth shears it by 2 columns, nine tenths
+        // by more than its height.
+        {"skew of a tenth", BytesTag(kParamsTag, ParamsBytes(params(700, 88, {1, 10}))), true, 700, 0, 0},
+        {"skew shearing the page away", BytesTag(kParamsTag, ParamsBytes(params(700, 88, {-9, 10}))), false, 0, 0, 0},
         {"stored as text", TextTag(kParamsTag, "700"), false, 0, 0, 0},
     };
     for (const CCase& c : paramCases) {
@@ -288,6 +292,42 @@ TEST_F(PrivateTags, AStoredObjectBeyondTheFileOrUnreadableIsNone)
         TBytes bytes = written;
         patches[i](bytes);
         EXPECT_FALSE(read(bytes)) << "case " << i;
+    }
+    ShutdownImageTools();
+    EXPECT_NE(Written("ImageLog.txt").find(u"WARNING: ImageTools: Serialized object of the page does not load: "),
+              std::u16string::npos);
+}
+
+// Loads as a class whose loader meets what it cannot take: a value it
+// asserts on, or more than memory holds.
+class CFailingLoader : public NObj::IObject {
+public:
+    explicit CFailingLoader(int way) : m_way(way) {}
+    void Serialize(NObj::CArchive& archive) override
+    {
+        int32_t version = 0;
+        archive >> version;
+        if (m_way == 0)
+            NOBJ_ASSERT(!"a version this loader does not know");
+        else
+            NObj::ThrowMemoryException();
+    }
+
+private:
+    int m_way;
+};
+
+TEST_F(PrivateTags, AStoredObjectWhoseLoaderFailsInAnyWayIsNone)
+{
+    CNote note;
+    CPtr<CFileObject> file = CreateMemoryFileObject();
+    WritePage(file, Black(16, 4, 1), 1, IC_CCITTFax4, CImageResolution(300, 300), false);
+    WritePrivateTags(file, CNimboImageParams(), nullptr, &note);
+    const std::unique_ptr<CImageFile> page = FirstPage(file);
+    for (const int way : {0, 1}) {
+        SCOPED_TRACE(way);
+        CFailingLoader loader(way);
+        EXPECT_FALSE(ReadSerializedTag(*page, &loader));
     }
     ShutdownImageTools();
     EXPECT_NE(Written("ImageLog.txt").find(u"WARNING: ImageTools: Serialized object of the page does not load: "),

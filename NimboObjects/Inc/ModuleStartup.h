@@ -10,8 +10,9 @@
 // the module; the latest destructor closes the part. Every module so marked
 // exports "__NimboObjUsed"; a program must be linked with its symbols
 // exported (CMake ENABLE_EXPORTS) for it to be seen. The marker lives in a
-// section of its own: every module defines the same name on purpose, which
-// the address sanitizer would otherwise report as a violated definition rule.
+// section of its own, and clang's address sanitizer leaves it alone: every
+// module defines the same name on purpose, which the sanitizer would
+// otherwise report as a violated definition rule.
 
 #include "NimboObjects.h"
 #include "ThreadData.h"
@@ -42,8 +43,15 @@ private:
 
 } // namespace NObj::Detail
 
+#if defined(__clang__)
+#define NOBJ_MARKER_UNCHECKED __attribute__((no_sanitize("address")))
+#else
+#define NOBJ_MARKER_UNCHECKED
+#endif
+
 #define NOBJ_MODULE_STARTUP(initialize, terminate)                                                        \
-    extern "C" __attribute__((visibility("default"), section(".rodata.nimboobj"))) const int __NimboObjUsed = 1; \
+    extern "C" __attribute__((visibility("default"), section(".rodata.nimboobj"))) NOBJ_MARKER_UNCHECKED  \
+        const int __NimboObjUsed = 1;                                                                     \
     __attribute__((constructor(101))) static void nobjModuleEarly() { ::NObj::Detail::BeginModuleStaticPart(); } \
     __attribute__((destructor(101))) static void nobjModuleLate() { ::NObj::Detail::EndModuleStaticPart(); }   \
     static ::NObj::Detail::CModuleStartup nobjModuleStartup(reinterpret_cast<const void*>(&nobjModuleEarly),  \

@@ -327,6 +327,16 @@ TEST(AuxInfo, CornersAndCharactersTurnWithThePage)
         EXPECT_EQ(info.size, 3);
         EXPECT_EQ(picture->GetSize(), CSize(5, 6));
     }
+    // A point far off the page, as a damaged stored page may hold, stops at
+    // the largest coordinate instead of running over.
+    CPtr<IPDFStringInfo> far = new CPDFStringInfoImpl(Chars({{u'x', 0, 3, 1, INT_MIN + 1, -20}}), 0);
+    CArray<IPDFStringInfo*> strings;
+    strings.Add(far);
+    CPtr<CPDFAuxInfoImpl> aux = new CPDFAuxInfoImpl({}, {}, strings, 100, 200);
+    aux->OnTransformed(nullptr, 3, 0);
+    CPDFAuxCharInfo info;
+    far->GetChar(0, info);
+    EXPECT_EQ(CPoint(info.x, info.y), CPoint(INT_MAX, 220));
 }
 
 TEST(AuxInfo, UnloadedObjectsAndBadIndexesAreInternalErrors)

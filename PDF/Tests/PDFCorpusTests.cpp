@@ -8,9 +8,6 @@
 #include "PDFTextExtractor.h"
 
 #include <gtest/gtest.h>
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <cmath>
 #include <cstring>
@@ -31,33 +28,6 @@ const std::filesystem::path& CorpusFolder()
         return f;
     }();
     return folder;
-}
-
-// NFKC, then split on white space.
-std::vector<std::string> Words(const std::string& utf8)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-    const icu::UnicodeString text = nfkc->normalize(icu::UnicodeString::fromUTF8(utf8), status);
-    EXPECT_TRUE(U_SUCCESS(status));
-    std::vector<std::string> words;
-    icu::UnicodeString word;
-    for (int32_t i = 0; i <= text.length(); i = text.moveIndex32(i, 1)) {
-        const UChar32 c = i < text.length() ? text.char32At(i) : U' ';
-        if (!u_isUWhiteSpace(c)) {
-            word.append(c);
-            if (i < text.length())
-                continue;
-        }
-        if (!word.isEmpty()) {
-            std::string out;
-            words.push_back(word.toUTF8String(out));
-            word.remove();
-        }
-        if (i == text.length())
-            break;
-    }
-    return words;
 }
 
 struct CBox {
@@ -91,24 +61,6 @@ std::vector<std::vector<CBox>> Boxes(const std::filesystem::path& file)
         pages.back().push_back({Unescaped(m[4]), std::stod(m[1]), std::stod(m[2]), std::stod(m[3])});
     }
     return pages;
-}
-
-std::vector<std::string> PopplerPages(const std::filesystem::path& file)
-{
-    const std::string text = CommandOutput("pdftotext -raw -enc UTF-8 '" + file.string() + "' -");
-    std::vector<std::string> pages;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1)
-        pages.push_back(text.substr(start, end - start));
-    return pages;
-}
-
-std::string Joined(const std::vector<std::string>& words)
-{
-    std::string out;
-    for (const std::string& w : words)
-        out += (out.empty() ? "" : " ") + w;
-    return out;
 }
 
 class TextCorpus : public ::testing::TestWithParam<const char*> {};

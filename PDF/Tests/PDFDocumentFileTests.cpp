@@ -99,8 +99,8 @@ const CObjectCase kObjectCases[] = {
     {"updates3.pdf", 6, "(six v2)"},
     {"updates3.pdf", 7, "(seven v3)"},
     {"updates3.pdf", 8, "(eight v2)"},
-    // Free in the newest section, in use in the older one.
-    {"freed.pdf", 9, "(nine)"},
+    // Freed by the newest section, though in use in the older one.
+    {"freed.pdf", 9, nullptr},
     {"freed.pdf", 10, "(ten)"},
     // The entry of object 4 leads to object 3.
     {"wrongnumber.pdf", 4, nullptr},
@@ -116,7 +116,7 @@ void PrintTo(const CObjectCase& c, std::ostream* os)
 
 class DocumentObjects : public ::testing::TestWithParam<CObjectCase> {};
 
-TEST_P(DocumentObjects, ComeFromTheNewestSectionThatHasThemInUse)
+TEST_P(DocumentObjects, ComeFromTheNewestSectionThatListsThem)
 {
     const CObjectCase& c = GetParam();
     CPDFDocumentFile document(Path(FileNamed(c.file)));

@@ -19,7 +19,7 @@ namespace PDFTesting {
 struct CFakeConverter {
     std::filesystem::path folder;
 
-    explicit CFakeConverter(const std::string& name) : folder(Folder(name))
+    explicit CFakeConverter(const std::string& name) : folder(Folder(name)), m_before(GetConverterPaths())
     {
         const std::filesystem::path program = folder / "pdf2bmp";
         WriteFile(program, "#!/bin/sh\n"
@@ -37,7 +37,8 @@ struct CFakeConverter {
     ~CFakeConverter()
     {
         ConverterTimeout = std::chrono::milliseconds(120000);
-        SetConverterPaths(ReadConverterPaths(Path(folder)));
+        // The converter library shares the paths: it finds its program again.
+        SetConverterPaths(m_before);
     }
     void ExitWith(const std::string& code) const { WriteFile(folder / "exit-code", code + "\n"); }
     std::string Arguments() const { return ReadFile(folder / "arguments.txt"); }
@@ -45,6 +46,9 @@ struct CFakeConverter {
     // Whether the program ran since the last Forget.
     bool Ran() const { return std::filesystem::exists(folder / "arguments.txt"); }
     void Forget() const { std::filesystem::remove(folder / "arguments.txt"); }
+
+private:
+    const CConverterPaths m_before;
 };
 
 } // namespace PDFTesting

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 struct CGlyphCase {
@@ -33,6 +35,10 @@ const CGlyphCase kGlyphCases[] = {
     {"scedilla", u'\u015F'},
     {"uni0041", 0},
     {"g123", 0},
+    // Names that later editions of the list added.
+    {"Acyrillic", 0},
+    {"apple", 0},
+    {"saraileftthai", 0},
     {"SPACE", 0},
     {"a.sc", 0},
     {"", 0},
@@ -49,6 +55,25 @@ TEST(GlyphNames, ResolveToTheirValues)
     char16_t a = 0;
     g_adobeGlyphList.Lookup("a", a);
     EXPECT_EQ(a, u'a');
+}
+
+// The table is the list kept with the library, whatever the build machine
+// holds: its 1051 entries in the list's order, twelve names given twice.
+TEST(GlyphNames, AreTheListsEntriesInItsOrder)
+{
+    ASSERT_EQ(kGlyphNameCount, 1051);
+    EXPECT_STREQ(kGlyphNames[0].name, "A");
+    EXPECT_EQ(kGlyphNames[0].value, u'A');
+    EXPECT_STREQ(kGlyphNames[3].name, "AEsmall");
+    EXPECT_EQ(kGlyphNames[3].value, u'\uF7E6');
+    EXPECT_STREQ(kGlyphNames[kGlyphNameCount - 1].name, "zeta");
+    int twice = 0;
+    for (int i = 1; i < kGlyphNameCount; ++i) {
+        const int order = std::strcmp(kGlyphNames[i - 1].name, kGlyphNames[i].name);
+        EXPECT_LE(order, 0) << kGlyphNames[i].name;
+        twice += order == 0;
+    }
+    EXPECT_EQ(twice, 12);
 }
 
 struct CEncodingCase {

@@ -229,6 +229,31 @@ TEST(PageText, DamagedRecordsAreRefused)
         // Nothing half-read is kept.
         EXPECT_EQ(text->x2, 0);
     }
+
+    // A string turned other than by quarter turns would stop the page's
+    // next turn.
+    for (int orientation : {-1, 3, 4, 1000}) {
+        SCOPED_TRACE(orientation);
+        const CArchiveBytes turned = StoreToBytes([orientation](CArchive& archive) {
+            archive.SerializeVersion(2);
+            archive << int32_t(0);
+            archive.WriteSmallValue(0);
+            archive << 0.0 << 0.0 << 100.0 << 200.0;
+            archive.WriteSmallValue(1);
+            archive << int32_t(0);
+            archive.WriteSmallValue(orientation);
+            archive << 72.0 << 144.0 << 300.0 << int32_t(240) << CUnicodeString(u"turned");
+        });
+        if (orientation == 3) {
+            CPtr<CPDFPageText> text = Load(turned);
+            text->TransformText(1, false);
+            EXPECT_EQ(text->GetStrings()->GetAt(0)->GetOrientation(), 0);
+            continue;
+        }
+        auto corrupt = Caught<CCheckException>([&] { Load(turned); });
+        ASSERT_TRUE(corrupt);
+        EXPECT_EQ(&corrupt->Error(), &NObj::ERR_BAD_ARCHIVE);
+    }
 }
 
 struct CDocumentTurnCase {

@@ -88,6 +88,14 @@ std::string Skip(const CPDFByteBuffer& buffer)
     return (ok ? "passes to " : "fails at ") + std::to_string(pos);
 }
 
+template <TPDFSyntax syntax>
+std::string Blanked(const CPDFByteBuffer& buffer)
+{
+    CPDFByteBuffer copy = buffer;
+    BlankComments(copy, 0, syntax);
+    return Text(copy);
+}
+
 std::string Nested(int levels)
 {
     return std::string(static_cast<size_t>(levels), '[') + "1" + std::string(static_cast<size_t>(levels), ']');
@@ -203,6 +211,14 @@ const CScannerCase kScannerCases[] = {
          return text + "at " + std::to_string(pos);
      },
      "6 7 at 12"},
+    // Comments blanked, bytes that only look like one kept.
+    {"a comment before a key", "<</A 1 % note\r/B 2>>", Blanked<TPDFSyntax::Object>, "<</A 1       \r/B 2>>"},
+    {"a percent sign in strings", "(50%) <41%> % x", Blanked<TPDFSyntax::Object>, "(50%) <41%>    "},
+    {"a comment right after a token", "1 0 R%x\n", Blanked<TPDFSyntax::Object>, "1 0 R  \n"},
+    {"stream data", "<</Length 3>>stream\n%a\n%b", Blanked<TPDFSyntax::Object>, "<</Length 3>>stream\n%a\n%b"},
+    {"a name that reads stream", "<</stream 1 %c\n>>", Blanked<TPDFSyntax::Object>, "<</stream 1   \n>>"},
+    {"the data of an inline picture", "BI /W 1 ID %EI9 EI %c", Blanked<TPDFSyntax::Content>,
+     "BI /W 1 ID %EI9 EI   "},
     {"a string skipped to its closing bracket", "  (a\\)b(c)) x",
      [](auto& b) {
          int pos = 0;

@@ -234,6 +234,53 @@ TEST_F(StandInConverter, RendersEveryPageOfAFileTheOwnReaderRefuses)
     });
 }
 
+// The caller reads an exception after the extractor that unloaded the
+// converter library is gone, as the image preparation of the program does:
+// neither the message nor the source name may lie in the unloaded library.
+TEST_F(StandInConverter, ItsExceptionsOutliveItsUnloading)
+{
+    InOwnProcess([&] {
+        const std::filesystem::path notPdf = Folder("StandInUnloaded") / "not.pdf";
+        WriteFile(notPdf, "%PDF-1.4\nnothing a reader takes\n");
+        NObj::CException* refused = nullptr;
+        {
+            CPtr<IPDFExtractor> wrap = NObj::CreateObject<IPDFExtractor>(u"PDFExtractor");
+            ASSERT_TRUE(IsConverterLibraryLoaded());
+            try {
+                wrap->Open(Path(notPdf), nullptr);
+            } catch (NObj::CException* e) {
+                refused = e;
+            }
+        }
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(IsConverterLibraryLoaded());
+        // The program's one message, not a copy of it.
+        auto* check = dynamic_cast<NObj::CCheckException*>(refused);
+        ASSERT_TRUE(check);
+        EXPECT_EQ(&check->Error(), &ERR_PDF_UNKNOWN_ERROR);
+        EXPECT_EQ(Utf8(refused->GetMessageText()),
+                  "An unknown error occurred while reading the PDF file " + notPdf.string() + ".");
+        refused->Delete();
+
+        NObj::CException* misused = nullptr;
+        ASSERT_TRUE(LoadConverterLibrary());
+        {
+            CPtr<IPDFToBmpAConverter> converter = NObj::CreateObject<IPDFToBmpAConverter>(kConverterClassName);
+            CPtr<IPDFToBmpADocument> document = converter->OpenDocument(Path(Documents() / "boxes.pdf"), nullptr);
+            try {
+                document->GetPage(0, 0, 0, pmColour, false);
+            } catch (NObj::CException* e) {
+                misused = e;
+            }
+        }
+        ASSERT_TRUE(UnloadConverterLibrary());
+        ASSERT_TRUE(misused);
+        EXPECT_NE(Utf8(misused->GetMessageText()).find("ConverterPage,"), std::string::npos)
+            << Utf8(misused->GetMessageText());
+        misused->Delete();
+    });
+}
+
 class CGivenPassword : public IPDFPasswordCallback {
 public:
     explicit CGivenPassword(const char16_t* password) : m_password(password) {}

@@ -115,7 +115,11 @@ const CStreamCase kStreamCases[] = {
     {"a missing object", "", 99, false, ""},
     {"a dictionary without a stream", Object(44, "<< /Type /Font >>"), 44, false, "", kStructure},
     {"a length beyond the data", Raw(45, "45 0 obj\n<</Length 50>>stream\r\nshort\r\nendstream\nendobj\n"), 45,
-     false, "", kStructure},
+     false, "", kDamaged},
+    {"a length through an object that only refers on",
+     Raw(51, "51 0 obj\n<</Length 52 0 R>>stream\r\nHello world\r\nendstream\nendobj\n") + "," +
+         Raw(52, "52 0 obj 12 0 R endobj\n"),
+     51, false, "", kDamaged},
     {"an array that holds itself", Object(46, "[46 0 R]"), 46, false, "", kDamaged},
     {"two arrays that hold each other", Object(47, "[48 0 R]") + "," + Object(48, "[41 0 R 47 0 R]"), 47, false, "",
      kDamaged},

@@ -530,38 +530,31 @@ std::string BrokenContent(const std::string& name, const std::string& content)
     return File(name, ReaderObjects(kOnePage, kGoodPage, "", content));
 }
 
+// Open reports the damage: in a file of one page, no page can be read.
 struct CBrokenCase {
     const char* name;
     std::string file;
-    // True: Open reports the damage; false: it opens and the page gives no text.
-    bool openFails;
 };
 
 const CBrokenCase kBrokenCases[] = {
     {"an entry pointing at another object",
-     File("offset.pdf", ReaderObjects(kOnePage, kGoodPage), "", "{\"name\": \"wrong-number\", \"entry\": 3, \"points_to\": 4}"),
-     true},
-    {"startxref beyond the end", File("startxref.pdf", ReaderObjects(kOnePage, kGoodPage), "", Break("startxref-beyond-end")),
-     true},
+     File("offset.pdf", ReaderObjects(kOnePage, kGoodPage), "", "{\"name\": \"wrong-number\", \"entry\": 3, \"points_to\": 4}")},
+    {"startxref beyond the end", File("startxref.pdf", ReaderObjects(kOnePage, kGoodPage), "", Break("startxref-beyond-end"))},
     {"a Prev loop",
-     File("prevloop.pdf", ReaderObjects(kOnePage, kGoodPage), Update({Object(6, "(six)")}), Break("prev-loop")), true},
+     File("prevloop.pdf", ReaderObjects(kOnePage, kGoodPage), Update({Object(6, "(six)")}), Break("prev-loop"))},
     {"a Kids loop",
      File("kidsloop.pdf", ReaderObjects("/Kids [6 0 R] /Count 1", kGoodPage,
-                                        Object(6, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"))),
-     true},
-    {"a Count of 2^40", ReaderFile("count40.pdf", "/Kids [3 0 R] /Count 1099511627776", kGoodPage), true},
+                                        Object(6, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>")))},
+    {"a Count of 2^40", ReaderFile("count40.pdf", "/Kids [3 0 R] /Count 1099511627776", kGoodPage)},
     {"a content stream cut short",
      BrokenContent("cut.pdf", Stream(4, "", std::string(4000, ' ') + "BT /F1 12 Tf (Hi) Tj ET",
-                                     "\"filters\": [\"FlateDecode\"], \"truncate\": 0.5")),
-     false},
-    {"a Length beyond the file", BrokenContent("length.pdf", Stream(4, "/Length 99999", "BT ET", "\"length\": \"none\"")),
-     false},
+                                     "\"filters\": [\"FlateDecode\"], \"truncate\": 0.5"))},
+    {"a Length beyond the file", BrokenContent("length.pdf", Stream(4, "/Length 99999", "BT ET", "\"length\": \"none\""))},
     {"a Length of 2^40",
-     BrokenContent("length40.pdf", Stream(4, "/Length 1099511627776", "BT ET", "\"length\": \"none\"")), false},
+     BrokenContent("length40.pdf", Stream(4, "/Length 1099511627776", "BT ET", "\"length\": \"none\""))},
     {"a Flate bomb",
      BrokenContent("bomb.pdf", "{\"num\": 4, \"dict\": \"\", \"zlib_zeros\": 1073741824, \"filters\": "
-                               "[\"FlateDecode\"], \"pre_encoded\": 1}"),
-     false},
+                               "[\"FlateDecode\"], \"pre_encoded\": 1}")},
 };
 
 TEST(Reader, RefusesBrokenFilesWithinBoundsOfMemoryAndTime)
@@ -576,15 +569,7 @@ TEST(Reader, RefusesBrokenFilesWithinBoundsOfMemoryAndTime)
         const int outcome = InLimitedChild([&] {
             CPtr<CPDFTextExtractor> reader = new CPDFTextExtractor;
             const int opened = Outcome([&] { reader->Open(Path(file), nullptr); });
-            if (opened != kCompleted)
-                return opened == kInvalidPdfFile && c.openFails ? 0 : 10 + opened;
-            if (c.openFails)
-                return 20;
-            NObj::CPtr<IPDFAuxInfo> aux;
-            return reader->GetPageText(0, false, nullptr) == nullptr && reader->GetPageText(0, false, &aux) == nullptr &&
-                           !aux
-                       ? 0
-                       : 30;
+            return opened == kInvalidPdfFile ? 0 : 10 + opened;
         });
         EXPECT_EQ(outcome, 0) << c.name;
     }

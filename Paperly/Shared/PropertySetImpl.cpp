@@ -144,3 +144,10 @@ void CPropertySetImpl::CopyProperties(const CPropertySetImpl& other)
             SetProperty(entry.name, copy);
     }
 }
+
+void CPropertySetImpl::AddPropertiesNotSet(const CPropertySetImpl& other)
+{
+    for (const CEntry& entry : other.m_entries)
+        if (find(entry.name) < 0)
+            m_entries.Add(entry);
+}

@@ -36,6 +36,9 @@ public:
     // object. An object of a class without a registered name is not copied;
     // a stored property of an unknown class keeps its bytes.
     void CopyProperties(const CPropertySetImpl& other);
+    // Sets each of other's properties whose name this set does not have, to
+    // the same object.
+    void AddPropertiesNotSet(const CPropertySetImpl& other);
 
 private:
     struct CEntry {

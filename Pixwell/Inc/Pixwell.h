@@ -216,6 +216,7 @@ public:
     virtual bool IsEmpty() const = 0;
     virtual bool IsRect() const = 0;
     virtual NObj::CRect GetBoundingRect() const = 0;
+    // The pixels in the region, INT_MAX for more.
     virtual int GetArea() const = 0;
     virtual bool IntersectsRect(const NObj::CRect& rect) const = 0;
     virtual bool Intersects(IRegion* other) const = 0;

@@ -498,9 +498,11 @@ TEST_F(FacadeFiles, ExportsRefuseTheOwnLosslessTypesBeforeWritingAnything)
     const TBytes dib = PackedDib(*colour);
     for (const int type : {23, 27}) {
         SCOPED_TRACE(type);
-        EXPECT_TRUE(IsInternalError([&] { m_facade.ExportBitmap(colour.get(), UPath("out.tif"), 300, 300, type, nullptr); }));
-        EXPECT_TRUE(IsInternalError(
-            [&] { m_facade.ExportDib({dib.data(), dib.size()}, UPath("out.tif"), 300, 300, type, nullptr); }));
+        EXPECT_TRUE(IsCheck(ERR_IMG_SAVE_TYPE_NOT_WRITTEN,
+                            [&] { m_facade.ExportBitmap(colour.get(), UPath("out.tif"), 300, 300, type, nullptr); }));
+        EXPECT_TRUE(IsCheck(ERR_IMG_SAVE_TYPE_NOT_WRITTEN, [&] {
+            m_facade.ExportDib({dib.data(), dib.size()}, UPath("out.tif"), 300, 300, type, nullptr);
+        }));
         EXPECT_FALSE(Exists(Path("out.tif")));
     }
     m_facade.ExportDib({dib.data(), dib.size()}, UPath("out.tif"), 300, 300, 20, nullptr);
@@ -576,4 +578,49 @@ TEST_F(FacadeFiles, TemporaryFilesGoToDiskByTheirSizeInSixtyFourBits)
     EXPECT_TRUE(UseMemoryIntermediates());
     m_facade.SetMaxMemoryTempFileSize(0x200000);
     EXPECT_FALSE(UseMemoryIntermediates());
+}
+
+// Preparing a prepared page again with properties of the caller: the page's
+// own properties go with them, the caller's value where both name one.
+TEST_F(FacadeFiles, APreparedPageKeepsItsSavedPropertiesMergedWithTheCallers)
+{
+    const auto note = [](int number) {
+        CPtr<CPageNote> n(new CPageNote);
+        n->number = number;
+        return n;
+    };
+    CPtr<CPageProperties> saved(new CPageProperties);
+    saved->SetProperty(u"Saved", note(1));
+    saved->SetProperty(u"Both", note(2));
+    CPtr<CFileObject> prepared = CreateMemoryFileObject();
+    PrepareColourPage(prepared, nullptr, saved);
+
+    CPtr<CPageProperties> callers(new CPageProperties);
+    callers->SetProperty(u"Both", note(3));
+    callers->SetProperty(u"Caller's", note(4));
+    struct CCase {
+        const char* name;
+        NObj::IObject* properties;
+        std::vector<std::pair<const char16_t*, int>> expected;
+    } cases[] = {
+        {"the caller's", callers.Get(), {{u"Both", 3}, {u"Caller's", 4}, {u"Saved", 1}}},
+        {"none", nullptr, {{u"Saved", 1}, {u"Both", 2}}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<CImageFile> page =
+            OpenImagePage(prepared, FindPreparedPages(prepared).working, 0, false);
+        CPtr<CFileObject> output = CreateMemoryFileObject();
+        WritePreparedFromPage(*page, 24, k300, c.properties, *PlainMode(), output);
+        const std::unique_ptr<CImageFile> written =
+            OpenImagePage(output, FindPreparedPages(output).working, 0, false);
+        CPageProperties read;
+        ASSERT_TRUE(ReadSerializedTag(*written, &read));
+        ASSERT_EQ(read.GetPropertyCount(), int(c.expected.size()));
+        for (const auto& [name, number] : c.expected) {
+            const auto* kept = dynamic_cast<const CPageNote*>(read.GetProperty(name));
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->number, number);
+        }
+    }
 }

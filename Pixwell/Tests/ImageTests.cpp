@@ -100,7 +100,8 @@ TEST_F(FileImages, ResolutionsAreRoundedUpAndRefusedOutsideTheirRange)
     } cases[] = {
         {CImageResolution(rational(1201, 4), rational(1201, 4)), 301},
         {CImageResolution(rational(600, 2), rational(300)), 300},
-        {CImageResolution(rational(1, 3), rational(1, 3)), 1},
+        {CImageResolution(rational(4, 3), rational(4, 3)), 2},
+        {CImageResolution(rational(1, 3), rational(1, 3)), 0},
         {CImageResolution(rational(300), rational(600)), 0},
         {CImageResolution(rational(1201, 4), rational(1202, 4)), 0},
         {CImageResolution(rational(0), rational(0)), 0},
@@ -468,10 +469,9 @@ TEST_F(ReadRegions, LinesFromColumnZeroAreWhiteOnTheLeftOrBlackBeyondTheScan)
         int format;
         TBytes left, right; // a pixel before column 100 and one after
     } cases[] = {
-        // Colour pages are stored as YCC: their RGB comes back within one step.
         {"black and white", Black(300, 40), PF_RLE, {0}, {1}},
         {"grey", Filled(300, 40, {100}), PF_Gray8, {255}, {100}},
-        {"colour", Filled(300, 40, {10, 200, 30}), PF_RGB, {0, 0, 0}, {9, 199, 29}},
+        {"colour", Filled(300, 40, {10, 200, 30}), PF_RGB, {0, 0, 0}, {10, 200, 30}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <sstream>
 
 using namespace DocumentTesting;
@@ -265,8 +266,9 @@ TEST_F(OutputRequests, AWholePageIsSavedUnchangedInEveryOfferedType)
                 // than its brightness.
                 EXPECT_NEAR(Mean(d.pixels), Mean(expected), 12);
             } else {
-                // Colour pages are held as YCC: a step either way.
-                EXPECT_LE(largest, page.format == PF_RGB || !colour ? 2 : 0);
+                // Lossless: every sample as it went in, colour into grey by
+                // the library's weighting.
+                EXPECT_EQ(largest, 0);
             }
         }
     }
@@ -324,6 +326,51 @@ TEST_F(OutputRequests, AFailedSaveLeavesTheOldFileAsItWas)
     ASSERT_EQ(stat(Path("plain.bin").c_str(), &plain), 0);
     EXPECT_EQ(saved.st_mode & 0777, plain.st_mode & 0777);
     EXPECT_TRUE(IsInternalError([&] { Save(*grey, {}, iftTiffGrey); }));
+}
+
+// The second target is a folder: moving the written file over it fails after
+// the first target was replaced. Every target is as it was, and nothing of
+// the attempt stays.
+TEST_F(OutputRequests, ASaveOfSeveralFilesThatFailsAtALaterTargetLeavesEveryOldTargetIntact)
+{
+    CPtr<IImage> image = Page("page.tif", Black(8, 8), PF_RLE);
+    Save(*image, {{"first.tif", nullptr}}, iftTiffCCITTFax4);
+    Save(*image, {{"third.tif", nullptr}}, iftTiffBlackWhite);
+    const TBytes first = FileBytes(Path("first.tif")), third = FileBytes(Path("third.tif"));
+    std::filesystem::create_directory(Path("folder.tif"));
+    std::ofstream(Path("folder.tif/inside")) << "x";
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(Path("")))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> before = names();
+    CPtr<IImage> other = Page("other.tif", Strokes(8, 8, 9), PF_RLE);
+    const std::vector<std::vector<std::string>> orders = {{"first.tif", "folder.tif", "third.tif"},
+                                                          {"folder.tif", "first.tif", "third.tif"},
+                                                          {"first.tif", "third.tif", "folder.tif"}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order[0] + " " + order[1] + " " + order[2]);
+        std::vector<std::pair<std::string, CPtr<IImageModification>>> files;
+        for (const std::string& name : order)
+            files.push_back({name, nullptr});
+        bool failed = false;
+        try {
+            Save(*other, files, iftTiffCCITTFax4);
+        } catch (NObj::CException* e) {
+            failed = true;
+            e->Delete();
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(FileBytes(Path("first.tif")), first);
+        EXPECT_EQ(FileBytes(Path("third.tif")), third);
+        EXPECT_TRUE(std::filesystem::is_directory(Path("folder.tif")));
+        EXPECT_TRUE(std::filesystem::exists(Path("folder.tif/inside")));
+        std::set<std::string> after = names();
+        after.erase("other.tif");
+        EXPECT_EQ(after, before);
+    }
 }
 
 TEST_F(OutputRequests, BitmapSizesFollowTheAreaTheScaleAndTheFlags)
@@ -407,6 +454,25 @@ TEST_F(OutputRequests, BitmapsHaveTheDepthOfTheirFlagsAndTheSizeGetBitmapSizeTol
         std::unique_ptr<CDibBitmap> made(inMemory[0]->CreateBitmap());
         EXPECT_EQ(TBytes(made->Bits(), made->Bits() + made->BitsSize()),
                   TBytes(bitmap->Bits(), bitmap->Bits() + bitmap->BitsSize()));
+    }
+}
+
+// The reading chain's line check hands bytes on in the unit both of its
+// neighbours take, whatever the decoder before it delivers.
+TEST_F(OutputRequests, GreyPagesOfEveryStripCodingDrawAsBitmaps)
+{
+    for (const int compression : {int(IC_None), int(IC_JPEG), int(IC_Deflate)}) {
+        SCOPED_TRACE(compression);
+        CPtr<CFileObject> file =
+            DiskPage("grey" + std::to_string(compression) + ".tif", Gradient(64, 48), PF_Gray8, compression, k300);
+        m_documents.push_back(DocumentOver(file, 0, 0, -1, UPath("grey.tif")));
+        NObj::CArray<CImageBitmapRequest> requests;
+        requests.Add(CImageBitmapRequest{});
+        NObj::CArray<CDibBitmap*> bitmaps;
+        m_documents.back()->GetPrimaryImage()->CreateBitmaps(requests, bitmaps);
+        ASSERT_EQ(bitmaps.Size(), 1);
+        std::unique_ptr<CDibBitmap> bitmap(bitmaps[0]);
+        EXPECT_EQ(bitmap->Header().biBitCount, 8);
     }
 }
 

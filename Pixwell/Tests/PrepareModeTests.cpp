@@ -9,6 +9,7 @@
 
 #include "FileObject.h"
 #include "ImageFile.h"
+#include "ImageMessages.h"
 #include "ImageTools.h"
 #include "PipeLine.h"
 #include "PixelFormat.h"
@@ -105,6 +106,21 @@ TEST(PrepareImageMode, SettersRefuseWhatLiesOutsideTheirRangeAndKeepTheOldValue)
     }
 }
 
+TEST(PrepareImageMode, AResolutionBeyondWhatThePreparationTakesIsRefusedWithItsMessage)
+{
+    const CPtr<IPrepareImageMode> mode = NewMode();
+    mode->SetResolution(9600, 9600);
+    EXPECT_EQ(mode->GetXResolution(), 9600);
+    for (const auto& [x, y] : {std::pair{300000, 300000}, std::pair{300, 9601}}) {
+        SCOPED_TRACE(std::to_string(x) + " x " + std::to_string(y));
+        const auto e = Caught<CCheckException>([&] { mode->SetResolution(x, y); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(&e->Error(), &ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION);
+        EXPECT_EQ(mode->GetXResolution(), 9600);
+        EXPECT_EQ(mode->GetYResolution(), 9600);
+    }
+}
+
 TEST(PrepareImageMode, AttributesAreSetThroughAMask)
 {
     struct CCase {
@@ -154,6 +170,8 @@ TEST(PrepareImageMode, ALoadOutsideTheSettersRangesIsADamagedArchive)
         {"zero thumbnail", 0, 300, 300, 0, 90, 1, 25, 75}, {"grey quality 0", 0, 300, 300, 64, 90, 1, 0, 75},
         {"colour quality 1", 0, 300, 300, 64, 90, 1, 25, 1}, {"resolution 0", 0, 0, 300, 64, 90, 1, 25, 75},
         {"negative resolution", 0, 300, -300, 64, 90, 1, 25, 75},
+        {"resolution 300,000", 0, 300000, 300000, 64, 90, 1, 25, 75},
+        {"resolution 9,601", 0, 300, 9601, 64, 90, 1, 25, 75},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);

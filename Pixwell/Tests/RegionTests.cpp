@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,6 +124,9 @@ TEST(Region, QueriesAnswerForThePixelsOfTheRegion)
 {
     const CPtr<IRegion> region = NewRegion({CRect(0, 0, 10, 10), CRect(5, 5, 15, 15)});
     EXPECT_EQ(region->GetArea(), 175); // shared pixels once
+    // More pixels than an int counts, as a region read from a file may hold.
+    EXPECT_EQ(NewRegion({CRect(0, 0, 50000, 50000), CRect(-2000000000, 0, 0, 2)})->GetArea(), INT_MAX);
+    EXPECT_EQ(NewRegion({CRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX)})->GetArea(), INT_MAX);
     EXPECT_EQ(region->GetBoundingRect(), CRect(0, 0, 15, 15));
     EXPECT_FALSE(region->IsRect());
     EXPECT_TRUE(region->ContainsPoint(CPoint(14, 14)));

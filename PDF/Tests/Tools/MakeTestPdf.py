@@ -15,6 +15,8 @@ FOLDER/<out>. A description (every key but "out" may be left out):
     "root":     the catalog's object number, 1
     "info":     the document information dictionary's object number, none
     "break":    a breakage, {"name": ..., parameters} (see BREAKAGES)
+    "trailer_comment": a comment written in every trailer before its
+                first key, on a line of its own
 
     "gap":      bytes left unwritten after the header (a sparse file), so
                 that offsets beyond 32 bits can be tried
@@ -379,7 +381,11 @@ class Writer:
         if self.name == "prev-self-loop" and self.is_last_section:
             prev = b" /Prev %010d" % start
         info = b" /Info %d 0 R" % self.d["info"] if "info" in self.d else b""
-        self.out += b"trailer\n<< /Size %d /Root %d 0 R%s%s >>\n" % (size, self.d.get("root", 1), info, prev)
+        comment = b""
+        if "trailer_comment" in self.d:
+            comment = b" %" + self.d["trailer_comment"].encode("latin-1") + b"\n"
+        self.out += b"trailer\n<<%s /Size %d /Root %d 0 R%s%s >>\n" % (comment, size, self.d.get("root", 1), info,
+                                                                      prev)
         return start
 
     def entry_offset(self, n):

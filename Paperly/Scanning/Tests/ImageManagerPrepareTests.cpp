@@ -206,6 +206,19 @@ TEST_F(ImageManagerPrepare, ADamagedFileGivesTheEmptyPathAndWarnsOnlyWhenAsked)
     ImageManager::SetPreparer(old);
 }
 
+// The converter's refusal reaches the user with its own text, read after the
+// converter library that raised it has been unloaded.
+TEST_F(ImageManagerPrepare, APdfFileTheConverterCannotReadIsRefusedWithItsName)
+{
+    const CUnicodeString path = U(Path("in/damaged.pdf"));
+    std::ofstream(Path("in/damaged.pdf"), std::ios::binary) << "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\n%%EOF\n";
+    shown.texts.clear();
+    EXPECT_TRUE(ImageManager::PrepareImageThroughLibrary(path, true, false).IsEmpty());
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_EQ(shown.texts[0], u"An unknown error occurred while reading the PDF file " + std::u16string(path.Ptr()) + u".");
+    EXPECT_TRUE(FilesIn(Path("tmp")).empty());
+}
+
 TEST_F(ImageManagerPrepare, AnUnchangedJpegPageOfAFormKeepsItsBytes)
 {
     const auto old = ImageManager::SetPreparer(&ImageManager::PrepareImageThroughLibrary);
