@@ -18,6 +18,7 @@
 #include "ReminderDialog.h"
 #include "ScanSourceDialog.h"
 #include "ScriptEditorDialog.h"
+#include "ServiceWaitDialog.h"
 #include "UserSettingsSheet.h"
 
 #include "FormDialogs.h"
@@ -271,6 +272,10 @@ public:
                                                       const CUnicodeString& folder) override
     {
         return std::make_unique<CFormDownLoadingDlg>(check, folder, MainWindow());
+    }
+    EServiceWait WaitForService(const std::function<bool(int)>& answered, int milliseconds) override
+    {
+        return WaitForServiceWithProgress(answered, milliseconds, MainWindow());
     }
 };
 

@@ -312,6 +312,19 @@ void ShellSettings::loadUpdateValues()
     s.user.nextUpdate.Set(NextUpdate);
 }
 
+void ShellSettings::SaveUpdateSchedule()
+{
+    // The user's copy only; the version reaches it by seeding. NextNotify
+    // too: a reminder answered "No" is not asked again before it is due.
+    CStore& s = *m_store;
+    s.user.automaticCheck.Set(AutomaticCheck);
+    s.user.updateRate.Set(UpdateRate);
+    s.user.notifyRate.Set(NotifyRate);
+    s.user.lastUpdate.Set(LastUpdate);
+    s.user.nextUpdate.Set(NextUpdate);
+    s.user.nextNotify.Set(NextNotify);
+}
+
 bool ShellSettings::IsInstalledVersionNewer(const CUnicodeString& installed)
 {
     int now[4], stored[4];
@@ -401,12 +414,7 @@ void ShellSettings::Save()
     s.printMode.Set(PrintMode);
     s.useDropOut.Set(UseDropOut != 0);
 
-    // NextNotify and the version reach the registry only by seeding.
-    s.user.automaticCheck.Set(AutomaticCheck);
-    s.user.updateRate.Set(UpdateRate);
-    s.user.notifyRate.Set(NotifyRate);
-    s.user.lastUpdate.Set(LastUpdate);
-    s.user.nextUpdate.Set(NextUpdate);
+    SaveUpdateSchedule();
 
     s.useDebugger.Set(UseDebugger != 0);
     s.documentPaneDisplay.Set(DocumentPaneDisplay != 0);

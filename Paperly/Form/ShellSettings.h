@@ -57,6 +57,8 @@ public:
     void Load();
     // Registry errors reach the caller; the fields keep their values.
     void Save();
+    // The update values of the user's set, at once (Save writes them too).
+    void SaveUpdateSchedule();
 
     // Colour type 0 black-and-white, 1 grey, 2 colour; another is an
     // internal error (the getter then answers 18).
