@@ -33,7 +33,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintDialog>
+#include <QProgressDialog>
 #include <QUrl>
 
 #include <filesystem>
@@ -481,6 +483,70 @@ TEST_P(ProgramCommands, TheReminderComesBackOnItsDay)
             Answer(same, QMessageBox::Ok);
     });
     EXPECT_EQ(Server().Requests().size(), 1u);
+}
+
+// A form that names its service: opening it asks the service first. A
+// refusal shows the service's own message, a reply that is no reply says
+// so, a silent service shows the wait with its Cancel; the form opens after
+// each as it is.
+TEST_P(ProgramCommands, TheFormVersionCheckTellsWhatTheServiceAnswered)
+{
+    std::ifstream in(ProgramFolder() + "/Samples/Sample.mptd");
+    std::string form((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string none = "URLUpdateForm=\"\"";
+    form.replace(form.find(none), none.size(), "URLUpdateForm=\"" + Server().Url("/svc") + "\"");
+    struct CCase {
+        const char* name;
+        HttpTesting::CRoute reply;
+        Accepts shows;
+    };
+    const CCase cases[] = {
+        {"a refusal", HttpTesting::CRoute().Body("<response><status>ERROR</status><errorMessage>The form is "
+                                                 "withdrawn.</errorMessage></response>"),
+         [](QWidget* window) {
+             return BoxText(window) ==
+                    Unsup::ToQt(NObj::CMessage(u"MSG_QW_ERROR_REQUEST", 1).SubstParam(u"The form is withdrawn."));
+         }},
+        {"random bytes", HttpTesting::CRoute().Body(std::string("\x1f\x8b\x08\x00\xfe\xff<", 7)),
+         [](QWidget* window) {
+             return BoxText(window).startsWith(
+                 Unsup::ToQt(NObj::CMessage(u"MSG_QW_FORM_REPLY_UNREADABLE", 1).SubstParam(u"")));
+         }},
+        {"a silent service", HttpTesting::CRoute().Mode("hold"), IsA<QProgressDialog>()},
+    };
+    RunProgram({}, [&] {
+        int n = 0;
+        for (const CCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string name = "Card" + std::to_string(++n) + ".mptd";
+            WriteBytes(name, form);
+            Server().Route("/svc/getActualFormVersionId", c.reply);
+            ChooseMenu(Gui([] { return MenuPath(57601); }));
+            QWidget* open = WaitForModal("the open dialog", IsFileDialog(QFileDialog::AcceptOpen, "mptd"));
+            if (!open)
+                continue;
+            // The name typed into the dialog's folder, as the user does.
+            Post([open, folder = Path(""), name] {
+                auto* files = qobject_cast<QFileDialog*>(open);
+                files->setDirectory(QString::fromStdString(folder));
+                if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(QString::fromStdString(name));
+                static_cast<QDialog*>(files)->accept();
+            });
+            if (QWidget* shown = WaitForModal(c.name, c.shows)) {
+                if (qobject_cast<QProgressDialog*>(shown))
+                    CloseModal(shown);
+                else
+                    Answer(shown, QMessageBox::Ok);
+            }
+            EXPECT_TRUE(WaitFor("the form opened as it is", [&] {
+                CPaperlyView* view = FormView();
+                return FormShown() && !QApplication::activeModalWidget() &&
+                       view->GetDocument()->GetPathName().endsWith(QString::fromStdString(name));
+            }));
+        }
+    });
+    EXPECT_EQ(Server().Requests().size(), 3u);
 }
 
 // The help provider gets the installed help path: the main window's help
