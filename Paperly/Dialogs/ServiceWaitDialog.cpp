@@ -4,6 +4,8 @@
 #include "PropertySheetExt.h"
 #include "WindowAdapters.h"
 
+#include "NimboObjects.h"
+
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -35,6 +37,7 @@ EServiceWait WaitForServiceWithProgress(const std::function<bool(int)>& answered
 
     QProgressDialog window(WaitText(int(clock.elapsed()), milliseconds), Unsup::ToQt(MSG_BUTTON_CANCEL.UnicodeStr()),
                            0, milliseconds, parent);
+    window.setWindowTitle(Unsup::ToQt(NObj::GetAppTitle()));
     window.setWindowModality(Qt::ApplicationModal);
     window.setMinimumDuration(0);
     window.setAutoClose(false);
