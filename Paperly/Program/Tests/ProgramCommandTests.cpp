@@ -611,7 +611,7 @@ TEST_P(ProgramCommands, F1InADialogOpensItsOwnPage)
 
 // Every page a dialog of either resource module, the support command, the
 // reminder's "More..." or a link of another page leads to lies in the
-// program folder in both languages.
+// program folder in both languages, and so does every picture a page shows.
 TEST_P(ProgramCommands, EveryHelpTopicHasItsPageInBothLanguages)
 {
     std::set<std::string> topics{"index", "Support", "Customize"};
@@ -627,11 +627,13 @@ TEST_P(ProgramCommands, EveryHelpTopicHasItsPageInBothLanguages)
     }
     EXPECT_EQ(topics.count("IDD_QW_GOTO"), 1u);
     const std::filesystem::path help = ProgramFolder() + "/Help";
-    const std::regex link("href=\"([^\"#:]+)");
+    const std::regex link("(?:href|src)=\"([^\"#:]+)");
     for (const char* language : {"en", "lt"}) {
         for (const std::string& topic : topics)
             EXPECT_TRUE(std::filesystem::is_regular_file(help / language / (topic + ".htm"))) << language << " " << topic;
         for (const auto& page : std::filesystem::directory_iterator(help / language)) {
+            if (page.path().extension() != ".htm")
+                continue;
             std::ifstream in(page.path());
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it)
