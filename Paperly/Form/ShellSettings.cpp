@@ -307,12 +307,7 @@ void ShellSettings::loadUpdateValues()
         return;
     // The user's copy starts from the installation's.
     s.user.productVersion.Set(installed == kNeverSeeded ? CUnicodeString(kSeededWithoutVersion) : installed);
-    s.user.automaticCheck.Set(AutomaticCheck);
-    s.user.nextNotify.Set(NextNotify);
-    s.user.updateRate.Set(UpdateRate);
-    s.user.notifyRate.Set(NotifyRate);
-    s.user.lastUpdate.Set(LastUpdate);
-    s.user.nextUpdate.Set(NextUpdate);
+    SaveUpdateSchedule();
 }
 
 void ShellSettings::saveUpdateValues()
