@@ -124,9 +124,10 @@ class Sandbox(unittest.TestCase):
             for name, data in tree(os.path.join(STAGE, feature)).items():
                 if data is not None:
                     files[name] = data
-        for name, data in tree(os.path.join(STAGE, "Samples")).items():
-            if data is not None:
-                files["Samples/" + name] = data
+        for folder in ("Samples", "Help"):
+            for name, data in tree(os.path.join(STAGE, folder)).items():
+                if data is not None:
+                    files[folder + "/" + name] = data
         return files
 
     def check_sample(self, prefix):

@@ -17,6 +17,7 @@
 #include "PageProperties.h"
 #include "ReminderDialog.h"
 #include "ScriptEditorDialog.h"
+#include "ServiceWaitDialog.h"
 #include "UserSettingsSheet.h"
 
 #include "FormDialogs.h"
@@ -268,6 +269,10 @@ public:
                                                       const CUnicodeString& folder) override
     {
         return std::make_unique<CFormDownLoadingDlg>(check, folder, MainWindow());
+    }
+    EServiceWait WaitForService(const std::function<bool(int)>& answered, int milliseconds) override
+    {
+        return WaitForServiceWithProgress(answered, milliseconds, MainWindow());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ReminderDialog.h"
 
+#include "HelpSupport.h"
 #include "WindowAdapters.h"
 
 #include "FileSystem.h"
@@ -20,11 +21,8 @@ CReminderDlg::CReminderDlg(QWidget* parent) : CDialogExt(u"IDD_NEED_CHECK_FOR_UP
 NObj::CUnicodeString CReminderDlg::HelpPage()
 {
     const QString folder = Unsup::ToQt(NObj::FileSystem::GetDrivePath(NObj::FileSystem::GetModuleFileName(nullptr)));
-    QString file = Wnd::LoadString(kHelpFileString);
-    // The help is a folder of pages named as the help file was.
-    if (file.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive))
-        file.chop(4);
-    return Unsup::FromQt(QDir(QDir(folder).filePath(file)).filePath(QStringLiteral("Customize.htm")));
+    const QString file = QDir(folder).filePath(Wnd::LoadString(kHelpFileString));
+    return HelpPageOf(Unsup::FromQt(file), u"Customize");
 }
 
 bool CReminderDlg::OnInitDialog()

@@ -15,7 +15,8 @@ public:
     // Set only by OK.
     bool IsCheckRequested() const { return m_checkRequested; }
 
-    // "<program folder>/<help file less ".chm">/Customize.htm".
+    // The page "Customize.htm" of the help file the resource module names,
+    // in the program folder (see HelpSupport.h).
     static NObj::CUnicodeString HelpPage();
 
 protected:

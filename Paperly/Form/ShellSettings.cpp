@@ -24,6 +24,9 @@ namespace {
 
 constexpr NObj::TSetupType kUser = NObj::stUserApplication;
 constexpr const char16_t* kNeverSeeded = u"0.0.0.0";
+// The user's copy seeded from an installation that wrote no version: it is
+// the user's from then on, and any installed version counts as newer.
+constexpr const char16_t* kSeededWithoutVersion = u"0.0.0.1";
 // The black-and-white default: CCITT group 4 TIFF.
 constexpr int kDefaultBwFormat = 18;
 
@@ -303,13 +306,25 @@ void ShellSettings::loadUpdateValues()
     if (!useMachine)
         return;
     // The user's copy starts from the installation's.
-    s.user.productVersion.Set(installed);
+    s.user.productVersion.Set(installed == kNeverSeeded ? CUnicodeString(kSeededWithoutVersion) : installed);
+    SaveUpdateSchedule();
+}
+
+void ShellSettings::saveUpdateValues()
+{
+    // The user's copy only; the version reaches it by seeding.
+    CStore& s = *m_store;
     s.user.automaticCheck.Set(AutomaticCheck);
-    s.user.nextNotify.Set(NextNotify);
     s.user.updateRate.Set(UpdateRate);
     s.user.notifyRate.Set(NotifyRate);
     s.user.lastUpdate.Set(LastUpdate);
     s.user.nextUpdate.Set(NextUpdate);
+}
+
+void ShellSettings::SaveUpdateSchedule()
+{
+    saveUpdateValues();
+    m_store->user.nextNotify.Set(NextNotify);
 }
 
 bool ShellSettings::IsInstalledVersionNewer(const CUnicodeString& installed)
@@ -401,12 +416,8 @@ void ShellSettings::Save()
     s.printMode.Set(PrintMode);
     s.useDropOut.Set(UseDropOut != 0);
 
-    // NextNotify and the version reach the registry only by seeding.
-    s.user.automaticCheck.Set(AutomaticCheck);
-    s.user.updateRate.Set(UpdateRate);
-    s.user.notifyRate.Set(NotifyRate);
-    s.user.lastUpdate.Set(LastUpdate);
-    s.user.nextUpdate.Set(NextUpdate);
+    // NextNotify is kept when a reminder is answered, not at exit.
+    saveUpdateValues();
 
     s.useDebugger.Set(UseDebugger != 0);
     s.documentPaneDisplay.Set(DocumentPaneDisplay != 0);

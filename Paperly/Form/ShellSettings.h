@@ -57,6 +57,9 @@ public:
     void Load();
     // Registry errors reach the caller; the fields keep their values.
     void Save();
+    // The update values of the user's set at once, NextNotify too (which
+    // Save leaves alone): what an answered reminder decided is kept.
+    void SaveUpdateSchedule();
 
     // Colour type 0 black-and-white, 1 grey, 2 colour; another is an
     // internal error (the getter then answers 18).
@@ -127,6 +130,7 @@ private:
     // Whether the installed version counts as newer than the user's copy.
     bool IsInstalledVersionNewer(const NObj::CUnicodeString& installed);
     void loadUpdateValues();
+    void saveUpdateValues();
     void fixFolders();
 
     std::unique_ptr<CStore> m_store;

@@ -21,10 +21,13 @@
 #include "FileSystem.h"
 
 #include <QDir>
-#include <QUrl>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace DialogTesting;
 using NObj::CArray;
@@ -100,10 +103,20 @@ TEST_F(SmallDialogs, TheFitCheckNamesATooSmallButtonAndOverlappingSiblings)
 
 TEST_F(SmallDialogs, MoreOpensTheHelpPageOfTheLanguageEachTimeAndTheReminderStaysOpen)
 {
-    const QString folder = QString::fromStdString(Text(NObj::FileSystem::GetDrivePath(
-        NObj::FileSystem::GetModuleFileName(nullptr))));
-    for (auto [language, help] : {std::pair{0, "PaperlyBrisk0"}, std::pair{18, "PaperlyBrisk18"}}) {
-        NObj::SetCurrentLanguageCode(language);
+    // The program folder's pages: the English one of the topic, none in
+    // Lithuanian, whose contents open instead.
+    const std::filesystem::path folder =
+        Text(NObj::FileSystem::GetDrivePath(NObj::FileSystem::GetModuleFileName(nullptr)));
+    const std::filesystem::path help = folder / "Help";
+    std::filesystem::create_directories(help / "en");
+    std::filesystem::create_directories(help / "lt");
+    std::ofstream(help / "en" / "Customize.htm") << "<p>Updates</p>";
+    struct Case {
+        int language;
+        const char* page;
+    };
+    for (const Case c : {Case{0, "en/Customize.htm"}, Case{18, "lt/index.htm"}}) {
+        NObj::SetCurrentLanguageCode(c.language);
         opened.clear();
         CReminderDlg dialog(nullptr);
         bool stillOpen = false;
@@ -116,10 +129,10 @@ TEST_F(SmallDialogs, MoreOpensTheHelpPageOfTheLanguageEachTimeAndTheReminderStay
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_TRUE(stillOpen);
-        const QString page =
-            QUrl::fromLocalFile(QDir(folder).filePath(QString::fromLatin1(help) + "/Customize.htm")).toString();
-        EXPECT_EQ(opened, (std::vector<QString>{page, page})) << language;
+        const QString page = QUrl::fromLocalFile(QString::fromStdString((help / c.page).string())).toString();
+        EXPECT_EQ(opened, (std::vector<QString>{page, page})) << c.language;
     }
+    std::filesystem::remove_all(help);
     // The opener failed both times: nothing was shown.
     EXPECT_TRUE(shown.texts.empty());
 }

@@ -128,8 +128,9 @@ TEST_F(ShellSettingsTest, AnEmptyRegistryGivesEveryDefault)
     };
     for (const CField& f : fields)
         EXPECT_EQ(f.value(settings), f.expected) << f.name;
-    // The user's copy of the schedule was seeded from the (empty) installation's.
-    EXPECT_EQ(Stored(kInstall, u"ProductVersion", stUser), u"0.0.0.0");
+    // The user's copy of the schedule was seeded from the (empty)
+    // installation's, and is marked as seeded: the next start keeps it.
+    EXPECT_EQ(Stored(kInstall, u"ProductVersion", stUser), u"0.0.0.1");
     EXPECT_EQ(Stored(kInstall, u"NextNotify", stUser), start);
 }
 
@@ -236,6 +237,10 @@ TEST_F(ShellSettingsTest, TheUpdateScheduleComesFromTheNewerInstallation)
         // Any greater component counts.
         {u"2.6.0.0", u"2.5.0.1", true},
         {u"2.6.0.1", u"2.5.0.1", false},
+        // Seeded once from an installation without a version: the user's
+        // from then on, until an installation writes one.
+        {u"0.0.0.1", u"0.0.0.0", false},
+        {u"0.0.0.1", u"6.5.1.190", true},
     };
     for (const auto& c : cases) {
         ClearRegistry();

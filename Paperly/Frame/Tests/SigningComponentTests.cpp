@@ -139,7 +139,11 @@ TEST_F(Signing, ASignatureThatCannotBeMadeSaysWhy)
         {"missing file", "missing.p12", kPassword.c_str(),
          u"The document could not be signed: cannot open " + Text(U(signing->keys.File("missing.p12"))) +
              u": No such file or directory"},
-        {"no setting", "", kPassword.c_str(), u"No file with a certificate and key for signing is set."},
+        // The message names the setting to set.
+        {"no setting", "", kPassword.c_str(),
+         u"No file with a certificate and key for signing is set. Set its path as the value SignerFile of the key "
+         u"Software\\Quorvel\\Paperly\\2.5\\Shell\\Options\\Signing of your user settings (see the help page "
+         u"\"Signing, verifying and sending\")."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,8 +176,13 @@ TEST_F(Signing, FailureTextsAreInBothLanguages)
         const CMessage& message;
         std::u16string english, lithuanian;
     } cases[] = {
-        {MSG_QW_SIGNING_NO_SIGNER, u"No file with a certificate and key for signing is set.",
-         u"Nenurodytas failas su pasirašymo sertifikatu ir raktu."},
+        {MSG_QW_SIGNING_NO_SIGNER,
+         u"No file with a certificate and key for signing is set. Set its path as the value SignerFile of the key "
+         u"Software\\Quorvel\\Paperly\\2.5\\Shell\\Options\\Signing of your user settings (see the help page "
+         u"\"Signing, verifying and sending\").",
+         u"Nenurodytas failas su pasirašymo sertifikatu ir raktu. Nurodykite jo kelią kaip jūsų naudotojo nustatymų "
+         u"rakto Software\\Quorvel\\Paperly\\2.5\\Shell\\Options\\Signing reikšmę SignerFile (žr. žinyno puslapį "
+         u"\"Pasirašymas, tikrinimas ir siuntimas\")."},
         {MSG_QW_SIGNING_FAILED, u"The document could not be signed: %0", u"Dokumento pasirašyti nepavyko: %0"},
         {MSG_QW_SIGNED_SENDING_FAILED, u"The signed document could not be sent: %0",
          u"Pasirašyto dokumento išsiųsti nepavyko: %0"},

@@ -116,7 +116,8 @@ TEST_F(Startup, WithoutADisplayTheSettingsAreKeptAndTheProgramEnds)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, kNoWindowEnglish);
         EXPECT_EQ(Stored(u"Software\\Quorvel\\Paperly\\2.5\\Shell\\MainFrame", u"FrameCmdShow", stUser), u"3");
-        EXPECT_EQ(Stored(kInstallationKey, u"ProductVersion", stUser), u"0.0.0.0");
+        // Seeded from an installation without a version: marked as seeded.
+        EXPECT_EQ(Stored(kInstallationKey, u"ProductVersion", stUser), u"0.0.0.1");
     }
 }
 

@@ -16,6 +16,7 @@
 #include "NewVersionDialog.h"
 #include "OptionsSheets.h"
 #include "PageDialogs.h"
+#include "ReminderDialog.h"
 #include "PaperlyApp.h"
 #include "PaperlyDoc.h"
 #include "PaperlyView.h"
@@ -30,15 +31,22 @@
 #include "Wnd/ToolkitTexts.h"
 
 #include <QAbstractItemView>
+#include <QDate>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QUrl>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 
 using namespace ProgramTesting;
 
@@ -135,6 +143,12 @@ const CCommand kDisabledCommands[] = {
     {40128, {"F&orm", "&Change Page Order..."}, {}}, {40129, {"F&orm", "Page P&roperties..."}, {}},
 };
 
+std::string UpdateInfo(const std::string& version)
+{
+    return "<UpdateInfo><ProductInfo ProductVersion=\"" + version +
+           "\" DownloadURL=\"https://download.example/paperly\"/></UpdateInfo>";
+}
+
 class ProgramCommands : public CProgramTest, public testing::WithParamInterface<CLanguage> {
 protected:
     void SetUp() override
@@ -164,6 +178,28 @@ protected:
         EXPECT_FALSE(path.empty()) << command.id << " is in no menu";
         return path;
     }
+
+    // An installation that checks on reminder, due at once, at the
+    // server's /update.
+    void RemindAtOnce()
+    {
+        Server().Route("/update", UpdateInfo("6.5.1.190"));
+        SetUpdateAddress(Server().Url("/update"));
+        for (const auto& [name, value] : {std::pair{u"AutomaticCheck", u"0"}, std::pair{u"NotifyRate", u"7"},
+                                          std::pair{u"NextUpdate", u"1"}, std::pair{u"NextNotify", u"1"}})
+            Store(kInstallationKey, name, value, NObj::stMachine);
+    }
+    // The user's copy as a start that answered the reminder No left it,
+    // with the reminder's next day.
+    static void AnsweredNo(double nextNotify)
+    {
+        for (const auto& [name, value] :
+             {std::pair{u"ProductVersion", u"0.0.0.1"}, std::pair{u"AutomaticCheck", u"0"},
+              std::pair{u"NotifyRate", u"7"}, std::pair{u"NextUpdate", u"1"}, std::pair{u"LastUpdate", u"1"}})
+            Store(kInstallationKey, name, value, NObj::stUser);
+        Store(kInstallationKey, u"NextNotify", NObj::UnicodeStr(nextNotify).Ptr(), NObj::stUser);
+    }
+    static double Today() { return QDate(1899, 12, 30).daysTo(QDate::currentDate()); }
 
     // The newest recent file's item: its text is the file's once the File
     // menu has opened.
@@ -316,11 +352,6 @@ TEST_P(ProgramCommands, ALongExportShowsItsStatusTextUnderTheWaitCursor)
     });
 }
 
-std::string UpdateInfo(const std::string& version)
-{
-    return "<UpdateInfo><ProductInfo ProductVersion=\"" + version +
-           "\" DownloadURL=\"https://download.example/paperly\"/></UpdateInfo>";
-}
 
 // The server answers on a worker thread; the answer is shown on the GUI
 // thread, and the command is there again for the next check.
@@ -351,36 +382,252 @@ TEST_P(ProgramCommands, CheckForUpdatesSaysWhetherANewerVersionIsOffered)
     });
 }
 
-// The help provider gets the installed help path: it opens the folder's
-// contents page when the pages are installed and names the path when not.
-TEST_P(ProgramCommands, HelpReachesTheProviderWithTheInstalledPath)
+// Every failure of a check ends in the failure message with its reason,
+// within the check's bounds (15 s to connect, 20 s without data, 60 s in
+// all, 1 MiB of reply); the command is there again after each.
+TEST_P(ProgramCommands, EveryFailureOfTheUpdateCheckEndsInItsMessage)
+{
+    struct CCase {
+        const char* name;
+        HttpTesting::CRoute reply;
+        std::string address; // empty: the server's /update
+        const char* reason;  // a part of the reason in either language
+    };
+    const CCase cases[] = {
+        {"a missing page", HttpTesting::CRoute().Status(404, "Not Found"), "", "404"},
+        {"a reply that is no XML", HttpTesting::CRoute().Body("<html>maintenance</html>"), "", "UpdateInfo"},
+        {"random bytes", HttpTesting::CRoute().Body(std::string("\x1f\x8b\x08\x00\xfe\xff<", 7)), "", "UTF-8"},
+        {"a reply larger than the bound", HttpTesting::CRoute().Body(std::string(2 * 1024 * 1024, 'x')), "",
+         "1048576"},
+        {"no connection", HttpTesting::CRoute(), "http://127.0.0.1:" + std::to_string(HttpTesting::RefusingPort()) + "/",
+         "127.0.0.1"},
+        {"a server that never answers", HttpTesting::CRoute().Mode("hold"), "", "20"},
+    };
+    RunProgram({}, [&] {
+        const std::vector<QString> check = Gui([] { return MenuPath(40006); });
+        const QString head = Gui([] { return Text(u"MSG_QW_CHECK_FOR_UPDATE_ERROR").section(QStringLiteral("%0"), 0, 0); });
+        for (const CCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            Server().Route("/update", c.reply);
+            SetUpdateAddress(c.address.empty() ? Server().Url("/update") : c.address);
+            if (!WaitFor("Check for Updates enabled", [&] { return IsMenuItemEnabled(check); }))
+                break;
+            ChooseMenu(check);
+            QWidget* box = WaitForModal("the failure message", [&head](QWidget* window) {
+                return BoxText(window).startsWith(head);
+            });
+            if (!box)
+                continue;
+            const QString text = Gui([box] { return BoxText(box); });
+            EXPECT_TRUE(text.contains(QString::fromLatin1(c.reason))) << text.toStdString();
+            Answer(box, QMessageBox::Ok);
+        }
+    });
+}
+
+// The reminder answered No is kept at once: its next day is the interval
+// from today, in the user's copy, which later starts keep.
+TEST_P(ProgramCommands, TheReminderAnsweredNoIsKeptForItsInterval)
+{
+    RemindAtOnce();
+    RunProgram({}, [&] {
+        if (QWidget* reminder = WaitForModal("the update reminder", IsA<CReminderDlg>()))
+            ClickButton(reminder, CReminderDlg::kNo);
+    });
+    double next = 0;
+    EXPECT_TRUE(NObj::CUnicodeString(Stored(kInstallationKey, u"NextNotify", NObj::stUser).c_str()).Value(next));
+    EXPECT_EQ(next, Today() + 7);
+    EXPECT_EQ(Stored(kInstallationKey, u"ProductVersion", NObj::stUser), u"0.0.0.1");
+    EXPECT_TRUE(Server().Requests().empty());
+}
+
+// The next start after that No: no reminder before its day.
+TEST_P(ProgramCommands, NoReminderBeforeItsDay)
+{
+    RemindAtOnce();
+    AnsweredNo(Today() + 1);
+    RunProgram({}, [&] {
+        EXPECT_FALSE(Gui([] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (dynamic_cast<CReminderDlg*>(window) && window->isVisible())
+                    return true;
+            return false;
+        }));
+    });
+    EXPECT_TRUE(Server().Requests().empty());
+}
+
+// A start on or after its day: the reminder again, and OK checks.
+TEST_P(ProgramCommands, TheReminderComesBackOnItsDay)
+{
+    RemindAtOnce();
+    AnsweredNo(Today());
+    RunProgram({}, [&] {
+        if (QWidget* reminder = WaitForModal("the update reminder on its day", IsA<CReminderDlg>()))
+            ClickButton(reminder, CReminderDlg::kOk);
+        QWidget* same = WaitForModal("the up-to-date message", IsBox(u"MSG_QW_NEED_NOT_UPDATE_OF_EPL"));
+        if (same)
+            Answer(same, QMessageBox::Ok);
+    });
+    EXPECT_EQ(Server().Requests().size(), 1u);
+}
+
+// A form that names its service: opening it asks the service first. A
+// refusal shows the service's own message, a reply that is no reply says
+// so, a silent service shows the wait with its Cancel; the form opens after
+// each as it is.
+TEST_P(ProgramCommands, TheFormVersionCheckTellsWhatTheServiceAnswered)
+{
+    std::ifstream in(ProgramFolder() + "/Samples/Sample.mptd");
+    std::string form((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string none = "URLUpdateForm=\"\"";
+    form.replace(form.find(none), none.size(), "URLUpdateForm=\"" + Server().Url("/svc") + "\"");
+    struct CCase {
+        const char* name;
+        HttpTesting::CRoute reply;
+        Accepts shows;
+    };
+    const CCase cases[] = {
+        {"a refusal", HttpTesting::CRoute().Body("<response><status>ERROR</status><errorMessage>The form is "
+                                                 "withdrawn.</errorMessage></response>"),
+         [](QWidget* window) {
+             return BoxText(window) ==
+                    Unsup::ToQt(NObj::CMessage(u"MSG_QW_ERROR_REQUEST", 1).SubstParam(u"The form is withdrawn."));
+         }},
+        {"random bytes", HttpTesting::CRoute().Body(std::string("\x1f\x8b\x08\x00\xfe\xff<", 7)),
+         [](QWidget* window) {
+             return BoxText(window).startsWith(
+                 Unsup::ToQt(NObj::CMessage(u"MSG_QW_FORM_REPLY_UNREADABLE", 1).SubstParam(u"")));
+         }},
+        {"a silent service", HttpTesting::CRoute().Mode("hold"), IsA<QProgressDialog>()},
+    };
+    RunProgram({}, [&] {
+        int n = 0;
+        for (const CCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string name = "Card" + std::to_string(++n) + ".mptd";
+            WriteBytes(name, form);
+            Server().Route("/svc/getActualFormVersionId", c.reply);
+            ChooseMenu(Gui([] { return MenuPath(57601); }));
+            QWidget* open = WaitForModal("the open dialog", IsFileDialog(QFileDialog::AcceptOpen, "mptd"));
+            if (!open)
+                continue;
+            // The name typed into the dialog's folder, as the user does.
+            Post([open, folder = Path(""), name] {
+                auto* files = qobject_cast<QFileDialog*>(open);
+                files->setDirectory(QString::fromStdString(folder));
+                if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(QString::fromStdString(name));
+                static_cast<QDialog*>(files)->accept();
+            });
+            if (QWidget* shown = WaitForModal(c.name, c.shows)) {
+                if (qobject_cast<QProgressDialog*>(shown))
+                    CloseModal(shown);
+                else
+                    Answer(shown, QMessageBox::Ok);
+            }
+            EXPECT_TRUE(WaitFor("the form opened as it is", [&] {
+                CPaperlyView* view = FormView();
+                return FormShown() && !QApplication::activeModalWidget() &&
+                       view->GetDocument()->GetPathName().endsWith(QString::fromStdString(name));
+            }));
+        }
+    });
+    EXPECT_EQ(Server().Requests().size(), 3u);
+}
+
+// The help provider gets the installed help path: the main window's help
+// opens the contents page of the interface language, the support command
+// its own page.
+TEST_P(ProgramCommands, HelpOpensTheInstalledPagesOfTheLanguage)
 {
     RunProgram({}, [this] {
-        const std::string path = ProgramFolder() + "/PaperlyBrisk" + std::to_string(GetParam().code);
-        const auto asked = [this, &path](const std::string& how) {
-            const size_t opened = OpenedUrls().size();
+        const QString folder = QString::fromStdString(ProgramFolder()) + "/Help/" + (GetParam().code ? "lt" : "en");
+        const auto opens = [this, &folder](const std::string& how, const char* page,
+                                           const std::function<void()>& ask) {
+            const size_t before = OpenedUrls().size();
+            ask();
             QWidget* box = nullptr;
-            EXPECT_TRUE(WaitFor("the help provider, by " + how, [&] {
+            EXPECT_TRUE(WaitFor("the help page, by " + how, [&] {
                 box = QApplication::activeModalWidget();
-                return OpenedUrls().size() > opened || (box && !BoxText(box).isEmpty());
+                return OpenedUrls().size() > before || (box && !BoxText(box).isEmpty());
             }));
             const std::vector<QString> urls = OpenedUrls();
-            if (urls.size() > opened)
-                EXPECT_TRUE(urls.back().startsWith(QUrl::fromLocalFile(QString::fromStdString(path)).toString()))
-                    << urls.back().toStdString();
-            else if (box)
-                EXPECT_TRUE(Gui([box, &path] { return BoxText(box).contains(QString::fromStdString(path + ".chm")); }))
-                    << Gui([box] { return BoxText(box); }).toStdString();
-            if (box)
+            if (urls.size() > before) {
+                EXPECT_EQ(urls.back(), QUrl::fromLocalFile(folder + "/" + page).toString()) << how;
+            } else if (box) {
+                ADD_FAILURE() << how << " showed " << Gui([box] { return BoxText(box); }).toStdString();
                 CloseModal(box);
+            }
         };
-        PressKey(Qt::Key_F1);
-        asked("F1");
-        ChooseMenu(Gui([] { return MenuPath(40004); }));
-        asked("Help Topics");
-        ChooseMenu(Gui([] { return MenuPath(40005); }));
-        asked("Technical Support");
+        opens("F1", "index.htm", [this] { PressKey(Qt::Key_F1); });
+        opens("Help Topics", "index.htm", [this] { ChooseMenu(Gui([] { return MenuPath(40004); })); });
+        opens("Technical Support", "Support.htm", [this] { ChooseMenu(Gui([] { return MenuPath(40005); })); });
     });
+}
+
+// F1 in a dialog opens the page of that dialog in the interface language.
+TEST_P(ProgramCommands, F1InADialogOpensItsOwnPage)
+{
+    struct CCase {
+        int command;
+        Accepts accepts;
+        const char* page;
+    };
+    const CCase cases[] = {
+        {40187, IsA<CGotoPageDlg>(), "IDD_QW_GOTO_PAGE.htm"},
+        {40013, IsA<CGotoDialog>(), "IDD_QW_GOTO.htm"},
+        {57664, IsA<CAboutDialog>(), "IDD_QW_ABOUTBOX_BRISK.htm"},
+    };
+    RunOnSample([&] {
+        const QString folder = QString::fromStdString(ProgramFolder()) + "/Help/" + (GetParam().code ? "lt" : "en");
+        for (const CCase& c : cases) {
+            SCOPED_TRACE(c.page);
+            ChooseMenu(Gui([&c] { return MenuPath(c.command); }));
+            QWidget* dialog = WaitForModal(c.page, c.accepts);
+            if (!dialog)
+                continue;
+            const size_t before = OpenedUrls().size();
+            PressKey(Qt::Key_F1);
+            if (WaitFor(std::string("the page ") + c.page, [&] { return OpenedUrls().size() > before; }))
+                EXPECT_EQ(OpenedUrls().back(), QUrl::fromLocalFile(folder + "/" + c.page).toString());
+            CloseDialogs();
+        }
+    });
+}
+
+// Every page a dialog of either resource module, the support command, the
+// reminder's "More..." or a link of another page leads to lies in the
+// program folder in both languages, and so does every picture a page shows.
+TEST_P(ProgramCommands, EveryHelpTopicHasItsPageInBothLanguages)
+{
+    std::set<std::string> topics{"index", "Support", "Customize"};
+    for (const char* module : {"English", "Lithuanian"}) {
+        std::ifstream dialogs(std::string(RESOURCES_SOURCE_DIR) + "/" + module + "/Dialogs.txt");
+        ASSERT_TRUE(dialogs) << module;
+        std::string line;
+        const std::regex named("^dialog (IDD_[A-Z0-9_]+)");
+        std::smatch match;
+        while (std::getline(dialogs, line))
+            if (std::regex_search(line, match, named))
+                topics.insert(match[1]);
+    }
+    EXPECT_EQ(topics.count("IDD_QW_GOTO"), 1u);
+    const std::filesystem::path help = ProgramFolder() + "/Help";
+    const std::regex link("(?:href|src)=\"([^\"#:]+)");
+    for (const char* language : {"en", "lt"}) {
+        for (const std::string& topic : topics)
+            EXPECT_TRUE(std::filesystem::is_regular_file(help / language / (topic + ".htm"))) << language << " " << topic;
+        for (const auto& page : std::filesystem::directory_iterator(help / language)) {
+            if (page.path().extension() != ".htm")
+                continue;
+            std::ifstream in(page.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it)
+                EXPECT_TRUE(std::filesystem::exists(page.path().parent_path() / (*it)[1].str()))
+                    << page.path().string() << " links to " << (*it)[1].str();
+        }
+    }
 }
 
 // Qt's own words in the interface language: the buttons of the program's

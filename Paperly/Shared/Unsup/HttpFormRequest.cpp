@@ -2,9 +2,7 @@
 
 #include "HttpReply.h"
 #include "InternetException.h"
-#include "XmlDom.h"
-
-#include "Automation/DateSerial.h"
+#include "RequestDialogs.h"
 
 #include "File.h"
 #include "FileSystem.h"
@@ -18,20 +16,11 @@ NObj::CMessage MSG_QW_ERROR_REQUEST(u"MSG_QW_ERROR_REQUEST", 1);
 NObj::CMessage MSG_QW_CONNECTION_FAILED(u"MSG_QW_CONNECTION_FAILED", 1);
 NObj::CMessage MSG_QW_ERROR_PARSING(u"MSG_QW_ERROR_PARSING", 0);
 NObj::CError ERR_QW_RESPONSE_PARSING_FAIL(u"ERR_QW_RESPONSE_PARSING_FAIL", 1);
-NObj::CError ERR_QW_DOWNLOAD_NAME(u"ERR_QW_DOWNLOAD_NAME", 1);
+NObj::CMessage MSG_QW_FORM_REPLY_UNREADABLE(u"MSG_QW_FORM_REPLY_UNREADABLE", 1);
+NObj::CMessage MSG_QW_FORM_SERVICE_SILENT(u"MSG_QW_FORM_SERVICE_SILENT", 1);
+NObj::CMessage MSG_QW_WAITING_FOR_FORM_SERVICE(u"MSG_QW_WAITING_FOR_FORM_SERVICE", 2);
 
 namespace {
-
-const char16_t* const kResponse = u"response";
-const char16_t* const kStatus = u"status";
-const char16_t* const kFormSize = u"formSize";
-const char16_t* const kFormId = u"formId";
-const char16_t* const kCreatedOn = u"createdOn";
-const char16_t* const kErrorMessage = u"errorMessage";
-const char16_t* const kName = u"name";
-const char16_t* const kTitle = u"title";
-const char16_t* const kFormFile = u"formFile";
-const char16_t* const kStatusOk = u"OK";
 
 void Show(const CUnicodeString& text)
 {
@@ -42,45 +31,6 @@ bool IsCheckError(const NObj::CException& e, const NObj::CError& error)
 {
     const auto* check = dynamic_cast<const NObj::CCheckException*>(&e);
     return check && &check->Error() == &error;
-}
-
-// The reply's response element: its status, and whether that is "OK".
-Xml::CXmlNode ReadResponse(const Xml::CXmlDocument& reply, Xml::CXmlNode& status)
-{
-    const Xml::CXmlNode response = GetTag(reply, kResponse);
-    status = GetTag(response, kStatus);
-    return response;
-}
-
-// Year-month-day as the service writes it; false for anything else,
-// a day that does not exist included.
-bool ParseCreatedOn(const CUnicodeString& text, NObj::CTime& day)
-{
-    const int first = text.CharPos(u'-');
-    if (first < 0)
-        return false;
-    const int second = text.CharPos(u'-', first + 1);
-    if (second < 0)
-        return false;
-    int year = 0, month = 0, date = 0;
-    if (!text.Left(first).Value(year, 10) || !text.Mid(first + 1, second - first - 1).Value(month, 10) ||
-        !text.Mid(second + 1).Value(date, 10))
-        return false;
-    if (year < 1601 || year > 9999 || month < 1 || month > 12 || date < 1 ||
-        date > Automation::DaysInMonth(year, month))
-        return false;
-    day = NObj::CTime(year, month, date, 0, 0, 0, 0, 0);
-    return true;
-}
-
-// A name the download may be written under: not empty, no control
-// character, no folder of its own.
-bool IsUsableName(const CUnicodeString& name)
-{
-    if (name.IsEmpty() || name == u"." || name == u"..")
-        return false;
-    const char16_t* end = name.Ptr() + name.Length();
-    return std::none_of(name.Ptr(), end, [](char16_t c) { return c < 0x20 || c == 0x7F || c == u'/' || c == u'\\'; });
 }
 
 } // namespace
@@ -130,7 +80,14 @@ void CHttpCheckFormIdAsynchron::Start(const NObj::CString& address, const CUnico
 
 bool CHttpCheckFormIdAsynchron::Wait(int milliseconds)
 {
-    return m_startError || GetWorker().Wait(milliseconds) == CAsyncObject::waitSignalled;
+    if (m_startError)
+        return true;
+    const EServiceWait waited = GetRequestDialogs().WaitForService(
+        [this](int step) { return GetWorker().Wait(step) == CAsyncObject::waitSignalled; }, milliseconds);
+    // A Cancel is the user's own choice: only the bound is told.
+    if (waited == EServiceWait::timedOut)
+        Show(MSG_QW_FORM_SERVICE_SILENT.SubstParam(NObj::UnicodeStr(milliseconds / 1000, 10)));
+    return waited == EServiceWait::answered;
 }
 
 void CHttpCheckFormIdAsynchron::Complete()
@@ -159,7 +116,8 @@ void CHttpCheckFormIdAsynchron::OnRequestComplete()
             else if (IsCheckError(*e, ERR_QW_RESPONSE_PARSING_FAIL))
                 Show(e->GetMessageText());
             else
-                Show(MSG_QW_ERROR_PARSING.UnicodeStr());
+                // The check downloads nothing: its unreadable reply is named as such.
+                Show(MSG_QW_FORM_REPLY_UNREADABLE.SubstParam(e->GetMessageText()));
         }
         e->Delete();
     }
@@ -171,27 +129,21 @@ void CHttpCheckFormIdAsynchron::evaluate()
     GetResponse(bytes);
     m_replyText = ReplyText(bytes);
     m_hasReply = true;
-    const Xml::CXmlDocument reply = LoadReply(m_replyText);
-    Xml::CXmlNode status;
-    const Xml::CXmlNode response = ReadResponse(reply, status);
-    const CUnicodeString formSize = GetTagText(GetTag(response, kFormSize));
-    if (GetTagText(status) != kStatusOk) {
-        Show(MSG_QW_ERROR_REQUEST.SubstParam(GetTagText(GetTag(response, kErrorMessage))));
+    const CFormServiceReply reply = ReadFormCheckReply(bytes, m_requestedFormId);
+    if (!reply.ok) {
+        Show(MSG_QW_ERROR_REQUEST.SubstParam(reply.errorMessage));
         return;
     }
-    m_formId = GetTagText(GetTag(response, kFormId));
+    m_formId = reply.formId;
+    m_replyCreatedOn = reply.createdOn;
     m_isNewerForm = m_formId != m_requestedFormId;
-    if (m_isNewerForm) {
-        // Another identifier is newer whatever its date says.
-        m_replyCreatedOn = GetTagText(SelectOptional(response, kCreatedOn));
-    } else {
-        m_replyCreatedOn = GetTagText(GetTag(response, kCreatedOn));
+    if (!m_isNewerForm) {
         NObj::CTime day;
-        if (!ParseCreatedOn(m_replyCreatedOn, day))
-            NObj::GenerateCheck(ERR_QW_RESPONSE_PARSING_FAIL, kCreatedOn);
+        if (!ParseServiceDate(m_replyCreatedOn, day))
+            NObj::GenerateCheck(ERR_QW_RESPONSE_PARSING_FAIL, u"createdOn");
         m_isNewerForm = day > m_localCreatedOn;
     }
-    m_replyFormSize = formSize;
+    m_replyFormSize = reply.formSize;
     m_replyOk = true;
 }
 
@@ -251,29 +203,28 @@ void CHttpGetNewFormAsynchron::OnRequestComplete()
 
 void CHttpGetNewFormAsynchron::evaluate()
 {
-    std::vector<uint8_t> bytes;
-    GetResponse(bytes);
-    const Xml::CXmlDocument reply = LoadReply(ReplyText(bytes));
-    bytes = std::vector<uint8_t>();
-    Xml::CXmlNode status;
-    const Xml::CXmlNode response = ReadResponse(reply, status);
-    if (GetTagText(status) != kStatusOk) {
-        Show(MSG_QW_ERROR_REQUEST.SubstParam(GetTagText(GetTag(response, kErrorMessage))));
+    CFormServiceReply reply;
+    {
+        std::vector<uint8_t> bytes;
+        GetResponse(bytes);
+        reply = ReadFormDownloadReply(bytes);
+    }
+    if (!reply.ok) {
+        Show(MSG_QW_ERROR_REQUEST.SubstParam(reply.errorMessage));
         return;
     }
-    const CUnicodeString name = NObj::FileSystem::GetName(GetTagText(GetTag(response, kName)));
-    if (!IsUsableName(name))
-        NObj::GenerateCheck(ERR_QW_DOWNLOAD_NAME, name.Ptr());
-    const CUnicodeString target = m_targetFolder + name + u".gzip";
-    GetTag(response, kTitle);
-    const Xml::CXmlNode formFile = GetTag(response, kFormFile);
-    const std::vector<uint8_t> payload = DomCall([&] { return formFile.DecodeBase64Text(); });
-    // Written beside the target and renamed over it when complete.
-    NObj::CFile file(target, NObj::ofWrite | NObj::ofShareRead | NObj::ofCreate);
-    constexpr std::size_t kPiece = 1 << 20;
-    for (std::size_t at = 0; at < payload.size(); at += kPiece)
-        file.Write(payload.data() + at, static_cast<int>(std::min(kPiece, payload.size() - at)));
-    file.Close();
+    const CUnicodeString target = m_targetFolder + reply.name + u".gzip";
+    try {
+        NObj::CFile file(target, NObj::ofWrite | NObj::ofShareRead | NObj::ofCreate);
+        constexpr std::size_t kPiece = 1 << 20;
+        for (std::size_t at = 0; at < reply.formFile.size(); at += kPiece)
+            file.Write(reply.formFile.data() + at, static_cast<int>(std::min(kPiece, reply.formFile.size() - at)));
+        file.Close();
+    } catch (NObj::CException*) {
+        // A part of a form is no form.
+        NObj::FileSystem::RemoveIgnoreErrors(target);
+        throw;
+    }
     m_downloadedFile = target;
     m_replyOk = true;
 }

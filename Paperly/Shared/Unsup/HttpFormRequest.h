@@ -5,6 +5,7 @@
 // method, "formId=" and the form's identifier, percent-encoded.
 
 #include "FormService.h"
+#include "HttpReply.h"
 #include "HttpRequestHandler.h"
 
 #include "Messages.h"
@@ -18,7 +19,10 @@ extern NObj::CMessage MSG_QW_ERROR_REQUEST;
 extern NObj::CMessage MSG_QW_CONNECTION_FAILED;
 extern NObj::CMessage MSG_QW_ERROR_PARSING;
 extern NObj::CError ERR_QW_RESPONSE_PARSING_FAIL;
-extern NObj::CError ERR_QW_DOWNLOAD_NAME;
+extern NObj::CMessage MSG_QW_FORM_REPLY_UNREADABLE;
+extern NObj::CMessage MSG_QW_FORM_SERVICE_SILENT;
+// The wait for a check: %0 seconds passed of at most %1.
+extern NObj::CMessage MSG_QW_WAITING_FOR_FORM_SERVICE;
 
 // What the check and the download share.
 class CHttpFormRequestAsynchron : public CHttpRequestHandler {

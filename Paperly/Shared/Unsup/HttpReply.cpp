@@ -2,15 +2,22 @@
 
 #include "XmlDom.h"
 
+#include "Automation/DateSerial.h"
+
 #include "Exceptions.h"
+#include "FileSystem.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
 
 NObj::CError ERR_QW_REPLY_ENCODING(u"ERR_QW_REPLY_ENCODING", 1);
+NObj::CError ERR_QW_DOWNLOAD_NAME(u"ERR_QW_DOWNLOAD_NAME", 1);
+
+using NObj::CUnicodeString;
 
 namespace {
 
@@ -44,6 +51,47 @@ struct CConverter {
     CConverter& operator=(const CConverter&) = delete;
     iconv_t handle;
 };
+
+const char16_t* const kUpdateInfo = u"UpdateInfo";
+const char16_t* const kProductInfo = u"ProductInfo";
+const char16_t* const kProductVersion = u"ProductVersion";
+const char16_t* const kDownloadUrl = u"DownloadURL";
+
+const char16_t* const kResponse = u"response";
+const char16_t* const kStatus = u"status";
+const char16_t* const kFormSize = u"formSize";
+const char16_t* const kFormId = u"formId";
+const char16_t* const kCreatedOn = u"createdOn";
+const char16_t* const kErrorMessage = u"errorMessage";
+const char16_t* const kName = u"name";
+const char16_t* const kTitle = u"title";
+const char16_t* const kFormFile = u"formFile";
+const char16_t* const kStatusOk = u"OK";
+
+// The response element; the status decides, so it is read first and a
+// refusal needs nothing else.
+Xml::CXmlNode ReadStatus(const Xml::CXmlDocument& reply, CFormServiceReply& read)
+{
+    const Xml::CXmlNode response = GetTag(reply, kResponse);
+    const CUnicodeString status = GetTagText(GetTag(response, kStatus));
+    read.ok = status == kStatusOk;
+    if (!read.ok) {
+        read.errorMessage = GetTagText(SelectOptional(response, kErrorMessage));
+        if (read.errorMessage.IsEmpty())
+            read.errorMessage = status;
+    }
+    return response;
+}
+
+// A name the download may be written under: not empty, no control
+// character, no folder of its own.
+bool IsUsableName(const CUnicodeString& name)
+{
+    if (name.IsEmpty() || name == u"." || name == u"..")
+        return false;
+    const char16_t* end = name.Ptr() + name.Length();
+    return std::none_of(name.Ptr(), end, [](char16_t c) { return c < 0x20 || c == 0x7F || c == u'/' || c == u'\\'; });
+}
 
 } // namespace
 
@@ -86,4 +134,65 @@ Xml::CXmlDocument LoadReply(const NObj::CUnicodeString& text)
     Xml::CXmlDocument document;
     document.LoadXml(std::u16string_view(text.Ptr(), static_cast<size_t>(text.Length())));
     return document;
+}
+
+bool ReadUpdateReply(const std::vector<uint8_t>& bytes, CUpdateOffer& offer)
+{
+    if (bytes.empty())
+        return false;
+    const Xml::CXmlDocument reply = LoadReply(ReplyText(bytes));
+    const Xml::CXmlNode info = GetTag(GetTag(reply, kUpdateInfo), kProductInfo);
+    offer.version = GetAttribute(info, kProductVersion);
+    offer.address = GetAttribute(info, kDownloadUrl);
+    return true;
+}
+
+CFormServiceReply ReadFormCheckReply(const std::vector<uint8_t>& bytes, const CUnicodeString& requestedFormId)
+{
+    CFormServiceReply read;
+    const Xml::CXmlDocument reply = LoadReply(ReplyText(bytes));
+    const Xml::CXmlNode response = ReadStatus(reply, read);
+    if (!read.ok)
+        return read;
+    read.formSize = GetTagText(GetTag(response, kFormSize));
+    read.formId = GetTagText(GetTag(response, kFormId));
+    // Another identifier is newer whatever its date says.
+    read.createdOn = read.formId == requestedFormId ? GetTagText(GetTag(response, kCreatedOn))
+                                                   : GetTagText(SelectOptional(response, kCreatedOn));
+    return read;
+}
+
+CFormServiceReply ReadFormDownloadReply(const std::vector<uint8_t>& bytes)
+{
+    CFormServiceReply read;
+    const Xml::CXmlDocument reply = LoadReply(ReplyText(bytes));
+    const Xml::CXmlNode response = ReadStatus(reply, read);
+    if (!read.ok)
+        return read;
+    read.name = NObj::FileSystem::GetName(GetTagText(GetTag(response, kName)));
+    if (!IsUsableName(read.name))
+        NObj::GenerateCheck(ERR_QW_DOWNLOAD_NAME, read.name.Ptr());
+    GetTag(response, kTitle);
+    const Xml::CXmlNode formFile = GetTag(response, kFormFile);
+    read.formFile = DomCall([&] { return formFile.DecodeBase64Text(); });
+    return read;
+}
+
+bool ParseServiceDate(const CUnicodeString& text, NObj::CTime& day)
+{
+    const int first = text.CharPos(u'-');
+    if (first < 0)
+        return false;
+    const int second = text.CharPos(u'-', first + 1);
+    if (second < 0)
+        return false;
+    int year = 0, month = 0, date = 0;
+    if (!text.Left(first).Value(year, 10) || !text.Mid(first + 1, second - first - 1).Value(month, 10) ||
+        !text.Mid(second + 1).Value(date, 10))
+        return false;
+    if (year < 1601 || year > 9999 || month < 1 || month > 12 || date < 1 ||
+        date > Automation::DaysInMonth(year, month))
+        return false;
+    day = NObj::CTime(year, month, date, 0, 0, 0, 0, 0);
+    return true;
 }

@@ -5,7 +5,6 @@
 #include "RequestDialogs.h"
 #include "ShellSettings.h"
 #include "UrlComponents.h"
-#include "XmlDom.h"
 
 #include "Automation/DateSerial.h"
 
@@ -21,11 +20,6 @@ NObj::CMessage MSG_QW_CHECK_FOR_UPDATE_ERROR(u"MSG_QW_CHECK_FOR_UPDATE_ERROR", 1
 NObj::CMessage MSG_QW_NO_UPDATE_ADDRESS(u"MSG_QW_NO_UPDATE_ADDRESS", 0);
 
 namespace {
-
-const char16_t* const kUpdateInfo = u"UpdateInfo";
-const char16_t* const kProductInfo = u"ProductInfo";
-const char16_t* const kProductVersion = u"ProductVersion";
-const char16_t* const kDownloadUrl = u"DownloadURL";
 
 uint8_t updateInProgress = 0;
 
@@ -105,7 +99,8 @@ void CHttpUpdateRequest::CheckForUpdate(bool manual)
         runCheck(today);
         return;
     }
-    if (!due || today < m_nextNotify)
+    // Without a service there is nothing to remind of.
+    if (!due || today < m_nextNotify || m_updateUrl.IsEmpty())
         return;
     bool checkNow = false;
     try {
@@ -114,33 +109,57 @@ void CHttpUpdateRequest::CheckForUpdate(bool manual)
         e->Warning();
         e->Delete();
     }
-    if (checkNow)
-        runCheck(today);
-    else
-        GetShellSettings().NextNotify = m_nextNotify + m_notifyRate;
+    // Whatever the answer, the reminder comes again only when it is due: a
+    // check that could not start, and a "No", move it on by the reminder's
+    // interval, never to today or before.
+    ShellSettings& settings = GetShellSettings();
+    if (!checkNow || !runCheck(today)) {
+        const double interval = m_notifyRate > 0 ? m_notifyRate : 1;
+        settings.NextNotify = m_nextNotify + interval > today ? m_nextNotify + interval : today + interval;
+    }
+    try {
+        settings.SaveUpdateSchedule();
+    } catch (NObj::CException* e) {
+        e->Warning();
+        e->Delete();
+    }
 }
 
-void CHttpUpdateRequest::runCheck(double today)
+bool CHttpUpdateRequest::runCheck(double today)
 {
     // No address: the installation offers no update service.
     if (m_updateUrl.IsEmpty()) {
         if (m_isManual)
             ShowFailure(MSG_QW_NO_UPDATE_ADDRESS.UnicodeStr());
-        return;
+        return false;
     }
     updateInProgress = 1;
     try {
+        GetWorker().Limits() = UpdateLimits();
         SendRequest(m_updateUrl, "GET", {}, {}, NObj::CString(), nullptr, true, 0);
     } catch (NObj::CException* e) {
         updateInProgress = 0;
         report(*e);
         e->Delete();
-        return;
+        return false;
     }
     ShellSettings& settings = GetShellSettings();
     settings.LastUpdate = today;
     settings.NextUpdate = today + m_updateRate;
     settings.NextNotify = settings.NextUpdate;
+    return true;
+}
+
+Http::CLimits CHttpUpdateRequest::UpdateLimits()
+{
+    // The reply is a few hundred bytes: a server that is slower or sends
+    // more is not an update service.
+    Http::CLimits limits;
+    limits.connect = std::chrono::milliseconds(15000);
+    limits.stall = std::chrono::milliseconds(20000);
+    limits.total = std::chrono::milliseconds(60000);
+    limits.maxBytes = 1024 * 1024;
+    return limits;
 }
 
 void CHttpUpdateRequest::report(const NObj::CException& e)
@@ -171,16 +190,13 @@ void CHttpUpdateRequest::OnRequestComplete()
 {
     std::vector<uint8_t> bytes;
     GetResponse(bytes);
-    if (bytes.empty())
+    CUpdateOffer offer;
+    if (!ReadUpdateReply(bytes, offer))
         return;
-    const Xml::CXmlDocument reply = LoadReply(ReplyText(bytes));
-    const Xml::CXmlNode info = GetTag(GetTag(reply, kUpdateInfo), kProductInfo);
-    const CUnicodeString version = GetAttribute(info, kProductVersion);
-    const CUnicodeString address = GetAttribute(info, kDownloadUrl);
     // Only a web address is offered to the user.
-    CUrlComponents().Crack(address.CreateString(65001).Ptr());
-    if (IsNewerThanProgram(version))
-        GetRequestDialogs().ShowNewVersion(MSG_QW_ARISE_NEW_VERSION_OF_EPL.SubstParam(version), address);
+    CUrlComponents().Crack(offer.address.CreateString(65001).Ptr());
+    if (IsNewerThanProgram(offer.version))
+        GetRequestDialogs().ShowNewVersion(MSG_QW_ARISE_NEW_VERSION_OF_EPL.SubstParam(offer.version), offer.address);
     else if (m_isManual || m_automaticCheck == 0)
         NObj::MessageBoxW(MSG_QW_NEED_NOT_UPDATE_OF_EPL, NObj::mbOk);
 }

@@ -41,8 +41,13 @@ public:
     // text that is not four numbers.
     static bool IsNewerThanProgram(const NObj::CUnicodeString& versionText);
 
+    // The bounds of the check: 15 s to connect, 20 s without data, 60 s in
+    // all, 1 MiB of reply; each ends in its own named failure.
+    static Http::CLimits UpdateLimits();
+
 private:
-    void runCheck(double today);
+    // False when nothing was sent (no address, or the send failed).
+    bool runCheck(double today);
     // Shows the failure unless the rule of the schedule keeps it silent.
     void report(const NObj::CException& e);
 

@@ -21,6 +21,10 @@ public:
     {
         return std::make_unique<CFormDownloadRun>(check, folder);
     }
+    EServiceWait WaitForService(const std::function<bool(int)>& answered, int milliseconds) override
+    {
+        return answered(milliseconds) ? EServiceWait::answered : EServiceWait::timedOut;
+    }
 };
 
 CWindowlessDialogs windowless;

@@ -9,9 +9,12 @@
 
 #include "UnicodeString.h"
 
+#include <functional>
 #include <memory>
 
 class CHttpCheckFormIdAsynchron;
+
+enum class EServiceWait { answered, cancelled, timedOut };
 
 class IRequestDialogs {
 public:
@@ -23,6 +26,10 @@ public:
     // The download of the newer form the check found, into folder.
     virtual std::unique_ptr<IFormDownload> CreateFormDownload(CHttpCheckFormIdAsynchron& check,
                                                               const NObj::CUnicodeString& folder) = 0;
+    // The wait for the form service's answer to a check, at most
+    // milliseconds; answered(step) waits up to step ms for it. The window
+    // shows the time passed and a Cancel; the window-less one just waits.
+    virtual EServiceWait WaitForService(const std::function<bool(int)>& answered, int milliseconds) = 0;
 };
 
 IRequestDialogs& GetRequestDialogs();

@@ -25,6 +25,11 @@ namespace {
 constexpr char kFormId[] = "{0B5E2A64-3C1F-4D2A-9E71-5A1C2B3D4E5F}";
 constexpr char kEncodedId[] = "%7B0B5E2A64-3C1F-4D2A-9E71-5A1C2B3D4E5F%7D";
 const std::u16string kParsing = u"Connection is interrupted. The new form version has been downloaded not completely";
+// The check downloads nothing: a reply it cannot read says so, and why.
+std::u16string Unreadable(const std::u16string& why)
+{
+    return u"The form service's reply cannot be read: " + why;
+}
 
 // A reply of the service: each element present when given.
 std::string Response(const std::map<std::string, std::string>& elements, const std::string& declaration =
@@ -99,19 +104,26 @@ TEST_F(FormService, TheCheckAndWhatItsRepliesShow)
         {"a day that does not exist", ok(kFormId, "2026-02-30"), false, false,
          u"The server's reply holds an invalid createdOn."},
         {"the same form without its date", CRoute().Body(Response({{"status", "OK"}, {"formSize", "1"}, {"formId", kFormId}})),
-         false, false, kParsing},
+         false, false, Unreadable(u"Cannot find the tag createdOn.")},
         {"a status in lower case",
          CRoute().Body(Response({{"status", "ok"}, {"formSize", "0"}, {"errorMessage", "Unknown form"}})), false, false,
          u"The request error:'Unknown form'"},
+        // The status decides first: a refusal needs nothing else, and says
+        // at least what it is.
         {"a failure without its message", CRoute().Body(Response({{"status", "FAILED"}, {"formSize", "0"}})), false, false,
-         kParsing},
+         u"The request error:'FAILED'"},
         {"no size", CRoute().Body(Response({{"status", "OK"}, {"formId", kFormId}, {"createdOn", "2026-11-30"}})), false,
-         false, kParsing},
-        {"no size in a failure", CRoute().Body(Response({{"status", "FAILED"}, {"errorMessage", "x"}})), false, false,
-         kParsing},
-        {"an empty reply", CRoute(), false, false, kParsing},
-        {"a reply that is no XML", CRoute().Body("<html>Service down"), false, false, kParsing},
-        {"a reply that is no UTF-8", CRoute().Body(Response({{"status", "\xff"}})), false, false, kParsing},
+         false, Unreadable(u"Cannot find the tag formSize.")},
+        {"no size in a failure",
+         CRoute().Body(Response({{"status", "ERROR"}, {"errorMessage", "The form is withdrawn."}})), false, false,
+         u"The request error:'The form is withdrawn.'"},
+        {"an empty reply", CRoute(), false, false, Unreadable(u"Cannot find the tag response.")},
+        {"a reply that is no XML", CRoute().Body("<html>Service down"), false, false,
+         Unreadable(u"Cannot find the tag response.")},
+        {"random bytes", CRoute().Body(std::string("\x1f\x8b\x08\x00\x93\xfe\x01<\x00>\xc3", 11)), false, false,
+         Unreadable(u"The server's reply is not valid text in the encoding UTF-8.")},
+        {"a reply that is no UTF-8", CRoute().Body(Response({{"status", "\xff"}})), false, false,
+         Unreadable(u"The server's reply is not valid text in the encoding UTF-8.")},
         {"a broken service", CRoute().Status(500, "Broken Service"), false, false,
          u"Connection failed:\r\nInternet HTTP status error N 500: Broken Service"},
     };
@@ -168,6 +180,19 @@ TEST_F(FormService, TheCheckWithoutAService)
         EXPECT_EQ(shown.texts[0].substr(0, c.shownStart.size()), c.shownStart) << c.name;
     }
     EXPECT_TRUE(secure.Requests().empty());
+}
+
+// A service that holds the reply: the wait ends at its bound and says so.
+TEST_F(FormService, ASilentServiceEndsTheWaitAtItsBound)
+{
+    Server().Route("/svc/getActualFormVersionId", CRoute().Mode("hold"));
+    CHttpCheckFormIdAsynchron request;
+    request.Start(NObj::CString(Server().Url("/svc").c_str()), UPath("forms/sample.mptd"), NObj::Testing::U(kFormId),
+                  NObj::SYSTEMTIME{2026, 11, 1, 30, 10, 0, 0, 0});
+    EXPECT_FALSE(request.Wait(2000));
+    EXPECT_FALSE(request.Succeeded());
+    EXPECT_EQ(shown.texts, std::vector<std::u16string>{
+                               u"The form service did not answer within 2 seconds. The form opens as it is."});
 }
 
 TEST_F(FormService, TheDownloadWritesTheDecodedFormBesideThePackage)

@@ -40,6 +40,10 @@ public:
     {
         return nullptr;
     }
+    EServiceWait WaitForService(const std::function<bool(int)>& answered, int milliseconds) override
+    {
+        return answered(milliseconds) ? EServiceWait::answered : EServiceWait::timedOut;
+    }
 
     bool checkNow = false;
     int reminders = 0;
@@ -212,6 +216,7 @@ TEST_F(UpdateCheck, FailuresThatReachNoServer)
     };
     const CCase cases[] = {
         {"no address, asked for", "", true, Failure(u"No address of the update service is set."), false},
+        // Nothing to remind of either.
         {"no address, on the schedule", "", false, u"", false},
         {"an address that is no web address", "ftp://update.example/", true,
          Failure(u"The address cannot be used: \"ftp://update.example/\": not an http or https address."), false},
@@ -224,12 +229,14 @@ TEST_F(UpdateCheck, FailuresThatReachNoServer)
         SetAddress(c.address);
         settings.LastUpdate = Day(2026, 1, 1);
         shown.texts.clear();
+        dialogs.reminders = 0;
         EXPECT_EQ(Check(c.manual), 0u) << c.name;
         ASSERT_EQ(shown.texts.size(), c.shownStart.empty() ? 0u : 1u) << c.name;
         if (!c.shownStart.empty()) {
             EXPECT_EQ(shown.texts[0].substr(0, c.shownStart.size()), c.shownStart) << c.name;
         }
         EXPECT_EQ(settings.LastUpdate, c.datesMove ? Day(2026, 3, 10) : Day(2026, 1, 1)) << c.name;
+        EXPECT_EQ(dialogs.reminders, 0) << c.name;
     }
 }
 
@@ -253,6 +260,9 @@ TEST_F(UpdateCheck, TheSchedule)
          Day(2026, 3, 12)},
         {"reminder due, declined", 0, Day(2026, 3, 1), Day(2026, 3, 5) + 0.5, false, false, 1, 0, last,
          Day(2026, 3, 1), Day(2026, 3, 15)},
+        // Counted from its own day it would be due again at once.
+        {"reminder declined long after its day", 0, Day(2026, 3, 1), Day(2026, 1, 2), false, false, 1, 0, last,
+         Day(2026, 3, 1), today + 10},
         {"reminder due today, accepted", 0, today, today, false, true, 1, 1, today, today + 30, today + 30},
         {"reminder not due", 0, Day(2026, 3, 11), Day(2026, 3, 1), false, true, 0, 0, last, Day(2026, 3, 11),
          Day(2026, 3, 1)},
@@ -276,6 +286,10 @@ TEST_F(UpdateCheck, TheSchedule)
         EXPECT_EQ(settings.LastUpdate, c.lastUpdate) << c.name;
         EXPECT_EQ(settings.NextUpdate, c.newNextUpdate) << c.name;
         EXPECT_EQ(settings.NextNotify, c.newNextNotify) << c.name;
+        // An answered reminder is kept at once, not only at exit.
+        if (c.reminders)
+            EXPECT_EQ(Stored(kInstallationKey, u"NextNotify", NObj::stUser), Text(NObj::UnicodeStr(c.newNextNotify)))
+                << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "WindowAdapters.h"
 
+#include "Languages.h"
 #include "MessageHandlers.h"
 #include "Messages.h"
 #include "Wnd/Application.h"
@@ -25,7 +26,24 @@ CHelpErrorHandler g_handler;
 // The folder that stands for a help file.
 QString HelpFolder(const QString& path)
 {
-    return path.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive) ? path.left(path.size() - 4) : path;
+    if (!path.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive))
+        return path;
+    const int code = NObj::GetCurrentLanguageCode();
+    const char* language = code >= 0 ? NObj::LocaleLanguageName(NObj::GetLanguageId(code)) : "en";
+    return QDir(QFileInfo(path).path()).filePath(QStringLiteral("Help/") + QLatin1String(language));
+}
+
+QString PageOf(const QString& folder, const NObj::CUnicodeString& topic)
+{
+    const QDir pages(folder);
+    // A topic is a template's or a command's name: never a path of its own.
+    const QString name = Unsup::ToQt(topic);
+    if (!name.isEmpty() && !name.contains(u'/') && !name.startsWith(u'.')) {
+        const QString page = pages.filePath(name + QStringLiteral(".htm"));
+        if (QFileInfo(page).isFile())
+            return page;
+    }
+    return pages.filePath(QStringLiteral("index.htm"));
 }
 
 void TellCancel(QWidget* widget, std::set<QWidget*>& told)
@@ -68,15 +86,25 @@ NObj::CUnicodeString GetHelpFilePath()
     return g_helpPath;
 }
 
+NObj::CUnicodeString HelpFolderOf(const NObj::CUnicodeString& helpFile)
+{
+    return Unsup::FromQt(HelpFolder(Unsup::ToQt(helpFile)));
+}
+
+NObj::CUnicodeString HelpPageOf(const NObj::CUnicodeString& helpFile, const NObj::CUnicodeString& topic)
+{
+    return Unsup::FromQt(PageOf(HelpFolder(Unsup::ToQt(helpFile)), topic));
+}
+
 int ShowHtmlHelp(const char16_t* file, const NObj::CUnicodeString& topic, int command, int)
 {
     const NObj::CUnicodeString path = file ? NObj::CUnicodeString(file) : g_helpPath;
     const QString folder = HelpFolder(Unsup::ToQt(path));
-    if (!QFileInfo(folder).isDir() && !g_handler.OnHelpFileNotFound(path))
+    // The folder is named: it is what is missing on this system.
+    if (!QFileInfo(folder).isDir() && !g_handler.OnHelpFileNotFound(Unsup::FromQt(folder)))
         return 0;
-    const QString page = !topic.IsEmpty() && command == hhDisplayTopic ? Unsup::ToQt(topic) + ".htm"
-                                                                       : QStringLiteral("index.htm");
-    if (!Wnd::OpenWithDesktop(QDir(folder).filePath(page))) {
+    const QString page = PageOf(folder, command == hhDisplayTopic ? topic : NObj::CUnicodeString());
+    if (!Wnd::OpenWithDesktop(page)) {
         g_handler.OnCantRunHelp();
         return 0;
     }

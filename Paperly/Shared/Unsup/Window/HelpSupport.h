@@ -1,7 +1,10 @@
 #pragma once
-// Help: a folder of HTML pages, the application's help path without its
-// ".chm"; the page of a dialog is its template name with ".htm", contents and
-// index are "index.htm". Pages open in the desktop's browser.
+// Help: a folder of HTML pages for each interface language. A help file
+// "<folder>/<name>.chm" stands for "<folder>/Help/<language>/" ("en", "lt"),
+// of the current interface language; any other path names the page folder
+// itself. The page of a dialog is its template name with ".htm"; contents,
+// index and any topic without a page of its own are "index.htm". Pages open
+// in the desktop's browser.
 
 #include "ResourceInfo.h"
 #include "UnicodeString.h"
@@ -24,6 +27,12 @@ NObj::CUnicodeString GetHelpFilePath();
 // Commands as the frame's help asks them.
 enum : int { helpContext = 1, helpIndex = 3, helpFinder = 11 };
 enum : int { hhDisplayTopic = 0, hhDisplayToc = 1, hhDisplayIndex = 2 };
+
+// The page folder a help file stands for.
+NObj::CUnicodeString HelpFolderOf(const NObj::CUnicodeString& helpFile);
+// The page of topic in that folder, or its index page when the topic has
+// none (or topic is empty).
+NObj::CUnicodeString HelpPageOf(const NObj::CUnicodeString& helpFile, const NObj::CUnicodeString& topic);
 
 // file null: the help path; topic empty: none. 0 on failure.
 int ShowHtmlHelp(const char16_t* file, const NObj::CUnicodeString& topic, int command, int data);

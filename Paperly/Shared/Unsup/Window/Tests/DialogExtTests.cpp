@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 using namespace UnsupTest;
@@ -251,9 +252,11 @@ protected:
     void SetUp() override
     {
         Dialogs::SetUp();
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dialoghelp" / "PaperlyBrisk0";
+        // A page folder named as it is.
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dialoghelp";
         std::filesystem::create_directories(folder);
-        SetHelpFilePath(Unsup::FromQt(QString::fromStdString(folder.string() + ".chm")));
+        std::ofstream(folder / "IDD_QW_GOTO.htm") << "<p>Go to Field</p>";
+        SetHelpFilePath(Unsup::FromQt(QString::fromStdString(folder.string())));
         previous = Wnd::SetDesktopOpener([this](const QString& url) {
             opened.push_back(QFileInfo(QUrl(url).toLocalFile()).fileName());
             return true;

@@ -601,14 +601,18 @@ TEST_F(AdapterTest, TheSystemFontsAreOneSetFromQtsClassFonts)
     EXPECT_EQ(gui, fonts.defaultGui);
 }
 
-// A help folder for the help path, pages opened through a recording opener.
+// The English page folder of a help path, with the pages the tests open;
+// pages opened through a recording opener.
 class HelpPages : public AdapterTest {
 protected:
     void SetUp() override
     {
         AdapterTest::SetUp();
+        NObj::SetCurrentLanguageCode(0);
         std::filesystem::create_directories(folder);
-        SetHelpFilePath(Unsup::FromQt(QString::fromStdString(folder.string() + ".chm")));
+        for (const char* page : {"IDD_QW_GOTO.htm", "index.htm", "Support.htm"})
+            std::ofstream(folder / page) << "<p>" << page << "</p>";
+        SetHelpFilePath(Unsup::FromQt(QString::fromStdString((root / "PaperlyBrisk0.chm").string())));
         previous = Wnd::SetDesktopOpener([this](const QString& url) {
             opened.push_back(url.toStdString());
             return opens;
@@ -617,7 +621,7 @@ protected:
     void TearDown() override
     {
         Wnd::SetDesktopOpener(previous);
-        std::filesystem::remove_all(folder.parent_path());
+        std::filesystem::remove_all(root);
         AdapterTest::TearDown();
     }
     std::string Page(const char* name) const { return "file://" + (folder / name).string(); }
@@ -638,7 +642,8 @@ protected:
         return shown;
     }
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "help" / "PaperlyBrisk0";
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "help";
+    const std::filesystem::path folder = root / "Help" / "en";
     bool opens = true;
     std::vector<std::string> opened;
     Wnd::DesktopOpener previous;
@@ -651,13 +656,19 @@ TEST_F(HelpPages, TheTemplatesPageInTheHelpFolderOpensOrTheMissingFolderIsNamed)
     EXPECT_FALSE(ShowDialogHelp(nullptr, 182));
     EXPECT_EQ(HtmlWinHelp(nullptr, 0, 3), 1);
     EXPECT_EQ(HtmlWinHelp(nullptr, 0, 4), -1);
-    EXPECT_EQ(opened, (std::vector<std::string>{Page("IDD_QW_GOTO.htm"), Page("index.htm")}));
+    // A topic without a page, and one that would reach out of the folder,
+    // open the contents.
+    EXPECT_TRUE(ShowHelpInfo(nullptr, u"IDD_QW_GOTO_PAGE", Qt::NoModifier));
+    EXPECT_EQ(ShowHelpTopic(nullptr, u"../../Support", nullptr), 1);
+    EXPECT_EQ(opened, (std::vector<std::string>{Page("IDD_QW_GOTO.htm"), Page("index.htm"), Page("index.htm"),
+                                                Page("index.htm")}));
 
-    std::filesystem::remove_all(folder);
+    // The Lithuanian interface has its own folder, missing here: it is named.
+    NObj::SetCurrentLanguageCode(18);
     const auto [text, icon] = BoxOf([] { EXPECT_FALSE(ShowHelpInfo(nullptr, u"IDD_QW_GOTO", Qt::NoModifier)); });
-    EXPECT_EQ(text, "Can't find help file:\n" + folder.string() + ".chm");
+    EXPECT_EQ(text, "Nepavyko rasti \u017einyno failo:\n" + (root / "Help" / "lt").string());
     EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.size(), 4u);
 }
 
 class CancelCounter : public QWidget, public ICancelModeTarget {

@@ -13,12 +13,16 @@
 #include "Wnd/FileDialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace UnsupTest;
 using Wnd::PropertySheet;
@@ -138,12 +142,16 @@ TEST_F(Sheets, AModalWizardFinishesAsOkWithItsOwnerDisabledMeanwhile)
 
 TEST_F(Sheets, TypingMarksAnAutoModifyPageButFocusChangesDoNot)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sheethelp" / "PaperlyBrisk0";
-    std::filesystem::create_directories(folder);
-    SetHelpFilePath(Unsup::FromQt(QString::fromStdString(folder.string() + ".chm")));
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "sheethelp";
+    for (const char* language : {"en", "lt"}) {
+        std::filesystem::create_directories(root / "Help" / language);
+        std::ofstream(root / "Help" / language / "IDD_QW_CONFIG_VBSCRIPT.htm") << language;
+    }
+    SetHelpFilePath(Unsup::FromQt(QString::fromStdString((root / "PaperlyBrisk0.chm").string())));
     std::vector<QString> opened;
     const Wnd::DesktopOpener previous = Wnd::SetDesktopOpener([&](const QString& url) {
-        opened.push_back(QFileInfo(QUrl(url).toLocalFile()).fileName());
+        const QFileInfo page(QUrl(url).toLocalFile());
+        opened.push_back(page.dir().dirName() + "/" + page.fileName());
         return true;
     });
 
@@ -179,8 +187,10 @@ TEST_F(Sheets, TypingMarksAnAutoModifyPageButFocusChangesDoNot)
         EXPECT_FALSE(sheet.HasWindow());
         EXPECT_FALSE(sheet.isVisible());
     }
-    EXPECT_EQ(opened, std::vector<QString>(4, "IDD_QW_CONFIG_VBSCRIPT.htm"));
+    EXPECT_EQ(opened, (std::vector<QString>{"en/IDD_QW_CONFIG_VBSCRIPT.htm", "en/IDD_QW_CONFIG_VBSCRIPT.htm",
+                                            "lt/IDD_QW_CONFIG_VBSCRIPT.htm", "lt/IDD_QW_CONFIG_VBSCRIPT.htm"}));
     Wnd::SetDesktopOpener(previous);
+    std::filesystem::remove_all(root);
 }
 
 // Two field pages showing one value, as the field property pages do.
