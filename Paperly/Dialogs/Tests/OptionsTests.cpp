@@ -12,6 +12,7 @@
 #include "DialogSeams.h"
 #include "OptionsControls.h"
 #include "OptionsSheets.h"
+#include "ScriptEditorDialog.h"
 
 #include "AppCommandSite.h"
 #include "DefFunParser.h"
@@ -646,6 +647,48 @@ TEST_F(FunctionPage, AddsAnEntryThroughTheDialogAndRefusesAnAliasListedAlready)
     EXPECT_NE(saved.find("RULENAME=\"Web\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("CREATEDBYLOGIN=\"jonas\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("RULENAME=\"Total\" CREATEDFOR=\"EPL\" CREATEDBYLOGIN=\"ona\""), std::string::npos) << saved;
+}
+
+// Remove and Edit work on the selected entry and ask for one without; the
+// code is edited in the script editor.
+TEST_F(FunctionPage, RemovesAndEditsTheSelectedEntry)
+{
+    const CUnicodeString file = Functions(std::string(kSumRule) + kFreeRule +
+                                          "<RULEDATADEF RULENAME=\"Lower\" CREATEDFOR=\"EPL\" CREATEDBYLOGIN=\"j\" "
+                                          "CREATEDON=\"d\"><AUTOMATICALLYINCLUDE>TRUE</AUTOMATICALLYINCLUDE>"
+                                          "<COMMENT>c</COMMENT><TEXTRULE>Function Lower(a)</TEXTRULE></RULEDATADEF>");
+    EXPECT_EQ(RunPage(file, [&](CPropertySheetExt& sheet, CVBScriptFunPage& page) {
+                  EXPECT_EQ(Listed(page), "Sum Lower+ ");
+                  auto* list = page.ItemAs<QTreeWidget>(CVBScriptFunPage::kFunctions);
+                  list->setCurrentItem(nullptr);
+                  page.SendCommand(CVBScriptFunPage::kRemove);
+                  page.SendCommand(CVBScriptFunPage::kEdit);
+                  EXPECT_EQ(shown.texts, (std::vector<std::u16string>{
+                                             u"Please select VBScript function from list for remove.",
+                                             u"Please select VBScript function from list for edit."}));
+                  list->setCurrentItem(list->topLevelItem(0));
+                  page.SendCommand(CVBScriptFunPage::kRemove);
+                  EXPECT_EQ(Listed(page), "Lower+ ");
+                  Later([] {
+                      auto* editor = ModalDialog<CScriptEditorDlg>();
+                      ASSERT_NE(editor, nullptr);
+                      EXPECT_EQ(editor->Edit()->toPlainText(), QStringLiteral("Function Lower(a)"));
+                      editor->Edit()->setPlainText("Function Lower(a)\n  Lower = LCase(a)\nEnd Function");
+                      editor->SendCommand(CScriptEditorDlg::kSave);
+                      editor->SendCommand(CScriptEditorDlg::kClose);
+                  });
+                  page.SendCommand(CVBScriptFunPage::kEdit);
+                  sheet.PressButton(IDOK);
+              }),
+              IDOK);
+    CDefFunParser parser;
+    parser.Load(file);
+    NObj::CArray<CVBFunItem> items;
+    ASSERT_TRUE(parser.Parse(items));
+    ASSERT_EQ(items.Size(), 1);
+    EXPECT_EQ(Text(items[0].Name), "Lower");
+    EXPECT_EQ(Text(items[0].Text), "Function Lower(a)\r\n  Lower = LCase(a)\r\nEnd Function");
+    EXPECT_NE(ReadBytes("UserDefinedScript.xml").find("RULENAME=\"Web\""), std::string::npos);
 }
 
 TEST_F(FunctionPage, AFileThatCannotBeReadIsToldAndNeverWrittenOver)
