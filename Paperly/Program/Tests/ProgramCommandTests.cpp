@@ -387,7 +387,9 @@ TEST_P(ProgramCommands, TheOptionsSheetAddsAFunctionAndSwitchesTheDebugger)
                 EXPECT_TRUE(dialog->grab().save(file));
             });
             ClickButton(dialog, CAddVBFunDlg::kAdd);
-            EXPECT_TRUE(WaitFor("the add-function dialog to close", [dialog] { return !dialog->isVisible(); }));
+            // The dialog lived on the page's stack: only its place is compared.
+            EXPECT_TRUE(WaitFor("the add-function dialog to close",
+                                [dialog] { return QApplication::activeModalWidget() != dialog; }));
         };
 
         QWidget* sheet = openSheet();
@@ -415,7 +417,7 @@ TEST_P(ProgramCommands, TheOptionsSheetAddsAFunctionAndSwitchesTheDebugger)
         showPage(sheet, 2, CDebuggerPage::kUseDebugger, "CDebuggerPage");
         ClickButton(activePage(sheet), CDebuggerPage::kUseDebugger);
         ClickButton(sheet, IDOK);
-        EXPECT_TRUE(WaitFor("the options sheet to close", [sheet] { return !sheet->isVisible(); }));
+        EXPECT_TRUE(WaitFor("the options sheet to close", [] { return QApplication::activeModalWidget() == nullptr; }));
     });
     NObj::CRegistryKey key(true);
     key.Open(NObj::ERoot::CurrentUser, u"SOFTWARE\\Microsoft\\Windows Script\\Settings");
