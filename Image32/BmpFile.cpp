@@ -20,7 +20,7 @@ using NObj::rational;
 
 namespace {
 
-constexpr int kFileHeaderSize = 14;
+constexpr int kFileHeaderSize = CBmpHeader::kFileHeaderSize;
 constexpr int kInfoHeaderSize = kBitmapInfoHeaderSize;
 // Headers of 52 bytes and more (V2 to V5) hold the red, green and blue masks
 // at offset 40 of the info header.
@@ -384,16 +384,20 @@ CBmpHeader::TReadResult CBmpHeader::ReadPackedDib(const uint8_t* block, size_t s
     return rrOk;
 }
 
-void CBmpHeader::Write(CBaseFile* stream) const
+void CBmpHeader::StoreFileHeader(uint8_t* p) const
 {
-    uint8_t bytes[kFileHeaderSize + kInfoHeaderSize];
-    uint8_t* p = bytes;
     Put16(p, bfType);
     Put32(p, bfSize);
     Put16(p, bfReserved1);
     Put16(p, bfReserved2);
     Put32(p, bfOffBits);
-    Store(p);
+}
+
+void CBmpHeader::Write(CBaseFile* stream) const
+{
+    uint8_t bytes[kFileHeaderSize + kInfoHeaderSize];
+    StoreFileHeader(bytes);
+    Store(bytes + kFileHeaderSize);
     stream->Seek(0, CBaseFile::begin);
     stream->Write(bytes, sizeof bytes);
     if (biBitCount < 24)

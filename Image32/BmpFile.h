@@ -36,6 +36,8 @@ public:
     TReadResult ReadPackedDib(const uint8_t* block, size_t size, const CImageResolution& resolution);
     // From offset 0: file header, info header and, below 24 bits, the palette.
     void Write(NObj::CBaseFile* stream) const;
+    // The kFileHeaderSize bytes of the file header at p.
+    void StoreFileHeader(uint8_t* p) const;
 
     bool IsValid() const;
     bool IsSupported() const;
@@ -54,6 +56,7 @@ public:
     int Stride() const;
 
     // The file header.
+    static constexpr int kFileHeaderSize = 14;
     uint16_t bfType = 0x4D42;
     uint32_t bfSize = 0;
     uint16_t bfReserved1 = 0;

@@ -19,6 +19,9 @@ struct CImageResolution {
 constexpr int kMaxImageResolution = 9600;
 
 bool IsWorkableResolution(const NObj::rational& dpi);
+// Whole dots per inch, rounded up, as pages are listed and bitmaps record
+// them. Never raises: a listed page may state a resolution beyond the range.
+int RoundedUpResolution(const NObj::rational& dpi);
 bool IsWorkableResolution(const CImageResolution& resolution);
 // ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, with the path as %0 when one is
 // given, unless both axes are workable.

@@ -53,11 +53,6 @@ void FreeBlock(void* block)
     --g_liveBlocks;
 }
 
-int RoundedUp(const NObj::rational& value)
-{
-    return static_cast<int>(value.Ceil());
-}
-
 } // namespace
 
 int BitmapBitsPerPixel(int pixelFormat, bool use16Bit)
@@ -127,8 +122,8 @@ NObj::CPtr<CBitmapInMemory> CreateBitmapInMemory(int width, int height, const CI
         !NOBJ_ASSERT(resolution.x.Numerator() > 0 && resolution.y.Numerator() > 0))
         return nullptr;
     const int bits = BitmapBitsPerPixel(pixelFormat, use16Bit);
-    return NObj::CPtr<CBitmapInMemory>(
-        new CBitmapInMemory(width, height, bits, RoundedUp(resolution.x), RoundedUp(resolution.y)));
+    return NObj::CPtr<CBitmapInMemory>(new CBitmapInMemory(width, height, bits, RoundedUpResolution(resolution.x),
+                                                           RoundedUpResolution(resolution.y)));
 }
 
 const NObj::CHeapManager& GetBitmapHeap()

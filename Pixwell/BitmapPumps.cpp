@@ -27,11 +27,6 @@ CPump* BitmapConversion(int pixelFormat, bool use16Bit)
     return new CReverseRGBPump;
 }
 
-int RoundedUp(const NObj::rational& value)
-{
-    return static_cast<int>(value.Ceil());
-}
-
 } // namespace
 
 int BitmapRowLength(int width, int bitsPerPixel)
@@ -55,8 +50,8 @@ CDibBitmap* CBitmapHolder::Take()
 CBitmapPictureCallbackPump::CBitmapPictureCallbackPump(NObj::CSize size, int bitsPerPixel,
                                                        const CImageResolution& resolution, bool wantWholeBitmap,
                                                        IGetPictureCallback* callback, CBitmapHolder* holder)
-    : m_size(size), m_bits(bitsPerPixel), m_xDpi(RoundedUp(resolution.x)), m_yDpi(RoundedUp(resolution.y)),
-      m_whole(wantWholeBitmap), m_callback(callback), m_holder(holder),
+    : m_size(size), m_bits(bitsPerPixel), m_xDpi(RoundedUpResolution(resolution.x)),
+      m_yDpi(RoundedUpResolution(resolution.y)), m_whole(wantWholeBitmap), m_callback(callback), m_holder(holder),
       m_rowLength(BitmapRowLength(size.cx, bitsPerPixel)), m_stride(DibStride(size.cx, bitsPerPixel))
 {
     NOBJ_ASSERT(size.cx > 0 && size.cy > 0);

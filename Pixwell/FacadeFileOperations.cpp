@@ -32,19 +32,13 @@ namespace {
 
 constexpr char kPdfHeader[] = "%PDF-";
 
-// A fraction of dots per inch rounded up to an integer.
-int RoundedUp(const NObj::rational& dpi)
-{
-    return static_cast<int>((dpi.Numerator() + dpi.Denominator() - 1) / dpi.Denominator());
-}
-
 CFilePageInfo RecordOf(CImageFile& page)
 {
     CFilePageInfo info;
     info.width = page.width;
     info.height = page.height;
-    info.xResolution = RoundedUp(page.resolution.x);
-    info.yResolution = RoundedUp(page.resolution.y);
+    info.xResolution = RoundedUpResolution(page.resolution.x);
+    info.yResolution = RoundedUpResolution(page.resolution.y);
     info.colorClass = GetImageColorClass(page);
     info.fileType = GetImageFileType(page);
     info.pdf = 0;

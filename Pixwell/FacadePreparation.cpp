@@ -18,6 +18,7 @@
 #include "SystemImageCreator.h"
 
 #include "BitmapTools.h"
+#include "BmpFile.h"
 #include "MemoryImage.h"
 #include "PDFAuxInfo.h"
 #include "PDFText.h"
@@ -40,11 +41,6 @@ bool Positive(const NObj::rational& r)
 }
 
 using TBytes = std::vector<uint8_t>;
-
-int RoundedUp(const NObj::rational& r)
-{
-    return static_cast<int>((r.Numerator() + r.Denominator() - 1) / r.Denominator());
-}
 
 bool PositiveResolution(const CImageFile& page)
 {
@@ -233,18 +229,6 @@ void ReportPageError(IPrepareImageCallback* callback, int pageIndex, NObj::CExce
 
 namespace {
 
-void Put16(TBytes& b, std::size_t at, uint16_t v)
-{
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-
-void Put32(TBytes& b, std::size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
-}
-
 // The rendered picture as a BMP file in memory, rows top-down. Its data must
 // be exactly what the header states.
 CPtr<CFileObject> PictureAsBmp(IMemoryImageData& source, bool grey, int width, int height,
@@ -255,15 +239,14 @@ CPtr<CFileObject> PictureAsBmp(IMemoryImageData& source, bool grey, int width, i
     if (source.GetTotalSize() != bytes)
         NObj::GenerateCheck(ERR_IMG_INVALID_MEMORY_IMAGE);
     const std::vector<uint8_t> info =
-        BuildBitmapInfo(NObj::CSize(width, height), depth, DpiToPelsPerMeter(RoundedUp(target.x)),
-                        DpiToPelsPerMeter(RoundedUp(target.y)), false);
-    constexpr std::size_t kFileHeader = 14;
+        BuildBitmapInfo(NObj::CSize(width, height), depth, DpiToPelsPerMeter(RoundedUpResolution(target.x)),
+                        DpiToPelsPerMeter(RoundedUpResolution(target.y)), false);
+    constexpr std::size_t kFileHeader = CBmpHeader::kFileHeaderSize;
     TBytes file(kFileHeader + info.size() + std::size_t(bytes));
-    file[0] = 'B';
-    file[1] = 'M';
-    Put32(file, 2, uint32_t(file.size()));
-    Put16(file, 6, 0);
-    Put32(file, 10, uint32_t(kFileHeader + info.size()));
+    CBmpHeader header;
+    header.bfSize = uint32_t(file.size());
+    header.bfOffBits = uint32_t(kFileHeader + info.size());
+    header.StoreFileHeader(file.data());
     std::copy(info.begin(), info.end(), file.begin() + kFileHeader);
     source.ReadAll(file.data() + kFileHeader + info.size());
     return CreateMemoryFileObjectFromData(file);

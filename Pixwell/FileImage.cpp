@@ -69,7 +69,7 @@ int SquareResolution(const CImageResolution& resolution, const NObj::CUnicodeStr
     const NObj::rational& x = resolution.x;
     if (!(x == resolution.y))
         NObj::GenerateCheck(ERR_IMG_IMAGE_NEED_RESOLUTION_CORRECTION, fileName.Ptr());
-    return static_cast<int>((x.Numerator() + x.Denominator() - 1) / x.Denominator());
+    return RoundedUpResolution(x);
 }
 
 CFileImage::CFileImage()

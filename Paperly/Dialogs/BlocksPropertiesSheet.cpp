@@ -18,7 +18,6 @@ CMessage MSG_QW_PROPERTIES_SHEET_TITLE(u"MSG_QW_PROPERTIES_SHEET_TITLE", 0);
 
 namespace {
 
-constexpr const char16_t* kSource = u"Dialogs/PropertiesDialog";
 // The platform sheet's own buttons: the sheet has its own.
 constexpr int kStockButtons[] = {1, 2, Wnd::PropertySheet::idApplyNow, Wnd::PropertySheet::idHelp};
 
@@ -179,7 +178,7 @@ void CBlocksPropertiesSheet::ReadActivePage()
 {
     auto* active = dynamic_cast<CBlocksPropertyPage*>(ActivePage());
     if (!active) {
-        NObj::GenerateInternalError(NObj::ieAssert, u"active page", kSource, __LINE__, 0);
+        NObj::GenerateInternalError(NObj::ieAssert, u"active page", kPropertiesDialogSource, __LINE__, 0);
         return;
     }
     // An invalid entry has been shown and focused; the rest is still applied.

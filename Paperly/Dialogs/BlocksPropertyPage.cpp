@@ -9,12 +9,6 @@
 
 using NObj::CUnicodeString;
 
-namespace {
-
-constexpr const char16_t* kSource = u"Dialogs/PropertiesDialog";
-
-} // namespace
-
 CBlocksPropertyPage::CBlocksPropertyPage(CFormatContext& context, NObj::CResourceId templateName)
     : CNimboPropertyPage(std::move(templateName)), m_context(context)
 {
@@ -102,7 +96,7 @@ void DDX_FormatComboText(CDataExchangeExt& dx, int id, CUnicodeString& value, CP
             index = combo->findText(text, Qt::MatchFixedString);
         }
         if (index < 0)
-            NObj::GenerateInternalError(NObj::ieAssert, u"index >= 0", kSource, __LINE__, 0);
+            NObj::GenerateInternalError(NObj::ieAssert, u"index >= 0", kPropertiesDialogSource, __LINE__, 0);
         combo->setCurrentIndex(index);
         combo->setEditText(combo->itemText(index));
         break;
@@ -123,6 +117,6 @@ void DDX_FormatComboText(CDataExchangeExt& dx, int id, CUnicodeString& value, CP
         break;
     }
     default:
-        NObj::GenerateInternalError(NObj::ieAssert, u"exchange mode", kSource, __LINE__, 0);
+        NObj::GenerateInternalError(NObj::ieAssert, u"exchange mode", kPropertiesDialogSource, __LINE__, 0);
     }
 }

@@ -12,6 +12,9 @@
 #include "DataExchange.h"
 #include "NimboPropertyPage.h"
 
+// Where the property sheet and its pages report an internal error from.
+inline constexpr const char16_t* kPropertiesDialogSource = u"Dialogs/PropertiesDialog";
+
 class CBlocksPropertyPage : public CNimboPropertyPage, public CNamedPage {
     PAPERLY_PAGE_CLASS_CHAIN(u"CBlocksPropertyPage", u"CNimboPropertyPage", u"CPropertyPageExt")
 public:

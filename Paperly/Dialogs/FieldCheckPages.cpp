@@ -24,12 +24,6 @@ CMessage MSG_QW_CT_CROSS(u"MSG_QW_CT_CROSS", 0);
 CMessage MSG_QW_CT_SQUARE_FILLED(u"MSG_QW_CT_SQUARE_FILLED", 0);
 CMessage MSG_QW_CT_CIRCLE_FILLED(u"MSG_QW_CT_CIRCLE_FILLED", 0);
 
-namespace {
-
-constexpr const char16_t* kSource = u"Dialogs/PropertiesDialog";
-
-} // namespace
-
 // ---------------------------------------------------------------- checkmark
 
 CCheckmarkPropPage::CCheckmarkPropPage(CFormatContext& context)
@@ -194,7 +188,7 @@ void CCheckPropPage::ShowMode()
 void CCheckPropPage::ShowDates()
 {
     if (m_mode != checkDateRange) {
-        NObj::GenerateInternalError(NObj::ieAssert, u"date mode", kSource, __LINE__, 0);
+        NObj::GenerateInternalError(NObj::ieAssert, u"date mode", kPropertiesDialogSource, __LINE__, 0);
         return;
     }
     const CUnicodeString pattern = DateFormatToPattern(CDateFormatInfo());
@@ -218,7 +212,7 @@ void CCheckPropPage::ExchangeData(CDataExchangeExt& dx)
         ExchangeDates(dx);
         break;
     default:
-        NObj::GenerateInternalError(NObj::ieAssert, u"check mode", kSource, __LINE__, 0);
+        NObj::GenerateInternalError(NObj::ieAssert, u"check mode", kPropertiesDialogSource, __LINE__, 0);
     }
 }
 
@@ -229,7 +223,7 @@ void CCheckPropPage::ExchangeNumbers(CDataExchangeExt& dx)
     if (dx.Mode() == CDataExchangeExt::modeValidate && GetStamp() == m_context.orderText) {
         auto* number = dynamic_cast<IFormNumberBlock*>(m_context.oneField);
         if (!number) {
-            NObj::GenerateInternalError(NObj::ieAssert, u"number field", kSource, __LINE__, 0);
+            NObj::GenerateInternalError(NObj::ieAssert, u"number field", kPropertiesDialogSource, __LINE__, 0);
             return;
         }
         const CRangeProblem problem = NumberRangeProblem(
@@ -265,14 +259,14 @@ void CCheckPropPage::ExchangeDates(CDataExchangeExt& dx)
         }
         break;
     default:
-        NObj::GenerateInternalError(NObj::ieAssert, u"exchange mode", kSource, __LINE__, 0);
+        NObj::GenerateInternalError(NObj::ieAssert, u"exchange mode", kPropertiesDialogSource, __LINE__, 0);
     }
 }
 
 void CCheckPropPage::PickDate(NObj::SYSTEMTIME& date)
 {
     if (m_mode != checkDateRange) {
-        NObj::GenerateInternalError(NObj::ieAssert, u"date mode", kSource, __LINE__, 0);
+        NObj::GenerateInternalError(NObj::ieAssert, u"date mode", kPropertiesDialogSource, __LINE__, 0);
         return;
     }
     CMonthCalWnd calendar(&date, this);

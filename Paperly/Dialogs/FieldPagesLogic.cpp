@@ -159,11 +159,6 @@ CRangeProblem NumberRangeProblem(const CUnicodeString& from, const CUnicodeStrin
     return {};
 }
 
-bool SameDay(const NObj::SYSTEMTIME& first, const NObj::SYSTEMTIME& second)
-{
-    return first.wYear == second.wYear && first.wMonth == second.wMonth && first.wDay == second.wDay;
-}
-
 bool DateRangeFails(const NObj::SYSTEMTIME& minimum, const NObj::SYSTEMTIME& maximum)
 {
     return !IsEmptyDate(minimum) && !IsEmptyDate(maximum) && !SameDay(minimum, maximum) &&

@@ -85,7 +85,6 @@ CRangeProblem NumberRangeProblem(const NObj::CUnicodeString& from, const NObj::C
                                  const NObj::CUnicodeString& separator);
 // A minimum after the maximum; an empty date never fails.
 bool DateRangeFails(const NObj::SYSTEMTIME& minimum, const NObj::SYSTEMTIME& maximum);
-bool SameDay(const NObj::SYSTEMTIME& first, const NObj::SYSTEMTIME& second);
 
 // What the date edit does with a key: in date mode Delete and Backspace
 // empty it and printable characters are dropped; otherwise the edit's own.

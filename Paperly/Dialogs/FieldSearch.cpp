@@ -27,11 +27,6 @@ namespace {
 // The search value's pattern, whatever the locale.
 constexpr const char16_t* kDatePattern = u"yyyy-MM-dd";
 
-bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b)
-{
-    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
-}
-
 // The stored number with the field's own separator as the decimal point.
 bool ReadFieldNumber(const IBlock& field, double& number)
 {

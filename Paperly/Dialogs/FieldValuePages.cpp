@@ -30,8 +30,6 @@ CMessage MSG_QW_USE_LIST_ONLY(u"MSG_QW_USE_LIST_ONLY", 0);
 
 namespace {
 
-constexpr const char16_t* kSource = u"Dialogs/PropertiesDialog";
-
 void Enable(QWidget* control, bool enabled)
 {
     NOBJ_ASSERT(control != nullptr);
@@ -140,7 +138,7 @@ void CListPropPage::ExchangeData(CDataExchangeExt& dx)
     DDX_FormatCheck(dx, kSort, m_context.sortList, common, PropertyBit(PROP_SORT_LIST));
     QListWidget* list = List();
     if (!list) {
-        NObj::GenerateInternalError(NObj::ieAssert, u"value list", kSource, __LINE__, 0);
+        NObj::GenerateInternalError(NObj::ieAssert, u"value list", kPropertiesDialogSource, __LINE__, 0);
         return;
     }
     if (dx.Mode() == CDataExchangeExt::modeWrite) {

@@ -19,11 +19,6 @@ bool SameRecord(const SYSTEMTIME& a, const SYSTEMTIME& b)
            a.wMilliseconds == b.wMilliseconds;
 }
 
-bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b)
-{
-    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
-}
-
 // The format behind a pattern; the default one when the pattern names none.
 CDateFormatInfo PatternFormat(const CUnicodeString& pattern)
 {

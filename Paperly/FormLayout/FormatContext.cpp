@@ -22,7 +22,7 @@ namespace {
 // Dates agree by their day; the time of day is not looked at.
 bool SameValue(const SYSTEMTIME& a, const SYSTEMTIME& b)
 {
-    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+    return SameDay(a, b);
 }
 
 bool SameValue(const CStrings& a, const CStrings& b)

@@ -1,5 +1,6 @@
 #include "FormViewCommands.h"
 
+#include "AppCommands.h"
 #include "FormViewRules.h"
 
 #include "ERRORS.h"
@@ -106,8 +107,7 @@ const CRule kRules[] = {
     {{40177, 40200}, [](const F& f, int) { return Filling(f) && !f.signedData && f.published; }},
     // "C&heck Form", "Apply profile"
     {{40143, 40230}, [](const F& f, int) { return Filling(f) && !f.signedData; }},
-    // "Expor&t to Excel..."
-    {{40208}, [](const F& f, int) { return Filling(f) && f.hasOnExportToExcel; }},
+    {{ID_EXPORT_EXCEL}, [](const F& f, int) { return Filling(f) && f.hasOnExportToExcel; }},
     // "Sign Document"
     {{40218},
      [](const F& f, int) { return Filling(f) && !f.signedData && f.signingAvailable && f.published; }},

@@ -184,7 +184,7 @@ void CMainFrame::OnBeforeInitMenuPopup(QMenu* popup)
 
 void CMainFrame::OnAltDoubleClick()
 {
-    ExecuteCommand(ID_FIELD_PROPERTIES);
+    ExecuteCommand(CPaperlyView::ID_FIELD_PROPERTIES);
 }
 
 bool CMainFrame::IsFocusInView()

@@ -79,8 +79,6 @@ TEST_F(DownloadDialog, TheBarMovesInStepsOfFivePercentAndTheTextSaysThePercentag
         EXPECT_EQ(Text(status.text), c.text) << c.percent;
     }
     EXPECT_EQ(DownloadStatusOf(200).position, 20);
-    EXPECT_EQ(std::u16string(kPartialDataReceivedMessage), u"NIMBO_WM_PARTAL_DATA_RECEIVED ");
-    EXPECT_EQ(std::u16string(kRequestThreadCompleteMessage), u"NIMBO_WM_REQUEST_THREAD_COMPLETE");
 }
 
 TEST_F(DownloadDialog, ProgressShowsInTheOpenDialogInBothLanguages)

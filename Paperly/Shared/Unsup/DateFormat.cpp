@@ -191,3 +191,8 @@ bool IsEarlierDate(const SYSTEMTIME& first, const SYSTEMTIME& second)
         return first.wMonth < second.wMonth;
     return first.wDay < second.wDay;
 }
+
+bool SameDay(const SYSTEMTIME& first, const SYSTEMTIME& second)
+{
+    return first.wYear == second.wYear && first.wMonth == second.wMonth && first.wDay == second.wDay;
+}

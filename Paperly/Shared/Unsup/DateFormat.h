@@ -53,3 +53,5 @@ bool ParseDate(const NObj::CUnicodeString& text, const NObj::CUnicodeString& pat
 // Whether the first date lies before the second by year, then month, then
 // day; the rest of the records is not looked at.
 bool IsEarlierDate(const NObj::SYSTEMTIME& first, const NObj::SYSTEMTIME& second);
+// Whether the two dates name one day; the time of day is not looked at.
+bool SameDay(const NObj::SYSTEMTIME& first, const NObj::SYSTEMTIME& second);

@@ -432,38 +432,4 @@ TEST_F(DcTest, WidgetsAndPrinters)
     EXPECT_TRUE(printed.read(4) == "%PDF");
 }
 
-// A picture of the features for looking at.
-TEST_F(DcTest, Sampler)
-{
-    QImage image = WhiteImage(320, 160);
-    {
-        Dc dc(&image);
-        dc.SelectFont(DejaVu(-16));
-        dc.SetBkColor(QColor(255, 255, 160));
-        for (int align : {TA_LEFT | TA_TOP, TA_CENTER | TA_BASELINE, TA_RIGHT | TA_BOTTOM}) {
-            dc.SetTextAlign(align);
-            dc.ExtTextOut(160, 30, 0, nullptr, QStringLiteral("Žąsis"));
-        }
-        dc.FillRect(Rect(159, 29, 161, 31), Qt::red);
-        dc.SetTextAlign(TA_LEFT | TA_TOP);
-        dc.SetBkMode(TRANSPARENT);
-        dc.SelectFont(DejaVu(-16, true));
-        dc.ExtTextOut(10, 60, 0, nullptr, QStringLiteral("Oblique ėę"));
-        dc.SelectPen(Pen{PS_INSIDEFRAME, 3, Qt::darkBlue});
-        dc.SelectBrush(Brush{BS_HOLLOW, Qt::white});
-        dc.Rectangle(Rect(10, 90, 60, 140));
-        dc.SetROP2(R2_NOTXORPEN);
-        dc.SelectPen(Pen{PS_DOT, 1, Qt::black});
-        dc.Rectangle(Rect(70, 90, 120, 140));
-        dc.SetROP2(R2_COPYPEN);
-        dc.DrawSunkenEdge(Rect(130, 90, 180, 140));
-        dc.PatInvertHalftone(Rect(190, 90, 240, 140));
-        LogFont turned = DejaVu(-14);
-        turned.escapement = 450;
-        dc.SelectFont(turned);
-        dc.ExtTextOut(250, 150, 0, nullptr, QStringLiteral("45 degrees"));
-    }
-    SaveShot(image, "DcSampler");
-}
-
 } // namespace

@@ -118,15 +118,39 @@ TEST_F(BlockPaint, FitFontToBoxOnTheDevice)
     EXPECT_EQ(dc.SelectFont(previous).faceName, QStringLiteral("DejaVu Sans"));
 }
 
-// A filled form row for looking at: cells with their lines, free text, a date.
-TEST_F(BlockPaint, FormSampler)
+// Dark pixels: the text and the marks, not the green lines drawn under them.
+QRect DarkBox(const QImage& image, const QRect& area)
 {
-    QImage image = WhiteImage(330, 110);
-    {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 128 && c.green() < 128 && c.blue() < 128)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+QRect ToQRect(const CRect& r)
+{
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+// A filled form row as the view paints it: cells with their lines, a bold
+// two-row free text with a line too many, a checkmark. Each piece stays in
+// its box and the lines under the text are kept.
+TEST_F(BlockPaint, AFilledFormRowKeepsEachFieldInItsBox)
+{
+    const QColor green(0, 160, 0);
+    const CRect cellsBox(10, 10, 210, 34);
+    const CRect freeBox(10, 44, 320, 100);
+    const CRect markBox(230, 10, 254, 34);
+    const CUnicodeString freeText(u"Vardenis Pavardenis\r\nGedimino pr. 1, Vilnius\r\nlost");
+    const auto paint = [&](bool bold) {
+        QImage image = WhiteImage(330, 110);
         Wnd::Dc dc(&image);
-        dc.SelectPen(Wnd::Pen{Wnd::PS_SOLID, 1, QColor(0, 160, 0)});
+        dc.SelectPen(Wnd::Pen{Wnd::PS_SOLID, 1, green});
         dc.SelectBrush(Wnd::Brush{Wnd::BS_HOLLOW, Qt::white});
-        const CRect cellsBox(10, 10, 210, 34);
         dc.Rectangle(Unsup::ToWnd(cellsBox));
         for (int k = 1; k < 10; ++k) {
             const int x = cellsBox.left + MulDiv(cellsBox.Width(), k, 10);
@@ -135,18 +159,62 @@ TEST_F(BlockPaint, FormSampler)
         }
         CPtr<CFormTextBlock> cells = Field(10, 0, ALIGN_RIGHT, ALIGN_BASELINE, 12);
         DrawBlockText(dc, 1, 1, cells, cellsBox, u"ŠĖŲ42", 0, 2, true);
-        const CRect freeBox(10, 44, 320, 100);
         dc.Rectangle(Unsup::ToWnd(freeBox));
         CPtr<CFormTextBlock> free = Field(0, 2, ALIGN_CENTER, ALIGN_BASELINE, 14);
-        free->SetAttributes(-1, FORMAT_BOLD);
-        DrawBlockText(dc, 1, 1, free, freeBox, u"Vardenis Pavardenis\r\nGedimino pr. 1, Vilnius\r\nlost", 2, 0, true);
+        if (bold)
+            free->SetAttributes(-1, FORMAT_BOLD);
+        DrawBlockText(dc, 1, 1, free, freeBox, freeText, 2, 0, true);
         CPtr<CFormCheckmarkBlock> mark = new CFormCheckmarkBlock;
         mark->SetChecked(1);
-        const CRect markBox(230, 10, 254, 34);
         dc.Rectangle(Unsup::ToWnd(markBox));
         DrawCheckmark(mark, dc, markBox);
+        return image;
+    };
+    const QImage image = paint(true);
+    const QRect whole = image.rect();
+
+    // Five characters right-aligned in ten cells: the last five inked, the
+    // accents of Š, Ė and Ų inside the box.
+    const QRect cellsInk = DarkBox(image, ToQRect(cellsBox));
+    ASSERT_FALSE(cellsInk.isEmpty());
+    EXPECT_GT(cellsInk.top(), cellsBox.top);
+    EXPECT_LT(cellsInk.bottom(), cellsBox.bottom);
+    for (int k = 0; k < 10; ++k) {
+        const QRect cell(cellsBox.left + 20 * k + 2, cellsBox.top + 1, 16, cellsBox.Height() - 2);
+        EXPECT_EQ(DarkBox(image, cell).isEmpty(), k < 5) << "cell " << k;
     }
-    SaveShot(image, "FormSampler");
+    // Transparent text leaves the cell lines whole: green, or ink over green,
+    // from top to bottom, never the paper's white.
+    for (int k = 1; k < 10; ++k) {
+        const int x = cellsBox.left + 20 * k;
+        for (int y = cellsBox.top; y < cellsBox.bottom; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            EXPECT_TRUE(c.red() < 128 && c.blue() < 128) << "line " << k << " at " << y;
+        }
+    }
+
+    // Two centred rows inked, the third line nowhere: nothing dark below the box.
+    const QRect freeInk = DarkBox(image, ToQRect(freeBox).adjusted(1, 1, -1, -1));
+    ASSERT_FALSE(freeInk.isEmpty());
+    EXPECT_NEAR(freeInk.center().x(), ToQRect(freeBox).center().x(), 3);
+    const int middle = freeBox.top + freeBox.Height() / 2;
+    EXPECT_FALSE(DarkBox(image, QRect(freeBox.left + 1, freeBox.top + 1, freeBox.Width() - 2, middle - freeBox.top - 1))
+                     .isEmpty());
+    EXPECT_FALSE(DarkBox(image, QRect(freeBox.left + 1, middle, freeBox.Width() - 2, freeBox.bottom - middle - 1))
+                     .isEmpty());
+    EXPECT_TRUE(DarkBox(image, QRect(0, freeBox.bottom, whole.width(), whole.height() - freeBox.bottom)).isEmpty());
+    // Bold strokes ink more than the regular ones.
+    const QImage regular = paint(false);
+    EXPECT_GT(CountPixels(image, QColor(Qt::black).rgb(), ToQRect(freeBox)),
+              CountPixels(regular, QColor(Qt::black).rgb(), ToQRect(freeBox)));
+
+    // The checkmark inside its box, nothing dark between the fields.
+    const QRect markInk = DarkBox(image, ToQRect(markBox).adjusted(1, 1, -1, -1));
+    ASSERT_FALSE(markInk.isEmpty());
+    EXPECT_TRUE(ToQRect(markBox).contains(markInk));
+    EXPECT_TRUE(DarkBox(image, QRect(cellsBox.right + 1, 0, markBox.left - cellsBox.right - 1, freeBox.top)).isEmpty());
+    EXPECT_TRUE(DarkBox(image, QRect(markBox.right + 1, 0, whole.width() - markBox.right - 1, freeBox.top)).isEmpty());
+    SaveShot(image, "FilledFormRow");
 }
 
 TEST(CheckmarkGlyph, TheSymbolTable)

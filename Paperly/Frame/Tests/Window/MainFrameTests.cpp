@@ -1,6 +1,7 @@
 #include "DocumentTestSupport.h"
 
 #include "MainFrame.h"
+#include "PaperlyView.h"
 
 #include <QDialog>
 #include <QMimeData>
@@ -100,7 +101,7 @@ TEST_F(MainFrame, OnlyOneDroppedLocalFileOpens)
 TEST_F(MainFrame, AltDoubleClickAsksForTheFieldsProperties)
 {
     int asked = 0;
-    frame->On(CMainFrame::ID_FIELD_PROPERTIES, [&] { ++asked; });
+    frame->On(CPaperlyView::ID_FIELD_PROPERTIES, [&] { ++asked; });
     QTest::mouseDClick(container, Qt::LeftButton, Qt::AltModifier, QPoint(20, 20));
     EXPECT_EQ(asked, 1);
     QTest::mouseDClick(container, Qt::LeftButton, {}, QPoint(20, 20));
