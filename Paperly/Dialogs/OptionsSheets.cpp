@@ -72,6 +72,8 @@ CUnicodeString PageClassNameToOpen(int pageToOpen, const CUnicodeString& remembe
     case kPrintPageId: return u"CPrintPage";
     case kUpdatePageId: return u"CUpdatePage";
     case kDocumentPanePageId: return u"CDocumentPanePage";
+    case kVBScriptPageId: return u"CVBScriptFunPage";
+    case kDebuggerPageId: return u"CDebuggerPage";
     case kRememberedPageId: return remembered;
     default:
         NOBJ_ASSERT(!"unknown page identifier");
@@ -226,10 +228,16 @@ void COptionSheetBase::OnDestroy()
 CFormOptionsSheet::CFormOptionsSheet(int rememberPage, int pageToOpen, int pageMask)
     : COptionSheetBase(MSG_QW_OPTIONS_SHEET_TITLE.UnicodeStr(), rememberPage, pageToOpen, pageMask,
                        GetShellSettings().LastOptionsPage),
-      m_generalPage(GetShellSettings())
+      m_generalPage(GetShellSettings()),
+      m_vbScriptPage(GetShellSettings()),
+      m_debuggerPage(GetShellSettings())
 {
     if (IsPageInMask(kGeneralPageId, m_pageMask))
         AddPage(&m_generalPage);
+    if (IsPageInMask(kVBScriptPageId, m_pageMask))
+        AddPage(&m_vbScriptPage);
+    if (IsPageInMask(kDebuggerPageId, m_pageMask))
+        AddPage(&m_debuggerPage);
 }
 
 CFormSettingsSheet::CFormSettingsSheet(int rememberPage, int pageToOpen, int pageMask)

@@ -1,6 +1,7 @@
 #pragma once
 // The options sheet (the general page: interface language, field colours,
-// frame width) and the settings sheet (printing, the update check, the
+// frame width; the user's script functions and the script editor; the
+// script debugger) and the settings sheet (printing, the update check, the
 // document pane). Their pages edit the in-memory shell settings, which the
 // caller saves after anything but Cancel; each sheet can open on the page
 // it was left on.
@@ -8,6 +9,7 @@
 #include "ColorButton.h"
 #include "OptionsControls.h"
 #include "PageClassNames.h"
+#include "ScriptOptionPages.h"
 
 #include "NimboPropertyPage.h"
 
@@ -26,6 +28,8 @@ enum : int {
     kPrintPageId = 4,
     kUpdatePageId = 6,
     kDocumentPanePageId = 12,
+    kVBScriptPageId = 16,
+    kDebuggerPageId = 32,
     kRememberedPageId = -1,
 };
 // The class name of the page to open; -1 gives the remembered name;
@@ -141,6 +145,8 @@ public:
 
 private:
     CGeneralPage m_generalPage;
+    CVBScriptFunPage m_vbScriptPage;
+    CDebuggerPage m_debuggerPage;
 };
 
 class CFormSettingsSheet : public COptionSheetBase {

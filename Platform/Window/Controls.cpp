@@ -421,9 +421,15 @@ bool ControlHost::BuildControls()
     if (!EnsureTemplate())
         return false;
     TemplateBuilder(m_template).Build(m_host, m_styles, [this](int id) { return LoadIcon(id); });
+    // A host already on the screen (a sheet's page reached by its tab) does
+    // not show children made after it: they are shown here as it would.
+    const bool shown = m_host.isVisible();
     for (QObject* child : m_host.children())
-        if (auto* control = qobject_cast<QWidget*>(child); control && !TemplateKind(control).isEmpty() && !Released(control))
+        if (auto* control = qobject_cast<QWidget*>(child); control && !TemplateKind(control).isEmpty() && !Released(control)) {
             Connect(control);
+            if (shown && !control->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                control->show();
+        }
     return true;
 }
 

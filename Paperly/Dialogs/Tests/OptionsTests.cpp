@@ -1,22 +1,27 @@
 // The options and settings sheets as the user runs them: the colour button
 // on its pixels, the language choice with its notice, the colour working
-// copies, the pages of both sheets and the page each opens on, in both
-// languages; and the window-free rules beneath them.
+// copies, the user's script functions with the dialog that adds one, the
+// debugger's switch, the pages of both sheets and the page each opens on,
+// in both languages; and the window-free rules beneath them.
 
 #include "DialogChecks.h"
 #include "DialogTestSupport.h"
 
+#include "AddVBFunDialog.h"
 #include "ColorButton.h"
 #include "DialogSeams.h"
 #include "OptionsControls.h"
 #include "OptionsSheets.h"
+#include "ScriptEditorDialog.h"
 
 #include "AppCommandSite.h"
+#include "DefFunParser.h"
 #include "FormDialogs.h"
 #include "PaperlyApp.h"
 #include "NimboApp.h"
 #include "ShellSettings.h"
 
+#include "RegistryKey.h"
 #include "SystemSeam.h"
 
 #include "Automation/DateSerial.h"
@@ -29,7 +34,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 using namespace DialogTesting;
 using NObj::COLORREF;
@@ -52,8 +59,10 @@ TEST(OptionRules, EachPageIdentifierOpensItsClassAndMinusOneTheRememberedName)
         int id;
         const char* name;
     } cases[] = {
-        {kGeneralPageId, "CGeneralPage"}, {kPrintPageId, "CPrintPage"}, {kUpdatePageId, "CUpdatePage"},
-        {kDocumentPanePageId, "CDocumentPanePage"}, {kRememberedPageId, "CStoredPage"},
+        {kGeneralPageId, "CGeneralPage"},         {kPrintPageId, "CPrintPage"},
+        {kUpdatePageId, "CUpdatePage"},           {kDocumentPanePageId, "CDocumentPanePage"},
+        {kVBScriptPageId, "CVBScriptFunPage"},    {kDebuggerPageId, "CDebuggerPage"},
+        {kRememberedPageId, "CStoredPage"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Text(PageClassNameToOpen(c.id, u"CStoredPage")), c.name) << c.id;
@@ -479,6 +488,7 @@ TEST_F(OptionSheets, EveryPageFitsInBothLanguages)
     for (const auto& l : languages) {
         NObj::SetCurrentLanguageCode(l.language);
         const QString suffix = l.language ? QStringLiteral("lt") : QStringLiteral("en");
+        GetShellSettings().LastOptionsPage = u"CGeneralPage";
         RunOptions([&](CFormOptionsSheet& sheet, CGeneralPage& page) {
             EXPECT_DIALOG_FITS(&page);
             // Every colour's name shows whole, beside the list's scroll bar.
@@ -492,6 +502,16 @@ TEST_F(OptionSheets, EveryPageFitsInBothLanguages)
             EXPECT_TRUE(sheet.grab().save(QStringLiteral(TEST_OUTPUT_DIR "/Options.%1.png").arg(suffix)));
             sheet.PressButton(IDCANCEL);
         });
+        for (const char16_t* name : {u"CVBScriptFunPage", u"CDebuggerPage"}) {
+            GetShellSettings().LastOptionsPage = name;
+            CFormOptionsSheet sheet(1, kRememberedPageId, -1);
+            Run<CFormOptionsSheet>(sheet, [&](CFormOptionsSheet& s) {
+                EXPECT_DIALOG_FITS(s.ActivePage());
+                const QString file = QStringLiteral(TEST_OUTPUT_DIR "/Options.%1.%2.png");
+                EXPECT_TRUE(s.grab().save(file.arg(Unsup::ToQt(name), suffix)));
+                s.PressButton(IDCANCEL);
+            });
+        }
         for (const char16_t* name : {u"CPrintPage", u"CUpdatePage", u"CDocumentPanePage"}) {
             GetShellSettings().LastSettingsPage = name;
             RunSettings([&](CFormSettingsSheet& sheet) {
@@ -510,6 +530,215 @@ TEST_F(OptionSheets, EveryPageFitsInBothLanguages)
         }
     }
     NObj::SetCurrentLanguageCode(0);
+}
+
+TEST_F(OptionSheets, TheOptionsSheetHoldsTheGeneralScriptAndDebuggerPages)
+{
+    RunOptions([&](CFormOptionsSheet& sheet, CGeneralPage&) {
+        ASSERT_EQ(sheet.PageCount(), 3);
+        EXPECT_EQ(sheet.Page(0)->Caption(), QStringLiteral("General"));
+        EXPECT_EQ(sheet.Page(1)->Caption(), QStringLiteral("VBScript functions"));
+        EXPECT_EQ(sheet.Page(2)->Caption(), QStringLiteral("Debugging"));
+        sheet.PressButton(IDCANCEL);
+    });
+}
+
+// The user's functions on a page of their own, over a file of the test's.
+class FunctionPage : public OptionSheets {
+protected:
+    void SetUp() override
+    {
+        OptionSheets::SetUp();
+        NObj::SystemSeam::SetUserName(u"ona");
+    }
+    void TearDown() override
+    {
+        NObj::SystemSeam::SetUserName(nullptr);
+        OptionSheets::TearDown();
+    }
+    CUnicodeString Functions(const std::string& rules)
+    {
+        WriteBytes("UserDefinedScript.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Rules>" + rules + "</Rules>");
+        return UPath("UserDefinedScript.xml");
+    }
+    // The page in a sheet; steps see it open.
+    int RunPage(const CUnicodeString& file, const std::function<void(CPropertySheetExt&, CVBScriptFunPage&)>& steps)
+    {
+        CPropertySheetExt sheet(u"Options", nullptr);
+        CVBScriptFunPage page(GetShellSettings(), file);
+        sheet.AddPage(&page);
+        return Run<CPropertySheetExt>(sheet, [&](CPropertySheetExt& s) { steps(s, page); });
+    }
+    // The entries as the list shows them: name, and "+" when checked.
+    static std::string Listed(const CVBScriptFunPage& page)
+    {
+        std::string text;
+        const auto* list = page.ItemAs<QTreeWidget>(CVBScriptFunPage::kFunctions);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            text += list->topLevelItem(i)->text(0).toStdString() +
+                    (list->topLevelItem(i)->checkState(0) == Qt::Checked ? "+ " : " ");
+        return text;
+    }
+    // Add, the dialog filled as the user fills it, and the dialog's Add.
+    void AddThroughDialog(CVBScriptFunPage& page, const char* alias, const char* description, bool isDefault)
+    {
+        Later([=, this, &page] {
+            auto* dialog = ModalDialog<CAddVBFunDlg>();
+            ASSERT_NE(dialog, nullptr);
+            // Enter's rules: the page's first, the dialog's inside it.
+            EXPECT_EQ(application.m_firstLineFeedDialog, static_cast<QWidget*>(&page));
+            EXPECT_EQ(application.m_secondLineFeedDialog, static_cast<QWidget*>(dialog));
+            dialog->ItemAs<QLineEdit>(CAddVBFunDlg::kAlias)->setText(QString::fromUtf8(alias));
+            dialog->ItemAs<QPlainTextEdit>(CAddVBFunDlg::kDescription)->setPlainText(QString::fromUtf8(description));
+            dialog->ItemAs<QAbstractButton>(CAddVBFunDlg::kDefault)->setChecked(isDefault);
+            dialog->SendCommand(CAddVBFunDlg::kAdd);
+        });
+        page.SendCommand(CVBScriptFunPage::kAdd);
+        // The dialog has gone: nothing names it any more.
+        EXPECT_EQ(application.m_secondLineFeedDialog, nullptr);
+    }
+};
+
+const char kSumRule[] = "<RULEDATADEF RULENAME=\"Sum\" CREATEDFOR=\"EPL\" CREATEDBYLOGIN=\"jonas\" CREATEDON=\"2004-05-06\">"
+                        "<AUTOMATICALLYINCLUDE>FALSE</AUTOMATICALLYINCLUDE><COMMENT>Adds two</COMMENT>"
+                        "<TEXTRULE>Function Sum(a, b)\n  Sum = a + b\nEnd Function</TEXTRULE></RULEDATADEF>";
+const char kFreeRule[] = "<RULEDATADEF RULENAME=\"Web\" CREATEDFOR=\"FREE\" CREATEDBYLOGIN=\"x\" CREATEDON=\"y\">"
+                         "<AUTOMATICALLYINCLUDE>TRUE</AUTOMATICALLYINCLUDE><COMMENT>c</COMMENT>"
+                         "<TEXTRULE>t</TEXTRULE></RULEDATADEF>";
+
+TEST_F(FunctionPage, AddsAnEntryThroughTheDialogAndRefusesAnAliasListedAlready)
+{
+    const CUnicodeString file = Functions(std::string(kSumRule) + kFreeRule);
+    EXPECT_EQ(RunPage(file, [&](CPropertySheetExt& sheet, CVBScriptFunPage& page) {
+                  EXPECT_EQ(Listed(page), "Sum ");
+                  auto* description = page.ItemAs<QPlainTextEdit>(CVBScriptFunPage::kDescription);
+                  EXPECT_EQ(description->toPlainText(), QStringLiteral("Adds two"));
+
+                  AddThroughDialog(page, "  Total ", "Adds\nall", true);
+                  EXPECT_EQ(Listed(page), "Sum Total+ ");
+                  EXPECT_EQ(page.ItemAs<QTreeWidget>(CVBScriptFunPage::kFunctions)->currentItem()->text(0), "Total");
+                  EXPECT_EQ(description->toPlainText(), QStringLiteral("Adds\nall"));
+                  EXPECT_TRUE(shown.texts.empty());
+
+                  // VBScript names know no letter case.
+                  AddThroughDialog(page, "SUM", "again", false);
+                  EXPECT_EQ(shown.texts, std::vector<std::u16string>{u"The function with such name already exists."});
+                  EXPECT_EQ(Listed(page), "Sum Total+ ");
+                  sheet.PressButton(IDOK);
+              }),
+              IDOK);
+    // No rule of the application names the page that went.
+    EXPECT_EQ(application.m_firstLineFeedDialog, nullptr);
+
+    // Read back as the new-form dialog reads it.
+    CDefFunParser parser;
+    parser.Load(file);
+    NObj::CArray<CVBFunItem> items;
+    ASSERT_TRUE(parser.Parse(items));
+    ASSERT_EQ(items.Size(), 2);
+    EXPECT_EQ(Text(items[0].Name), "Sum");
+    EXPECT_EQ(Text(items[0].Text), "Function Sum(a, b)\r\n  Sum = a + b\r\nEnd Function");
+    EXPECT_EQ(items[0].AutoInclude, 0);
+    EXPECT_EQ(Text(items[1].Name), "Total");
+    EXPECT_EQ(Text(items[1].Comment), "Adds\r\nall");
+    EXPECT_EQ(items[1].AutoInclude, 1);
+    // The rule made for others and the first rule's author stay; the new one is the user's.
+    const std::string saved = ReadBytes("UserDefinedScript.xml");
+    EXPECT_NE(saved.find("RULENAME=\"Web\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("CREATEDBYLOGIN=\"jonas\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("RULENAME=\"Total\" CREATEDFOR=\"EPL\" CREATEDBYLOGIN=\"ona\""), std::string::npos) << saved;
+}
+
+// Remove and Edit work on the selected entry and ask for one without; the
+// code is edited in the script editor.
+TEST_F(FunctionPage, RemovesAndEditsTheSelectedEntry)
+{
+    const CUnicodeString file = Functions(std::string(kSumRule) + kFreeRule +
+                                          "<RULEDATADEF RULENAME=\"Lower\" CREATEDFOR=\"EPL\" CREATEDBYLOGIN=\"j\" "
+                                          "CREATEDON=\"d\"><AUTOMATICALLYINCLUDE>TRUE</AUTOMATICALLYINCLUDE>"
+                                          "<COMMENT>c</COMMENT><TEXTRULE>Function Lower(a)</TEXTRULE></RULEDATADEF>");
+    EXPECT_EQ(RunPage(file, [&](CPropertySheetExt& sheet, CVBScriptFunPage& page) {
+                  EXPECT_EQ(Listed(page), "Sum Lower+ ");
+                  auto* list = page.ItemAs<QTreeWidget>(CVBScriptFunPage::kFunctions);
+                  list->setCurrentItem(nullptr);
+                  page.SendCommand(CVBScriptFunPage::kRemove);
+                  page.SendCommand(CVBScriptFunPage::kEdit);
+                  EXPECT_EQ(shown.texts, (std::vector<std::u16string>{
+                                             u"Please select VBScript function from list for remove.",
+                                             u"Please select VBScript function from list for edit."}));
+                  list->setCurrentItem(list->topLevelItem(0));
+                  page.SendCommand(CVBScriptFunPage::kRemove);
+                  EXPECT_EQ(Listed(page), "Lower+ ");
+                  Later([] {
+                      auto* editor = ModalDialog<CScriptEditorDlg>();
+                      ASSERT_NE(editor, nullptr);
+                      EXPECT_EQ(editor->Edit()->toPlainText(), QStringLiteral("Function Lower(a)"));
+                      editor->Edit()->setPlainText("Function Lower(a)\n  Lower = LCase(a)\nEnd Function");
+                      editor->SendCommand(CScriptEditorDlg::kSave);
+                      editor->SendCommand(CScriptEditorDlg::kClose);
+                  });
+                  page.SendCommand(CVBScriptFunPage::kEdit);
+                  sheet.PressButton(IDOK);
+              }),
+              IDOK);
+    CDefFunParser parser;
+    parser.Load(file);
+    NObj::CArray<CVBFunItem> items;
+    ASSERT_TRUE(parser.Parse(items));
+    ASSERT_EQ(items.Size(), 1);
+    EXPECT_EQ(Text(items[0].Name), "Lower");
+    EXPECT_EQ(Text(items[0].Text), "Function Lower(a)\r\n  Lower = LCase(a)\r\nEnd Function");
+    EXPECT_NE(ReadBytes("UserDefinedScript.xml").find("RULENAME=\"Web\""), std::string::npos);
+}
+
+TEST_F(FunctionPage, AFileThatCannotBeReadIsToldAndNeverWrittenOver)
+{
+    WriteBytes("UserDefinedScript.xml", "<Rules><RULEDATADEF");
+    EXPECT_EQ(RunPage(UPath("UserDefinedScript.xml"), [&](CPropertySheetExt& sheet, CVBScriptFunPage& page) {
+                  EXPECT_EQ(shown.texts, std::vector<std::u16string>{u"Cannot read VBScript functions from XML file."});
+                  for (int id : {CVBScriptFunPage::kAdd, CVBScriptFunPage::kRemove, CVBScriptFunPage::kEdit})
+                      EXPECT_FALSE(page.Item(id)->isEnabled()) << id;
+                  sheet.PressButton(IDOK);
+              }),
+              IDOK);
+    EXPECT_EQ(ReadBytes("UserDefinedScript.xml"), "<Rules><RULEDATADEF");
+}
+
+// The engine's own debugging follows the page's check box once the sheet is
+// confirmed: a number value of the user's, 1 or 0.
+TEST_F(OptionSheets, TheDebuggerPageWritesJITDebugOnOk)
+{
+    const auto jitDebug = [] {
+        NObj::CRegistryKey key(true);
+        key.Open(NObj::ERoot::CurrentUser, u"SOFTWARE\\Microsoft\\Windows Script\\Settings");
+        uint32_t value = 0;
+        if (key.GetValueType(u"JITDebug") != NObj::regNumber32 ||
+            key.GetValueData(u"JITDebug", &value, sizeof value) != sizeof value)
+            return std::string("<absent>");
+        return std::to_string(value);
+    };
+    ShellSettings& settings = GetShellSettings();
+    settings.UseDebugger = 0;
+    const struct {
+        int button;
+        const char* stored;
+        int useDebugger;
+    } cases[] = {{IDCANCEL, "<absent>", 0}, {IDOK, "1", 1}, {IDOK, "0", 0}};
+    for (const auto& c : cases) {
+        settings.LastOptionsPage = u"CDebuggerPage";
+        CFormOptionsSheet sheet(1, kRememberedPageId, -1);
+        EXPECT_EQ(Run<CFormOptionsSheet>(sheet, [&](CFormOptionsSheet& s) {
+                      auto* page = dynamic_cast<CDebuggerPage*>(s.ActivePage());
+                      ASSERT_NE(page, nullptr);
+                      page->ItemAs<QAbstractButton>(CDebuggerPage::kUseDebugger)->click();
+                      s.PressButton(c.button);
+                  }),
+                  c.button);
+        EXPECT_EQ(jitDebug(), c.stored) << c.button;
+        EXPECT_EQ(settings.UseDebugger, c.useDebugger) << c.button;
+    }
+    settings.Save();
+    EXPECT_EQ(Stored(u"Shell\\Options\\VBScript", u"UseDebugger", NObj::stUserApplication), u"false");
 }
 
 TEST_F(OptionSheets, TheApplicationsOptionAndSettingsCommandsRunTheSheets)

@@ -1,18 +1,22 @@
 // The commands of the main window's menus, reached as the user reaches them,
 // in both languages, on a copy of the bundled sample: each opens its dialog
-// or does its work, or is disabled by its rule; the update check against a
-// server on this machine, a long export's status text, Qt's own texts in the
-// interface language, help and exit.
+// or does its work, or is disabled by its rule; the options sheet's pages,
+// the preview, the update check against a server on this machine, a long
+// export's status text, Qt's own texts in the interface language, help and
+// exit.
 
 #include "ProgramTest.h"
 
 #include "AboutDialog.h"
+#include "AddVBFunDialog.h"
 #include "ContainerView.h"
+#include "FormPreview.h"
 #include "FormPropertiesSheet.h"
 #include "GotoFieldDialog.h"
 #include "HelpSupport.h"
 #include "InsertPagesDialog.h"
 #include "MainFrame.h"
+#include "NimboApp.h"
 #include "NewVersionDialog.h"
 #include "OptionsSheets.h"
 #include "PageDialogs.h"
@@ -25,11 +29,13 @@
 #include "WindowAdapters.h"
 
 #include "Messages.h"
+#include "RegistryKey.h"
 
 #include "Wnd/Printing.h"
 #include "Wnd/StatusBar.h"
 #include "Wnd/ToolkitTexts.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QDate>
 #include <QApplication>
@@ -38,11 +44,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -330,6 +342,152 @@ TEST_P(ProgramCommands, ASubformCommandShowsTheDocumentPaneAsTheOptionSays)
         ASSERT_NE(insert, nullptr);
         ClickButton(insert, CInsertPagesDlg::kInsert);
         EXPECT_TRUE(WaitFor("the document pane shown again", paneShown));
+    });
+}
+
+// View, Options...: the general page, the user's script functions and the
+// debugger, each reached by its tab. A function is added through its dialog
+// and the same alias again is refused; the sheet's Cancel writes no list
+// into the program folder. The debugger's check box and OK reach the
+// script engine's per-user switch.
+TEST_P(ProgramCommands, TheOptionsSheetAddsAFunctionAndSwitchesTheDebugger)
+{
+    const bool english = GetParam().code == 0;
+    const std::vector<QString> captions = english
+        ? std::vector<QString>{"General", "VBScript functions", "Debugging"}
+        : std::vector<QString>{"Bendrosios", "VBScript funkcijos", "Derinimas"};
+    const std::filesystem::path functionFile = std::filesystem::path(ProgramFolder()) / "UserDefinedScript.xml";
+    ASSERT_FALSE(std::filesystem::exists(functionFile));
+    RunOnSample([&] {
+        const auto openSheet = [&] {
+            ChooseMenu(PathOf({40007, {"&View", "O&ptions..."}, {}}));
+            return WaitForModal("the options sheet", IsA<CFormOptionsSheet>());
+        };
+        const auto tabs = [](QWidget* sheet) { return sheet->findChild<QTabWidget*>(); };
+        const auto activePage = [&](QWidget* sheet) {
+            return Gui([sheet]() -> QWidget* { return dynamic_cast<CPropertySheetExt*>(sheet)->ActivePage(); });
+        };
+        // The page on the tab, as the user clicks it, once its control shows.
+        const auto showPage = [&](QWidget* sheet, int tab, int control, const char* name) {
+            Gui([&] {
+                QTabBar* bar = tabs(sheet)->tabBar();
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+            });
+            EXPECT_TRUE(WaitFor(std::string("the page ") + name + " shown", [&] {
+                auto* shown = dynamic_cast<CPropertySheetExt*>(sheet)->ActivePage();
+                QWidget* widget = shown ? shown->findChild<QWidget*>(QString::number(control)) : nullptr;
+                return widget && widget->isVisible();
+            }));
+            Gui([&] {
+                const QString file = QStringLiteral(TEST_OUTPUT_DIR "/Program.Options.%1.%2.png")
+                                         .arg(QString::fromLatin1(name), english ? "en" : "lt");
+                EXPECT_TRUE(sheet->grab().save(file));
+            });
+        };
+        const auto listed = [](QWidget* sheet) {
+            auto* list = dynamic_cast<CPropertySheetExt*>(sheet)->ActivePage()->findChild<QTreeWidget*>(
+                QString::number(CVBScriptFunPage::kFunctions));
+            QStringList names;
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                names << list->topLevelItem(i)->text(0);
+            return names.join(' ');
+        };
+        // Add on the page, the dialog filled as the user fills it, and its Add.
+        const auto addFunction = [&](QWidget* sheet, const char* alias) {
+            // Later: the click runs the dialog modally.
+            QWidget* page = activePage(sheet);
+            Post([page] { page->findChild<QAbstractButton*>(QString::number(CVBScriptFunPage::kAdd))->click(); });
+            QWidget* dialog = WaitForModal("the add-function dialog", IsA<CAddVBFunDlg>());
+            if (!dialog)
+                return;
+            Gui([&] {
+                dialog->findChild<QLineEdit*>(QString::number(CAddVBFunDlg::kAlias))->setText(alias);
+                dialog->findChild<QPlainTextEdit*>(QString::number(CAddVBFunDlg::kDescription))
+                    ->setPlainText("Adds\nall");
+                const QString file = QStringLiteral(TEST_OUTPUT_DIR "/Program.AddFunction.%1.png").arg(english ? "en" : "lt");
+                EXPECT_TRUE(dialog->grab().save(file));
+            });
+            ClickButton(dialog, CAddVBFunDlg::kAdd);
+            // The dialog lived on the page's stack: only its place is compared.
+            EXPECT_TRUE(WaitFor("the add-function dialog to close",
+                                [dialog] { return QApplication::activeModalWidget() != dialog; }));
+        };
+
+        QWidget* sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(Gui([&] {
+                      std::vector<QString> texts;
+                      for (int i = 0; i < tabs(sheet)->count(); ++i)
+                          texts.push_back(tabs(sheet)->tabText(i).remove('&'));
+                      return texts;
+                  }),
+                  captions);
+        showPage(sheet, 1, CVBScriptFunPage::kFunctions, "CVBScriptFunPage");
+        addFunction(sheet, "Total");
+        EXPECT_EQ(Gui([&] { return listed(sheet); }), QStringLiteral("Total"));
+        addFunction(sheet, "TOTAL");
+        Answer(WaitForModal("the refusal of a listed alias", IsBox(u"MSG_QW_VBFUNS_EXISTS")), QMessageBox::Ok);
+        EXPECT_EQ(Gui([&] { return listed(sheet); }), QStringLiteral("Total"));
+        // No rule of the application names the dialog that went.
+        EXPECT_EQ(Gui([] { return GetNimboApp()->m_secondLineFeedDialog; }), nullptr);
+        CloseModal(sheet);
+        EXPECT_FALSE(std::filesystem::exists(functionFile));
+
+        sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        showPage(sheet, 2, CDebuggerPage::kUseDebugger, "CDebuggerPage");
+        ClickButton(activePage(sheet), CDebuggerPage::kUseDebugger);
+        ClickButton(sheet, IDOK);
+        EXPECT_TRUE(WaitFor("the options sheet to close", [] { return QApplication::activeModalWidget() == nullptr; }));
+    });
+    NObj::CRegistryKey key(true);
+    key.Open(NObj::ERoot::CurrentUser, u"SOFTWARE\\Microsoft\\Windows Script\\Settings");
+    uint32_t value = 0;
+    EXPECT_EQ(key.GetValueType(u"JITDebug"), NObj::regNumber32);
+    EXPECT_EQ(key.GetValueData(u"JITDebug", &value, sizeof value), int(sizeof value));
+    EXPECT_EQ(value, 1u);
+}
+
+// File, Print Preview: the preview takes the view's place under its bar,
+// whose buttons run from Print to Close in the language's words, each page
+// on a sheet of its own; Close brings the view back.
+TEST_P(ProgramCommands, ThePreviewShowsItsBarFromPrintToClose)
+{
+    const bool english = GetParam().code == 0;
+    const QStringList bar = english
+        ? QStringList{"Print", "Previous Page", "Next Page", "Two Pages", "Zoom In", "Zoom Out", "Close"}
+        : QStringList{"Spausdinti", "Ankstesnis psl.", "Kitas psl.", "Du puslapiai", "Padidinti", "Sumažinti", "Uždaryti"};
+    // The preview window has no meta-object of its own: it is found through the view.
+    const auto shownPreview = [] { return FindPrintPreview(*MainFrame()->findChild<CContainerView*>()); };
+    RunOnSample([&] {
+        // Room for a sheet large enough to look at in the picture.
+        Gui([] { MainFrame()->resize(900, 800); });
+        ChooseMenu(PathOf({57609, {"&File", "P&rint Preview"}, {}}));
+        Answer(WaitForModal("the errors question", IsBox(kErrorsQuestion)), QMessageBox::Yes);
+        ASSERT_TRUE(WaitFor("the preview shown", [&] {
+            CFormPreviewView* preview = shownPreview();
+            return preview && preview->isVisible() && preview->Preview().PageCount() > 0;
+        }));
+        Gui([&] {
+            CFormPreviewView* preview = shownPreview();
+            std::vector<QPushButton*> buttons;
+            for (int id = Wnd::ID_PREVIEW_CLOSE; id <= Wnd::ID_PREVIEW_ZOOMOUT; ++id)
+                if (QPushButton* button = preview->Button(id))
+                    buttons.push_back(button);
+            std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+            QStringList texts;
+            for (QPushButton* button : buttons)
+                texts << button->text().remove('&');
+            EXPECT_EQ(texts, bar);
+            for (int page = 1; page <= preview->Preview().PageCount(); ++page) {
+                const QSizeF points = preview->Preview().Sheet(page).points;
+                EXPECT_GT(points.height(), points.width()) << page;
+            }
+            const QString file = QStringLiteral(TEST_OUTPUT_DIR "/Program.Preview.%1.png").arg(english ? "en" : "lt");
+            EXPECT_TRUE(MainFrame()->grab().save(file));
+            preview->Button(Wnd::ID_PREVIEW_CLOSE)->click();
+        });
+        EXPECT_TRUE(WaitFor("the view back", [&] { return shownPreview() == nullptr; }));
     });
 }
 

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace Wnd;
@@ -349,6 +351,27 @@ TEST_F(Sheets, PagesAreBuiltWhenShownAndOkAppliesTheBuiltOnes)
     EXPECT_FALSE(sheet.isVisible());
     sheet.DestroyWindow();
     EXPECT_FALSE(one.HasWindow());
+}
+
+// The tab shows its page before the page is built: the controls made then
+// show with it, on the screen as the user clicks.
+TEST_F(Sheets, APageReachedByItsTabShowsItsControls)
+{
+    PropertySheet sheet("Sheet");
+    for (Page* page : {&one, &two})
+        sheet.AddPage(page);
+    ASSERT_TRUE(sheet.Create());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_FALSE(two.HasWindow());
+    QTabBar* bar = sheet.findChild<QTabWidget*>()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    ASSERT_EQ(sheet.ActivePage(), &two);
+    for (int id : {10, 30, 40, 60})
+        EXPECT_TRUE(two.Item(id)->isVisible()) << id;
+    EXPECT_FALSE(one.Item(10)->isVisible());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+    EXPECT_TRUE(one.Item(10)->isVisible());
+    sheet.DestroyWindow();
 }
 
 TEST_F(Sheets, WizardButtonsChangeAfterTheCurrentEvent)

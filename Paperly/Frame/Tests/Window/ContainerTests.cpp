@@ -10,7 +10,6 @@
 
 #include "Wnd/Commands.h"
 
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -360,7 +359,7 @@ TEST_F(Container, PrintsDirectlyAndPreviewsInItsPlaceKeepingThePageAndSelection)
     CFormPreviewView* preview = FindPrintPreview(*view);
     ASSERT_NE(preview, nullptr);
     EXPECT_FALSE(view->isVisible());
-    EXPECT_EQ(preview->Preview().pageCount(), 3);
+    EXPECT_EQ(preview->Preview().PageCount(), 3);
     preview->Button(Wnd::ID_PREVIEW_CLOSE)->click();
     EXPECT_EQ(FindPrintPreview(*view), nullptr);
     EXPECT_TRUE(view->isVisible());

@@ -1,7 +1,8 @@
 // Printing real forms to PDF files, read back with poppler's tools: a sheet
 // per page at the page's paper, the printed text and ink, the print
 // settings, the range preset to the current page, the paper check, batch
-// printing's log lines, and the preview in the frame.
+// printing's log lines, and the preview in the frame with each page on its
+// own sheet under its bar.
 
 #include "DocumentTestSupport.h"
 #include "NumberLocales.h"
@@ -9,19 +10,21 @@
 #include "FormPreview.h"
 #include "FormPrinting.h"
 #include "FormRenderSystem.h"
+#include "ResourceBridge.h"
 
 #include "AppServices.h"
 #include "Layout.h"
 
+#include "Wnd/PrintPreview.h"
 #include "Wnd/Printing.h"
 
 #include <QPageSize>
-#include <QPrintPreviewWidget>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <regex>
 
 using namespace DocumentTesting;
@@ -374,9 +377,9 @@ TEST_F(Printing, ThePreviewTakesTheViewsPlaceUntilClosed)
         EXPECT_TRUE(preview->isVisible());
         EXPECT_FALSE(container->isVisible());
         // However often it paints, nothing is asked again.
-        preview->Preview().updatePreview();
-        preview->Preview().updatePreview();
-        EXPECT_EQ(preview->Preview().pageCount(), c.pages);
+        preview->Preview().UpdatePreview();
+        preview->Preview().UpdatePreview();
+        EXPECT_EQ(preview->Preview().PageCount(), c.pages);
         QPushButton* pages = preview->Button(Wnd::ID_PREVIEW_NUMPAGE);
         ASSERT_NE(pages, nullptr);
         EXPECT_EQ(pages->text(), "Two Pages");
@@ -393,6 +396,81 @@ TEST_F(Printing, ThePreviewTakesTheViewsPlaceUntilClosed)
     }
 }
 
+// The white of the sheets shown; empty when there is none.
+QRect WhiteBounds(const QImage& shot)
+{
+    QRect bounds;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == qRgb(255, 255, 255))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// Each page on the sheet its paper gives it, as the page loop drew it: the
+// A3 page turned between A4 pages is wider than tall on the screen too.
+TEST_F(Printing, ThePreviewShowsEachPageOnItsOwnSheet)
+{
+    OpenSampleWithData();
+    doc->GetFormFile().GetDocumentPages()[1].GetLayout()->SetPageSize(kA3Landscape);
+    messages.answers = {NObj::idYes};
+    auto* frame = dynamic_cast<Wnd::FrameWindow*>(container->window());
+    ASSERT_NE(frame, nullptr);
+    frame->resize(900, 700);
+    frame->show();
+    ShowPrintPreview(*doc, *container);
+    CFormPreviewView* preview = FindPrintPreview(*container);
+    ASSERT_NE(preview, nullptr);
+    QApplication::processEvents();
+    Wnd::PreviewPane& pane = preview->Preview();
+    const char* papers[] = {"595 x 842", "1191 x 842", "595 x 842"};
+    ASSERT_EQ(pane.PageCount(), 3);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(pane.CurrentPage(), page);
+        const QSizeF points = pane.Sheet(page).points;
+        EXPECT_EQ(std::to_string(std::lround(points.width())) + " x " + std::to_string(std::lround(points.height())),
+                  papers[page - 1]);
+        const QImage shot = pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(shot.save(QStringLiteral(TEST_OUTPUT_DIR "/Preview.page%1.png").arg(page)));
+        const QRect white = WhiteBounds(shot);
+        ASSERT_GT(white.height(), 200);
+        EXPECT_NEAR(double(white.width()) / white.height(), points.width() / points.height(), 0.02);
+        // The page's own lines and labels on it.
+        EXPECT_GT(InkOf(shot.copy(white)).dark, 100);
+        preview->Button(Wnd::ID_PREVIEW_NEXT)->click();
+    }
+    preview->Button(Wnd::ID_PREVIEW_CLOSE)->click();
+    frame->hide();
+}
+
+// The bar's buttons from left to right, in both languages: Print, the
+// pages back and forth and two at a time, the zoom, Close.
+TEST_F(Printing, ThePreviewBarRunsFromPrintToClose)
+{
+    const std::vector<int> order = {Wnd::ID_PREVIEW_PRINT,  Wnd::ID_PREVIEW_PREV,    Wnd::ID_PREVIEW_NEXT,
+                                    Wnd::ID_PREVIEW_NUMPAGE, Wnd::ID_PREVIEW_ZOOMIN, Wnd::ID_PREVIEW_ZOOMOUT,
+                                    Wnd::ID_PREVIEW_CLOSE};
+    for (const int language : {0, 18}) {
+        SCOPED_TRACE(language);
+        NObj::SetCurrentLanguageCode(language);
+        Wnd::DialogTemplate bar;
+        ASSERT_TRUE(Unsup::LoadDialogTemplate(NObj::CResourceId(106), bar));
+        std::vector<Wnd::DialogControl> buttons = bar.controls;
+        std::sort(buttons.begin(), buttons.end(),
+                  [](const Wnd::DialogControl& a, const Wnd::DialogControl& b) { return a.units.x() < b.units.x(); });
+        std::vector<int> ids;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            ids.push_back(buttons[i].id);
+            EXPECT_LE(buttons[i].units.right(), bar.units.width()) << buttons[i].id;
+            if (i > 0)
+                EXPECT_GT(buttons[i].units.left(), buttons[i - 1].units.right()) << buttons[i].id;
+        }
+        EXPECT_EQ(ids, order);
+    }
+    NObj::SetCurrentLanguageCode(0);
+}
+
 TEST_F(Printing, ThePreviewAsksTheCheckQuestionOnce)
 {
     OpenSampleWithData();
@@ -404,7 +482,7 @@ TEST_F(Printing, ThePreviewAsksTheCheckQuestionOnce)
     CFormPreviewView* preview = FindPrintPreview(*container);
     ASSERT_NE(preview, nullptr);
     for (int i = 0; i < 3; ++i)
-        preview->Preview().updatePreview();
+        preview->Preview().UpdatePreview();
     EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
     preview->Button(Wnd::ID_PREVIEW_CLOSE)->click();
     frame->hide();

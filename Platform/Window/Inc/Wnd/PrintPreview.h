@@ -1,17 +1,21 @@
 #pragma once
-// The print preview over QPrintPreviewWidget: the pages of a prepared job
-// drawn by the job's page loop, under a bar of buttons made from a dialog
-// template (the class library's preview command ids).
+// The print preview: the pages of a prepared job, each drawn by the job's
+// page loop on a sheet of the paper its preparation chose, under a bar of
+// buttons made from a dialog template (the class library's preview command
+// ids).
 
 #include "Wnd/DialogTemplate.h"
 #include "Wnd/Printing.h"
 
+#include <QScrollArea>
+#include <QSizeF>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
-class QPrintPreviewWidget;
+class QPicture;
 class QPushButton;
 
 namespace Wnd {
@@ -26,6 +30,61 @@ enum : int {
     ID_PREVIEW_ZOOMOUT = 58118,
 };
 
+// One page as the preview shows it: what the page loop drew, at the
+// printer's resolution, on its own paper.
+struct PreviewSheet {
+    std::shared_ptr<QPicture> picture;
+    QSize pixels;
+    int dpi = 0;
+    // The paper turned as the page goes on it, in points.
+    QSizeF points;
+};
+
+// The page loop for a preview: each page of the range prepared and drawn
+// on a sheet of its own. A page that cannot be drawn ends the loop; the
+// pages drawn before it stay.
+std::vector<PreviewSheet> RecordPages(PrintClient& client, PrintInfo& info, QPrinter& printer);
+
+// The sheets on a grey ground: fitted to the window one or two at a time,
+// or one page larger by two for each step of zoom, scrolled.
+class PreviewPane : public QScrollArea {
+public:
+    using Recorder = std::function<std::vector<PreviewSheet>()>;
+    explicit PreviewPane(Recorder recorder, QWidget* parent = nullptr);
+    ~PreviewPane() override;
+
+    // Draws the pages again.
+    void UpdatePreview();
+    int PageCount() const { return static_cast<int>(m_sheets.size()); }
+    const PreviewSheet& Sheet(int page) const { return m_sheets.at(static_cast<std::size_t>(page - 1)); }
+    // The first page shown, one-based; clamped to the pages there are.
+    int CurrentPage() const { return m_current; }
+    void SetCurrentPage(int page);
+    void SetPagesShown(int pages);
+    int PagesShown() const { return m_pagesShown; }
+    void SetZoom(int steps);
+    // Where each page shown lies on the canvas; empty for the pages not shown.
+    QRect SheetRect(int page) const;
+    // The ground between the sheets.
+    static QColor Ground();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Canvas;
+    void layoutSheets();
+    double fitScale(const PreviewSheet& sheet, QSize slot) const;
+
+    Recorder m_recorder;
+    std::vector<PreviewSheet> m_sheets;
+    Canvas* m_canvas;
+    std::vector<QRect> m_rects;
+    int m_current = 1;
+    int m_pagesShown = 1;
+    int m_zoom = 0;
+};
+
 class PreviewWindow : public QWidget {
 public:
     // info has been prepared (its printer chosen, its range set); the
@@ -34,7 +93,7 @@ public:
                   QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
-    QPrintPreviewWidget& Preview() const { return *m_preview; }
+    PreviewPane& Preview() const { return *m_preview; }
     QPushButton* Button(int id) const;
     PrintInfo& Info() const { return *m_info; }
     PrintClient& Client() const { return *m_client; }
@@ -57,12 +116,11 @@ public:
 
 private:
     void showPages(int pages);
-    void paint(QPrinter* printer);
 
     std::unique_ptr<PrintClient> m_client;
     std::unique_ptr<PrintInfo> m_info;
     QWidget* m_bar = nullptr;
-    QPrintPreviewWidget* m_preview = nullptr;
+    PreviewPane* m_preview = nullptr;
     int m_zoom = 0;
     int m_pages = 1;
     int m_zoomOutPages = 1;
