@@ -200,6 +200,9 @@ TEST_P(ProgramCommands, EachCommandOpensItsDialog)
                 QWidget* window = WaitForModal(shown.what, shown.accepts);
                 if (!window)
                     break;
+                // What a screen reader finds in it has names.
+                const QStringList unnamed = Gui([window] { return UnnamedControls(window); });
+                EXPECT_TRUE(unnamed.empty()) << shown.what << ": " << unnamed.join("; ").toStdString();
                 if (shown.answer == QMessageBox::NoButton)
                     CloseModal(window);
                 else

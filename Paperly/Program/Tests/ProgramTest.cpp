@@ -9,6 +9,7 @@
 #include "Wnd/Commands.h"
 #include "Wnd/Menus.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -548,6 +549,62 @@ HttpTesting::CTestServer& CProgramTest::Server()
 void CProgramTest::SetUpdateAddress(const std::string& url)
 {
     Store(kInstallationKey, u"URLUpdateProgramm", NObj::Testing::U(url).Ptr(), NObj::stMachine);
+}
+
+namespace {
+
+void Walk(QAccessibleInterface* node, const std::function<void(QAccessibleInterface*)>& visit)
+{
+    if (!node || !node->isValid())
+        return;
+    visit(node);
+    for (int i = 0; i < node->childCount(); ++i)
+        Walk(node->child(i), visit);
+}
+
+bool IsInteractive(QAccessibleInterface* node)
+{
+    switch (node->role()) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::Table:
+    case QAccessible::PageTabList:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+        return true;
+    default:
+        // A control of our own that takes the focus and tells no role.
+        return node->role() == QAccessible::Client && node->state().focusable;
+    }
+}
+
+} // namespace
+
+void WalkAccessible(QObject* root, const std::function<void(QAccessibleInterface*)>& visit)
+{
+    Walk(QAccessible::queryAccessibleInterface(root), visit);
+}
+
+QStringList UnnamedControls(QObject* root)
+{
+    QStringList unnamed;
+    WalkAccessible(root, [&](QAccessibleInterface* node) {
+        if (!IsInteractive(node) || !node->text(QAccessible::Name).trimmed().isEmpty())
+            return;
+        QObject* object = node->object();
+        unnamed << (QStringLiteral("%1 \"%2\" (role 0x%3)")
+                              .arg(object ? QString::fromLatin1(object->metaObject()->className()) : "an item",
+                                   object ? object->objectName() : QString())
+                              .arg(int(node->role()), 0, 16));
+    });
+    return unnamed;
 }
 
 } // namespace ProgramTesting

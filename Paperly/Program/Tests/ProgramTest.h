@@ -12,6 +12,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include <vector>
 
 class CMainFrame;
+class QAccessibleInterface;
 class QAction;
 
 namespace ProgramTesting {
@@ -153,5 +155,12 @@ std::vector<QString> MenuPath(int command);
 // The item under the menu bar by its texts, top level first, compared
 // without "&" and the shortcut; null when there is none. GUI thread only.
 QAction* FindMenuItem(const std::vector<QString>& texts);
+// Every accessible interface from root's own down, depth first, as a
+// screen reader walks them. GUI thread only.
+void WalkAccessible(QObject* root, const std::function<void(QAccessibleInterface*)>& visit);
+// The controls below root a user works with (buttons, boxes, edits, lists,
+// trees, and own controls that take the focus) that assistive tools find no
+// name for, each as its class, object name and role. GUI thread only.
+QStringList UnnamedControls(QObject* root);
 
 } // namespace ProgramTesting
