@@ -564,6 +564,12 @@ void Walk(QAccessibleInterface* node, const std::function<void(QAccessibleInterf
 
 bool IsInteractive(QAccessibleInterface* node)
 {
+    // A combo box's own list and edit are read as the box; a widget that
+    // hands its focus on (a tab widget to its tabs) is no control itself.
+    if (QAccessibleInterface* parent = node->parent(); parent && parent->role() == QAccessible::ComboBox)
+        return false;
+    if (auto* widget = qobject_cast<QWidget*>(node->object()); widget && widget->focusProxy())
+        return false;
     switch (node->role()) {
     case QAccessible::PushButton:
     case QAccessible::CheckBox:

@@ -160,7 +160,8 @@ QAction* FindMenuItem(const std::vector<QString>& texts);
 void WalkAccessible(QObject* root, const std::function<void(QAccessibleInterface*)>& visit);
 // The controls below root a user works with (buttons, boxes, edits, lists,
 // trees, and own controls that take the focus) that assistive tools find no
-// name for, each as its class, object name and role. GUI thread only.
+// name for, each as its class, object name and role; a combo box's list and
+// edit count as the box. GUI thread only.
 QStringList UnnamedControls(QObject* root);
 
 } // namespace ProgramTesting
