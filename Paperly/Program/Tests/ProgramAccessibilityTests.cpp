@@ -222,12 +222,21 @@ TEST_P(ProgramAccessibility, PanesAndTheFormReadOutTheirTexts)
                         FormView()->GetActiveEditorWindow()->isAncestorOf(focus)) &&
                        Accessible(focus)->text(QAccessible::Name) != previous;
             }));
+            // What the user types is read out as the editor's value.
+            if (step == 0 && Gui([] { return FormView()->IsTextEditorActive(); })) {
+                PressKey(Qt::Key_7);
+                EXPECT_TRUE(WaitFor("the typed value read out", [] {
+                    return Accessible(FormView()->GetActiveEditorWindow())->text(QAccessible::Value).contains('7');
+                }));
+            }
             Gui([&] {
                 IBlock* field = FormView()->GetFirstSelected()->GetBlock();
                 QAccessibleInterface* node = Accessible(FormView()->GetActiveEditorWindow());
                 const QString name = Unsup::ToQt(field->GetName());
                 EXPECT_EQ(node->text(QAccessible::Name), name.isEmpty() ? Unsup::ToQt(field->GetComment()) : name);
                 EXPECT_FALSE(node->text(QAccessible::Name).isEmpty());
+                if (FormView()->IsTextEditorActive())
+                    EXPECT_EQ(node->text(QAccessible::Value), Unsup::ToQt(field->GetText()));
                 previous = node->text(QAccessible::Name);
             });
         }
