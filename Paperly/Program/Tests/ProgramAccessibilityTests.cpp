@@ -8,22 +8,16 @@
 
 #include "BoxPresentations.h"
 #include "ContainerView.h"
-#include "FormFile.h"
 #include "MainFrame.h"
 #include "PaneWindows.h"
-#include "PaperlyApp.h"
 #include "PaperlyView.h"
 #include "TreeDataCtrl.h"
 #include "WindowAdapters.h"
-
-#include "Wnd/Printing.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QListWidget>
-
-#include <filesystem>
 
 using namespace ProgramTesting;
 
@@ -56,24 +50,6 @@ QStringList ChildTexts(QWidget* widget)
     return texts;
 }
 
-CPaperlyView* FormView()
-{
-    CPaperlyApp* app = GetPaperlyApp();
-    return app && MainFrame() ? app->GetFormView() : nullptr;
-}
-
-CContainerView* Container()
-{
-    CMainFrame* frame = MainFrame();
-    return frame ? frame->findChild<CContainerView*>() : nullptr;
-}
-
-bool FormShown()
-{
-    CPaperlyView* view = FormView();
-    return view && view->GetDocumentMode() == CFormFile::modeFilling;
-}
-
 // A toolbar command's texts as each language's module holds them.
 struct CButtonTexts {
     int command;
@@ -87,24 +63,8 @@ const CButtonTexts kZoom = {40060,
                             {"Zoom", "Mastelis"},
                             {"Zooms in or or out the image", "Padidina arba sumažina vaizdą"}};
 
-class ProgramAccessibility : public CProgramTest, public testing::WithParamInterface<CLanguage> {
+class ProgramAccessibility : public CSampleProgramTest {
 protected:
-    void SetUp() override
-    {
-        CProgramTest::SetUp();
-        UseLanguage(GetParam());
-        std::filesystem::copy_file(ProgramFolder() + "/Samples/Sample.mptd", Path("Card.mptd"));
-        env.Set(Wnd::kPrinterVariable, "pdf:" + Path("Card.pdf"));
-    }
-
-    void RunOnSample(const std::function<void()>& steps)
-    {
-        RunProgram({Path("Card.mptd")}, [&] {
-            if (WaitFor("the sample form shown", FormShown))
-                steps();
-        });
-    }
-
     int Language() const { return GetParam().code == 0 ? 0 : 1; }
 };
 

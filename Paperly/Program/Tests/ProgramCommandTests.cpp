@@ -130,43 +130,8 @@ const CCommand kDisabledCommands[] = {
     {40128, {"F&orm", "&Change Page Order..."}, {}}, {40129, {"F&orm", "Page P&roperties..."}, {}},
 };
 
-CPaperlyView* FormView()
-{
-    CPaperlyApp* app = GetPaperlyApp();
-    return app && MainFrame() ? app->GetFormView() : nullptr;
-}
-
-CContainerView* Container()
-{
-    CMainFrame* frame = MainFrame();
-    return frame ? frame->findChild<CContainerView*>() : nullptr;
-}
-
-bool FormShown()
-{
-    CPaperlyView* view = FormView();
-    return view && view->GetDocumentMode() == CFormFile::modeFilling;
-}
-
-class ProgramCommands : public CProgramTest, public testing::WithParamInterface<CLanguage> {
+class ProgramCommands : public CSampleProgramTest {
 protected:
-    void SetUp() override
-    {
-        CProgramTest::SetUp();
-        UseLanguage(GetParam());
-        std::filesystem::copy_file(ProgramFolder() + "/Samples/Sample.mptd", Path("Card.mptd"));
-        env.Set(Wnd::kPrinterVariable, "pdf:" + Path("Card.pdf"));
-    }
-
-    // The sample open in the main window, then steps.
-    void RunOnSample(const std::function<void()>& steps)
-    {
-        RunProgram({Path("Card.mptd")}, [&] {
-            if (WaitFor("the sample form shown", FormShown))
-                steps();
-        });
-    }
-
     // The menu path of the command as this language shows it: the English
     // texts given, or the item of the command in the other language.
     std::vector<QString> PathOf(const CCommand& command)

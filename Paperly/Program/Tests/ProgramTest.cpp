@@ -1,13 +1,17 @@
 #include "ProgramTest.h"
 
+#include "ContainerView.h"
+#include "FormFile.h"
 #include "MainFrame.h"
 #include "NimboApp.h"
 #include "PaperlyApp.h"
+#include "PaperlyView.h"
 #include "ProgramStart.h"
 
 #include "Wnd/Application.h"
 #include "Wnd/Commands.h"
 #include "Wnd/Menus.h"
+#include "Wnd/Printing.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -26,6 +30,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -205,6 +210,40 @@ QAction* FindMenuItem(const std::vector<QString>& texts)
     for (size_t i = 1; action && i < texts.size(); ++i)
         action = action->menu() ? FindAmong(action->menu()->actions(), texts[i]) : nullptr;
     return action;
+}
+
+CPaperlyView* FormView()
+{
+    CPaperlyApp* app = GetPaperlyApp();
+    return app && MainFrame() ? app->GetFormView() : nullptr;
+}
+
+CContainerView* Container()
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? frame->findChild<CContainerView*>() : nullptr;
+}
+
+bool FormShown()
+{
+    CPaperlyView* view = FormView();
+    return view && view->GetDocumentMode() == CFormFile::modeFilling;
+}
+
+void CSampleProgramTest::SetUp()
+{
+    CProgramTest::SetUp();
+    UseLanguage(GetParam());
+    std::filesystem::copy_file(ProgramFolder() + "/Samples/Sample.mptd", Path("Card.mptd"));
+    env.Set(Wnd::kPrinterVariable, "pdf:" + Path("Card.pdf"));
+}
+
+void CSampleProgramTest::RunOnSample(const std::function<void()>& steps)
+{
+    RunProgram({Path("Card.mptd")}, [&] {
+        if (WaitFor("the sample form shown", FormShown))
+            steps();
+    });
 }
 
 std::vector<QString> MenuPath(int command)

@@ -26,7 +26,9 @@
 #include <type_traits>
 #include <vector>
 
+class CContainerView;
 class CMainFrame;
+class CPaperlyView;
 class QAccessibleInterface;
 class QAction;
 
@@ -143,10 +145,25 @@ private:
     std::unique_ptr<HttpTesting::CTestServer> m_server;
 };
 
+// A program test in each interface language on a copy of the bundled
+// sample, "Card.mptd" in the scratch folder, printing to "Card.pdf" there.
+class CSampleProgramTest : public CProgramTest, public testing::WithParamInterface<CLanguage> {
+protected:
+    void SetUp() override;
+    // The sample open in the main window, then steps.
+    void RunOnSample(const std::function<void()>& steps);
+};
+
 // The program folder, where the resource modules and the help file lie.
 std::string ProgramFolder();
 // The main frame; GUI thread only.
 CMainFrame* MainFrame();
+// The form view, and the container view around it with the panes; null
+// without a main window. GUI thread only.
+CPaperlyView* FormView();
+CContainerView* Container();
+// A form is shown for filling. GUI thread only.
+bool FormShown();
 // The text of a message box; empty for another window. GUI thread only.
 QString BoxText(QWidget* box);
 // The texts along the menu bar to the item of command, as the current
