@@ -104,8 +104,7 @@ struct CRealConverter {
 const std::filesystem::path& Documents()
 {
     static const std::filesystem::path folder = [] {
-        const std::filesystem::path f = Folder("ConverterCorpus");
-        EXPECT_TRUE(RunCommand("/usr/bin/python3 '" PDF_TEST_TOOLS_DIR "/MakeTextCorpus.py' '" + f.string() + "'"));
+        const std::filesystem::path f = CorpusCopy("ConverterCorpus");
         EXPECT_TRUE(RunCommand("qpdf --rotate=+90:1 '" + (f / "standard.pdf").string() + "' '" +
                                (f / "turned.pdf").string() + "'"));
         return f;

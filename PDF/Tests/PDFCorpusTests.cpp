@@ -19,15 +19,10 @@ using NObj::CPtr;
 
 namespace {
 
-const std::filesystem::path& CorpusFolder()
+// Made once by the build, before the tests run.
+std::filesystem::path CorpusFolder()
 {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path f = PDF_TEST_CORPUS_DIR;
-        std::filesystem::create_directories(f);
-        EXPECT_TRUE(RunCommand("/usr/bin/python3 '" PDF_TEST_TOOLS_DIR "/MakeTextCorpus.py' '" + f.string() + "'"));
-        return f;
-    }();
-    return folder;
+    return PDF_TEST_CORPUS_DIR;
 }
 
 struct CBox {

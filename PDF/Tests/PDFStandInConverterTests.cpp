@@ -29,8 +29,7 @@ namespace {
 const std::filesystem::path& Documents()
 {
     static const std::filesystem::path folder = [] {
-        const std::filesystem::path f = Folder("StandInCorpus");
-        EXPECT_TRUE(RunCommand("/usr/bin/python3 '" PDF_TEST_TOOLS_DIR "/MakeTextCorpus.py' '" + f.string() + "'"));
+        const std::filesystem::path f = CorpusCopy("StandInCorpus");
         const std::string standard = "'" + (f / "standard.pdf").string() + "'";
         EXPECT_TRUE(RunCommand("qpdf --rotate=+90:1 " + standard + " '" + (f / "turned.pdf").string() + "'"));
         EXPECT_TRUE(RunCommand("qpdf --object-streams=generate " + standard + " '" + (f / "streams.pdf").string() +

@@ -73,6 +73,20 @@ inline std::filesystem::path Folder(const std::string& name)
     return folder;
 }
 
+// A folder of the test's own with a copy of the text corpus the build made
+// (Tools/MakeTextCorpus.py), for the test to add files beside it.
+inline std::filesystem::path CorpusCopy(const std::string& name)
+{
+    const std::filesystem::path folder = Folder(name);
+    for (const char* file : {"standard.pdf", "truetype.pdf", "type0.pdf", "type3.pdf", "mixed.pdf"}) {
+        std::error_code error;
+        std::filesystem::copy_file(std::filesystem::path(PDF_TEST_CORPUS_DIR) / file, folder / file,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        EXPECT_FALSE(error) << "the build's text corpus lacks " << file << ": " << error.message();
+    }
+    return folder;
+}
+
 // Writes the files of a JSON list of descriptions (see the generator's
 // header) into the folder; false when the generator fails.
 inline bool MakePdfFiles(const std::filesystem::path& folder, const std::string& descriptions)

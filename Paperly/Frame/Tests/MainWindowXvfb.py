@@ -41,7 +41,7 @@ BUTTON_FACE = (239, 239, 239)
 NORMAL = (127, 127, 127)
 READY_SECONDS = 60
 # The X server may deliver the first exposure after the ready file appeared.
-PAINT_SECONDS = 20
+PAINT_SECONDS = 60
 EXIT_SECONDS = 30
 APPLICATION_KEY = r"Software\Quorvel\Paperly\2.5"
 # A window of a known size, narrow enough for the whole page width to leave

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -47,8 +48,15 @@ int Running(pid_t group)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        // A process that ends between the listing and the read leaves a
+        // file that can no longer be read: it runs no more.
+        std::string stat;
+        try {
+            std::ifstream in(entry.path() / "stat");
+            stat.assign(std::istreambuf_iterator<char>(in), {});
+        } catch (const std::exception&) {
+            continue;
+        }
         const size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
@@ -62,10 +70,11 @@ int Running(pid_t group)
     return running;
 }
 
-// A kill takes effect soon but not at once: looked at for up to ten seconds.
+// A kill takes effect soon but not at once: looked at for up to a minute
+// (a loaded machine may be slow to end and collect the group).
 bool GroupGone(pid_t group)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (Running(group) > 0)
         if (std::chrono::steady_clock::now() > deadline)
             return false;

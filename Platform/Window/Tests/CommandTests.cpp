@@ -143,8 +143,7 @@ TEST_F(Routing, AnExceptionInAHandlerIsReportedAndTheLoopGoesOn)
     bool after = false;
     QTimer::singleShot(0, frame->Action(1201), &QAction::trigger);
     QTimer::singleShot(0, [&] { after = true; });
-    RunLoopFor(20);
-    EXPECT_TRUE(after);
+    EXPECT_TRUE(WaitUntil([&] { return after; }, "the step after the broken handler"));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(reported[0]), std::runtime_error);
 }

@@ -35,9 +35,9 @@ TEST_F(WindowTest, OneIdlePassFollowsABurstOfInputAndNoneWhileIdle)
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(&target, Qt::Key_A);
     QTest::mouseClick(&target, Qt::LeftButton);
-    RunLoopFor(200);
+    RunUntilIdle();
     EXPECT_EQ(client.passes, before + 1);
-    RunLoopFor(200);
+    RunUntilIdle();
     EXPECT_EQ(client.passes, before + 1);
     app->RemoveIdleClient(&client);
 }
@@ -179,7 +179,11 @@ TEST_F(WindowTest, ATimerUnderTheCallersIdRunsUntilKilledAndRestartsWhenSetAgain
     EXPECT_GE(std::count(fired.begin(), fired.end(), 100), 3);
     timers.Set(100, 100000, [&](int id) { fired.push_back(-id); }); // the same id: replaced
     fired.clear();
-    RunLoopFor(30);
+    // Timers fire in the order they are due: the replaced one, were it
+    // still there, would fire before this one.
+    bool later = false;
+    watch.Set(2, 50, [&](int) { later = true; });
+    EXPECT_TRUE(WaitUntil([&] { return later; }, "a timer due after the replaced one's interval"));
     EXPECT_TRUE(fired.empty());
     EXPECT_TRUE(timers.Kill(100));
     EXPECT_FALSE(timers.Kill(100));

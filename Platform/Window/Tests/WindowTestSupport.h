@@ -1,13 +1,15 @@
 #pragma once
 // What the window layer's tests share: an application with a string table of
-// their own, a frame with a document and a view whose handlers log, and a
-// way to run the event loop for a while.
+// their own, a frame with a document and a view whose handlers log, and the
+// waits for an event of every Qt test program.
 
 #include "Wnd/Application.h"
 #include "Wnd/Document.h"
 #include "Wnd/FrameWindow.h"
 #include "Wnd/StatusBar.h"
 #include "Wnd/View.h"
+
+#include "EventWaits.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -21,13 +23,8 @@
 
 namespace WndTest {
 
-// Runs the event loop for ms milliseconds.
-inline void RunLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using QtTesting::RunUntilIdle;
+using QtTesting::WaitUntil;
 
 class LoggingDocument : public Wnd::Document {
 public:

@@ -16,6 +16,8 @@
 #include "PaperlyView.h"
 #include "ProgramWindows.h"
 
+#include "ModalWindows.h"
+
 #include "Wnd/FileDialog.h"
 #include "Wnd/Printing.h"
 
@@ -25,7 +27,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -89,21 +90,12 @@ protected:
         CApplicationTest::TearDown();
     }
 
-    // The next file dialog is answered with the path, once it shows; looked
-    // for a bounded number of times.
-    static void AnswerFileDialog(const std::string& path, int looks = 300)
+    // The next file dialog is answered with the path, whenever it shows.
+    static void AnswerFileDialog(const std::string& path)
     {
-        QTimer::singleShot(10, [path, looks] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                if (looks > 1)
-                    AnswerFileDialog(path, looks - 1);
-                else
-                    ADD_FAILURE() << "no file dialog for " << path;
-                return;
-            }
-            dialog->selectFile(QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
+        QtTesting::AnswerModalOf<QFileDialog>("file dialog for " + path, [path](QFileDialog& dialog) {
+            dialog.selectFile(QString::fromStdString(path));
+            static_cast<QDialog&>(dialog).accept();
         });
     }
     void Command(int id)

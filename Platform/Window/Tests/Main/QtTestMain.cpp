@@ -1,5 +1,8 @@
 // The main of the Qt test programs: one QApplication for the whole run,
-// without a display unless the caller chose a platform.
+// without a display unless the caller chose a platform, and no modal
+// window left open for ever.
+
+#include "ModalWindows.h"
 
 #include <QApplication>
 
@@ -29,5 +32,6 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     g_defaultHandler = qInstallMessageHandler(FilterMessages);
     QApplication application(argc, argv);
+    QtTesting::WatchModalWindows();
     return RUN_ALL_TESTS();
 }

@@ -9,7 +9,8 @@
 #include "ResourceInfo.h"
 #include "Wnd/Application.h"
 
-#include <QEventLoop>
+#include "EventWaits.h"
+
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,12 +20,7 @@
 
 namespace UnsupTest {
 
-inline void RunLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using QtTesting::WaitUntil;
 
 // Runs step once the event loop is back (inside a modal dialog, say).
 template <class F>

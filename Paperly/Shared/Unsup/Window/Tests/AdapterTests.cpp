@@ -330,9 +330,8 @@ TEST_F(AdapterTest, AnInternalErrorInACommandHandlerIsReportedAndTheLoopGoesOn)
     bool after = false;
     QTimer::singleShot(0, frame.Action(40112), &QAction::trigger);
     QTimer::singleShot(0, [&] { after = true; });
-    RunLoopFor(20);
+    EXPECT_TRUE(WaitUntil([&] { return after; }, "the step after the failed assertion"));
     SetExceptionReporter(previous);
-    EXPECT_TRUE(after);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_NE(reported[0].find(u"AdapterTests, "), std::u16string::npos) << QString::fromStdU16String(reported[0]).toStdString();
 }

@@ -149,7 +149,7 @@ TEST_F(Choosers, TheBrowserSpeaksTheInterfaceLanguage)
         EXPECT_FALSE(browser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->isVisible());
         // The folder's entries come from a worker thread.
         auto* list = browser->findChild<QListView*>(QStringLiteral("listView"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 1; }, 5000));
+        WaitUntil([&] { return list->model()->rowCount(list->rootIndex()) == 1; }, "the folder's entry");
         browser->grab().save(QString(TEST_OUTPUT_DIR) + "/FolderBrowser18.png");
         browser->reject();
     });
