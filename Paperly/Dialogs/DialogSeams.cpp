@@ -116,10 +116,9 @@ public:
         chosen = dialog.GetPage();
         return true;
     }
-    bool MovePages(const CArray<CUnicodeString>& titles, int current, CArray<int>& order) override
+    bool MovePages(const CArray<CUnicodeString>& titles, int current, bool locked, CArray<int>& order) override
     {
-        // The document's call carries no locked state: the order may change.
-        CMovePagesDlg dialog(titles, current, false, MainWindow());
+        CMovePagesDlg dialog(titles, current, locked, MainWindow());
         if (dialog.DoModal() != IDOK)
             return false;
         order = dialog.GetOrder();
@@ -131,10 +130,9 @@ public:
         return dialog.DoModal() == IDOK;
     }
     bool PageProperties(CPageDef& pageDef, const CArray<CUnicodeString>& groupNames,
-                        const CArray<CUnicodeString>& otherPageNames, bool& imageChanged) override
+                        const CArray<CUnicodeString>& otherPageNames, bool readOnly, bool& imageChanged) override
     {
-        // The document's call carries no read-only state: the sheet edits.
-        CPagePropertiesSheet sheet(pageDef, groupNames, otherPageNames, PageImageInfoOf(pageDef), false,
+        CPagePropertiesSheet sheet(pageDef, groupNames, otherPageNames, PageImageInfoOf(pageDef), readOnly,
                                    MainWindow());
         if (sheet.DoModal() != IDOK)
             return false;

@@ -20,6 +20,16 @@ public:
     NObj::CArray<CFieldRef> fields;
     int level = Error;
     NObj::CUnicodeString message;
+
+    friend bool operator==(const CFormError& a, const CFormError& b)
+    {
+        if (a.level != b.level || !(a.message == b.message) || a.fields.Size() != b.fields.Size())
+            return false;
+        for (int i = 0; i < a.fields.Size(); ++i)
+            if (!(a.fields[i] == b.fields[i]))
+                return false;
+        return true;
+    }
 };
 
 struct CXlsExpInstruction {

@@ -455,7 +455,8 @@ void CFormFile::SetScript(const CUnicodeString& script)
     m_modified = 1;
     m_script = script;
     const std::unique_ptr<IScriptRunner> runner = CreateScriptRunner(*this, m_script);
-    m_storedExportInstructions = runner->FunctionExists(CUnicodeString(u"onExportToExcel")) ? 0 : 1;
+    // Quietly: a script that does not parse is reported once, as filling starts.
+    m_storedExportInstructions = runner->HasProcedure(CUnicodeString(u"onExportToExcel")) ? 0 : 1;
     ClearErrors();
 }
 

@@ -125,7 +125,10 @@ public:
     // ---- script and export
     const NObj::CUnicodeString& GetScript() const { return m_script; }
     void SetScript(const NObj::CUnicodeString& script);
+    // Used while the script has no "onExportToExcel": noted when the script
+    // is set and when filling starts, so that nobody parses it to ask.
     bool StoredExportInstructionsUsed() const { return m_storedExportInstructions != 0; }
+    void SetStoredExportInstructionsUsed(bool used) { m_storedExportInstructions = used ? 1 : 0; }
     const NObj::CUnicodeString& GetExportInstructionText() const { return m_exportInstructionText; }
     void SetExportInstructionText(const NObj::CUnicodeString& text) { m_exportInstructionText = text; }
     NObj::CArray<CXlsExpInstruction>& GetExportInstructions() { return m_exportInstructions; }

@@ -17,6 +17,9 @@ public:
     // Answered from the script's procedures and global variables: nothing of
     // the script runs.
     virtual bool FunctionExists(const NObj::CUnicodeString& name) = 0;
+    // The same answer for a query that changes nothing: a script that does
+    // not parse has no procedures, and its syntax error reaches no one.
+    virtual bool HasProcedure(const NObj::CUnicodeString& name) { return FunctionExists(name); }
     // Runs the script's global statements, then the procedure; false when
     // the run failed (the failure was reported).
     virtual bool Run(const NObj::CUnicodeString& procedure) = 0;

@@ -71,11 +71,6 @@ bool CPaperlyDocCommands::HasPages()
     return m_doc.GetFormFile().GetPageDefs().Size() != 0;
 }
 
-CUnicodeString CPaperlyDocCommands::PathName()
-{
-    return m_doc.CDocumentCore::GetPathName();
-}
-
 CUnicodeString CPaperlyDocCommands::FormPath()
 {
     return m_doc.GetFormFile().GetPath();

@@ -19,7 +19,6 @@ public:
     int Mode() override;
     bool IsPublished() override;
     bool HasPages() override;
-    NObj::CUnicodeString PathName() override;
     NObj::CUnicodeString FormPath() override;
     NObj::CUnicodeString DataPath() override;
     NObj::CUnicodeString Title() override;

@@ -270,14 +270,16 @@ bool CAppCommands::CheckBeforeExport(IAppDocument& document)
 
 void CAppCommands::SaveData()
 {
+    // The data go to their own file; the document's path is the form's.
     IAppDocument& doc = document();
-    if (doc.PathName().IsEmpty()) {
+    const CUnicodeString path = doc.DataPath();
+    if (path.IsEmpty()) {
         SaveDataAs();
         return;
     }
     if (!CheckBeforeExport(doc))
         return;
-    doc.ExportData(doc.PathName());
+    doc.ExportData(path);
 }
 
 void CAppCommands::SaveDataAs()
@@ -590,14 +592,15 @@ CString CAppCommands::readWholeFile(const CUnicodeString& path)
 void CAppCommands::Send()
 {
     IAppDocument& doc = document();
-    const CString bytes = readWholeFile(doc.PathName());
+    // The signed data file, as it was signed.
+    const CString bytes = readWholeFile(doc.DataPath());
     doc.SendData(bytes, doc.SendTarget().CreateString(NObj::AnsiCodePage()));
 }
 
 void CAppCommands::ViewSignatureInfo()
 {
     IAppDocument& doc = document();
-    doc.ShowSignatureInfo(readWholeFile(doc.PathName()));
+    doc.ShowSignatureInfo(readWholeFile(doc.DataPath()));
 }
 
 // ---------------------------------------------------------------- the program

@@ -96,8 +96,7 @@ public:
     virtual int Mode() = 0;
     virtual bool IsPublished() = 0;
     virtual bool HasPages() = 0;
-    // The document's own path, its form file's and its data file's.
-    virtual NObj::CUnicodeString PathName() = 0;
+    // The open form file's path and the data file's (empty before one is named).
     virtual NObj::CUnicodeString FormPath() = 0;
     virtual NObj::CUnicodeString DataPath() = 0;
     virtual NObj::CUnicodeString Title() = 0;

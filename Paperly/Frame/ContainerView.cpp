@@ -221,13 +221,26 @@ void CContainerView::ShowErrorList(bool show)
 void CContainerView::RefreshErrorList()
 {
     m_errorList.List().clear();
-    int added = 0;
+    m_shownErrors.clear();
     if (CPaperlyDoc* doc = document())
         for (const CFormError& error : doc->GetFormFile().GetErrors()) {
             m_errorList.AddError(error.message, error.level);
-            ++added;
+            m_shownErrors.push_back(error);
         }
-    ShowErrorList(added > 0);
+    ShowErrorList(!m_shownErrors.empty());
+}
+
+bool CContainerView::showsFormErrors() const
+{
+    CPaperlyDoc* doc = document();
+    const NObj::CArray<CFormError> none;
+    const NObj::CArray<CFormError>& errors = doc ? doc->GetFormFile().GetErrors() : none;
+    if (size_t(errors.Size()) != m_shownErrors.size())
+        return false;
+    for (int i = 0; i < errors.Size(); ++i)
+        if (!(errors[i] == m_shownErrors[size_t(i)]))
+            return false;
+    return true;
 }
 
 void CContainerView::errorSelected()
@@ -237,6 +250,12 @@ void CContainerView::errorSelected()
         return;
     CFormFile& form = doc->GetFormFile();
     const int row = m_errorList.List().currentRow();
+    // A row whose error the form no longer has is refused; the pane then
+    // shows the form's list again.
+    if (!showsFormErrors()) {
+        RefreshErrorList();
+        return;
+    }
     if (row >= 0 && row < form.GetErrors().Size() && form.GetErrors()[row].fields.Size() > 0) {
         const CFieldRef ref = form.GetErrors()[row].fields[0];
         doc->SetCurrentPage(ref.page, true);
@@ -351,6 +370,9 @@ void CContainerView::OnUpdate(Wnd::View*, long, void*)
     Wnd::SetAccessibleTexts(this, kind, title);
     Wnd::SetAccessibleTexts(m_formView, kind, title);
     const CFormFile& form = doc->GetFormFile();
+    // The pane follows every change of the form's list the views are told of.
+    if (!showsFormErrors())
+        RefreshErrorList();
     m_updatingTabs = true;
     setUpdatesEnabled(false);
     while (m_tabs.count())

@@ -5,6 +5,7 @@
 // form view's page navigation and subform queries.
 
 #include "DocumentViews.h"
+#include "FormError.h"
 #include "PaneWindows.h"
 #include "PaperlyView.h"
 #include "SplitterBarWnd.h"
@@ -15,6 +16,7 @@
 #include <QTabBar>
 
 #include <functional>
+#include <vector>
 
 class CPaperlyDoc;
 class CTreeDataCtrl;
@@ -82,6 +84,8 @@ private:
     CPaperlyDoc* document() const;
     void layoutFromClientSize();
     void errorSelected();
+    // The pane's lines are the form's errors, in order.
+    bool showsFormErrors() const;
     void treeSelectionChanged();
     void treeDragEnded();
     void tabClicked(int index, bool right, const QPoint& global);
@@ -94,6 +98,8 @@ private:
     CTreeCtrlWnd m_documentPane;
     CSplitterBarVerticalWnd m_vertical;
     CErrorListWnd m_errorList;
+    // The errors the pane's lines stand for.
+    std::vector<CFormError> m_shownErrors;
     QTabBar m_tabs;
     Wnd::View* m_formView = nullptr;
     IFormView* m_formInterface = nullptr;

@@ -144,12 +144,28 @@ void CDocumentCore::SetMode(int mode)
     if (mode == CFormFile::modeFilling) {
         // Registrations of the previous filling belong to it.
         GetEventManager().RemoveAllHandlers();
-        if (ScriptProcedureExists(CUnicodeString(u"OnInit")))
-            RunScriptProcedure(CUnicodeString(u"OnInit"));
-        // The form file noted the answer when its script was set; asking
-        // again empties the error list, as entering filling mode does.
-        ScriptProcedureExists(CUnicodeString(u"OnExportToExcel"));
+        startFilling();
     }
+}
+
+void CDocumentCore::startFilling()
+{
+    // The one look at the script while it fills: a syntax error is reported
+    // here, once, and stays in the list; what the commands ask of the
+    // script later is noted now, so the idle passes parse nothing.
+    bool parses = false;
+    {
+        const std::unique_ptr<IScriptRunner> runner = CreateScriptRunner(m_form, m_form.GetScript());
+        parses = runner->ParseOnly(nullptr, nullptr);
+    }
+    if (!parses) {
+        m_form.SetStoredExportInstructionsUsed(true);
+        RefreshErrorList();
+        return;
+    }
+    if (ScriptProcedureExists(CUnicodeString(u"OnInit")))
+        RunScriptProcedure(CUnicodeString(u"OnInit"));
+    m_form.SetStoredExportInstructionsUsed(!ScriptProcedureExists(CUnicodeString(u"OnExportToExcel")));
 }
 
 void CDocumentCore::CheckForm()
@@ -217,9 +233,7 @@ void CDocumentCore::FireChangeHandler(const DispReffer& handler)
 
 bool CDocumentCore::ScriptProcedureExists(const CUnicodeString& name)
 {
-    const bool exists = CreateScriptRunner(m_form, m_form.GetScript())->FunctionExists(name);
-    m_form.ClearErrors();
-    return exists;
+    return CreateScriptRunner(m_form, m_form.GetScript())->HasProcedure(name);
 }
 
 bool CDocumentCore::HasOnlyWarnings() const

@@ -83,6 +83,8 @@ public:
     void SetMode(int mode);
     void CheckForm();
     int RunScriptProcedure(const NObj::CUnicodeString& name);
+    // A query: the error list, the fields' marks and the user are left alone,
+    // also when the script does not parse.
     bool ScriptProcedureExists(const NObj::CUnicodeString& name);
     // Runs a registered change handler on the current page, then checks the
     // fields again; the error list then holds both.
@@ -118,6 +120,8 @@ protected:
     bool importFrame(const std::function<void(CQWDataParser&)>& read);
 
 private:
+    // Filling begins: the script looked at once, then "OnInit".
+    void startFilling();
 
     CFormFile m_form;
     bool m_signedData = false;

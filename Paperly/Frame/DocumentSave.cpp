@@ -32,6 +32,8 @@ NObj::CMessage MSG_QW_SAVE_QWDATA_ON_CLOSE(u"MSG_QW_SAVE_QWDATA_ON_CLOSE", 1);
 NObj::CMessage MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_WARNING(u"MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_WARNING", 0);
 NObj::CMessage MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_FAILS(u"MSG_QW_CHECK_FORM_BEFORE_DATA_EXPORT_FAILS", 0);
 NObj::CMessage MSG_QW_ERRORS_EXIST_CANT_SIGN(u"MSG_QW_ERRORS_EXIST_CANT_SIGN", 0);
+NObj::CError ERR_QW_DATA_OVER_FORM_FILE(u"ERR_QW_DATA_OVER_FORM_FILE", 1);
+NObj::CError ERR_QW_FORM_OVER_DATA_FILE(u"ERR_QW_FORM_OVER_DATA_FILE", 1);
 
 namespace {
 
@@ -52,6 +54,14 @@ bool IsReadOnlyTarget(const CUnicodeString& path)
 {
     return path.IsEmpty() || !FileSystem::AccessFile(path, FileSystem::kExists) ||
            (FileSystem::GetAttributes(path) & NObj::faReadOnly);
+}
+
+// Filled data never go over the open form's file, nor a form over its data
+// file: either would lose the other.
+void RefuseToOverwrite(const CUnicodeString& path, const CUnicodeString& other, const NObj::CError& error)
+{
+    if (!other.IsEmpty() && FileSystem::CmpNames(&path, &other) == 0)
+        NObj::GenerateCheck(error, path);
 }
 
 // Yes, No or Cancel.
@@ -147,6 +157,7 @@ bool CPaperlyDoc::DoSave(const QString& path, bool replace)
 bool CPaperlyDoc::OnSaveDocument(const QString& path)
 {
     const CUnicodeString name = FromQt(path);
+    RefuseToOverwrite(name, GetFormFile().GetDataFilePath(), ERR_QW_FORM_OVER_DATA_FILE);
     CFormFile::CheckNotReadOnly(name);
     storePageTree();
     return GetFormFile().Save(name);
@@ -159,6 +170,7 @@ void CPaperlyDoc::SaveFormFile(const CUnicodeString& path)
         OnSaveDocument(ToQt(path));
         return;
     }
+    RefuseToOverwrite(path, GetFormFile().GetDataFilePath(), ERR_QW_FORM_OVER_DATA_FILE);
     CFormFile::CheckNotReadOnly(path);
     CFormFile::RequireWritableFile(path);
     GetFormFile().Save(path);
@@ -230,6 +242,7 @@ void CPaperlyDoc::writeBytes(const CUnicodeString& path, const CString& bytes)
 
 void CPaperlyDoc::ExportData(const CUnicodeString& path)
 {
+    RefuseToOverwrite(path, GetFormFile().GetPath(), ERR_QW_DATA_OVER_FORM_FILE);
     CLongOperation operation(MSG_QW_EXPORTING_DATA.UnicodeStr(), true);
     if (IsSignedData()) {
         NObj::CFile file(GetFormFile().GetDataFilePath(), NObj::ofRead);
@@ -256,12 +269,14 @@ NObj::CString CPaperlyDoc::DataFileBytes()
 
 void CPaperlyDoc::WriteDataBytes(const CUnicodeString& path, const CString& bytes)
 {
+    RefuseToOverwrite(path, GetFormFile().GetPath(), ERR_QW_DATA_OVER_FORM_FILE);
     writeBytes(path, bytes);
     GetFormFile().ClearModified();
 }
 
 void CPaperlyDoc::SaveDataBytes(const CUnicodeString& path, const CString& bytes)
 {
+    RefuseToOverwrite(path, GetFormFile().GetPath(), ERR_QW_DATA_OVER_FORM_FILE);
     CLongOperation operation(MSG_QW_EXPORTING_DATA.UnicodeStr(), true);
     writeBytes(path, bytes);
 }
@@ -273,6 +288,7 @@ CUnicodeString CPaperlyDoc::GetPackageText() const
 
 void CPaperlyDoc::SaveAsPackage(const CUnicodeString& path)
 {
+    RefuseToOverwrite(path, GetFormFile().GetDataFilePath(), ERR_QW_FORM_OVER_DATA_FILE);
     GetFormFile().SaveMptd(path);
 }
 

@@ -44,9 +44,9 @@ public:
     void ShowBlocksProperties() override {}
     bool GotoField(ILayout*, IBlock*, IBlock*&) override { return false; }
     bool GotoPage(const CArray<CUnicodeString>&, int, int&) override { return false; }
-    bool MovePages(const CArray<CUnicodeString>&, int, CArray<int>&) override { return false; }
+    bool MovePages(const CArray<CUnicodeString>&, int, bool, CArray<int>&) override { return false; }
     bool InsertPages(CFormFile&, CPageTreeModel&) override { return false; }
-    bool PageProperties(CPageDef&, const CArray<CUnicodeString>&, const CArray<CUnicodeString>&, bool&) override
+    bool PageProperties(CPageDef&, const CArray<CUnicodeString>&, const CArray<CUnicodeString>&, bool, bool&) override
     {
         return false;
     }

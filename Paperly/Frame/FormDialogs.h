@@ -76,13 +76,16 @@ public:
     // The chosen field; false when cancelled.
     virtual bool GotoField(ILayout* layout, IBlock* preselected, IBlock*& chosen) = 0;
     virtual bool GotoPage(const NObj::CArray<NObj::CUnicodeString>& titles, int current, int& chosen) = 0;
-    // order receives the old index of each page in its new place.
-    virtual bool MovePages(const NObj::CArray<NObj::CUnicodeString>& titles, int current, NObj::CArray<int>& order) = 0;
+    // order receives the old index of each page in its new place; a locked
+    // order cannot change.
+    virtual bool MovePages(const NObj::CArray<NObj::CUnicodeString>& titles, int current, bool locked,
+                           NObj::CArray<int>& order) = 0;
     // Inserts pages and subforms itself; true when it did.
     virtual bool InsertPages(CFormFile& form, CPageTreeModel& tree) = 0;
-    // imageChanged: the page's image was replaced.
+    // imageChanged: the page's image was replaced. Read-only: shown, not edited.
     virtual bool PageProperties(CPageDef& pageDef, const NObj::CArray<NObj::CUnicodeString>& groupNames,
-                                const NObj::CArray<NObj::CUnicodeString>& otherPageNames, bool& imageChanged) = 0;
+                                const NObj::CArray<NObj::CUnicodeString>& otherPageNames, bool readOnly,
+                                bool& imageChanged) = 0;
     // The form properties (40158) and user settings (40162) sheets over the
     // document's form; true when closed with OK.
     virtual bool FormProperties(CFormFile& form) = 0;

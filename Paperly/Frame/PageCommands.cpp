@@ -230,7 +230,9 @@ void CPaperlyDoc::EditPageProperties()
         groups.Add(item->GetName());
     const CUnicodeString oldName = pageDef.GetName();
     bool imageChanged = false;
-    if (!GetFormDialogs().PageProperties(pageDef, groups, otherPages, imageChanged))
+    // A published form's pages, and every page while filling, are shown only.
+    const bool readOnly = form.IsPublished() || form.GetMode() == CFormFile::modeFilling;
+    if (!GetFormDialogs().PageProperties(pageDef, groups, otherPages, readOnly, imageChanged))
         return;
     if (!(pageDef.GetName() == oldName)) {
         CPageGroupTree tree = form.GetGroupTree();
@@ -257,7 +259,9 @@ void CPaperlyDoc::ChangePageOrder()
     for (int i = 0; i < GetPageCount(form); ++i)
         titles.Add(GetPageTitle(form, i));
     CArray<int> order;
-    if (!GetFormDialogs().MovePages(titles, form.GetCurrentPage(), order))
+    // A published form's definitions keep their order; filled pages move.
+    const bool locked = form.IsPublished() && form.GetMode() == CFormFile::modeDefinition;
+    if (!GetFormDialogs().MovePages(titles, form.GetCurrentPage(), locked, order))
         return;
     // The form file moves the current page with its page.
     if (form.GetMode() == CFormFile::modeDefinition)

@@ -27,6 +27,8 @@ extern NObj::CMessage MSG_QW_CLEAR_FORM_DATA_PROMPT;
 extern NObj::CMessage MSG_QW_BY_APPLYING_PROFILE;
 extern NObj::CMessage MSG_QW_WAITING_FOR_EXT_EDITOR;
 extern NObj::CError ERR_QW_CANT_RUN_EXT_EDITOR;
+extern NObj::CError ERR_QW_DATA_OVER_FORM_FILE;
+extern NObj::CError ERR_QW_FORM_OVER_DATA_FILE;
 
 // The document template's string and its save command.
 constexpr int IDR_PAPERLY_DOCUMENT = 101;

@@ -43,7 +43,6 @@ enum : int {
     ID_CONVERT_CHECKMARK = 40085,
     ID_CONVERT_NUMBER = 40153,
     ID_CONVERT_RADIO_GROUP = 40157,
-    ID_EXPORT_TO_EXCEL = 40208,
     ID_PRINT = 57607,
     ID_PRINT_DIRECT = 57608,
     ID_PRINT_PREVIEW = 57609,
@@ -227,9 +226,8 @@ CFormViewFacts CPaperlyView::GatherFacts(int id)
         facts.pageCount = GetPageCount(form);
         if (facts.mode == CFormFile::modeDefinition && form.GetCurrentPage() != -1)
             facts.currentPageHasSourcePath = !form.GetPageDef(form.GetCurrentPage()).GetSourcePath().IsEmpty();
-        // Asking runs the script: only for its own command.
-        if (id == ID_EXPORT_TO_EXCEL && facts.mode == CFormFile::modeFilling)
-            facts.hasOnExportToExcel = doc->ScriptProcedureExists(NObj::CUnicodeString(u"OnExportToExcel"));
+        // Noted as filling began: the idle passes parse no script.
+        facts.hasOnExportToExcel = !form.StoredExportInstructionsUsed();
     }
     facts.signatureState = m_signatureState;
     facts.image = HasImageDocument();

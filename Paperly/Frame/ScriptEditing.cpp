@@ -77,11 +77,12 @@ bool WaitForEditor(QProcess& process)
 void CPaperlyDoc::EditScript()
 {
     const ShellSettings& settings = GetShellSettings();
-    if (GetFormFile().IsPublished() || settings.IsExtEditor == 0) {
+    if (GetFormFile().IsPublished() || settings.IsExtEditor == 0)
         GetFormDialogs().ScriptEditor(GetFormFile());
-        return;
-    }
-    EditScriptExternally(settings.ExternalEditor);
+    else
+        EditScriptExternally(settings.ExternalEditor);
+    // The editor's syntax check and a new script empty the error list.
+    RefreshErrorList();
 }
 
 void CPaperlyDoc::EditScriptExternally(const CUnicodeString& editorPath)

@@ -91,6 +91,8 @@ void CFormScriptSite::OnScriptError(const VBScript::SScriptError& error)
     errorFlag = true;
     errorLine = error.line;
     errorPosition = error.column;
+    if (m_quiet)
+        return;
     const CUnicodeString text = MSG_QW_SCRIPT_ERROR.SubstParam(
         NObj::UnicodeStr(error.code), NObj::UnicodeStr(error.line + 1), Text(error.description));
     if (m_form) {
@@ -218,15 +220,16 @@ int CVBScriptRunner::Run(bool parseOnly, int* errorLine, int* errorPosition, con
     return 0;
 }
 
-bool CVBScriptRunner::FunctionExists(const CUnicodeString& name)
+bool CVBScriptRunner::lookUp(const CUnicodeString& name, bool report)
 {
     // Parsing alone tells: the script's statements do not run.
-    CFormScriptSite site(m_form);
+    CFormScriptSite site(m_form, !report);
     try {
         CEngineCall call(*this, site);
         return call.Parse(Text(m_script)) && call.HasMember(Text(name));
     } catch (NObj::CException* e) {
-        reportFailure(site, e->GetMessageText(), name);
+        if (report)
+            reportFailure(site, e->GetMessageText(), name);
         e->Delete();
         return false;
     }

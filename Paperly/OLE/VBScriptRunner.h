@@ -26,7 +26,8 @@ extern NObj::CMessage MSG_QW_SCRIPT_ERROR;
 // and, outside batch print and check, a message box.
 class CFormScriptSite : public VBScript::IScriptSite {
 public:
-    explicit CFormScriptSite(CFormFile* form) : m_form(form) {}
+    // A quiet site records the error's position and tells no one.
+    explicit CFormScriptSite(CFormFile* form, bool quiet = false) : m_form(form), m_quiet(quiet) {}
     void OnScriptError(const VBScript::SScriptError& error) override;
     int32_t OnMessageBox(const std::u16string& text, int32_t buttons, const std::u16string& title) override;
 
@@ -39,6 +40,7 @@ public:
 
 private:
     CFormFile* m_form;
+    bool m_quiet;
 };
 
 class CVBScriptRunner : public IScriptRunner {
@@ -54,7 +56,8 @@ public:
     // position of a reported error, else -1.
     int Run(bool parseOnly, int* errorLine, int* errorPosition, const NObj::CUnicodeString& procedure);
 
-    bool FunctionExists(const NObj::CUnicodeString& name) override;
+    bool FunctionExists(const NObj::CUnicodeString& name) override { return lookUp(name, true); }
+    bool HasProcedure(const NObj::CUnicodeString& name) override { return lookUp(name, false); }
     bool Run(const NObj::CUnicodeString& procedure) override { return Run(false, nullptr, nullptr, procedure) != 0; }
     bool ParseOnly(int* errorLine, int* errorPosition) override
     {
@@ -69,6 +72,9 @@ public:
 
 private:
     class CEngineCall;
+    // Whether the parsed script knows the name; report: a failure reaches
+    // the form's list and the user.
+    bool lookUp(const NObj::CUnicodeString& name, bool report);
     // The run's handler: a message unless the engine reported already.
     void reportFailure(const CFormScriptSite& site, const NObj::CUnicodeString& text,
                        const NObj::CUnicodeString& procedure) const;

@@ -3,6 +3,7 @@
 #include "Wnd/Application.h"
 #include "Wnd/FrameWindow.h"
 
+#include <QBackingStore>
 #include <QLabel>
 
 namespace Wnd {
@@ -32,6 +33,14 @@ private:
     }
     StatusBar& m_bar;
 };
+
+// A painter is at work on the window's backing store: a paint is under way.
+bool WindowIsPainting(const QWidget& widget)
+{
+    QBackingStore* store = widget.window()->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    return device && device->paintingActive();
+}
 
 } // namespace
 
@@ -125,8 +134,15 @@ bool StatusBar::SetPaneText(int index, const QString& text, bool update)
         pane.text = text;
         Apply(pane);
     }
-    if (update && pane.label->isVisible())
-        pane.label->repaint();
+    if (update && pane.label->isVisible()) {
+        // Inside a paint of the same window (a long operation begun while a
+        // view paints) a nested paint would end the window's painting under
+        // the painter in use: the pane is painted right after that paint.
+        if (WindowIsPainting(*pane.label))
+            pane.label->update();
+        else
+            pane.label->repaint();
+    }
     return true;
 }
 

@@ -270,8 +270,20 @@ TEST_F(PageDialogs, TheDocumentsCallsOpenTheseDialogs)
         dialog->SendCommand(IDOK);
     });
     CArray<int> order;
-    EXPECT_TRUE(GetFormDialogs().MovePages(titles, 0, order));
+    EXPECT_TRUE(GetFormDialogs().MovePages(titles, 0, false, order));
     EXPECT_EQ(Vector(order), (std::vector<int>{1, 0, 2}));
+    // A locked order reaches the dialog: nothing moves.
+    bool downEnabled = true;
+    Later([&] {
+        CMovePagesDlg* dialog = ModalDialog<CMovePagesDlg>();
+        downEnabled = dialog->Item(CMovePagesDlg::kDown)->isEnabled();
+        dialog->SendCommand(CMovePagesDlg::kDown);
+        dialog->SendCommand(IDOK);
+    });
+    order.SetSize(0);
+    EXPECT_TRUE(GetFormDialogs().MovePages(titles, 0, true, order));
+    EXPECT_FALSE(downEnabled);
+    EXPECT_EQ(Vector(order), (std::vector<int>{0, 1, 2}));
     const NObj::CPtr<ILayout> layout = LayoutWith({u"Name"});
     Later([] { ModalDialog<CGotoDialog>()->SendCommand(IDCANCEL); });
     IBlock* field = nullptr;
@@ -416,6 +428,25 @@ TEST_F(PageProperties, ReadOnlyDisablesTheNameAndTheLink)
                   true),
               IDOK);
     EXPECT_TRUE(shown.texts.empty());
+    EXPECT_FALSE(page.IsModified());
+}
+
+TEST_F(PageProperties, TheDocumentsReadOnlyCallReachesTheSheet)
+{
+    Dialogs::InstallDialogs();
+    bool nameEnabled = true;
+    Later([&] {
+        auto* sheet = ModalDialog<CPagePropertiesSheet>();
+        ASSERT_NE(sheet, nullptr);
+        auto* pagePage = dynamic_cast<CFormPagePropPage*>(sheet->Page(0));
+        nameEnabled = !pagePage || pagePage->Item(CFormPagePropPage::kName)->isEnabled();
+        sheet->PressButton(IDOK);
+    });
+    bool imageChanged = true;
+    EXPECT_TRUE(GetFormDialogs().PageProperties(page, structure, others, true, imageChanged));
+    Dialogs::RemoveDialogs();
+    EXPECT_FALSE(nameEnabled);
+    EXPECT_FALSE(imageChanged);
     EXPECT_FALSE(page.IsModified());
 }
 

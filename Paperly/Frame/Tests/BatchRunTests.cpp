@@ -80,19 +80,36 @@ protected:
     std::string Log() const { return LogText(ReadBytes("config/Quorvel/PaperlyBrisk/LogFile.log")); }
 };
 
-TEST_F(BatchRun, TheSampleIsCheckedToItsEnd)
+TEST_F(BatchRun, EachEditionOfTheSampleIsCheckedToItsEnd)
 {
+    // Each edition with a card begun, one that passes the check and one
+    // that shows every kind of error.
+    const struct {
+        const char *form, *data, *golden;
+    } cases[] = {
+        {"Sample.mptd", "Sample.qwdata", "SampleCheck.log"},
+        {"Sample.mptd", "SampleFilled.qwdata", "FilledCheck.log"},
+        {"Sample.mptd", "SampleErrors.qwdata", "SampleErrorsCheck.log"},
+        {"Pavyzdys.mptd", "Pavyzdys.qwdata", "PavyzdysCheck.log"},
+        {"Pavyzdys.mptd", "PavyzdysUzpildytas.qwdata", "FilledCheck.log"},
+        {"Pavyzdys.mptd", "PavyzdysKlaidos.qwdata", "PavyzdysKlaidosCheck.log"},
+    };
     const std::string samples = std::string(PROGRAM_DIR) + "/Samples/";
-    const std::string form = samples + "Sample.mptd", data = samples + "Sample.qwdata";
-    const CProgramResult run = Run({"/check", "-form:" + form, "-data:" + data});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
-    const std::string log = Log();
-    ASSERT_EQ(log.rfind("\uFEFF", 0), 0u);
-    const std::vector<std::string> lines = Split(log.substr(std::string("\uFEFF").size()), "\r\n");
-    const std::vector<std::string> golden = GoldenLines("SampleCheck.log", {{"{form}", form}, {"{data}", data}});
-    for (size_t i = 0; i < std::max(lines.size(), golden.size()); ++i)
-        EXPECT_EQ(i < lines.size() ? lines[i] : "<none>", i < golden.size() ? golden[i] : "<none>") << "line " << i + 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        std::filesystem::remove_all(Path("config/Quorvel"));
+        const std::string form = samples + c.form, data = samples + c.data;
+        const CProgramResult run = Run({"/check", "-form:" + form, "-data:" + data});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        const std::string log = Log();
+        ASSERT_EQ(log.rfind("\uFEFF", 0), 0u);
+        const std::vector<std::string> lines = Split(log.substr(std::string("\uFEFF").size()), "\r\n");
+        const std::vector<std::string> golden = GoldenLines(c.golden, {{"{form}", form}, {"{data}", data}});
+        for (size_t i = 0; i < std::max(lines.size(), golden.size()); ++i)
+            EXPECT_EQ(i < lines.size() ? lines[i] : "<none>", i < golden.size() ? golden[i] : "<none>")
+                << "line " << i + 1;
+    }
 }
 
 TEST_F(BatchRun, EachFailureIsLoggedAndEndsWithItsCode)

@@ -93,12 +93,14 @@ TEST_F(Signing, VerdictsOnChangedForeignAndPlainFiles)
 {
     const std::string data = DataText(kId, "", {{"Sum", "100"}});
     const std::string container = Signed(data);
+    // The field's value, not the first "100" of the container: the signing
+    // time holds one at some moments of the clock.
     std::string changed = container;
-    changed[changed.find("100")] = '9';
+    changed[changed.find(">100<") + 1] = '9';
     signing->UseSigner("stranger-bundle.pem");
     const std::string foreign = Signed(data);
     std::string expectedChange = data;
-    expectedChange[expectedChange.find("100")] = '9';
+    expectedChange[expectedChange.find(">100<") + 1] = '9';
 
     const struct {
         const char* name;

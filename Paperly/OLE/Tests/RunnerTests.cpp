@@ -120,7 +120,8 @@ TEST_F(Runner, ExistenceChecksRunNothing)
                                   u"Sub OnName\r\nEnd Sub\r\nSub Main\r\nEnd Sub\r\n";
     const CRunResult checked = Outcome(script, [](CVBScriptRunner& runner) {
         return runner.FunctionExists(CUnicodeString(u"onname")) && runner.FunctionExists(CUnicodeString(u"X")) &&
-               !runner.FunctionExists(CUnicodeString(u"Missing"));
+               !runner.FunctionExists(CUnicodeString(u"Missing")) && runner.HasProcedure(CUnicodeString(u"ONNAME")) &&
+               !runner.HasProcedure(CUnicodeString(u"Missing"));
     });
     EXPECT_EQ(checked.result, 1);
     EXPECT_TRUE(checked.errors.empty());
@@ -140,6 +141,13 @@ TEST_F(Runner, ExistenceChecksRunNothing)
     EXPECT_EQ(broken.result, 0);
     EXPECT_EQ(broken.errors.size(), 1u);
     EXPECT_EQ(broken.boxes.size(), 1u);
+    // The quiet query tells no one.
+    const CRunResult quiet = Outcome(u"Sub Main(\r\nEnd Sub\r\n", [](CVBScriptRunner& runner) {
+        return runner.HasProcedure(CUnicodeString(u"Main"));
+    });
+    EXPECT_EQ(quiet.result, 0);
+    EXPECT_TRUE(quiet.errors.empty());
+    EXPECT_TRUE(quiet.boxes.empty());
 }
 
 TEST_F(Runner, ProceduresCalledByTheProgramGetTheirArguments)

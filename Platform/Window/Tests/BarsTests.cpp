@@ -13,9 +13,12 @@
 #include <QLineEdit>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QToolTip>
+
+#include <utility>
 
 using namespace Wnd;
 using namespace WndTest;
@@ -69,6 +72,49 @@ TEST_F(Bars, APaneSetWithUpdateIsOnScreenBeforeTheLoopRuns)
     QCoreApplication::processEvents();
     EXPECT_EQ(OnScreen(), immediate);
     frame->grab().save(QString(TEST_OUTPUT_DIR) + "/StatusBar.png");
+}
+
+TEST_F(Bars, APaneSetWhileTheWindowPaintsIsPaintedAfterThatPaint)
+{
+    // A view whose paint begins a long operation, which shows its message.
+    class CView : public QWidget {
+    public:
+        explicit CView(TestFrame& frame) : m_frame(frame) {}
+        bool beginsOperation = false;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), Qt::white);
+            if (std::exchange(beginsOperation, false))
+                m_frame.SetMessageText(QStringLiteral("Reading the page image..."));
+            painter.fillRect(rect().adjusted(10, 10, -10, -10), Qt::darkGray);
+        }
+
+    private:
+        TestFrame& m_frame;
+    };
+    QStringList warnings;
+    static QStringList* s_warnings;
+    s_warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains("paint", Qt::CaseInsensitive))
+            s_warnings->append(text);
+    });
+    auto* view = new CView(*frame);
+    frame->setCentralWidget(view);
+    QCoreApplication::processEvents();
+    const QImage before = OnScreen();
+    view->beginsOperation = true;
+    view->repaint();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(view->beginsOperation);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    EXPECT_EQ(bar->GetPaneText(0), "Reading the page image...");
+    // The pane waits for the loop, and then shows the text.
+    QCoreApplication::processEvents();
+    EXPECT_NE(OnScreen(), before);
 }
 
 TEST_F(Bars, IndicatorPanesTakeTheirStringsWidthAndFollowTheirUpdates)

@@ -7,6 +7,8 @@
 #include "AppCommandSite.h"
 #include "AppCommands.h"
 
+#include "QWDataParser.h"
+
 #include "FileSystem.h"
 #include "TempFile.h"
 #include "Exceptions.h"
@@ -15,10 +17,16 @@
 
 #include <QWidget>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace DocumentTesting;
 using NObj::CArray;
@@ -35,7 +43,6 @@ public:
     int Mode() override { return mode; }
     bool IsPublished() override { return published; }
     bool HasPages() override { return hasPages; }
-    CUnicodeString PathName() override { return U(path); }
     CUnicodeString FormPath() override { return U(formPath); }
     CUnicodeString DataPath() override { return U(dataPath); }
     CUnicodeString Title() override { return u"Form"; }
@@ -113,7 +120,7 @@ public:
     int mode = 2;
     bool published = true;
     bool hasPages = true;
-    std::string path, formPath = "/forms/Tax.mptd", dataPath;
+    std::string formPath = "/forms/Tax.mptd", dataPath;
     bool signedData = false;
     int signatureState = 0;
     bool pageHasImage = false;
@@ -352,9 +359,9 @@ TEST_F(AppCommands, EveryIdReachesItsHandler)
         {ID_EXPORT_EXCEL, "CheckForm"},
         {ID_SELECT_SCAN_SOURCE, "SelectScanSource"},
     };
-    // Send and the signature information read the document's file.
+    // Send and the signature information read the signed data file.
     WriteBytes("Signed.qwdata", "bytes");
-    site.document.path = Path("Signed.qwdata");
+    site.document.dataPath = Path("Signed.qwdata");
     site.document.pageHasImage = false;
     site.document.mode = 2;
     for (const int id : CAppCommands::Ids()) {
@@ -404,16 +411,17 @@ TEST_F(AppCommands, ARecentFileWithoutItsEntryIsDisabled)
     EXPECT_EQ(Enabled(ID_RECENT_FIRST + 2), std::optional<bool>(false));
 }
 
-TEST_F(AppCommands, SavingDataWithoutAPathIsSavingUnderANewName)
+TEST_F(AppCommands, SavingDataWritesTheDataFileOrAsksForOne)
 {
-    site.document.path.clear();
-    site.document.dataPath = "/data/Old.qwdata";
+    // A form opened alone has no data file: the data get a name of their
+    // own, never the form's path.
+    site.document.dataPath.clear();
     const Calls saveAs = Run(ID_SAVE_DATA_AS);
     EXPECT_EQ(Run(ID_SAVE_DATA), saveAs);
-    EXPECT_EQ(Joined(saveAs), "CheckForm | AskDataSavePath Old | ExportData /data/Out.qwdata | "
+    EXPECT_EQ(Joined(saveAs), "CheckForm | AskDataSavePath Tax | ExportData /data/Out.qwdata | "
                               "SetDataFileName /data/Out.qwdata | RenewTitle | ");
 
-    site.document.path = "/data/Mine.qwdata";
+    site.document.dataPath = "/data/Mine.qwdata";
     EXPECT_EQ(Joined(Run(ID_SAVE_DATA)), "CheckForm | ExportData /data/Mine.qwdata | ");
 }
 
@@ -432,7 +440,7 @@ TEST_F(AppCommands, TheCheckBeforeExportAsksAboutWarningsAndErrors)
         {1, NObj::idNo, u"errors", false},
         {2, NObj::idYes, u"errors", true},
     };
-    site.document.path = "/data/Mine.qwdata";
+    site.document.dataPath = "/data/Mine.qwdata";
     for (const CCase& c : cases) {
         site.document.errorLevel = c.level;
         const Calls made = Run(ID_SAVE_DATA, {c.answer});
@@ -572,7 +580,7 @@ TEST_F(AppCommands, SigningAndItsCancel)
 
 TEST_F(AppCommands, SendingAVanishedFileIsAFileErrorNotAPartialSend)
 {
-    site.document.path = "/nonexistent/Signed.qwdata";
+    site.document.dataPath = "/nonexistent/Signed.qwdata";
     calls.clear();
     bool raised = false;
     try {
@@ -668,6 +676,149 @@ TEST_F(AppCommandsOverTheDocument, SavingDataAsWritesTheFileAndNamesTheDocumentA
     EXPECT_NE(written.find("Kaunas"), std::string::npos);
     EXPECT_EQ(Text(doc->GetFormFile().GetDataFilePath()), QString::fromStdString(site.dataAnswer).toStdU16String());
     EXPECT_NE(doc->Wnd::Document::GetTitle().toStdString().find("Ona.qwdata"), std::string::npos);
+}
+
+TEST_F(AppCommandsOverTheDocument, SavingDataWritesTheDataFileAndNeverTheForm)
+{
+    const std::string package = CopySample("forms/Sample.mptd");
+    const std::string form = ReadBytes("forms/Sample.mptd");
+    ASSERT_TRUE(OpenThroughTemplate(package));
+    Calls made;
+    CSite site(made, *doc);
+    site.dataAnswer = Path("forms/Mine.qwdata");
+    CAppCommands commands(site);
+    // The check's question each time: the sample has an empty required field.
+    const auto save = [&](const char16_t* name) {
+        SetField(u"Name", name);
+        made.clear();
+        messages.Reset({NObj::idYes});
+        commands.Run(ID_SAVE_DATA);
+    };
+    const auto holds = [&](const std::string& file, const char* text) {
+        return ReadBytes(file).find(text) != std::string::npos;
+    };
+
+    // Opened from the package: the data get a name of their own.
+    save(u"Ona");
+    EXPECT_NE(std::find(made.begin(), made.end(), "AskDataSavePath Sample"), made.end()) << Joined(made);
+    EXPECT_TRUE(holds("forms/Mine.qwdata", "Ona"));
+    save(u"Jonas");
+    EXPECT_EQ(std::count_if(made.begin(), made.end(), [](const std::string& c) { return c.starts_with("Ask"); }), 0)
+        << Joined(made);
+    EXPECT_TRUE(holds("forms/Mine.qwdata", "Jonas"));
+    EXPECT_EQ(ReadBytes("forms/Sample.mptd"), form);
+
+    // Opened from a data file: that file is written.
+    std::filesystem::copy_file(PROGRAM_DIR "/Samples/Sample.qwdata", Path("forms/Data.qwdata"));
+    ASSERT_TRUE(doc->ImportData(UPath("forms/Data.qwdata")));
+    doc->SetDataFileName(UPath("forms/Data.qwdata"));
+    save(u"Petras");
+    EXPECT_TRUE(holds("forms/Data.qwdata", "Petras"));
+    EXPECT_FALSE(holds("forms/Mine.qwdata", "Petras"));
+    EXPECT_EQ(ReadBytes("forms/Sample.mptd"), form);
+    EXPECT_TRUE(messages.answers.empty());
+}
+
+// Save Data killed at random moments: a child of this process saves the
+// document's data through the command, version after version, and is killed
+// with SIGKILL; the data file must read as the last version saved or the one
+// being saved, and a save that ran to its end leaves nothing beside it.
+TEST_F(AppCommandsOverTheDocument, SavingDataKilledAtAnyMomentLeavesTheOldOrTheNewFile)
+{
+    const std::string package = Form(u"");
+    ASSERT_TRUE(OpenThroughTemplate(package));
+    const std::string data = Path("kill/Data.qwdata");
+    std::filesystem::create_directories(Path("kill"));
+    doc->SetDataFileName(UPath("kill/Data.qwdata"));
+    // Large: the write takes many blocks.
+    SetField(u"City", std::u16string(400000, u'x').c_str());
+    Calls made;
+    CSite site(made, *doc);
+    CAppCommands commands(site);
+    const auto save = [&](int version) {
+        const std::string digits = std::to_string(version);
+        SetField(u"Name", (u"v" + std::u16string(digits.begin(), digits.end())).c_str());
+        commands.Run(ID_SAVE_DATA);
+    };
+    // The version the file holds; -1 when it does not read.
+    const auto onDisk = [&] {
+        CFormFile form;
+        if (!form.Open(U(package), false))
+            return -1;
+        form.SetMode(CFormFile::modeFilling);
+        try {
+            if (CQWDataParser().LoadData(U(data), form) < 0)
+                return -1;
+        } catch (NObj::CException* e) {
+            e->Delete();
+            return -1;
+        }
+        IBlock* name = FindBlockByName(form.GetDocumentPage(0).GetLayout()->GetBlocks(), CUnicodeString(u"Name"));
+        const std::string text = name ? S(name->GetText()) : std::string();
+        return text.size() > 1 && text[0] == 'v' ? std::atoi(text.c_str() + 1) : -1;
+    };
+    const auto beside = [&] {
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Path("kill")))
+            files += entry.path().filename() != "Data.qwdata";
+        return files;
+    };
+
+    int saved = 1;
+    save(saved);
+    ASSERT_EQ(onDisk(), saved);
+    const auto begin = std::chrono::steady_clock::now();
+    save(++saved);
+    const auto oneSave = std::chrono::steady_clock::now() - begin;
+    ASSERT_EQ(onDisk(), saved);
+    ASSERT_TRUE(messages.texts.empty()) << Joined(messages.texts);
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(progress[0]);
+            try {
+                for (int version = saved + 1;; ++version) {
+                    save(version);
+                    if (write(progress[1], &version, sizeof version) != sizeof version)
+                        std::_Exit(4);
+                }
+            } catch (...) {
+            }
+            std::_Exit(5);
+        }
+        close(progress[1]);
+        const auto next = [&] {
+            int version = -1;
+            return read(progress[0], &version, sizeof version) == sizeof version ? version : -1;
+        };
+        int done = next();
+        ASSERT_EQ(done, saved + 1);
+        for (int more = int(random() % 3); more > 0; --more)
+            done = next();
+        const auto at = std::chrono::steady_clock::now() +
+                        std::chrono::nanoseconds(random() % uint64_t(oneSave.count() + 1));
+        while (std::chrono::steady_clock::now() < at) {
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        for (int reported; (reported = next()) > 0;)
+            done = reported;
+        close(progress[0]);
+        const int found = onDisk();
+        ASSERT_TRUE(found == done || found == done + 1) << "on disk " << found << ", last saved " << done;
+        saved = found;
+    }
+    // An undisturbed save clears what the killed ones left.
+    save(++saved);
+    EXPECT_EQ(onDisk(), saved);
+    EXPECT_EQ(beside(), 0);
 }
 
 TEST_F(AppCommandsOverTheDocument, TheErrorsOfTheFormDecideTheTransfer)

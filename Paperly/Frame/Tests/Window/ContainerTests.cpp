@@ -6,6 +6,10 @@
 #include "BoxPresentations.h"
 #include "ShellSettingsEvent.h"
 
+#include "AppServices.h"
+
+#include "Wnd/Commands.h"
+
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTest>
@@ -278,5 +282,165 @@ TEST_F(Container, PrintsDirectlyAndPreviewsInItsPlaceKeepingThePageAndSelection)
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->Tabs().currentIndex(), 2);
     EXPECT_EQ(form->GetPresentations()->CountSelected(), selected);
+    EXPECT_TRUE(messages.texts.empty()) << Joined(messages.texts);
+}
+
+// ---------------------------------------------------------------- the error list and the script
+
+namespace {
+
+class ErrorList : public Container {
+protected:
+    // What an idle pass asks of the document: the state of "Export to
+    // Excel", whose toolbar button is always there.
+    bool IdlePass()
+    {
+        Wnd::RecordingCmdUI ui(40208);
+        frame->OnCmdMsg(40208, Wnd::cmdUpdate, &ui);
+        QApplication::processEvents();
+        return ui.enabled.value_or(true);
+    }
+    // Opened as the program opens it, every box recorded.
+    void OpenForm(const std::u16string& kind)
+    {
+        doc->DeleteContents();
+        messages.Reset();
+        ASSERT_TRUE(doc->OnOpenDocument(QString::fromStdString(Form(kind))));
+        view->OnUpdate(nullptr, 0, nullptr);
+    }
+    // As the window system delivers one: press, release, then the double
+    // click with its release.
+    static void DoubleClick(QWidget* widget, QPoint at)
+    {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                              down ? Qt::LeftButton : Qt::NoButton, {});
+            QApplication::sendEvent(widget, &event);
+        }
+    }
+    std::vector<std::string> Marked()
+    {
+        std::vector<std::string> names;
+        IBlocks* blocks = doc->GetFormFile().GetDocumentPages()[0].GetLayout()->GetBlocks();
+        for (int i = 0; i < blocks->Size(); ++i)
+            if (!blocks->GetAt(i)->IsValid())
+                names.push_back(S(blocks->GetAt(i)->GetName()));
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(ErrorList, OnInitsErrorsStayInTheListAndThePaneWhateverIsAsked)
+{
+    OpenForm(u"init-error");
+    const std::vector<std::u16string> init{u"Fill in the name first."};
+    EXPECT_EQ(Errors(), init);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"ERROR: Fill in the name first."}));
+    EXPECT_FALSE(view->ErrorList().isHidden());
+    view->ErrorList().List().setCurrentRow(0);
+    view->ErrorList().onSelChange();
+    ASSERT_EQ(Marked(), (std::vector<std::string>{"Name"}));
+
+    // Asking for procedures, as commands and idle passes do, changes nothing.
+    EXPECT_TRUE(doc->ScriptProcedureExists(NObj::CUnicodeString(u"OnInit")));
+    EXPECT_FALSE(doc->ScriptProcedureExists(NObj::CUnicodeString(u"OnExportToExcel")));
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_FALSE(IdlePass());
+    EXPECT_EQ(Errors(), init);
+    EXPECT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Marked(), (std::vector<std::string>{"Name"}));
+    EXPECT_TRUE(messages.texts.empty()) << Joined(messages.texts);
+}
+
+TEST_F(ErrorList, AScriptThatDoesNotParseIsReportedOnce)
+{
+    OpenForm(u"broken");
+    ASSERT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
+    ASSERT_EQ(doc->GetFormFile().GetErrors().Size(), 1);
+    EXPECT_EQ(doc->GetFormFile().GetErrors()[0].level, CFormError::CriticalError);
+    EXPECT_EQ(Lines().size(), 1u);
+    for (int pass = 0; pass < 20; ++pass)
+        EXPECT_FALSE(IdlePass());
+    EXPECT_FALSE(doc->ScriptProcedureExists(NObj::CUnicodeString(u"Main")));
+    EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
+    EXPECT_EQ(doc->GetFormFile().GetErrors().Size(), 1);
+}
+
+TEST_F(ErrorList, TheWindowsCheckListsWhatTheUnattendedCheckLists)
+{
+    OpenForm(u"stops");
+    SetField(u"Name", u"warn");
+    SetBatchCommand(bcCheck);
+    doc->CheckForm();
+    SetBatchCommand(bcNone);
+    const std::vector<std::u16string> unattended = Errors();
+    ASSERT_EQ(unattended.size(), 4u) << Joined(unattended);
+    EXPECT_EQ(unattended[1], u"Before the stop.");
+    EXPECT_NE(unattended[2].find(u"Division by zero"), std::u16string::npos) << Joined(unattended);
+
+    // The run-time error's box waits while idle passes run.
+    messages.Reset();
+    messages.whileShown = [this] {
+        for (int pass = 0; pass < 3; ++pass)
+            IdlePass();
+    };
+    doc->CheckForm();
+    messages.whileShown = nullptr;
+    EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
+    EXPECT_EQ(Errors(), unattended);
+    EXPECT_EQ(Lines().size(), unattended.size());
+}
+
+TEST_F(ErrorList, ARowWhoseErrorIsGoneIsRefusedQuietlyAndThePaneFollowsTheList)
+{
+    AddError(0, u"Check the name.", 1);
+    AddError(1, u"Stop.", 2);
+    view->RefreshErrorList();
+    QListWidget& list = view->ErrorList().List();
+    list.setCurrentRow(1);
+    // The list changed behind the pane, as a script editor's syntax check does.
+    doc->GetFormFile().ClearErrors();
+    AddError(2, u"Other.");
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(doc->GetFormFile().GetCurrentPage(), 0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"ERROR: Other."}));
+
+    // Every update of the views brings the pane to the form's list.
+    AddError(0, u"Added.");
+    doc->Wnd::Document::UpdateAllViews(nullptr);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"ERROR: Other.", "WARNING: Added."}));
+    doc->GetFormFile().ClearErrors();
+    doc->Wnd::Document::UpdateAllViews(nullptr);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(view->ErrorList().isHidden());
+    EXPECT_TRUE(messages.texts.empty()) << Joined(messages.texts);
+}
+
+TEST_F(ErrorList, EveryRowOpensByDoubleClickAndEnterAndItsMarksStay)
+{
+    OpenForm(u"");
+    SetField(u"Name", u"warn");
+    doc->CheckForm();
+    ASSERT_EQ(Lines(), (std::vector<std::string>{"WARNING: Check the name.", "ERROR: The field must be filled in."}));
+    const std::vector<std::vector<std::string>> marks{{"Name"}, {"City"}};
+    QListWidget& list = view->ErrorList().List();
+    for (int row = 0; row < list.count(); ++row) {
+        SCOPED_TRACE(row);
+        list.setCurrentRow(row);
+        QApplication::processEvents();
+        const QRect place = list.visualItemRect(list.item(row));
+        ASSERT_TRUE(list.viewport()->rect().contains(place.center())) << place.y() << " " << list.viewport()->height();
+        DoubleClick(list.viewport(), place.center());
+        EXPECT_EQ(Marked(), marks[size_t(row)]);
+        doc->GetFormFile().SelectError(-1);
+        QTest::keyClick(&list, Qt::Key_Return);
+        for (int pass = 0; pass < 3; ++pass)
+            IdlePass();
+        EXPECT_EQ(Marked(), marks[size_t(row)]);
+        EXPECT_EQ(Lines().size(), 2u);
+    }
     EXPECT_TRUE(messages.texts.empty()) << Joined(messages.texts);
 }

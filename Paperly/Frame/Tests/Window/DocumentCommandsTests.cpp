@@ -332,6 +332,33 @@ TEST_F(DocumentCommands, AChangedImageIsReloadedFromTheBoundDefinition)
     EXPECT_NE(std::find(calls.begin(), calls.end(), "OnPageReset"), calls.end()) << Joined(calls);
 }
 
+TEST_F(DocumentCommands, APublishedFormsPagesReachTheDialogsLockedAndReadOnly)
+{
+    const struct {
+        const char* what;
+        bool published;
+        int mode;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"an unpublished form's definitions", false, CFormFile::modeDefinition, {"MovePages", "PageProperties"}},
+        {"a published form's definitions", true, CFormFile::modeDefinition,
+         {"MovePages locked", "PageProperties read-only"}},
+        {"filled pages", true, CFormFile::modeFilling, {"MovePages", "PageProperties read-only"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open(Form(u"")));
+        if (!c.published)
+            doc->GetFormFile().SetFormDefId(NObj::CUnicodeString());
+        doc->SetMode(c.mode);
+        doc->SetCurrentPage(0, true);
+        dialogs.Reset();
+        doc->ChangePageOrder();
+        doc->EditPageProperties();
+        EXPECT_EQ(dialogs.shown, c.shown);
+    }
+}
+
 TEST_F(DocumentCommands, TheTopSubformIsNeverDeletedButTheViewsRefresh)
 {
     BuildForm();

@@ -32,6 +32,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,9 @@ public:
     {
         texts.push_back(text);
         this->flags.push_back(flags);
+        // What runs while the box waits (the idle passes of its loop).
+        if (whileShown)
+            whileShown();
         if (answers.empty())
             return NObj::idOk;
         const int answer = answers.front();
@@ -88,6 +92,7 @@ public:
     std::vector<std::u16string> texts;
     std::vector<int> flags;
     std::deque<int> answers;
+    std::function<void()> whileShown;
 };
 
 class CRecordingFormView : public IFormView {
@@ -199,9 +204,9 @@ public:
     void ShowBlocksProperties() override {}
     bool GotoField(ILayout*, IBlock*, IBlock*&) override { return false; }
     bool GotoPage(const NObj::CArray<NObj::CUnicodeString>&, int, int&) override { return false; }
-    bool MovePages(const NObj::CArray<NObj::CUnicodeString>&, int, NObj::CArray<int>& order) override
+    bool MovePages(const NObj::CArray<NObj::CUnicodeString>&, int, bool locked, NObj::CArray<int>& order) override
     {
-        shown.push_back("MovePages");
+        shown.push_back(locked ? "MovePages locked" : "MovePages");
         if (pageOrder.empty())
             return false;
         for (int i : pageOrder)
@@ -214,9 +219,9 @@ public:
         return false;
     }
     bool PageProperties(CPageDef&, const NObj::CArray<NObj::CUnicodeString>&, const NObj::CArray<NObj::CUnicodeString>&,
-                        bool& imageChanged) override
+                        bool readOnly, bool& imageChanged) override
     {
-        shown.push_back("PageProperties");
+        shown.push_back(readOnly ? "PageProperties read-only" : "PageProperties");
         imageChanged = changeImage;
         return accept;
     }
@@ -312,18 +317,31 @@ protected:
     }
 
     // A one-page package: "Name" and the required "City"; its "Main" warns
-    // of the name "warn"; kind "init-city" fills "City" in "OnInit".
+    // of the name "warn"; kind "init-city" fills "City" in "OnInit",
+    // "init-error" reports an error on "Name" there; "stops" makes "Main"
+    // stop with a run-time error after an entry of its own; "broken" has a
+    // script that does not parse.
     std::string Form(const std::u16string& kind)
     {
         std::string script = "Sub Main\n"
                              "  Dim F\n"
                              "  Set F = Form.Pages.Item(1).Fields.ItemByName(\"Name\")\n"
-                             "  If F.Value = \"warn\" Then Form.SetError \"Check the name.\", Array(F), EL_Warning\n"
+                             "  If F.Value = \"warn\" Then Form.SetError \"Check the name.\", Array(F), EL_Warning\n" +
+                             std::string(kind == u"stops" ? "  Form.SetError \"Before the stop.\", Array(F), EL_Error\n"
+                                                            "  F.Value = 1 / 0\n"
+                                                            "  Form.SetError \"Never.\"\n"
+                                                          : "") +
                              "End Sub\n";
         if (kind == u"init-city")
             script += "Sub OnInit\n"
                       "  Form.Pages.Item(1).Fields.ItemByName(\"City\").SetCheckValue \"Vilnius\"\n"
                       "End Sub\n";
+        if (kind == u"init-error")
+            script += "Sub OnInit\n"
+                      "  Form.SetError \"Fill in the name first.\", Array(Form.Pages.Item(1).Fields.ItemByName(\"Name\"))\n"
+                      "End Sub\n";
+        if (kind == u"broken")
+            script += "Sub OnExportToExcel(\nEnd Sub\n";
         const std::string name = "form" + std::to_string(++m_forms) + ".mptd";
         WriteBytes(name, ShellTesting::FormText("{11111111-2222-3333-4444-555555555555}", "2024-01-01", {}, script));
         return Path(name);

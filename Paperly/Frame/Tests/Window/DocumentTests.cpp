@@ -243,6 +243,30 @@ TEST_F(DocumentTest, AWriteFailingMidwayLeavesTheOldDataFile)
     EXPECT_EQ(files, 1u);
 }
 
+TEST_F(DocumentTest, DataAndTheFormAreNeverSavedOverEachOthersFile)
+{
+    const std::string package = CopySample("forms/Sample.mptd");
+    const std::string form = ReadBytes("forms/Sample.mptd");
+    ASSERT_TRUE(OpenThroughTemplate(package));
+    WriteBytes("forms/Data.qwdata", "data");
+    doc->SetDataFileName(UPath("forms/Data.qwdata"));
+    const CUnicodeString formPath = UPath("forms/Sample.mptd"), dataPath = UPath("forms/Data.qwdata");
+
+    const NObj::CString bytes("bytes");
+    EXPECT_TRUE(RaisesCheck(ERR_QW_DATA_OVER_FORM_FILE, [&] { doc->ExportData(formPath); }));
+    EXPECT_TRUE(RaisesCheck(ERR_QW_DATA_OVER_FORM_FILE, [&] { doc->WriteDataBytes(formPath, bytes); }));
+    EXPECT_TRUE(RaisesCheck(ERR_QW_DATA_OVER_FORM_FILE, [&] { doc->SaveDataBytes(formPath, bytes); }));
+    EXPECT_TRUE(RaisesCheck(ERR_QW_FORM_OVER_DATA_FILE, [&] { doc->SaveAsPackage(dataPath); }));
+    EXPECT_TRUE(RaisesCheck(ERR_QW_FORM_OVER_DATA_FILE, [&] { doc->SaveFormFile(dataPath); }));
+    EXPECT_TRUE(RaisesCheck(ERR_QW_FORM_OVER_DATA_FILE, [&] { doc->OnSaveDocument(QString::fromStdString(Path("forms/Data.qwdata"))); }));
+    EXPECT_EQ(ReadBytes("forms/Sample.mptd"), form);
+    EXPECT_EQ(ReadBytes("forms/Data.qwdata"), "data");
+
+    // The data go to their own file.
+    doc->ExportData(dataPath);
+    EXPECT_NE(ReadBytes("forms/Data.qwdata").find("<QWData"), std::string::npos);
+}
+
 // ---------------------------------------------------------------- closing
 
 TEST_F(DocumentTest, SignedDataCloseWithoutAQuestion)

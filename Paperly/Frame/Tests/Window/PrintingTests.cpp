@@ -149,6 +149,21 @@ protected:
 const NObj::CSize kA4(2480, 3508);
 const NObj::CSize kA3Landscape(4961, 3508);
 
+TEST_F(Printing, TheWatermarkOutlivesWhatIsAskedWhileTheQuestionWaits)
+{
+    OpenSampleWithData();
+    SetField(u"Name", u"");
+    messages.answers = {NObj::idYes};
+    // The idle passes of the question's loop ask the document of its script.
+    messages.whileShown = [this] { doc->ScriptProcedureExists(CUnicodeString(u"OnExportToExcel")); };
+    ASSERT_TRUE(PrintForm(*doc, psDirect, nullptr));
+    messages.whileShown = nullptr;
+    ASSERT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
+    std::string letters = PdfText(pdf);
+    std::erase_if(letters, [](char ch) { return std::isspace(uint8_t(ch)); });
+    EXPECT_TRUE(Contains(letters, "THISFORMCONTAINSERROR")) << letters;
+}
+
 TEST_F(Printing, TheSampleGoesToAnA4SheetAPageWithItsValuesAndTheWatermarkOnlyForErrors)
 {
     const struct {

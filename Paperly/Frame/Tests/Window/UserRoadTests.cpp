@@ -242,10 +242,13 @@ TEST_F(UserRoad, FromOpeningToReopeningTheSavedData)
     EXPECT_EQ(messages.texts.size(), 1u) << Joined(messages.texts);
     EXPECT_EQ(Tabs(), (std::vector<std::string>{"Application", "Book (1)"}));
 
-    // The check lists the script's warning; activating it selects its field.
+    // The check counts the total (15 and 1,50 for the book) and lists the
+    // script's warnings; activating the first selects its field.
     messages.Reset();
     Command(ID_CHECK_FORM);
-    EXPECT_EQ(ErrorLines(), std::vector<std::string>{"WARNING: The deposit is below the usual 20,00."});
+    EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"WARNING: The deposit is below the usual 20,00.",
+                                                      "WARNING: A book on the card has no title."}));
+    EXPECT_EQ(QString::fromStdU16String(Value(u"Total")).toStdString(), "16,50");
     Container().ErrorList().List().setCurrentRow(0);
     Container().ErrorList().onSelChange();
     EXPECT_EQ(View().GetPresentations()->CountSelected(), 1);
@@ -260,6 +263,7 @@ TEST_F(UserRoad, FromOpeningToReopeningTheSavedData)
     const std::string saved = ReadText(data);
     for (const auto& v : kValues)
         EXPECT_NE(saved.find(std::string(">") + v.stored + "<"), std::string::npos) << v.stored << "\n" << saved;
+    EXPECT_NE(saved.find(">16,50<"), std::string::npos) << saved;
 
     // Printed to the PDF printer and previewed, the warning question answered Yes.
     messages.Reset({NObj::idYes});

@@ -35,7 +35,8 @@ public:
     void GetPaneInfo(int index, int& id, int& style, int& width) const;
     void SetPaneInfo(int index, int id, int style, int width);
     QString GetPaneText(int index) const;
-    // With update the pane is repainted before this returns.
+    // With update the pane is repainted before this returns; while its window
+    // paints, as soon as that paint has ended.
     bool SetPaneText(int index, const QString& text, bool update = true);
     QRect GetItemRect(int index) const;
     QLabel* PaneLabel(int index) const;
