@@ -52,12 +52,6 @@ CPaperlyDoc* Document()
     return frame ? dynamic_cast<CPaperlyDoc*>(frame->GetActiveDocument()) : nullptr;
 }
 
-CContainerView* Container()
-{
-    CPaperlyDoc* doc = Document();
-    return doc ? dynamic_cast<CContainerView*>(doc->GetContainerView()) : nullptr;
-}
-
 bool IsBox(QWidget* widget)
 {
     return qobject_cast<QMessageBox*>(widget) != nullptr;
