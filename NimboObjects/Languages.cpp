@@ -112,4 +112,12 @@ uint16_t SystemDefaultLangId()
     return kEnglishUS;
 }
 
+const char* LocaleLanguageName(uint16_t langId)
+{
+    for (const CLocaleLanguage& language : localeLanguages)
+        if (language.primary == (langId & kPrimaryMask))
+            return language.name;
+    return "en";
+}
+
 } // namespace NObj

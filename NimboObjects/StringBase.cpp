@@ -6,6 +6,8 @@
 #include "UnicodeString.h"
 #include "alloc.h"
 
+#include "Unicode/CLocale.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -604,20 +606,8 @@ int CStringBase<Ch, D>::Cmp(const D* a, const D* b)
 namespace {
 
 // Every number text is read and written in the "C" locale.
-locale_t CLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return locale;
-}
-
-class CCLocaleScope {
-public:
-    CCLocaleScope() : m_saved(uselocale(CLocale())) {}
-    ~CCLocaleScope() { uselocale(m_saved); }
-
-private:
-    locale_t m_saved;
-};
+using Unicode::CCLocaleScope;
+using Unicode::CLocale;
 
 // The units from..n as bytes; a unit outside ASCII becomes a byte that no
 // number contains, so that the conversion stops there.

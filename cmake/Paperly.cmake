@@ -123,6 +123,8 @@ function(paperly_tests name)
   target_compile_definitions(${name} PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Tests/Data"
     PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")
+  # The locales of a decimal comma, for every test program.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Platform/Unicode/Tests)
   if(ARG_QT)
     paperly_shared_pch(${name} PaperlyQtTestPch "${PAPERLY_TEST_OPTIONS}" "PaperlyQtTest;GTest::gtest;GTest::gtest_main"
                        <gtest/gtest.h> <filesystem> <QtWidgets/QtWidgets> <QtTest/QtTest>)
@@ -156,17 +158,24 @@ function(paperly_defer command)
 endfunction()
 
 # Writes the script that marks the program's slow cases, named by every
-# call for the program.
+# call for the program, among the tests of the lists named (the program's
+# own unless given); a case run again under a locale is matched by its name
+# without the locale.
 function(paperly_write_slow_tests program script)
+  set(lists ${ARGN})
+  if(NOT lists)
+    set(lists ${program}_TESTS)
+  endif()
   get_property(patterns GLOBAL PROPERTY PAPERLY_SLOW_TESTS_${program})
   set(text "set(slow_patterns")
   foreach(pattern IN LISTS patterns)
     string(APPEND text " [==[${pattern}]==]")
   endforeach()
   string(APPEND text ")
-foreach(test IN LISTS ${program}_TESTS)
+foreach(test IN LISTS ${lists})
+  string(REGEX REPLACE \"[.](lt_LT|de_DE)$\" \"\" case \"\${test}\")
   foreach(pattern IN LISTS slow_patterns)
-    if(test MATCHES \"\${pattern}\")
+    if(case MATCHES \"\${pattern}\")
       set_tests_properties(\"\${test}\" PROPERTIES LABELS slow COST 100 TIMEOUT ${PAPERLY_SLOW_TEST_TIMEOUT})
     endif()
   endforeach()
@@ -184,4 +193,26 @@ function(paperly_slow_test)
     set(ARG_TIMEOUT ${PAPERLY_SLOW_TEST_TIMEOUT})
   endif()
   set_tests_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES LABELS slow COST 100 TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# The cases of a test program that match filter (a GoogleTest filter) once
+# more under each locale of a decimal comma, as a user's whole environment
+# would set it: what files, drawings and protocols carry must not follow it.
+# The tests are named with the locale after a dot ("Metafile.Plays.lt_LT").
+# name is a test program (paperly_tests without PROGRAM).
+function(paperly_locale_tests name filter)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  set(lists)
+  foreach(locale lt_LT de_DE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TEST_FILTER ${filter} TEST_SUFFIX .${locale}
+                         TEST_LIST ${name}_${locale}_TESTS
+                         PROPERTIES ENVIRONMENT LC_ALL=${locale}.UTF-8 TIMEOUT ${PAPERLY_TEST_TIMEOUT})
+    list(APPEND lists ${name}_${locale}_TESTS)
+  endforeach()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_locale_slow.cmake)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  paperly_defer(paperly_write_slow_tests ${name} ${script} ${lists})
 endfunction()

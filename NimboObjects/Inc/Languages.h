@@ -29,4 +29,8 @@ bool CanDisplayLanguage(int code);
 // States) for the C locale and for languages the table does not know.
 uint16_t SystemDefaultLangId();
 
+// The locale's name of a Windows language identifier's primary language
+// ("lt" for 0x0427); "en" for one the locales do not name.
+const char* LocaleLanguageName(uint16_t langId);
+
 } // namespace NObj

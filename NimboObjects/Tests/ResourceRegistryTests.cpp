@@ -355,6 +355,17 @@ TEST(LanguageTable, CodesOfWindowsLanguageIdentifiers)
     EXPECT_EQ(GetLanguageId(18), 0x0427);
     EXPECT_EQ(GetLanguageCodePage(18), 1257u);
     EXPECT_EQ(GetLanguageId(12), 0);
+
+    // The locales' names of the primary languages, for the toolkit's own texts.
+    struct Name {
+        uint16_t langId;
+        const char* name;
+    };
+    for (const Name& n : {Name{0x0427, "lt"}, Name{0x0409, "en"}, Name{0x0C07, "de"}, Name{0x0814, "nb"},
+                          Name{0x0436, "en"}, Name{0, "en"}}) {
+        SCOPED_TRACE(n.langId);
+        EXPECT_STREQ(LocaleLanguageName(n.langId), n.name);
+    }
 }
 
 TEST(LanguageTable, CodePageDecidesWhatCanBeShown)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <regex>
@@ -40,6 +41,15 @@ std::string Unescaped(std::string text)
     return text;
 }
 
+// The tool's number, read with its point whatever the process's locale says.
+double Point(const std::ssub_match& match)
+{
+    const std::string text = match.str();
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 // pdftotext -bbox: the words of each page with their boxes in points.
 std::vector<std::vector<CBox>> Boxes(const std::filesystem::path& file)
 {
@@ -53,7 +63,7 @@ std::vector<std::vector<CBox>> Boxes(const std::filesystem::path& file)
             pages.emplace_back();
             continue;
         }
-        pages.back().push_back({Unescaped(m[4]), std::stod(m[1]), std::stod(m[2]), std::stod(m[3])});
+        pages.back().push_back({Unescaped(m[4]), Point(m[1]), Point(m[2]), Point(m[3])});
     }
     return pages;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -60,9 +61,9 @@ std::string Number(const CPDFByteBuffer& buffer)
     double value = 0;
     if (!ReadNumber(CString(Text(buffer).c_str()), value))
         return "fails";
+    // With a point whatever the process's locale says.
     char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string Reference(const CPDFByteBuffer& buffer)

@@ -13,6 +13,7 @@
 #include "Wnd/Application.h"
 #include "Wnd/DeviceFont.h"
 #include "Wnd/SystemMetrics.h"
+#include "Wnd/ToolkitTexts.h"
 
 #include <QCalendarWidget>
 #include <QKeyEvent>
@@ -71,6 +72,8 @@ CDateFieldEdit::CDateFieldEdit(IBlock* block, const CRect& rect, QWidget* parent
     m_calendarFont = font();
     m_calendarFont.setResolveMask(QFont::AllPropertiesResolved);
     calendarWidget()->setFont(m_calendarFont);
+    // The month's names are the interface's; the field shows the user's.
+    calendarWidget()->setLocale(Wnd::InterfaceLocale());
     QObject::connect(this, &QDateEdit::dateChanged, this, [this] {
         if (!m_showing)
             Wnd::Protect([this] { OnDateTimeChange(); });

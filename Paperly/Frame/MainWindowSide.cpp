@@ -9,9 +9,12 @@
 #include "WindowAdapters.h"
 
 #include "Exceptions.h"
+#include "Languages.h"
+#include "ResourceInfo.h"
 #include "Setup.h"
 #include "UserException.h"
 #include "Wnd/Application.h"
+#include "Wnd/ToolkitTexts.h"
 
 #include <QApplication>
 #include <QSaveFile>
@@ -74,6 +77,10 @@ void CMainWindowSide::BeginStartup(TBatchCommand)
         static char* argv[] = {name, nullptr};
         m_qt = std::make_unique<QApplication>(argc, argv);
     }
+    // The interface language is chosen by now: Qt's own texts follow it.
+    if (!m_toolkitTexts)
+        m_toolkitTexts = std::make_unique<Wnd::ToolkitTexts>(
+            QString::fromLatin1(NObj::LocaleLanguageName(NObj::GetLanguageId(NObj::GetCurrentLanguageCode()))));
     if (!m_application)
         m_application = std::make_unique<Wnd::Application>();
     Unsup::InstallWindowLayerHooks();

@@ -14,6 +14,7 @@
 namespace Wnd {
 class Application;
 class IdleClient;
+class ToolkitTexts;
 }
 
 class CDocTemplate : public Wnd::SingleDocTemplate {
@@ -61,6 +62,7 @@ private:
     void WatchForReady();
 
     std::unique_ptr<QApplication> m_qt;
+    std::unique_ptr<Wnd::ToolkitTexts> m_toolkitTexts;
     std::unique_ptr<Wnd::Application> m_application;
     std::unique_ptr<CDocTemplate> m_template;
     CMainFrame* m_frame = nullptr;

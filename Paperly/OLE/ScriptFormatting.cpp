@@ -9,8 +9,8 @@
 #include <Automation/Errors.h>
 #include <Automation/Operators.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 using Automation::CVariant;
@@ -64,10 +64,12 @@ CUnicodeString WithoutExponent(const CUnicodeString& text, const CUnicodeString&
     double number = 0;
     if (!text.Value(number) || text.Length() < 2 || (text.CharPos(u'E', 1) < 0 && text.CharPos(u'e', 1) < 0))
         return text;
+    // Eleven digits after the point, whatever the user's locale prints.
     char digits[400];
-    std::snprintf(digits, sizeof digits, "%.11f", std::fabs(number));
+    const char* end =
+        std::to_chars(digits, digits + sizeof digits, std::fabs(number), std::chars_format::fixed, 11).ptr;
     CUnicodeString written(number < 0 ? u"-" : u"");
-    for (const char* c = digits; *c; ++c)
+    for (const char* c = digits; c != end; ++c)
         written += *c == '.' ? separator : CUnicodeString(char16_t(*c), 1);
     return written;
 }

@@ -15,7 +15,7 @@
 #include "BitmapTools.h"
 #include "FormatTestSupport.h"
 
-#include <cstdio>
+#include <charconv>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -215,8 +215,11 @@ protected:
             // file it writes into the ratio, the library's boxes are its own.
             out = Path("peer-" + std::to_string(type) + ".j2k");
             const std::string in = Written(s, grey ? "peer.pgm" : "peer.ppm");
-            char ratio[32];
-            std::snprintf(ratio, sizeof ratio, "%.9g", 1.0 / (grey ? 0.06875 : 0.045));
+            // With a point: the tool reads a comma as the next layer's ratio.
+            char digits[32];
+            const std::string ratio(digits, std::to_chars(digits, digits + sizeof digits,
+                                                          1.0 / (grey ? 0.06875 : 0.045),
+                                                          std::chars_format::general, 9).ptr);
             EXPECT_TRUE(RunTool("opj_compress -i '" + in + "' -o '" + out + "' -r " + ratio + " -I -n 6"));
         }
         return out;

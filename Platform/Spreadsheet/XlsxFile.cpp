@@ -2,6 +2,7 @@
 
 #include "Workbook.h"
 
+#include <Unicode/CLocale.h>
 #include <Unicode/Utf.h>
 
 #include <xlsxwriter.h>
@@ -75,6 +76,8 @@ std::u16string WriteWorkbook(const CWorkbook& book, const std::string& file)
     lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
     if (!workbook)
         return SystemText(ENOMEM);
+    // The library prints the sheets' numbers (margins, widths) with printf.
+    Unicode::CCLocaleScope cLocale;
     lxw_error error = LXW_NO_ERROR;
     for (size_t i = 0; i < book.sheets.size() && error == LXW_NO_ERROR; ++i) {
         const CSheet& sheet = *book.sheets[i];

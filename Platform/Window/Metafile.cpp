@@ -6,6 +6,8 @@
 
 #include <emf2svg.h>
 
+#include "Unicode/CLocale.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -125,7 +127,13 @@ MetafileStatus Metafile::Play(Dc& dc, const Rect& target) const
     options.emfplus = false; // the platform's playback draws the plain records only
     char* out = nullptr;
     size_t length = 0;
-    const int converted = emf2svg(contents.data(), size_t(contents.size()), &out, &length, &options);
+    int converted = 0;
+    {
+        // The converter prints its numbers with printf: under a decimal
+        // comma the drawing would not parse.
+        Unicode::CCLocaleScope cLocale;
+        converted = emf2svg(contents.data(), size_t(contents.size()), &out, &length, &options);
+    }
     QByteArray svg = out ? QByteArray(out, qsizetype(length)) : QByteArray();
     std::free(out);
     if (!converted || svg.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "XmlTree.h"
 
+#include "Unicode/CLocale.h"
+
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -252,7 +254,12 @@ std::vector<xmlNodePtr> Select(CTree& tree, xmlNodePtr context, std::u16string_v
         }
         tree.Compiled.emplace(std::move(expression), compiled);
     }
-    xmlXPathObjectPtr result = xmlXPathCompiledEval(compiled, xpath);
+    xmlXPathObjectPtr result = nullptr;
+    {
+        // A number the path turns into text (string(), concat()) is printed with printf.
+        Unicode::CCLocaleScope cLocale;
+        result = xmlXPathCompiledEval(compiled, xpath);
+    }
     if (!result || result->type != XPATH_NODESET) {
         if (result)
             xmlXPathFreeObject(result);

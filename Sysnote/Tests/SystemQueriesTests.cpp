@@ -1,4 +1,5 @@
 #include "Helpers.h"
+#include "NumberLocales.h"
 
 #include "SystemQueries.h"
 #include "SystemQueriesFake.h"
@@ -113,6 +114,10 @@ TEST(SystemQueries, TheMachineFromItsFiles)
     bare.File("proc/cpuinfo", "processor\t: 0\nBogoMIPS\t: 108.00\nCPU part\t: 0xd08\nModel\t\t: Raspberry Pi 4\n");
     CFixtureQueries arm(bare.Root(), "aarch64");
     EXPECT_STREQ(arm.OsText().Ptr(), "Linux 6.1.0-18-amd64 Version: 6.010000");
+    for (const char* name : LocaleTesting::kCommaLocales) {
+        LocaleTesting::CProcessLocale user(name);
+        EXPECT_STREQ(arm.OsText().Ptr(), "Linux 6.1.0-18-amd64 Version: 6.010000") << "the report's point under " << name;
+    }
     EXPECT_EQ(arm.TotalRamMb(), 0u);
     EXPECT_EQ(arm.Processor().architecture, 12);
     EXPECT_STREQ(arm.Processor().identifier.Ptr(), "Raspberry Pi 4");

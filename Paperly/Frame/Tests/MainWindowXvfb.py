@@ -8,7 +8,9 @@ ink and the field frames in it and the button face beside the page, then ends
 the program with SIGTERM: exit code 0 and the window's rectangle stored again
 (it is taken out of the registry while the program runs).
 
-    MainWindowXvfb.py --bin BIN_FOLDER --out PNG
+    MainWindowXvfb.py [--lang LOCALE] --bin BIN_FOLDER --out PNG
+
+LOCALE is the user's whole locale (LANG); C.UTF-8 unless given.
 """
 
 import argparse
@@ -211,7 +213,7 @@ def wait_for(condition, seconds, process):
     return condition()
 
 
-def run_inside(bin_dir, out):
+def run_inside(bin_dir, out, lang):
     with tempfile.TemporaryDirectory(prefix="paperly-xvfb-") as scratch:
         env = dict(os.environ)
         for name in ("config", "data", "cache", "runtime", "registry", "home"):
@@ -228,8 +230,11 @@ def run_inside(bin_dir, out):
             "PAPERLY_REGISTRY": os.path.join(scratch, "registry"),
             "PAPERLY_COMMON_APPDATA": os.path.join(samples, "Common"),
             "PAPERLY_READY_FILE": ready,
-            "LANG": "C.UTF-8",
+            "LANG": lang,
         })
+        # LANG alone says the user's locale.
+        for name in [n for n in env if n.startswith("LC_") or n == "LANGUAGE"]:
+            del env[name]
         env.pop("WAYLAND_DISPLAY", None)
         program_file = os.path.join(bin_dir, "Paperly")
         form = os.path.join(samples, "Sample.mptd")
@@ -284,14 +289,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--lang", default="C.UTF-8")
     parser.add_argument("--inside", action="store_true", help="already on the test's own display")
     args = parser.parse_args()
     if args.inside:
-        run_inside(os.path.abspath(args.bin), os.path.abspath(args.out))
+        run_inside(os.path.abspath(args.bin), os.path.abspath(args.out), args.lang)
         print("passed")
         return 0
     command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp",
-               "/usr/bin/python3", os.path.abspath(__file__), "--inside", "--bin", args.bin, "--out", args.out]
+               "/usr/bin/python3", os.path.abspath(__file__), "--inside", "--lang", args.lang, "--bin", args.bin,
+               "--out", args.out]
     return subprocess.run(command, timeout=300).returncode
 
 

@@ -3,6 +3,7 @@
 // and the export instructions.
 
 #include "HostTestSupport.h"
+#include "NumberLocales.h"
 
 #include "ScriptFormatting.h"
 
@@ -169,9 +170,19 @@ TEST_F(ObjectModel, TextsInTheScriptsNotation)
         {u"12.5", u",", u"12.5"},
         {u"E5", u",", u"E5"},
     };
-    for (const auto& r : rewrites)
-        EXPECT_EQ(Text(ScriptObjects::WithoutExponent(CUnicodeString(r.text), CUnicodeString(r.separator))), r.written)
-            << NObj::Testing::Narrow(r.text);
+    const auto rewritten = [&] {
+        for (const auto& r : rewrites)
+            EXPECT_EQ(Text(ScriptObjects::WithoutExponent(CUnicodeString(r.text), CUnicodeString(r.separator))),
+                      r.written)
+                << NObj::Testing::Narrow(r.text);
+    };
+    rewritten();
+    // The separator asked for, whatever the process's locale prints.
+    for (const char* name : LocaleTesting::kCommaLocales) {
+        SCOPED_TRACE(name);
+        LocaleTesting::CProcessLocale user(name);
+        rewritten();
+    }
 
     UseLocale(u',');
     // A decimal comma groups with points.

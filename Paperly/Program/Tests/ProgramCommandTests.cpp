@@ -1,7 +1,8 @@
 // The commands of the main window's menus, reached as the user reaches them,
 // in both languages, on a copy of the bundled sample: each opens its dialog
 // or does its work, or is disabled by its rule; the update check against a
-// server on this machine, a long export's status text, help and exit.
+// server on this machine, a long export's status text, Qt's own texts in the
+// interface language, help and exit.
 
 #include "ProgramTest.h"
 
@@ -26,12 +27,16 @@
 
 #include "Wnd/Printing.h"
 #include "Wnd/StatusBar.h"
+#include "Wnd/ToolkitTexts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrintDialog>
+#include <QPushButton>
 
 #include <filesystem>
 
@@ -361,6 +366,48 @@ TEST_P(ProgramCommands, HelpReachesTheProviderWithTheInstalledPath)
         asked("Help Topics");
         ChooseMenu(Gui([] { return MenuPath(40005); }));
         asked("Technical Support");
+    });
+}
+
+// Qt's own words in the interface language: the buttons of the program's
+// question, the print dialog's own button and the file dialog's labels; the
+// calendars follow it.
+TEST_P(ProgramCommands, QtsOwnTextsSpeakTheInterfaceLanguage)
+{
+    const bool lithuanian = GetParam().code == 18;
+    RunOnSample([&] {
+        EXPECT_EQ(Gui([] { return Wnd::InterfaceLocale().language(); }),
+                  lithuanian ? QLocale::Lithuanian : QLocale::English);
+        ChooseMenu(Gui([] { return MenuPath(57607); }));
+        QWidget* question = WaitForModal("the errors question", IsBox(kErrorsQuestion));
+        ASSERT_NE(question, nullptr);
+        const QStringList answers = Gui([question] {
+            auto* box = static_cast<QMessageBox*>(question);
+            return QStringList{box->button(QMessageBox::Yes)->text(), box->button(QMessageBox::No)->text()};
+        });
+        EXPECT_EQ(answers, lithuanian ? QStringList({"&Taip", "&Ne"}) : QStringList({"&Yes", "&No"}));
+        Answer(question, QMessageBox::Yes);
+        QWidget* print = WaitForModal("the print dialog", IsA<QPrintDialog>());
+        ASSERT_NE(print, nullptr);
+        const QString printText = Gui([print] {
+            auto* buttons = print->findChild<QDialogButtonBox*>();
+            return buttons && buttons->button(QDialogButtonBox::Ok) ? buttons->button(QDialogButtonBox::Ok)->text()
+                                                                    : QString();
+        });
+        EXPECT_EQ(printText, lithuanian ? QString::fromUtf8("&Spausdinti") : QStringLiteral("&Print"));
+        CloseModal(print);
+        ChooseMenu(Gui([] { return MenuPath(40202); }));
+        QWidget* open = WaitForModal("the data open dialog", kDataOpenDialog);
+        ASSERT_NE(open, nullptr);
+        const QStringList labels = Gui([open] {
+            auto* dialog = static_cast<QFileDialog*>(open);
+            return QStringList{dialog->labelText(QFileDialog::LookIn), dialog->labelText(QFileDialog::FileName),
+                               dialog->labelText(QFileDialog::FileType), dialog->labelText(QFileDialog::Accept)};
+        });
+        EXPECT_EQ(labels, lithuanian ? QStringList({QString::fromUtf8("Ieškoti:"), "Failo &vardas:",
+                                                    QString::fromUtf8("Failų tipas:"), "&Atidaryti"})
+                                     : QStringList({"Look in:", "File &name:", "Files of type:", "&Open"}));
+        CloseModal(open);
     });
 }
 

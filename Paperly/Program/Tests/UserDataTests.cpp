@@ -364,9 +364,8 @@ TEST_F(UserData, TheWindowsCheckListsWhatTheBatchCheckLogs)
 {
     // "Main" enters its own error, then stops at a division by zero.
     const std::string package = Package([](std::string& text) {
-        const std::string end = "  End If\nEnd Sub";
-        text.replace(text.find(end), end.size(),
-                     "  End If\n  Form.SetError \"Before the stop.\", Array(Deposit)\n  Amount = 1 / 0\nEnd Sub");
+        const size_t end = text.find("\nEnd Sub", text.find("Sub Main"));
+        text.insert(end, "\n  Form.SetError \"Before the stop.\", Array(Deposit)\n  Amount = 1 / 0");
     });
     const std::string data = Path("forms/Sample.qwdata");
     QProcess batch;

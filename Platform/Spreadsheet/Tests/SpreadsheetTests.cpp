@@ -1,3 +1,4 @@
+#include "NumberLocales.h"
 #include "WorkbookReader.h"
 
 #include <Spreadsheet/Application.h>
@@ -121,6 +122,18 @@ TEST_F(SpreadsheetTest, WorkbookIsSavedWithItsSheetsInOrderAndTheCellsWritten)
     app.Put(u"Visible", true);
     app.Put(u"Visible", true);
     EXPECT_EQ(opened, std::vector<std::string>{Path("Book.xlsx")});
+}
+
+TEST_F(SpreadsheetTest, AWorkbookSavedUnderADecimalCommaReadsBack)
+{
+    // The file's own numbers (margins, widths) are written by the library.
+    Cells(1, 1, 1, 1, 2).Put(u"Value2", Texts(1, 2, {u"12,50", u"0.5"}));
+    for (const char* name : LocaleTesting::kCommaLocales) {
+        SCOPED_TRACE(name);
+        LocaleTesting::CProcessLocale user(name);
+        SaveAs(std::string(name) + ".xlsx");
+        EXPECT_EQ(ReadWorkbook(Path(std::string(name) + ".xlsx")), "[Sheet1]\nA1=12,50\nB1=0.5\n");
+    }
 }
 
 TEST_F(SpreadsheetTest, SheetNamesTheFormatRefuses)

@@ -27,6 +27,7 @@ public:
         EMR_RECTANGLE = 43,
         EMR_EXTCREATEFONTINDIRECTW = 82,
         EMR_EXTTEXTOUTW = 84,
+        NULL_BRUSH = 0x80000005,
         NULL_PEN = 0x80000008,
     };
 

@@ -3,6 +3,7 @@
 // function for printing's drop-out, and mutated files that never crash.
 
 #include "EmfWriter.h"
+#include "NumberLocales.h"
 #include "PixelTestSupport.h"
 
 #include "Wnd/Metafile.h"
@@ -98,6 +99,25 @@ TEST(Metafile, ShapesBeforeAnyBrushIsChosenAreFilledWhite)
     }
     EXPECT_EQ(Count(image, Qt::white, QRect(30, 30, 160, 80)), 160 * 80);
     EXPECT_EQ(Count(image, QColor(90, 90, 90), QRect(220, 140, 180, 160)), 180 * 160);
+}
+
+TEST(Metafile, DrawsTheSamePixelsUnderEveryNumberFormat)
+{
+    LoadDejaVu();
+    // A framed page with a band, the text of a given font and of the default one.
+    CEmfWriter framed(199, 149, 2000, 1500);
+    framed.Pen(1, 0x00000000).Select(1).Brush(2, kGrey).Select(2).Rectangle(5, 5, 195, 40);
+    framed.Select(CEmfWriter::NULL_BRUSH).Rectangle(2, 2, 197, 147);
+    const QByteArray pictures[] = {Sample(), Sample(true, 0), framed.Finish()};
+    for (const QByteArray& picture : pictures) {
+        const QImage inC = Played(picture);
+        ASSERT_GT(Count(inC, Qt::white, inC.rect()), 0);
+        for (const char* name : LocaleTesting::kCommaLocales) {
+            SCOPED_TRACE(name);
+            LocaleTesting::CProcessLocale user(name);
+            EXPECT_TRUE(Played(picture) == inC);
+        }
+    }
 }
 
 TEST(Metafile, ColoursPassThroughTheFunction)

@@ -2,6 +2,8 @@
 
 #include "XmlTestSupport.h"
 
+#include "NumberLocales.h"
+
 using namespace Xml;
 using namespace XmlTest;
 
@@ -239,6 +241,18 @@ TEST(XmlAttributes, NamedByTheirWholeQualifiedName)
             EXPECT_EQ(found.Text(), c.value);
         else
             EXPECT_TRUE(found.IsNull());
+    }
+}
+
+TEST_F(XmlSelect, NumbersThePathTurnsIntoTextAreTheSameUnderEveryLocale)
+{
+    CXmlNode root = m_profile.DocumentElement();
+    const char16_t* path = u"Providers/Provider[string(position() div 2) = '0.5']/@Name";
+    ASSERT_EQ(Names(root, path), std::vector<std::u16string>{u"VMI"});
+    for (const char* name : LocaleTesting::kCommaLocales) {
+        SCOPED_TRACE(name);
+        LocaleTesting::CProcessLocale user(name);
+        EXPECT_EQ(Names(root, path), std::vector<std::u16string>{u"VMI"});
     }
 }
 

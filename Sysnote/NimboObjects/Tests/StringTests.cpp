@@ -1,4 +1,5 @@
 #include "Helpers.h"
+#include "NumberLocales.h"
 
 #include "StringExt.h"
 #include "UnicodeString.h"
@@ -168,6 +169,20 @@ TEST(CStringExt, NumbersInAndOut)
     EXPECT_STREQ(CStringExt::Str(1.0 / 3).Ptr(), "0.3333333333");
     EXPECT_EQ(CUnicodeString::UnicodeStr(rational(1, 3)), u"1/3");
     EXPECT_EQ(CUnicodeString::UnicodeStr(255ul, 16), u"ff");
+
+    // Reports and settings carry the point whatever the user's locale.
+    for (const char* name : LocaleTesting::kCommaLocales) {
+        SCOPED_TRACE(name);
+        LocaleTesting::CProcessLocale user(name);
+        EXPECT_STREQ(CStringExt::Str(1.0 / 3).Ptr(), "0.3333333333");
+        EXPECT_STREQ(CStringExt::FormatStr("%.2f", 2.5).Ptr(), "2.50");
+        EXPECT_EQ(CUnicodeString::Sprintf(u"%.1f", 0.5), u"0.5");
+        double point = 0;
+        EXPECT_TRUE(CStringExt(" 2.5 ").Value(point));
+        EXPECT_EQ(point, 2.5);
+        EXPECT_TRUE(CUnicodeString(u"-0.25").Value(point));
+        EXPECT_EQ(point, -0.25);
+    }
 }
 
 TEST(CStringExt, TextsEditsAndParameters)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MfcCore/Archive.h"
+#include "Unicode/CLocale.h"
 
 namespace NimboObjects {
 
@@ -35,6 +36,7 @@ std::string IntegerText(long long value, int radix, int bits)
 
 std::string DoubleText(double value)
 {
+    Unicode::CCLocaleScope cLocale;
     char buffer[255];
     return gcvt(value, 10, buffer);
 }
@@ -69,7 +71,7 @@ int ConvertUnsigned(const char* text, int radix, std::uint32_t& value)
 int ConvertDouble(const char* text, double& value)
 {
     char* end = nullptr;
-    value = std::strtod(text, &end);
+    value = strtod_l(text, &end, Unicode::CLocale());
     return static_cast<int>(end - text);
 }
 
@@ -102,6 +104,7 @@ std::uint32_t ReadTextLength(Mfc::CArchive& archive, std::uint32_t limit)
 
 std::string FormatV(const char* format, va_list args)
 {
+    Unicode::CCLocaleScope cLocale;
     std::vector<char> buffer(256);
     for (;;) {
         va_list copy;

@@ -1,5 +1,6 @@
 // Numbers to text and back as the library's 32-bit run time did it, for
-// both string classes.
+// both string classes; always in the "C" locale, as reports and settings
+// carry them.
 #pragma once
 
 #include <cstdarg>
@@ -81,7 +82,7 @@ void WriteTextLength(Mfc::CArchive& archive, int length);
 std::uint32_t ReadTextLength(Mfc::CArchive& archive, std::uint32_t limit);
 [[noreturn]] void ThrowArchiveEnd(const Mfc::CArchive& archive);
 
-// printf into a buffer that doubles until the text fits.
+// printf into a buffer that doubles until the text fits, in the "C" locale.
 std::string FormatV(const char* format, va_list args);
 
 } // namespace NimboObjects

@@ -7,6 +7,7 @@
 
 #include "MfcCore/Archive.h"
 #include "MfcCore/Dump.h"
+#include "Unicode/CLocale.h"
 #include "Unicode/CodePage.h"
 
 #include <cstdarg>
@@ -59,9 +60,10 @@ std::u16string Padded(std::u16string text, const CSpec& spec)
 }
 
 // printf over UTF-16: texts and characters are UTF-16 unless "h" says
-// 8-bit; every other conversion is the C library's own.
+// 8-bit; every other conversion is the C library's own, in the "C" locale.
 std::u16string FormatWide(const char16_t* format, va_list args)
 {
+    Unicode::CCLocaleScope cLocale;
     std::u16string out;
     const char16_t* p = format;
     while (*p) {

@@ -30,6 +30,7 @@
 
 #include "Wnd/RichEdit.h"
 #include "Wnd/SystemMetrics.h"
+#include "Wnd/ToolkitTexts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -611,6 +612,19 @@ TEST_F(DateEdit, ThePictureIsTheDisplayFormat)
     CDateFieldEdit* edit = Open(field);
     EXPECT_EQ(edit->text(), "05.03.2004");
     SaveShot(edit->grab().toImage(), "DateFieldEdit");
+    delete edit;
+}
+
+TEST_F(DateEdit, TheCalendarSpeaksTheInterfaceLanguageAndTheFieldTheUsersLocale)
+{
+    CFormDateBlock* field = DateField(u"dd.MM.yyyy");
+    field->SetDate(Date(2004, 3, 5), 0);
+    const Wnd::ToolkitTexts lithuanian(QStringLiteral("lt"));
+    CDateFieldEdit* edit = Open(field);
+    EXPECT_EQ(edit->calendarWidget()->locale().language(), QLocale::Lithuanian);
+    EXPECT_EQ(edit->calendarWidget()->locale().firstDayOfWeek(), Qt::Monday);
+    EXPECT_EQ(edit->locale(), QLocale());
+    EXPECT_EQ(edit->text(), "05.03.2004");
     delete edit;
 }
 

@@ -4,6 +4,7 @@
 // printing's log lines, and the preview in the frame.
 
 #include "DocumentTestSupport.h"
+#include "NumberLocales.h"
 
 #include "FormPreview.h"
 #include "FormPrinting.h"
@@ -45,9 +46,12 @@ std::vector<std::string> PageSizes(const std::string& pdf)
     const std::string info = Poppler("pdfinfo", {"-f", "1", "-l", "99", QString::fromStdString(pdf)});
     std::vector<std::string> sizes;
     const std::regex size(R"(Page +\d+ size: +([\d.]+) x ([\d.]+) pts)");
+    // The tool writes a point whatever the locale; Qt reads one.
+    const auto rounded = [](const std::string& text) {
+        return std::to_string(std::lround(QString::fromStdString(text).toDouble()));
+    };
     for (auto it = std::sregex_iterator(info.begin(), info.end(), size); it != std::sregex_iterator(); ++it)
-        sizes.push_back(std::to_string(std::lround(std::stod((*it)[1]))) + " x " +
-                        std::to_string(std::lround(std::stod((*it)[2]))));
+        sizes.push_back(rounded((*it)[1]) + " x " + rounded((*it)[2]));
     return sizes;
 }
 
@@ -210,6 +214,24 @@ TEST_F(Printing, TheSampleGoesToAnA4SheetAPageWithItsValuesAndTheWatermarkOnlyFo
         // The page's own lines and labels; the fields' frame colours stay on the screen.
         EXPECT_GT(ink.dark, 500);
         EXPECT_EQ(ink.coloured, 0);
+    }
+}
+
+TEST_F(Printing, ThePagesDrawingPrintsTheSameUnderEveryNumberFormat)
+{
+    // The template alone: the page's frame, band, lines and labels.
+    GetShellSettings().PrintMode = 1;
+    OpenSampleWithData();
+    ASSERT_TRUE(PrintForm(*doc, psDirect, nullptr));
+    const QImage inC = FirstPage(pdf);
+    ASSERT_GT(InkOf(inC).dark, 500);
+    for (const char* name : LocaleTesting::kCommaLocales) {
+        SCOPED_TRACE(name);
+        LocaleTesting::CProcessLocale user(name);
+        const std::string printed = Path(std::string(name) + ".pdf");
+        UsePrinter("pdf:" + printed);
+        ASSERT_TRUE(PrintForm(*doc, psDirect, nullptr));
+        EXPECT_TRUE(FirstPage(printed) == inC);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Wnd/Application.h"
 #include "Wnd/FileDialog.h"
 #include "Wnd/MessageBox.h"
+#include "Wnd/ToolkitTexts.h"
 
 #include <QCalendarWidget>
 #include <QDate>
@@ -137,6 +138,7 @@ bool CMonthCalWnd::OnInitDialog()
     m_calendar->setObjectName(QStringLiteral("0"));
     m_calendar->setProperty("wndId", 0);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setLocale(Wnd::InterfaceLocale());
     // The dialog is exactly as large as the calendar needs.
     const QSize size = m_calendar->sizeHint();
     m_calendar->setGeometry(QRect(QPoint(0, 0), size));

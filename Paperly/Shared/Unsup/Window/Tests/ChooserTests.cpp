@@ -5,6 +5,7 @@
 #include "FolderDialog.h"
 
 #include "Wnd/FileDialog.h"
+#include "Wnd/ToolkitTexts.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -176,7 +177,8 @@ TEST_F(Choosers, ACalendarClosesOnADayButNotOnTheMonthArrows)
 {
     for (int language : {0, 18}) {
         NObj::SetCurrentLanguageCode(language);
-        QLocale::setDefault(QLocale(language ? QLocale::Lithuanian : QLocale::English));
+        // The month's and days' names are the interface language's.
+        const Wnd::ToolkitTexts texts(QString::fromLatin1(language ? "lt" : "en"));
         NObj::SYSTEMTIME date{};
         date.wYear = 2024;
         date.wMonth = 2;
@@ -190,6 +192,7 @@ TEST_F(Choosers, ACalendarClosesOnADayButNotOnTheMonthArrows)
             ASSERT_NE(month, nullptr);
             EXPECT_EQ(calendar.size(), month->sizeHint());
             EXPECT_EQ(calendar.Item(0), month);
+            EXPECT_EQ(month->locale().language(), language ? QLocale::Lithuanian : QLocale::English);
             shownAtOpening = month->selectedDate();
             calendar.grab().save(QString(TEST_OUTPUT_DIR) + QString("/MonthCalendar%1.png").arg(language));
             QTest::mouseClick(month->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")), Qt::LeftButton);
@@ -208,7 +211,6 @@ TEST_F(Choosers, ACalendarClosesOnADayButNotOnTheMonthArrows)
         EXPECT_EQ(date.wDayOfWeek, 4); // a Thursday
         EXPECT_EQ(date.wHour, 9);
     }
-    QLocale::setDefault(QLocale(QLocale::English));
 
     NObj::SYSTEMTIME kept{};
     kept.wYear = 2023;
