@@ -17,7 +17,9 @@
 #include "BoxPresentations.h"
 #include "ERRORS.h"
 #include "LocalMenu.h"
+#include "Wnd/Document.h"
 #include "Wnd/FrameWindow.h"
+#include "Wnd/ToolBar.h"
 
 #include <QMouseEvent>
 
@@ -89,6 +91,10 @@ CContainerView::CContainerView(QWidget* parent)
     m_vertical.hide();
     m_documentPane.hide();
     SetDocumentPaneFlag(GetShellSettings().DocPaneShow != 0);
+
+    // The document pane shows no caption: readers name it as its command.
+    Wnd::NameAfterCommand(&m_documentPane, CPaperlyView::ID_DOCUMENT_PANE);
+    Wnd::NameAfterCommand(&Tree(), CPaperlyView::ID_DOCUMENT_PANE);
 
     m_horizontal.onPositionChanged = [this] { RecalcLayout(); };
     m_vertical.onPositionChanged = [this] { RecalcLayout(); };
@@ -356,6 +362,13 @@ void CContainerView::OnUpdate(Wnd::View*, long, void*)
     CPaperlyDoc* doc = document();
     if (!NOBJ_ASSERT(doc != nullptr))
         return;
+    // Readers name the view and the form inside it as a document of the
+    // program's kind, with the document's title.
+    Wnd::SingleDocTemplate* docTemplate = doc->GetDocTemplate();
+    const QString kind = docTemplate ? docTemplate->GetDocString(Wnd::SingleDocTemplate::docName) : QString();
+    const QString& title = doc->Wnd::Document::GetTitle();
+    Wnd::SetAccessibleTexts(this, kind, title);
+    Wnd::SetAccessibleTexts(m_formView, kind, title);
     const CFormFile& form = doc->GetFormFile();
     // The pane follows every change of the form's list the views are told of.
     if (!showsFormErrors())

@@ -24,9 +24,38 @@ constexpr int kIconWidth = 16;
 
 } // namespace
 
-CCloseButton::CCloseButton(QWidget* pane) : QWidget(pane)
+NObj::CMessage MSG_QW_CLOSE_PANE(u"MSG_QW_CLOSE_PANE", 0);
+NObj::CMessage MSG_QW_CLOSE_PANE_PROMPT(u"MSG_QW_CLOSE_PANE_PROMPT", 0);
+
+CCloseButton::CCloseButton(QWidget* pane) : QAbstractButton(pane)
 {
     setFixedSize(kButtonSize, kButtonSize);
+    setFocusPolicy(Qt::NoFocus);
+    nameForReaders();
+    // The button's own click: what an assistive tool's press gives.
+    connect(this, &QAbstractButton::clicked, this, [this] { postClick(); });
+}
+
+void CCloseButton::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        nameForReaders();
+}
+
+void CCloseButton::nameForReaders()
+{
+    setAccessibleName(Unsup::ToQt(MSG_QW_CLOSE_PANE.UnicodeStr()));
+    setAccessibleDescription(Unsup::ToQt(MSG_QW_CLOSE_PANE_PROMPT.UnicodeStr()));
+}
+
+void CCloseButton::postClick()
+{
+    if (onClicked)
+        QTimer::singleShot(0, this, [this] {
+            if (onClicked)
+                onClicked();
+        });
 }
 
 void CCloseButton::mousePressEvent(QMouseEvent* event)
@@ -54,11 +83,7 @@ void CCloseButton::mouseReleaseEvent(QMouseEvent* event)
     m_capture = false;
     m_pressed = false;
     repaint();
-    if (onClicked)
-        QTimer::singleShot(0, this, [this] {
-            if (onClicked)
-                onClicked();
-        });
+    postClick();
 }
 
 void CCloseButton::paintEvent(QPaintEvent*)
@@ -68,8 +93,9 @@ void CCloseButton::paintEvent(QPaintEvent*)
     painter.fillRect(r, Wnd::GetSysColor(Wnd::COLOR_BTNFACE));
     const QColor light = Wnd::GetSysColor(Wnd::COLOR_BTNHIGHLIGHT);
     const QColor shadow = Wnd::GetSysColor(Wnd::COLOR_BTNSHADOW);
-    const QColor topLeft = m_pressed ? shadow : light;
-    const QColor bottomRight = m_pressed ? light : shadow;
+    const bool pressed = m_pressed || isDown();
+    const QColor topLeft = pressed ? shadow : light;
+    const QColor bottomRight = pressed ? light : shadow;
     painter.fillRect(QRect(0, 0, r.width(), 1), topLeft);
     painter.fillRect(QRect(0, 0, 1, r.height()), topLeft);
     painter.fillRect(QRect(0, r.height() - 1, r.width(), 1), bottomRight);
@@ -87,6 +113,7 @@ CCaptionedChildWnd::CCaptionedChildWnd(const CUnicodeString& caption, int id, QW
     : QWidget(parent), m_id(id), m_close(this)
 {
     setWindowTitle(Unsup::ToQt(caption));
+    setAccessibleName(windowTitle());
     m_close.onClicked = [this] {
         if (onClose)
             onClose(m_id);
@@ -96,6 +123,7 @@ CCaptionedChildWnd::CCaptionedChildWnd(const CUnicodeString& caption, int id, QW
 void CCaptionedChildWnd::setControl(QWidget* control)
 {
     m_control = control;
+    control->setAccessibleName(windowTitle());
     m_close.raise();
 }
 

@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "UnicodeString.h"
 
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QWidget>
 
@@ -13,22 +14,30 @@
 
 extern NObj::CMessage MSG_QW_ERROR;
 extern NObj::CMessage MSG_QW_WARNING;
+extern NObj::CMessage MSG_QW_CLOSE_PANE;
+extern NObj::CMessage MSG_QW_CLOSE_PANE_PROMPT;
 
 // Pressed while the left button is held over it; moving off cancels the
 // click for good, and only a release that still holds it closes the pane.
-class CCloseButton : public QWidget {
+// A button to assistive tools, named in the interface language, which press
+// it as a click does; it never takes the focus.
+class CCloseButton : public QAbstractButton {
 public:
     explicit CCloseButton(QWidget* pane);
     bool IsPressed() const { return m_pressed; }
     std::function<void()> onClicked;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void nameForReaders();
+    void postClick();
+
     bool m_pressed = false;
     bool m_capture = false;
 };
@@ -47,7 +56,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // The control that fills the pane below the caption.
+    // The control that fills the pane below the caption; assistive tools
+    // read the caption as its name.
     void setControl(QWidget* control);
 
 private:

@@ -20,9 +20,11 @@
 
 #include "ERRORS.h"
 
+#include "WindowAdapters.h"
 #include "Wnd/FileDialog.h"
 #include "Wnd/FrameWindow.h"
 #include "Wnd/RichEdit.h"
+#include "Wnd/ToolBar.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -226,6 +228,10 @@ void CPaperlyView::createEditor(IBlock* block, const CRect& rect)
         window = editor;
     m_editorField = block;
     m_editorWindow = window;
+    // A screen reader follows the focus into the editor: it reads the field
+    // by its name (its comment when it has none) and the editor's value.
+    const QString name = Unsup::ToQt(block->GetName()), comment = Unsup::ToQt(block->GetComment());
+    Wnd::SetAccessibleTexts(window, name.isEmpty() ? comment : name, comment);
     if constexpr (!std::is_same_v<Editor, CCheckmarkFieldEdit>) {
         int num = 1, den = 1;
         zoomFactor(num, den);

@@ -189,6 +189,15 @@ QString LoadString(int id)
     return g_strings ? g_strings(id) : QString();
 }
 
+CommandTexts LoadCommandTexts(int id)
+{
+    const QString whole = LoadString(id);
+    const qsizetype newline = whole.indexOf(u'\n');
+    if (newline < 0)
+        return {whole, QString()};
+    return {whole.left(newline), whole.mid(newline + 1)};
+}
+
 MessageSink SetMessageSink(MessageSink sink)
 {
     return std::exchange(g_messages, std::move(sink));

@@ -454,6 +454,10 @@ QWidget* ControlHost::ReplaceItem(int id, QWidget* replacement)
     replacement->setObjectName(old->objectName());
     for (const char* name : {"wndKind", "wndId", "wndStyle"})
         replacement->setProperty(name, old->property(name));
+    if (replacement->accessibleName().isEmpty())
+        replacement->setAccessibleName(old->accessibleName());
+    if (replacement->accessibleDescription().isEmpty())
+        replacement->setAccessibleDescription(old->accessibleDescription());
     if (old->focusPolicy() & Qt::TabFocus)
         QWidget::setTabOrder(old, replacement);
     for (QLabel* label : m_host.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))

@@ -172,6 +172,46 @@ bool TakesFocus(const QWidget* widget)
     return (widget->focusPolicy() & Qt::TabFocus) != 0;
 }
 
+// Controls that show no text of their own for a reader to name them by.
+bool IsTextless(const QString& kind)
+{
+    return kind == u"EDITTEXT" || kind == u"RichEdit20A" || kind == u"COMBOBOX" || kind == u"LISTBOX" ||
+           kind == u"SysListView32" || kind == u"SysTreeView32";
+}
+
+// A label's text as read out: its access-key marks gone.
+QString Readable(QString text)
+{
+    static const QRegularExpression mark(QStringLiteral("&(.)"));
+    return text.replace(mark, QStringLiteral("\\1")).trimmed();
+}
+
+// What a textless control is read as: the label just left of it on its row,
+// else the one just above it, else the dialog's caption.
+QString ReaderName(const DialogTemplate& dialogTemplate, const DialogControl& control)
+{
+    constexpr int kNear = 12; // dialog units between a label and its control
+    const QRect at = control.units;
+    const DialogControl* left = nullptr;
+    const DialogControl* above = nullptr;
+    for (const DialogControl& label : dialogTemplate.controls) {
+        if (!IsLabelKind(label.kind) || Readable(label.text).isEmpty())
+            continue;
+        const QRect r = label.units;
+        const bool sameRow = r.top() <= at.bottom() && r.bottom() >= at.top();
+        const bool sameColumn = r.left() <= at.right() && r.right() >= at.left();
+        if (sameRow && r.right() < at.left() + 2 && at.left() - r.right() <= kNear &&
+            (!left || r.right() > left->units.right()))
+            left = &label;
+        if (sameColumn && r.bottom() < at.top() + 2 && at.top() - r.bottom() <= kNear &&
+            (!above || r.bottom() > above->units.bottom()))
+            above = &label;
+    }
+    if (left)
+        return Readable(left->text);
+    return above ? Readable(above->text) : Readable(dialogTemplate.caption);
+}
+
 } // namespace
 
 QString TemplateBuilder::MapFace(const QString& face)
@@ -253,6 +293,8 @@ void TemplateBuilder::Build(QWidget& host, const ControlStyles& styles, const Ic
                 }
             SetWindowText(label, control.text);
         }
+        if (IsTextless(control.kind) && widget->accessibleName().isEmpty())
+            widget->setAccessibleName(ReaderName(m_template, control));
     }
     for (QWidget* widget : made)
         if (qobject_cast<QGroupBox*>(widget))

@@ -258,10 +258,7 @@ void FrameWindow::SetMessageText(const QString& text)
 
 void FrameWindow::SetMessageText(int id)
 {
-    QString text = LoadString(id);
-    if (id != kIdleMessage)
-        text = text.section('\n', 0, 0);
-    SetMessageText(text);
+    SetMessageText(id == kIdleMessage ? LoadString(id) : LoadCommandTexts(id).prompt);
 }
 
 Placement FrameWindow::GetPlacement() const
@@ -411,11 +408,7 @@ void FrameWindow::OnIdleUpdate()
 
 bool FrameWindow::GetToolTipText(int id, QString& text)
 {
-    const QString whole = LoadString(id);
-    const int newline = whole.indexOf('\n');
-    if (newline < 0)
-        return false;
-    text = whole.mid(newline + 1);
+    text = LoadCommandTexts(id).tip;
     return !text.isEmpty();
 }
 

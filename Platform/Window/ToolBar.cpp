@@ -5,7 +5,10 @@
 #include "Wnd/Images.h"
 #include "Wnd/Menus.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -45,6 +48,7 @@ void ToolBar::Load(const ToolBarDesc& description)
         if (QWidget* button = widgetForAction(action))
             button->installEventFilter(this);
     }
+    nameCommands();
 }
 
 QAction* ToolBar::ButtonAction(int command) const
@@ -75,6 +79,7 @@ void ToolBar::AddControl(int command, QWidget* control)
 {
     addWidget(control);
     m_controls[command] = control;
+    nameCommands();
 }
 
 bool ToolBar::PlaceControl(int command, QWidget* control)
@@ -85,6 +90,7 @@ bool ToolBar::PlaceControl(int command, QWidget* control)
     insertWidget(button, control);
     button->setVisible(false);
     m_placed[command] = control;
+    nameCommands();
     return true;
 }
 
@@ -164,6 +170,44 @@ bool ToolBar::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QToolBar::eventFilter(watched, event);
+}
+
+void ToolBar::changeEvent(QEvent* event)
+{
+    QToolBar::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        nameCommands();
+}
+
+void ToolBar::nameCommands()
+{
+    for (const auto& [command, action] : m_buttons)
+        NameAfterCommand(widgetForAction(action), command);
+    for (const auto& [command, control] : m_controls)
+        NameAfterCommand(control, command);
+    for (const auto& [command, control] : m_placed)
+        NameAfterCommand(control, command);
+}
+
+void SetAccessibleTexts(QWidget* control, const QString& name, const QString& description)
+{
+    if (!control)
+        return;
+    if (control->accessibleName() != name)
+        control->setAccessibleName(name);
+    if (control->accessibleDescription() != description)
+        control->setAccessibleDescription(description);
+    if (auto* box = qobject_cast<QComboBox*>(control)) {
+        SetAccessibleTexts(box->lineEdit(), name, description);
+        SetAccessibleTexts(box->view(), name, description);
+    }
+}
+
+void NameAfterCommand(QWidget* control, int command)
+{
+    const CommandTexts texts = LoadCommandTexts(command);
+    // Some tips are padded with blanks for the tooltip's sake.
+    SetAccessibleTexts(control, texts.tip.trimmed(), texts.prompt.trimmed());
 }
 
 void WidgetCmdUI::ApplyEnable(bool on)

@@ -161,25 +161,8 @@ std::string UpdateInfo(const std::string& version)
            "\" DownloadURL=\"https://download.example/paperly\"/></UpdateInfo>";
 }
 
-class ProgramCommands : public CProgramTest, public testing::WithParamInterface<CLanguage> {
+class ProgramCommands : public CSampleProgramTest {
 protected:
-    void SetUp() override
-    {
-        CProgramTest::SetUp();
-        UseLanguage(GetParam());
-        std::filesystem::copy_file(ProgramFolder() + "/Samples/Sample.mptd", Path("Card.mptd"));
-        env.Set(Wnd::kPrinterVariable, "pdf:" + Path("Card.pdf"));
-    }
-
-    // The sample open in the main window, then steps.
-    void RunOnSample(const std::function<void()>& steps)
-    {
-        RunProgram({Path("Card.mptd")}, [&] {
-            if (WaitFor("the sample form shown", FormShown))
-                steps();
-        });
-    }
-
     // The menu path of the command as this language shows it: the English
     // texts given, or the item of the command in the other language.
     std::vector<QString> PathOf(const CCommand& command)
@@ -235,6 +218,9 @@ TEST_P(ProgramCommands, EachCommandOpensItsDialog)
                 QWidget* window = WaitForModal(shown.what, shown.accepts);
                 if (!window)
                     break;
+                // What a screen reader finds in it has names.
+                const QStringList unnamed = Gui([window] { return UnnamedControls(window); });
+                EXPECT_TRUE(unnamed.empty()) << shown.what << ": " << unnamed.join("; ").toStdString();
                 if (shown.answer == QMessageBox::NoButton)
                     CloseModal(window);
                 else

@@ -52,12 +52,6 @@ bool TestScannerEnabled()
     return false;
 }
 
-CPaperlyView* FormView()
-{
-    CPaperlyApp* app = GetPaperlyApp();
-    return app && MainFrame() ? app->GetFormView() : nullptr;
-}
-
 // The standard toolbar's button of a new form while it can be clicked.
 QWidget* NewFormButton()
 {

@@ -11,7 +11,9 @@
 #include "Wnd/Application.h"
 #include "Wnd/Commands.h"
 #include "Wnd/Menus.h"
+#include "Wnd/Printing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -29,6 +31,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -226,6 +229,22 @@ QAction* FindMenuItem(const std::vector<QString>& texts)
     for (size_t i = 1; action && i < texts.size(); ++i)
         action = action->menu() ? FindAmong(action->menu()->actions(), texts[i]) : nullptr;
     return action;
+}
+
+void CSampleProgramTest::SetUp()
+{
+    CProgramTest::SetUp();
+    UseLanguage(GetParam());
+    std::filesystem::copy_file(ProgramFolder() + "/Samples/Sample.mptd", Path("Card.mptd"));
+    env.Set(Wnd::kPrinterVariable, "pdf:" + Path("Card.pdf"));
+}
+
+void CSampleProgramTest::RunOnSample(const std::function<void()>& steps)
+{
+    RunProgram({Path("Card.mptd")}, [&] {
+        if (WaitFor("the sample form shown", FormShown))
+            steps();
+    });
 }
 
 std::vector<QString> MenuPath(int command)
@@ -574,6 +593,68 @@ HttpTesting::CTestServer& CProgramTest::Server()
 void CProgramTest::SetUpdateAddress(const std::string& url)
 {
     Store(kInstallationKey, u"URLUpdateProgramm", NObj::Testing::U(url).Ptr(), NObj::stMachine);
+}
+
+namespace {
+
+void Walk(QAccessibleInterface* node, const std::function<void(QAccessibleInterface*)>& visit)
+{
+    if (!node || !node->isValid())
+        return;
+    visit(node);
+    for (int i = 0; i < node->childCount(); ++i)
+        Walk(node->child(i), visit);
+}
+
+bool IsInteractive(QAccessibleInterface* node)
+{
+    // A combo box's own list and edit are read as the box; a widget that
+    // hands its focus on (a tab widget to its tabs) is no control itself.
+    if (QAccessibleInterface* parent = node->parent(); parent && parent->role() == QAccessible::ComboBox)
+        return false;
+    if (auto* widget = qobject_cast<QWidget*>(node->object()); widget && widget->focusProxy())
+        return false;
+    switch (node->role()) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::Table:
+    case QAccessible::PageTabList:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+        return true;
+    default:
+        // A control of our own that takes the focus and tells no role.
+        return node->role() == QAccessible::Client && node->state().focusable;
+    }
+}
+
+} // namespace
+
+void WalkAccessible(QObject* root, const std::function<void(QAccessibleInterface*)>& visit)
+{
+    Walk(QAccessible::queryAccessibleInterface(root), visit);
+}
+
+QStringList UnnamedControls(QObject* root)
+{
+    QStringList unnamed;
+    WalkAccessible(root, [&](QAccessibleInterface* node) {
+        if (!IsInteractive(node) || !node->text(QAccessible::Name).trimmed().isEmpty())
+            return;
+        QObject* object = node->object();
+        unnamed << (QStringLiteral("%1 \"%2\" (role 0x%3)")
+                              .arg(object ? QString::fromLatin1(object->metaObject()->className()) : "an item",
+                                   object ? object->objectName() : QString())
+                              .arg(int(node->role()), 0, 16));
+    });
+    return unnamed;
 }
 
 } // namespace ProgramTesting

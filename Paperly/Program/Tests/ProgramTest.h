@@ -12,6 +12,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <atomic>
@@ -28,6 +29,7 @@
 class CContainerView;
 class CMainFrame;
 class CPaperlyView;
+class QAccessibleInterface;
 class QAction;
 
 namespace ProgramTesting {
@@ -143,15 +145,24 @@ private:
     std::unique_ptr<HttpTesting::CTestServer> m_server;
 };
 
+// A program test in each interface language on a copy of the bundled
+// sample, "Card.mptd" in the scratch folder, printing to "Card.pdf" there.
+class CSampleProgramTest : public CProgramTest, public testing::WithParamInterface<CLanguage> {
+protected:
+    void SetUp() override;
+    // The sample open in the main window, then steps.
+    void RunOnSample(const std::function<void()>& steps);
+};
+
 // The program folder, where the resource modules and the help file lie.
 std::string ProgramFolder();
 // The main frame; GUI thread only.
 CMainFrame* MainFrame();
-// The form view, the container view around it and whether the view shows a
-// form in filling mode; null or false before the main window is there. GUI
-// thread only.
+// The form view, and the container view around it with the panes; null
+// without a main window. GUI thread only.
 CPaperlyView* FormView();
 CContainerView* Container();
+// A form is shown for filling. GUI thread only.
 bool FormShown();
 // The text of a message box; empty for another window. GUI thread only.
 QString BoxText(QWidget* box);
@@ -161,5 +172,13 @@ std::vector<QString> MenuPath(int command);
 // The item under the menu bar by its texts, top level first, compared
 // without "&" and the shortcut; null when there is none. GUI thread only.
 QAction* FindMenuItem(const std::vector<QString>& texts);
+// Every accessible interface from root's own down, depth first, as a
+// screen reader walks them. GUI thread only.
+void WalkAccessible(QObject* root, const std::function<void(QAccessibleInterface*)>& visit);
+// The controls below root a user works with (buttons, boxes, edits, lists,
+// trees, and own controls that take the focus) that assistive tools find no
+// name for, each as its class, object name and role; a combo box's list and
+// edit count as the box. GUI thread only.
+QStringList UnnamedControls(QObject* root);
 
 } // namespace ProgramTesting

@@ -6,7 +6,11 @@
 #include "Wnd/ReBar.h"
 #include "Wnd/ToolBar.h"
 
+#include <QAccessible>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
@@ -187,6 +191,41 @@ TEST_F(Bars, AButtonsTipIsAskedOfTheFrameWhenShown)
     QCoreApplication::sendEvent(button, &help);
     EXPECT_EQ(QToolTip::text(), "Save");
     QToolTip::hideText();
+}
+
+// Assistive tools read a button or a control on a bar by its command's
+// string: the tip as its name, the prompt as its description, both anew
+// when the interface language changes; a box's edit and list read the same.
+TEST_F(Bars, ButtonsAndControlsReadTheirCommandsTipAndPromptInTheCurrentLanguage)
+{
+    strings[57604] = "Opens a form\n Open (Ctrl+O) ";
+    strings[40060] = "Zooms the page\nZoom";
+    strings[40061] = "Without a tip";
+    auto* toolbar = new ToolBar(102, frame);
+    QPixmap strip(48, 16);
+    strip.fill(Qt::red);
+    toolbar->Load({{57603, 57604, 0, 40060, 40061}, QSize(16, 16), strip});
+    auto* zoom = new QComboBox;
+    zoom->setEditable(true);
+    ASSERT_TRUE(toolbar->PlaceControl(40060, zoom));
+
+    const auto read = [](QWidget* widget) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+        return node->text(QAccessible::Name) + " | " + node->text(QAccessible::Description);
+    };
+    EXPECT_EQ(read(toolbar->ButtonWidget(57603)), "Save | Saves a form");
+    EXPECT_EQ(read(toolbar->ButtonWidget(57604)), "Open (Ctrl+O) | Opens a form"); // the blanks go
+    EXPECT_EQ(read(toolbar->ButtonWidget(40061)), " | Without a tip");
+    EXPECT_EQ(read(zoom), "Zoom | Zooms the page");
+    EXPECT_EQ(read(zoom->lineEdit()), "Zoom | Zooms the page");
+    EXPECT_EQ(read(zoom->view()), "Zoom | Zooms the page");
+
+    strings[57603] = "Įrašo formą\nĮrašyti";
+    strings[40060] = "Keičia mastelį\nMastelis";
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(toolbar, &change);
+    EXPECT_EQ(read(toolbar->ButtonWidget(57603)), "Įrašyti | Įrašo formą");
+    EXPECT_EQ(read(zoom), "Mastelis | Keičia mastelį");
 }
 
 TEST(Images, SvgAndPngBytesBecomePixmapsCursorsAndCells)

@@ -262,6 +262,7 @@ TEST_F(WindowTest, AReplacedControlKeepsItsPlaceIdTabOrderAndLabel)
     EXPECT_TRUE(replacement->isVisible());
     EXPECT_EQ(replacement->geometry(), place);
     EXPECT_EQ(dialog.findChildren<QLabel*>().front()->buddy(), replacement);
+    EXPECT_EQ(replacement->accessibleName(), "Name:");
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     replacement->setFocus();
@@ -269,6 +270,42 @@ TEST_F(WindowTest, AReplacedControlKeepsItsPlaceIdTabOrderAndLabel)
     EXPECT_EQ(QApplication::focusWidget(), dialog.Item(11));
     QTest::keyClicks(replacement, "x");
     EXPECT_EQ(std::count(dialog.log.begin(), dialog.log.end(), "command 10 768"), 1);
+}
+
+// A control without text of its own is read out as a user reads it: by the
+// label left of it on its row, else the one just above it, else the caption.
+TEST_F(WindowTest, ATextlessControlIsReadAsTheLabelBesideOrAboveItElseTheCaption)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QRect, const char*>> labels;
+        const char* name;
+    };
+    // The control is at (60, 40), 60 by 14 dialog units.
+    const Case cases[] = {
+        {"left on its row", {{QRect(5, 43, 50, 8), "&First name:"}}, "First name:"},
+        {"above it", {{QRect(60, 29, 40, 8), "S&treet"}}, "Street"},
+        {"left wins over above", {{QRect(60, 29, 40, 8), "Above"}, {QRect(5, 43, 50, 8), "Left"}}, "Left"},
+        {"the nearer of two above", {{QRect(60, 5, 40, 8), "Far"}, {QRect(60, 29, 40, 8), "Near"}}, "Near"},
+        {"too far left", {{QRect(5, 43, 30, 8), "Away"}}, "Sample caption"},
+        {"above another column", {{QRect(130, 29, 40, 8), "Aside"}}, "Sample caption"},
+        {"an empty label", {{QRect(5, 43, 50, 8), ""}}, "Sample caption"},
+    };
+    for (const char* kind : {"EDITTEXT", "LISTBOX", "COMBOBOX", "SysTreeView32", "RichEdit20A"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind) + ", " + c.what);
+            DialogTemplate t;
+            t.caption = "Sample &caption";
+            t.units = QSize(200, 80);
+            for (const auto& [place, text] : c.labels)
+                t.controls.push_back({"LTEXT", -1, QString::fromUtf8(text), place});
+            t.controls.push_back({kind, 10, QString(), QRect(60, 40, 60, 14)});
+            QWidget host;
+            TemplateBuilder(t).Build(host, {}, {});
+            QWidget* control = host.findChild<QWidget*>("10");
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(control->accessibleName().toStdString(), c.name);
+        }
 }
 
 TEST(DialogUnits, MulDivRoundsHalvesAwayFromZero)

@@ -1,15 +1,22 @@
 #include "BarsExt.h"
 
 #include "ResourceBridge.h"
+#include "WindowAdapters.h"
 
 #include "ERRORS.h"
+#include "Messages.h"
 #include "Wnd/FrameWindow.h"
 #include "Wnd/View.h"
 
 #include <QApplication>
 #include <QEvent>
 
+#include <QToolButton>
+
 #include <string>
+
+NObj::CMessage MSG_QW_MORE_BUTTONS(u"MSG_QW_MORE_BUTTONS", 0);
+NObj::CMessage MSG_QW_MORE_BUTTONS_PROMPT(u"MSG_QW_MORE_BUTTONS_PROMPT", 0);
 
 void CToolBarExt::Create(int id, QWidget* parent)
 {
@@ -23,6 +30,10 @@ void CToolBarExt::Create(int id, QWidget* parent)
     Wnd::ToolBarDesc description;
     NOBJ_ASSERT(Unsup::LoadToolBarDesc(GetResourceId(), description));
     Load(description);
+    // The bar's own button for what does not fit has no text of its own.
+    if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        Wnd::SetAccessibleTexts(more, Unsup::ToQt(MSG_QW_MORE_BUTTONS.UnicodeStr()),
+                                Unsup::ToQt(MSG_QW_MORE_BUTTONS_PROMPT.UnicodeStr()));
 }
 
 void CToolBarExt::OnButtonCommand(int command)

@@ -216,10 +216,10 @@ bool CNimboFrame::GetToolTipText(int id, QString& text)
     SetToolTipFont(nullptr);
     if (id == 0)
         return false;
-    const QString whole = Wnd::LoadString(id);
-    if (whole.isEmpty())
+    const Wnd::CommandTexts texts = Wnd::LoadCommandTexts(id);
+    if (texts.prompt.isEmpty() && texts.tip.isEmpty())
         return false;
-    NObj::CUnicodeString tip = Unsup::FromQt(whole.section('\n', 1));
+    NObj::CUnicodeString tip = Unsup::FromQt(texts.tip);
     if (!FilterToolTipText(static_cast<uint32_t>(id), tip))
         return false;
     if (accelInToolTip)

@@ -105,6 +105,16 @@ using StringSource = std::function<QString(int id)>;
 StringSource SetStringSource(StringSource source);
 QString LoadString(int id);
 
+// A command's string in its two parts: the prompt before the first "\n"
+// (status text, and what assistive tools read as the description) and the
+// tip after it (tooltip, and the accessible name); the tip is empty when
+// the string has no "\n".
+struct CommandTexts {
+    QString prompt;
+    QString tip;
+};
+CommandTexts LoadCommandTexts(int id);
+
 // The layer's own message boxes go through this; by default Wnd::MessageBox
 // over the active window. flags and the answer are message-box numbers.
 using MessageSink = std::function<int(const QString& text, int flags)>;

@@ -1,6 +1,8 @@
 #pragma once
 // A toolbar of command buttons (and controls placed on it), updated through
-// the frame's routing on every idle pass; its tips come from the frame.
+// the frame's routing on every idle pass; its tips come from the frame. What
+// assistive tools read of a button or control comes from the same string of
+// its command: the tip as its name, the prompt as its description.
 
 #include "Wnd/Commands.h"
 #include "Wnd/Descriptions.h"
@@ -56,13 +58,24 @@ protected:
     // A button was pressed; the base sends the command to the frame.
     virtual void OnButtonCommand(int command);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A change of the interface language names every button again.
+    void changeEvent(QEvent* event) override;
 
 private:
+    void nameCommands();
+
     int m_id;
     std::map<int, QAction*> m_buttons;
     std::map<int, QWidget*> m_controls;
     std::map<int, QWidget*> m_placed;
 };
+
+// What assistive tools read of a control: its name and description; a combo
+// box's edit and list read the same. Unchanged texts raise no event.
+void SetAccessibleTexts(QWidget* control, const QString& name, const QString& description);
+// A control that stands for a command reads the command's tip as its name
+// and its prompt as its description.
+void NameAfterCommand(QWidget* control, int command);
 
 // The state of a command on a control: enabling only.
 class WidgetCmdUI : public CmdUI {
