@@ -105,7 +105,7 @@ EDITIONS = {
         "library": "CITY LIBRARY",
         "title": "Application for a library card",
         "instructions": ("Fill in the boxes. Those marked * must be filled in; the check counts the total.",
-                         "Add a page for each book you borrow now (Form menu, Duplicate; at most three)."),
+                         "Add a page for each book you borrow now (Form menu, Subform, Duplicate; at most three)."),
         "labels": {
             "Name": "Full name *",
             "Born": "Date of birth (dd.mm.yyyy)",
@@ -154,7 +154,7 @@ EDITIONS = {
         "library": "MIESTO BIBLIOTEKA",
         "title": "Prašymas išduoti skaitytojo kortelę",
         "instructions": ("Užpildykite langelius. Pažymėtieji * privalomi; sumą apskaičiuoja formos tikrinimas.",
-                         "Kiekvienai dabar imamai knygai pridėkite lapą (meniu Forma, Dubliuoti; ne daugiau kaip tris)."),
+                         "Kiekvienai dabar imamai knygai pridėkite lapą (meniu Forma, Priedas, Dubliuoti; ne daugiau kaip tris)."),
         "labels": {
             "Name": "Vardas ir pavardė *",
             "Born": "Gimimo data (dd.mm.mmmm)",
