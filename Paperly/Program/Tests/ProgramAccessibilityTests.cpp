@@ -61,7 +61,7 @@ const CButtonTexts kLoadData = {40202,
                                 {"Loads data from an *.qwdata file.", "Įkelia duomenis iš *.qwdata failo."}};
 const CButtonTexts kZoom = {40060,
                             {"Zoom", "Mastelis"},
-                            {"Zooms in or or out the image", "Padidina arba sumažina vaizdą"}};
+                            {"Zooms in or out the image", "Padidina arba sumažina vaizdą"}};
 
 class ProgramAccessibility : public CSampleProgramTest {
 protected:
