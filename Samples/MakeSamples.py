@@ -40,7 +40,6 @@ class Metafile:
         self.handles += 1
         self._record(kind, struct.pack("<I", handle) + payload)
         self._record(0x25, struct.pack("<I", handle))  # EMR_SELECTOBJECT
-        return handle
 
     def brush(self, rgb):
         self._object(0x27, struct.pack("<III", 0, _colorref(rgb), 0))  # EMR_CREATEBRUSHINDIRECT
@@ -451,7 +450,7 @@ def page_def(layout_id, image, name, fields, occurs):
             f'    <PageDataDef Name={quoteattr(name)} IsBoundToPTD="false">\n'
             f'     <FieldDataDefs Count="{len(fields)}">\n' + "".join(fields) +
             "     </FieldDataDefs>\n"
-            "     <NewFieldsFormat>\n" + new_fields.replace("      <", "      <") +
+            "     <NewFieldsFormat>\n" + new_fields +
             "     </NewFieldsFormat>\n"
             "    </PageDataDef>\n"
             "   </PageDef>\n")
@@ -511,10 +510,10 @@ def data(edition, values, books):
     out += [f"<Field Name={quoteattr(n)}>{escape(v)}</Field>" for n, v in fields]
     out += ["</Fields>", "</Page>"]
     for number, title in enumerate(books, 1):
-        book_fields_ = [("No", str(number))] + ([("Title", title)] if title else [])
+        values_of_book = [("No", str(number))] + ([("Title", title)] if title else [])
         out += [f'<Page PageDefName={quoteattr(book)} PageNumber="{number + 1}">',
-                f'<Fields Count="{len(book_fields_)}">']
-        out += [f"<Field Name={quoteattr(n)}>{escape(v)}</Field>" for n, v in book_fields_]
+                f'<Fields Count="{len(values_of_book)}">']
+        out += [f"<Field Name={quoteattr(n)}>{escape(v)}</Field>" for n, v in values_of_book]
         out += ["</Fields>", "</Page>"]
     out += ["</Pages>", "</Form>", "</QWData>"]
     return "\n".join(out) + "\n"
