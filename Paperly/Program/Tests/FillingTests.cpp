@@ -102,23 +102,19 @@ QStringList PaneShows()
     return shown;
 }
 
-class Filling : public CProgramTest, public testing::WithParamInterface<CLanguage> {
+class Filling : public CSampleProgramTest {
 protected:
     void SetUp() override
     {
-        CProgramTest::SetUp();
-        UseLanguage(GetParam());
-        std::filesystem::copy_file(ProgramFolder() + "/Samples/Sample.mptd", Path("Card.mptd"));
+        CSampleProgramTest::SetUp();
         std::filesystem::copy_file(ProgramFolder() + "/Samples/Sample.qwdata", Path("Card.qwdata"));
     }
 
     // The sample open in the main window with its data loaded through the
     // File menu, then steps.
-    void RunOnSample(const std::function<void()>& steps)
+    void RunOnSampleWithData(const std::function<void()>& steps)
     {
-        RunProgram({Path("Card.mptd")}, [&] {
-            if (!WaitFor("the sample form shown", FormShown))
-                return;
+        RunOnSample([&] {
             ChooseMenu(Gui([] { return MenuPath(40202); }));
             QWidget* dialog = WaitForModal("the data open dialog");
             if (!dialog || !ChooseFile(dialog, Path("Card.qwdata")))
@@ -189,7 +185,7 @@ protected:
 // the page with them; an impossible date is refused and the old one kept.
 TEST_P(Filling, DatesAreTypedPartByPartAndShownWithTheirSeparators)
 {
-    RunOnSample([this] {
+    RunOnSampleWithData([this] {
         const struct {
             const char* typed;
             const char* stored;
@@ -226,8 +222,7 @@ TEST_P(Filling, DatesAreTypedPartByPartAndShownWithTheirSeparators)
 // of the field's format.
 TEST_P(Filling, APrintedDateHasItsSeparators)
 {
-    env.Set(Wnd::kPrinterVariable, "pdf:" + Path("Card.pdf"));
-    RunOnSample([this] {
+    RunOnSampleWithData([this] {
         ASSERT_TRUE(TabInto(u"Name", u"Born"));
         Type("24061990");
         ClickField(u"Name");
@@ -261,7 +256,7 @@ TEST_P(Filling, APrintedDateHasItsSeparators)
 // stays.
 TEST_P(Filling, NumbersAreTakenAsTypedAndALetterIsRefused)
 {
-    RunOnSample([this] {
+    RunOnSampleWithData([this] {
         ClickField(u"Deposit");
         PressKey(Qt::Key_A, Qt::ControlModifier);
         // Stored in the field's separator, shown as typed while typing.
@@ -289,7 +284,7 @@ TEST_P(Filling, NumbersAreTakenAsTypedAndALetterIsRefused)
 // first: never out of the page to the toolbar.
 TEST_P(Filling, TabKeepsTheFocusOnThePage)
 {
-    RunOnSample([this] {
+    RunOnSampleWithData([this] {
         ClickField(u"Name");
         QStringList visited;
         for (int i = 0; i < 14; ++i) {
@@ -329,7 +324,7 @@ TEST_P(Filling, TabKeepsTheFocusOnThePage)
 // done, as the page tabs do.
 TEST_P(Filling, TheDocumentPaneFollowsASubformCommandAtOnce)
 {
-    RunOnSample([this] {
+    RunOnSampleWithData([this] {
         if (!Gui([] { return GetDocumentPaneFlag(); }))
             ChooseMenu(Gui([] { return MenuPath(40213); }));
         ASSERT_TRUE(WaitFor("the document pane", [] { return Container()->Tree().isVisible(); }));
@@ -360,7 +355,7 @@ TEST_P(Filling, TheDocumentPaneFollowsASubformCommandAtOnce)
 // previous page's end; Ctrl+End and Ctrl+Home go to the last and first page.
 TEST_P(Filling, TheSampleZoomsAndThePageKeysTurnItsPages)
 {
-    RunOnSample([this] {
+    RunOnSampleWithData([this] {
         EXPECT_TRUE(WaitFor("the zoom box's percentage", [] { return ZoomBoxText().endsWith('%'); }));
         ChooseMenu(Gui([] { return MenuPath(40019); }));
         EXPECT_TRUE(WaitFor("the zoom box at 200%", [] { return ZoomBoxText() == "200%"; }));
