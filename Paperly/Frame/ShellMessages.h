@@ -4,8 +4,9 @@
 
 #include "Messages.h"
 
-// The level marks of the batch log's and the error list's lines.
+// The batch log's mark of an error line.
 extern NObj::CMessage QW_MSG_ERROR;
+// The mark of a warning's line in the logs and the error list.
 extern NObj::CMessage MSG_QW_WARNING;
 extern NObj::CMessage QW_MSG_NO_PRINTER;
 // %0: the path.
