@@ -363,7 +363,7 @@ TEST_F(UserData, EveryReaderOfTheTitleAndPathAgreesAfterSavesAndANewForm)
                   agree("new form saved", Path("forms/New.qwf"), "New.qwf");
               }),
               0);
-    EXPECT_EQ(ReadBytes("forms/Saved.qwf"), saved);
+    EXPECT_TRUE(ReadBytes("forms/Saved.qwf") == saved) << "the last form file was written over";
     EXPECT_TRUE(std::filesystem::exists(Path("forms/New.qwf")));
 }
 
