@@ -639,7 +639,7 @@ protected:
     // The form's definitions, as the design command shows them.
     void ShowDefinitions()
     {
-        ChooseMenu(Gui([] { return MenuPath(40010); }));
+        Post([] { MainFrame()->SendCommand(40010); });
         ASSERT_TRUE(WaitFor("design mode", [] {
             return Document()->GetFormFile().GetMode() == CFormFile::modeDefinition;
         }));
@@ -694,8 +694,8 @@ protected:
         return changes;
     }
 
-    // The sample, published or not, in design mode: its properties sheet and
-    // script editor as the menu and the key open them.
+    // The sample, published or not, in design mode: its properties sheet
+    // and its script editor.
     CDefinitionEdits EditableInDesign(bool published)
     {
         const std::string package = Package([&](std::string& text) {
@@ -713,8 +713,8 @@ protected:
                                                                        .IsReadOnly())
                                                             : -1;
                                            });
-                      // Alt+F11, the editor's key.
-                      edits.script = Opened([this] { PressKey(Qt::Key_F11, Qt::AltModifier); },
+                      // No menu or key of the program holds the script's command.
+                      edits.script = Opened([this] { Post([] { MainFrame()->SendCommand(40144); }); },
                                             [](QWidget* dialog) {
                                                 auto* editor = dynamic_cast<CScriptEditorDlg*>(dialog);
                                                 return editor ? int(!editor->Edit()->isReadOnly()) : -1;
