@@ -728,8 +728,12 @@ class InstalledProgram(Sandbox):
             time.sleep(0.1)
 
     def xdotool(self, *arguments):
-        done = subprocess.run([XDOTOOL] + list(arguments), env=dict(self.env, DISPLAY=self.display),
-                              capture_output=True, timeout=WAIT_SECONDS + 10)
+        """Its exit code and the words it wrote; -1 when a wait of its own did not end in time."""
+        try:
+            done = subprocess.run([XDOTOOL] + list(arguments), env=dict(self.env, DISPLAY=self.display),
+                                  capture_output=True, timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            return -1, []
         return done.returncode, done.stdout.decode().split()
 
     def window(self, title):
