@@ -843,6 +843,147 @@ class InstalledProgram(Sandbox):
                 for page in opened(calls):
                     self.assertTrue(os.path.isfile(page), page)
 
+    def test_a_new_form_takes_a_pdf_page_as_its_page_image(self):
+        self.setup("/qb")
+        # A filling user has no menu for the Standard bar: its New Form is there when the layout of bars kept
+        # from an earlier run shows it, in a row of its own.
+        self.start()
+        self.keys("alt+f", "x")
+        self.assertEqual(self.program.wait(timeout=WAIT_SECONDS), 0)
+        self.assertEqual(self.kept_value("[102, 1, 0, 0]", "[102, 1, 1, 1]"), 1, "the Standard bar's band record")
+        pdf = os.path.join(self.root, "figure.pdf")
+        # A white page with a large black block in its upper left quarter.
+        self.run_program(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-dDEVICEWIDTHPOINTS=600",
+                          "-dDEVICEHEIGHTPOINTS=800", "-dFIXEDMEDIA", "-sOutputFile=" + pdf, "-c",
+                          "0 setgray 60 480 moveto 200 0 rlineto 0 260 rlineto -200 0 rlineto closepath fill "
+                          "showpage"], check=0)
+        self.start()
+        # Room for the whole page.
+        main = self.window(MAIN_WINDOW)
+        self.assertEqual(self.xdotool("windowsize", "--sync", main, "900", "1000")[0], 0)
+        self.picture("new-form-bars")
+        # New Form is the Standard bar's third button.
+        x, y, bars_end = self.bar_button(self.shot_path("new-form-bars"), 1, 2)
+        self.assertEqual(self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")[0], 0)
+        # The user's empty library of script functions reads: the dialog comes with no box before it.
+        self.window("Create New Form")
+        self.assertEqual(self.visible(MAIN_WINDOW), [main], "a box before the new form's dialog")
+        # The name, then the page source "File" (to the right of "Scanned image") chosen, then OK.
+        self.keys("ctrl+a")
+        self.type("Figure")
+        self.keys("Tab", "Right", "space")
+        self.picture("new-form")
+        self.keys("Return")
+        self.window("Open Image...")
+        self.type(pdf)
+        self.keys("Return")
+        self.window("Figure - " + MAIN_WINDOW)
+        # The page from its top left corner with the figure on it, whole: at the view's scale, in the place and
+        # of the size the page gives it, and solid.
+        size, found = self.size(main), []
+
+        def figure_shown():
+            found[:] = [self.page_in_view("new-form-page", bars_end, size)]
+            if not found[0]:
+                return False
+            (left, top), (fleft, ftop, fright, fbottom), ink = found[0]
+            scale = (fright - fleft) / 200
+            return (abs((fbottom - ftop) / scale - 260) < 6 and abs((fleft - left) / scale - 60) < 6 and
+                    abs((ftop - top) / scale - 60) < 6 and ink > 0.98)
+
+        self.wait_for(figure_shown, "the PDF page's figure in the view")
+        self.assertGreater(found[0][1][2] - found[0][1][0], 100, found)
+
+    def shot_path(self, name):
+        return os.path.join(SHOTS, "program", self.language, name + ".png")
+
+    def visible(self, title):
+        code, found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(title))
+        return found if code == 0 else []
+
+    def kept_value(self, old, new):
+        """A value the program kept in the user's settings, changed as a later run finds it; how many changed."""
+        import sqlite3
+        connection = sqlite3.connect(os.path.join(self.env["PAPERLY_REGISTRY"], "user.db"))
+        try:
+            with connection:
+                return connection.execute("UPDATE entries SET data = ? WHERE data = ?",
+                                          ((new + "\0").encode("utf-16-le"), (old + "\0").encode("utf-16-le"))
+                                          ).rowcount
+        finally:
+            connection.close()
+
+    def bar_button(self, picture, bar, index):
+        """The centre of the index-th button of the bar-th row of bars below the menu bar, and the row's end: the
+        rows and columns with ink, less the narrow marks of grippers and separators."""
+        from PIL import Image
+        width = self.size(self.window(MAIN_WINDOW))[0]
+        # The menu bar ends where its first menu opens.
+        before = self.visible_windows()
+        self.keys("alt+f")
+        self.wait_for(lambda: self.visible_windows() - before, "the File menu")
+        code, words = self.xdotool("getwindowgeometry", *(self.visible_windows() - before))
+        self.assertEqual(code, 0)
+        menu_top = int(words[words.index("Position:") + 1].split(",")[1])
+        self.keys("Escape")
+        self.wait_for(lambda: self.visible_windows() == before, "the File menu closed")
+        ink = Image.open(picture).convert("L").crop((0, menu_top, width, menu_top + 200)).point(
+            lambda v: 255 if v < 200 else 0)
+
+        def runs(positions):
+            found = []
+            for p in positions:
+                if found and p - found[-1][1] <= 2:
+                    found[-1][1] = p
+                else:
+                    found.append([p, p])
+            return found
+
+        rows = runs([y for y in range(ink.height) if ink.crop((0, y, ink.width, y + 1)).getbbox()])
+        self.assertGreater(len(rows), bar, rows)
+        top, bottom = rows[bar]
+        line = ink.crop((0, top, ink.width, bottom + 1))
+        columns = [c for c in runs([x for x in range(line.width) if line.crop((x, 0, x + 1, line.height)).getbbox()])
+                   if c[1] - c[0] >= 4]
+        self.assertGreater(len(columns), index, columns)
+        return (columns[index][0] + columns[index][1]) // 2, menu_top + (top + bottom) // 2, menu_top + bottom + 1
+
+    def visible_windows(self):
+        code, found = self.xdotool("search", "--onlyvisible", "--classname", ".")
+        return set(found) if code == 0 else set()
+
+    def size(self, window):
+        code, words = self.xdotool("getwindowgeometry", window)
+        self.assertEqual(code, 0)
+        return tuple(int(n) for n in words[words.index("Geometry:") + 1].split("x"))
+
+    def page_in_view(self, name, below, size):
+        """In a new picture of the window below a height: the top left corner of the white page, the box of the
+        black figure on it (the tallest block of rows with much black, taller than any line of text) and the
+        share of that box that is black; None while there is no figure."""
+        from PIL import Image
+        self.picture(name)
+        view = Image.open(self.shot_path(name)).convert("L").crop((0, below, size[0], size[1]))
+        white = view.point(lambda v: 255 if v == 255 else 0)
+        black = view.point(lambda v: 255 if v < 40 else 0)
+        line = lambda image, y: image.crop((0, y, view.width, y + 1)).histogram()[255]
+        top = next((y for y in range(view.height) if line(white, y) > 0.9 * view.width), None)
+        blocks = []
+        for y in range(view.height):
+            if line(black, y) > 50:
+                if blocks and blocks[-1][1] == y:
+                    blocks[-1][1] = y + 1
+                else:
+                    blocks.append([y, y + 1])
+        if top is None or not blocks:
+            return None
+        rows = max(blocks, key=lambda block: block[1] - block[0])
+        left = white.crop((0, top, view.width, top + 1)).getbbox()[0]
+        figure = black.crop((0, rows[0], view.width, rows[1])).getbbox()
+        box = (figure[0], rows[0], figure[2], rows[1])
+        inked = black.crop(box).histogram()[255] / ((box[2] - box[0]) * (box[3] - box[1]))
+        return (left, top), box, inked
+
     def stand_in_browser(self):
         """The desktop's browser of HTML pages, as xdg-open finds it: a script that records what it opens."""
         calls = os.path.join(self.root, "browser.calls")
