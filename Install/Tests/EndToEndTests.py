@@ -9,12 +9,15 @@ import re
 import select
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 import urllib.parse
+
+from PIL import Image
 
 BUILD = os.environ.get("PAPERLY_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
 DIST = os.path.join(BUILD, "dist")
@@ -739,9 +742,9 @@ class InstalledProgram(Sandbox):
     def window(self, title):
         """The visible window of that title once it is there, with the keyboard's focus: without a window
         manager nobody gives it back when a dialog closes."""
-        pattern = "^%s$" % re.escape(title)
-        code, found = self.xdotool("search", "--sync", "--onlyvisible", "--name", pattern)
-        self.assertEqual(code, 0, "no window %r" % title)
+        found = []
+        # Polled: a search while another window goes may fail with that window's error.
+        self.wait_for(lambda: found.extend(self.visible(title)) or found, "window %r" % title)
         code, _ = self.xdotool("windowfocus", "--sync", found[0])
         self.assertEqual(code, 0, title)
         return found[0]
@@ -844,11 +847,20 @@ class InstalledProgram(Sandbox):
                     self.assertTrue(os.path.isfile(page), page)
 
     def test_a_new_form_takes_a_pdf_page_as_its_page_image(self):
-        self.setup("/qb")
+        # Locale, the keys of File > Exit, the captions of the new form's and the image's dialogs.
+        cases = (("en_US.UTF-8", ("alt+f", "x"), "Create New Form", "Open Image..."),
+                 ("lt_LT.UTF-8", ("alt+f", "b"), "Kurti naują formą", "Atidaryti vaizdą..."))
+        for locale, exit_keys, new_form, open_image in cases:
+            with self.subTest(locale=locale):
+                self.setUp()
+                self.new_form_from_a_pdf(locale, exit_keys, new_form, open_image)
+
+    def new_form_from_a_pdf(self, locale, exit_keys, new_form, open_image):
+        self.setup("/qb", env={"LANG": locale, "LC_ALL": locale})
         # A filling user has no menu for the Standard bar: its New Form is there when the layout of bars kept
         # from an earlier run shows it, in a row of its own.
-        self.start()
-        self.keys("alt+f", "x")
+        self.start(locale)
+        self.keys(*exit_keys)
         self.assertEqual(self.program.wait(timeout=WAIT_SECONDS), 0)
         self.assertEqual(self.kept_value("[102, 1, 0, 0]", "[102, 1, 1, 1]"), 1, "the Standard bar's band record")
         pdf = os.path.join(self.root, "figure.pdf")
@@ -857,7 +869,7 @@ class InstalledProgram(Sandbox):
                           "-dDEVICEHEIGHTPOINTS=800", "-dFIXEDMEDIA", "-sOutputFile=" + pdf, "-c",
                           "0 setgray 60 480 moveto 200 0 rlineto 0 260 rlineto -200 0 rlineto closepath fill "
                           "showpage"], check=0)
-        self.start()
+        self.start(locale)
         # Room for the whole page.
         main = self.window(MAIN_WINDOW)
         self.assertEqual(self.xdotool("windowsize", "--sync", main, "900", "1000")[0], 0)
@@ -866,7 +878,7 @@ class InstalledProgram(Sandbox):
         x, y, bars_end = self.bar_button(self.shot_path("new-form-bars"), 1, 2)
         self.assertEqual(self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")[0], 0)
         # The user's empty library of script functions reads: the dialog comes with no box before it.
-        self.window("Create New Form")
+        self.window(new_form)
         self.assertEqual(self.visible(MAIN_WINDOW), [main], "a box before the new form's dialog")
         # The name, then the page source "File" (to the right of "Scanned image") chosen, then OK.
         self.keys("ctrl+a")
@@ -874,7 +886,7 @@ class InstalledProgram(Sandbox):
         self.keys("Tab", "Right", "space")
         self.picture("new-form")
         self.keys("Return")
-        self.window("Open Image...")
+        self.window(open_image)
         self.type(pdf)
         self.keys("Return")
         self.window("Figure - " + MAIN_WINDOW)
@@ -903,7 +915,6 @@ class InstalledProgram(Sandbox):
 
     def kept_value(self, old, new):
         """A value the program kept in the user's settings, changed as a later run finds it; how many changed."""
-        import sqlite3
         connection = sqlite3.connect(os.path.join(self.env["PAPERLY_REGISTRY"], "user.db"))
         try:
             with connection:
@@ -916,7 +927,6 @@ class InstalledProgram(Sandbox):
     def bar_button(self, picture, bar, index):
         """The centre of the index-th button of the bar-th row of bars below the menu bar, and the row's end: the
         rows and columns with ink, less the narrow marks of grippers and separators."""
-        from PIL import Image
         width = self.size(self.window(MAIN_WINDOW))[0]
         # The menu bar ends where its first menu opens.
         before = self.visible_windows()
@@ -961,7 +971,6 @@ class InstalledProgram(Sandbox):
         """In a new picture of the window below a height: the top left corner of the white page, the box of the
         black figure on it (the tallest block of rows with much black, taller than any line of text) and the
         share of that box that is black; None while there is no figure."""
-        from PIL import Image
         self.picture(name)
         view = Image.open(self.shot_path(name)).convert("L").crop((0, below, size[0], size[1]))
         white = view.point(lambda v: 255 if v == 255 else 0)
