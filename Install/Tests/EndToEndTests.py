@@ -878,8 +878,10 @@ class InstalledProgram(Sandbox):
         x, y, bars_end = self.bar_button(self.shot_path("new-form-bars"), 1, 2)
         self.assertEqual(self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")[0], 0)
         # The user's empty library of script functions reads: the dialog comes with no box before it.
-        self.window(new_form)
+        self.wait_for(lambda: self.visible(new_form) or len(self.visible(MAIN_WINDOW)) > 1,
+                      "the new form's dialog or a box")
         self.assertEqual(self.visible(MAIN_WINDOW), [main], "a box before the new form's dialog")
+        self.window(new_form)
         # The name, then the page source "File" (to the right of "Scanned image") chosen, then OK.
         self.keys("ctrl+a")
         self.type("Figure")
