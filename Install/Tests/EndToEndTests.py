@@ -688,6 +688,17 @@ MAIN_WINDOW = "Quorvel ePaperly 2.5 v6"
 SYSNOTE = "Quorvel System Information"
 
 
+def runs(positions, gap):
+    """Ascending positions as [first, last] runs, a step of at most gap joining two."""
+    found = []
+    for p in positions:
+        if found and p - found[-1][1] <= gap:
+            found[-1][1] = p
+        else:
+            found.append([p, p])
+    return found
+
+
 def opened(calls):
     """What the stand-in browser was given to open, in order, as paths."""
     if not os.path.exists(calls):
@@ -942,20 +953,11 @@ class InstalledProgram(Sandbox):
         ink = Image.open(picture).convert("L").crop((0, menu_top, width, menu_top + 200)).point(
             lambda v: 255 if v < 200 else 0)
 
-        def runs(positions):
-            found = []
-            for p in positions:
-                if found and p - found[-1][1] <= 2:
-                    found[-1][1] = p
-                else:
-                    found.append([p, p])
-            return found
-
-        rows = runs([y for y in range(ink.height) if ink.crop((0, y, ink.width, y + 1)).getbbox()])
+        rows = runs([y for y in range(ink.height) if ink.crop((0, y, ink.width, y + 1)).getbbox()], 3)
         self.assertGreater(len(rows), bar, rows)
         top, bottom = rows[bar]
         line = ink.crop((0, top, ink.width, bottom + 1))
-        columns = [c for c in runs([x for x in range(line.width) if line.crop((x, 0, x + 1, line.height)).getbbox()])
+        columns = [c for c in runs([x for x in range(line.width) if line.crop((x, 0, x + 1, line.height)).getbbox()], 3)
                    if c[1] - c[0] >= 4]
         self.assertGreater(len(columns), index, columns)
         return (columns[index][0] + columns[index][1]) // 2, menu_top + (top + bottom) // 2, menu_top + bottom + 1
@@ -979,19 +981,13 @@ class InstalledProgram(Sandbox):
         black = view.point(lambda v: 255 if v < 40 else 0)
         line = lambda image, y: image.crop((0, y, view.width, y + 1)).histogram()[255]
         top = next((y for y in range(view.height) if line(white, y) > 0.9 * view.width), None)
-        blocks = []
-        for y in range(view.height):
-            if line(black, y) > 50:
-                if blocks and blocks[-1][1] == y:
-                    blocks[-1][1] = y + 1
-                else:
-                    blocks.append([y, y + 1])
+        blocks = runs([y for y in range(view.height) if line(black, y) > 50], 1)
         if top is None or not blocks:
             return None
-        rows = max(blocks, key=lambda block: block[1] - block[0])
+        first, last = max(blocks, key=lambda block: block[1] - block[0])
         left = white.crop((0, top, view.width, top + 1)).getbbox()[0]
-        figure = black.crop((0, rows[0], view.width, rows[1])).getbbox()
-        box = (figure[0], rows[0], figure[2], rows[1])
+        figure = black.crop((0, first, view.width, last + 1)).getbbox()
+        box = (figure[0], first, figure[2], last + 1)
         inked = black.crop(box).histogram()[255] / ((box[2] - box[0]) * (box[3] - box[1]))
         return (left, top), box, inked
 
