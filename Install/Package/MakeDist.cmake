@@ -37,6 +37,9 @@ endforeach()
 if(IS_DIRECTORY ${BIN}/Help)
   file(COPY ${BIN}/Help DESTINATION ${STAGE}/Program)
 endif()
+# The user's library of script functions starts empty, so the new-form
+# dialog finds it and does not warn.
+file(COPY ${SOURCE}/UserDefinedScript.xml DESTINATION ${STAGE}/Program)
 foreach(language IN ITEMS 0 18)
   copy_program(${BIN}/PaperlyRes${language}.so ${STAGE}/UILang${language}/PaperlyRes${language}.so "")
   copy_program(${BIN}/Sysnote${language}.so ${STAGE}/UILang${language}/Sysnote${language}.so "")

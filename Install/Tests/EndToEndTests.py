@@ -191,9 +191,9 @@ class FirstInstall(Sandbox):
         self.assertIn("InstallLocation\"=\"" + self.prefix, self.registry(UNINSTALL + PRODUCT))
 
         # Everything the program uses is there: the PDF library with its converter, the letters library,
-        # the support tool with its modules and registry export.
+        # the support tool with its modules and registry export, the user's empty library of script functions.
         for name in ("PDF.so", "Pdf2BmpA.so", "libPDFCommon.so", "pdf2bmp/pdf2bmp", "libGlyphbase.so", "Sysnote",
-                     "Sysnote0.so", "Sysnote18.so", "regedit"):
+                     "Sysnote0.so", "Sysnote18.so", "regedit", "UserDefinedScript.xml"):
             self.assertIn(name, installed)
         # Ghostscript is the system's, declared and not copied in.
         self.assertNotIn("pdf2bmp/libgs.so.10", installed)

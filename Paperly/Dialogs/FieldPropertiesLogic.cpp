@@ -1,6 +1,8 @@
 #include "FieldPropertiesLogic.h"
 
+#include "DialogMessages.h"
 #include "FontHeight.h"
+#include "ViewMessages.h"
 
 #include <algorithm>
 
@@ -13,13 +15,6 @@ CMessage MSG_QW_HA_RIGHT(u"MSG_QW_HA_RIGHT", 0);
 CMessage MSG_QW_HA_TOP(u"MSG_QW_HA_TOP", 0);
 CMessage MSG_QW_HA_BASELINE(u"MSG_QW_HA_BASELINE", 0);
 CMessage MSG_QW_HA_BOTTOM(u"MSG_QW_HA_BOTTOM", 0);
-CMessage MSG_QW_EMPTY_BLOCK_NAME(u"MSG_QW_EMPTY_BLOCK_NAME", 0);
-CMessage MSG_QW_DUPLICATED_BLOCK_NAME(u"MSG_QW_DUPLICATED_BLOCK_NAME", 0);
-extern CMessage MSG_QW_BT_TEXT;
-extern CMessage MSG_QW_BT_DATE;
-extern CMessage MSG_QW_BT_CHECKMARK;
-extern CMessage MSG_QW_BT_NUMBER;
-extern CMessage MSG_QW_BT_RADIOGROUP;
 
 // The vertical "Center" stores the baseline: that is what the fields draw.
 const CAlignmentItem kHorizontalAlignments[3] = {

@@ -1,5 +1,6 @@
 #include "FieldPropertyPages.h"
 
+#include "DialogMessages.h"
 #include "FontHeight.h"
 #include "GdiTools.h"
 #include "WindowAdapters.h"
@@ -17,8 +18,6 @@
 
 using NObj::CMessage;
 using NObj::CUnicodeString;
-
-CMessage MSG_QW_P_CHOOSE_BLOCK(u"MSG_QW_P_CHOOSE_BLOCK", 0);
 
 namespace {
 

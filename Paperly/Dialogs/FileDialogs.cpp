@@ -2,6 +2,7 @@
 
 #include "FileTypeLists.h"
 
+#include "ShellMessages.h"
 #include "ShellSettings.h"
 
 #include "ERRORS.h"
@@ -21,8 +22,6 @@ NObj::CMessage MSG_SH_SAVE_IMAGE_CAPTION(u"MSG_SH_SAVE_IMAGE_CAPTION", 0);
 NObj::CMessage MSG_XP_XML_SAVE_CAPTION(u"MSG_XP_XML_SAVE_CAPTION", 0);
 NObj::CMessage MSG_XP_QWDATA_SAVE_CAPTION(u"MSG_XP_QWDATA_SAVE_CAPTION", 0);
 NObj::CMessage MSG_SH_SAVE_TEMPLATE_CAPTION(u"MSG_SH_SAVE_TEMPLATE_CAPTION", 0);
-// The application's, shared with its own open command.
-extern NObj::CMessage MSG_SH_OPEN_CAPTION;
 
 namespace {
 

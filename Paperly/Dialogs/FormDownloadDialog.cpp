@@ -14,7 +14,6 @@
 using NObj::CUnicodeString;
 
 NObj::CMessage MSG_QW_DOWNLOAD_STATUS(u"MSG_QW_DOWNLOAD_STATUS", 0);
-extern NObj::CMessage MSG_QW_CONNECTION_FAILED;
 
 CDownloadStatus DownloadStatusOf(int percent)
 {

@@ -1,6 +1,7 @@
 #include "NewFormDialog.h"
 
 #include "DataExchange.h"
+#include "DialogMessages.h"
 #include "PageDialogs.h"
 
 #include "ShellSettings.h"
@@ -14,8 +15,6 @@
 using NObj::CMessage;
 using NObj::CUnicodeString;
 
-CMessage MSG_QW_NEW_FORM_TITLE(u"MSG_QW_NEW_FORM_TITLE", 0);
-CMessage MSG_QW_CANT_READ_VBFUNS_FROM_XML_FILE(u"MSG_QW_CANT_READ_VBFUNS_FROM_XML_FILE", 0);
 CMessage MSG_QW_PROHIBITED_SYMBOLS_IN_FORM_TITLE(u"MSG_QW_PROHIBITED_SYMBOLS_IN_FORM_TITLE", 1);
 
 namespace {

@@ -7,6 +7,7 @@
 #include "PTDParser.h"
 #include "PageDef.h"
 #include "ShellSettings.h"
+#include "ViewMessages.h"
 
 #include "Pixwell.h"
 
@@ -33,7 +34,6 @@ CMessage MSG_QW_INCORRECT_MAX_VALUE(u"MSG_QW_INCORRECT_MAX_VALUE", 0);
 CMessage MSG_QW_INCORRECT_MIN_MAX_VALUE(u"MSG_QW_INCORRECT_MIN_MAX_VALUE", 0);
 CMessage MSG_QW_INCORRECT_DEFAULT_VALUE(u"MSG_QW_INCORRECT_DEFAULT_VALUE", 0);
 CMessage MSG_QW_LINK_TO_PTD_CHECKED(u"MSG_QW_LINK_TO_PTD_CHECKED", 0);
-extern CMessage MSG_QW_EMF;
 
 namespace {
 

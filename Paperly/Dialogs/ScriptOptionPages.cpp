@@ -1,6 +1,7 @@
 #include "ScriptOptionPages.h"
 
 #include "AddVBFunDialog.h"
+#include "DialogMessages.h"
 #include "FileTypeLists.h"
 #include "ScriptEditorDialog.h"
 
@@ -36,7 +37,6 @@ NObj::CMessage MSG_QW_SELECT_VBFUN_FOR_EDIT(u"MSG_QW_SELECT_VBFUN_FOR_EDIT", 0);
 NObj::CMessage MSG_QW_SELECT_VBFUN_FOR_REMOVE(u"MSG_QW_SELECT_VBFUN_FOR_REMOVE", 0);
 NObj::CMessage MSG_QW_CANT_WRITE_VBFUNS_FROM_XML_FILE(u"MSG_QW_CANT_WRITE_VBFUNS_FROM_XML_FILE", 0);
 NObj::CMessage MSG_QW_FILL_EXT_EDITOR(u"MSG_QW_FILL_EXT_EDITOR", 0);
-extern NObj::CMessage MSG_QW_CANT_READ_VBFUNS_FROM_XML_FILE;
 
 namespace {
 

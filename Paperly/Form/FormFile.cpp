@@ -4,6 +4,7 @@
 #include "FormBlockBase.h"
 #include "FormRadioGroupBlock.h"
 #include "LayoutVersion.h"
+#include "QwMessages.h"
 #include "ScriptRunner.h"
 #include "ShellSettings.h"
 #include "StringHelpers.h"
@@ -32,8 +33,6 @@ NObj::CMessage MSG_QW_PAGE_TITLE_COPY(u"MSG_QW_PAGE_TITLE_COPY", 2);
 NObj::CMessage MSG_QW_RADIOGROUP_HAS_LESS_THAN_TWO_CHECKMARKS(u"MSG_QW_RADIOGROUP_HAS_LESS_THAN_TWO_CHECKMARKS", 0);
 NObj::CMessage MSG_QW_BLOCK_CHECKINHG_ERROR(u"MSG_QW_BLOCK_CHECKINHG_ERROR", 3);
 NObj::CMessage MSG_QW_SUBFORM_TITLE(u"MSG_QW_SUBFORM_TITLE", 1);
-
-extern NObj::CMessage MSG_QW_GENERAL_SUBFORM_TITLE;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "ImageServices.h"
 #include "MPTDNames.h"
 #include "MPTDParser.h"
+#include "QwMessages.h"
 #include "xmlSup.h"
 
 #include "ERRORS.h"
@@ -39,8 +40,6 @@ NObj::CMessage MSG_UNTIED_FIELDS(u"MSG_UNTIED_FIELDS", 0);
 NObj::CMessage MSG_PAGE(u"MSG_PAGE", 1);
 NObj::CMessage MSG_FIELD(u"MSG_FIELD", 1);
 NObj::CMessage MSG_CONTINUE_SAVE(u"MSG_CONTINUE_SAVE", 0);
-
-extern NObj::CError ERR_QW_INVALID_FORM_DATA;
 
 namespace {
 

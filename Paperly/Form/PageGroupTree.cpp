@@ -2,12 +2,10 @@
 
 #include "Archive.h"
 #include "ERRORS.h"
-#include "Messages.h"
+#include "QwMessages.h"
 #include "xmlSup.h"
 
 using NObj::CUnicodeString;
-
-NObj::CMessage MSG_QW_GENERAL_SUBFORM_TITLE(u"MSG_QW_GENERAL_SUBFORM_TITLE", 0);
 
 CItem::CItem(const CItem& other)
     : NObj::CTree<CItem>(), m_name(other.m_name), m_minOccur(other.m_minOccur), m_maxOccur(other.m_maxOccur),

@@ -5,6 +5,7 @@
 #include "QWDataParser.h"
 
 #include "QWDataNames.h"
+#include "QwMessages.h"
 #include "XmlDom.h"
 
 #include <memory>
@@ -13,7 +14,6 @@ using NObj::CArray;
 using NObj::CUnicodeString;
 using Xml::CXmlNode;
 
-extern NObj::CMessage MSG_QW_GENERAL_SUBFORM_TITLE;
 NObj::CMessage MSG_QW_SUBFORM_REACH_MAXIMUM(u"MSG_QW_SUBFORM_REACH_MAXIMUM", 2);
 
 namespace {

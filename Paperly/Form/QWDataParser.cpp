@@ -5,6 +5,7 @@
 #include "FormNumberBlock.h"
 #include "ParsedFiles.h"
 #include "QWDataNames.h"
+#include "QwMessages.h"
 #include "ScriptRunner.h"
 #include "StringHelpers.h"
 #include "WindowServices.h"
@@ -36,7 +37,6 @@ NObj::CMessage MS_QW_FORM_IDENTIFIER(u"MS_QW_FORM_IDENTIFIER", 0);
 NObj::CMessage MS_QW_QWDATA_IDENTIFIER(u"MS_QW_QWDATA_IDENTIFIER", 0);
 NObj::CMessage MS_QW_PAGE_TRANSFERRED(u"MS_QW_PAGE_TRANSFERRED", 1);
 NObj::CMessage MS_QW_FIELD_TRANSFERRED(u"MS_QW_FIELD_TRANSFERRED", 1);
-NObj::CMessage MSG_QW_ERROR(u"MSG_QW_ERROR", 0);
 NObj::CMessage MS_QW_FIELD_NOT_TRANSFERRED_FORMAT_ERROR(u"MS_QW_FIELD_NOT_TRANSFERRED_FORMAT_ERROR", 1);
 NObj::CMessage MSG_QW_ADD_PAGE(u"MSG_QW_ADD_PAGE", 3);
 NObj::CMessage MSG_QW_DONOT_ADD_PAGE(u"MSG_QW_DONOT_ADD_PAGE", 3);

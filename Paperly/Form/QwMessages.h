@@ -27,3 +27,9 @@ extern NObj::CMessage MSG_QW_RADIOGROUP_BLOCK_PROTOTYPE_NAME;
 extern NObj::CMessage MSG_QW_NUMBER_BLOCK_PROTOTYPE_NAME;
 extern NObj::CMessage MSG_QW_RADIOGROUP_HAS_MULTIPLE_SELECTION;
 extern NObj::CError ERR_QW_INVALID_FORM_DATA;
+// The mark of an error's line in the logs and the error list.
+extern NObj::CMessage MSG_QW_ERROR;
+// The name of the page group that holds the whole form.
+extern NObj::CMessage MSG_QW_GENERAL_SUBFORM_TITLE;
+// %0: the text that does not read as a date.
+extern NObj::CMessage MSG_QW_INCORRECT_DATE_CONTENT;

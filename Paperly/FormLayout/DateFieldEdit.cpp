@@ -6,6 +6,7 @@
 #include "DateText.h"
 #include "DcText.h"
 #include "FieldEditRules.h"
+#include "QwMessages.h"
 #include "WindowAdapters.h"
 
 #include "ERRORS.h"
@@ -27,8 +28,6 @@ using NObj::CUnicodeString;
 using NObj::SYSTEMTIME;
 
 namespace {
-
-NObj::CMessage MSG_QW_INCORRECT_DATE_CONTENT(u"MSG_QW_INCORRECT_DATE_CONTENT", 1);
 
 // Nonzero and one per editor: the field's undo merges the changes of one
 // editor.

@@ -1,6 +1,7 @@
 #include "AppCommands.h"
 
 #include "PaperlyDoc.h"
+#include "ShellMessages.h"
 
 #include "ERRORS.h"
 #include "File.h"

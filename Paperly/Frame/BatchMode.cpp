@@ -8,6 +8,7 @@
 #include "DocumentCore.h"
 #include "MPTDParser.h"
 #include "ParsedFiles.h"
+#include "ShellMessages.h"
 #include "ShellSettings.h"
 
 #include "Exceptions.h"
@@ -28,14 +29,12 @@ NObj::CMessage QW_MSG_FORM_SUCCESS(u"QW_MSG_FORM_SUCCESS", 0);
 NObj::CMessage QW_MSG_DATA_SUCCESS(u"QW_MSG_DATA_SUCCESS", 0);
 NObj::CMessage QW_MSG_PARSING_SUCCESS(u"QW_MSG_PARSING_SUCCESS", 0);
 NObj::CMessage QW_MSG_LOAD_MPTD(u"QW_MSG_LOAD_MPTD", 0);
-NObj::CMessage QW_MSG_ERROR(u"QW_MSG_ERROR", 0);
 NObj::CMessage QW_MSG_NOT_MPTD(u"QW_MSG_NOT_MPTD", 1);
 NObj::CMessage QW_MSG_MPTD_LOAD_SUCCESS(u"QW_MSG_MPTD_LOAD_SUCCESS", 0);
 NObj::CMessage QW_MSG_CANT_LOAD_QWDATA(u"QW_MSG_CANT_LOAD_QWDATA", 1);
 NObj::CMessage QW_MSG_QWDATA_NOT_CONFORM_TO_MPTD(u"QW_MSG_QWDATA_NOT_CONFORM_TO_MPTD", 2);
 NObj::CMessage QW_MSG_QWDATA_LOAD_SUCCESS(u"QW_MSG_QWDATA_LOAD_SUCCESS", 0);
 NObj::CMessage QW_MSG_EXCEPTION_ERROR(u"QW_MSG_EXCEPTION_ERROR", 0);
-NObj::CMessage MSG_QW_FILE_PATH_IS_NOT_VALID(u"MSG_QW_FILE_PATH_IS_NOT_VALID", 1);
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "BatchPrint.h"
+#include "ShellMessages.h"
 
 #include "AppServices.h"
 
 #include "Messages.h"
 
 #include <utility>
-
-NObj::CMessage QW_MSG_NO_PRINTER(u"QW_MSG_NO_PRINTER", 0);
 
 namespace {
 

@@ -366,7 +366,7 @@ void CContainerView::OnUpdate(Wnd::View*, long, void*)
     // program's kind, with the document's title.
     Wnd::SingleDocTemplate* docTemplate = doc->GetDocTemplate();
     const QString kind = docTemplate ? docTemplate->GetDocString(Wnd::SingleDocTemplate::docName) : QString();
-    const QString& title = doc->Wnd::Document::GetTitle();
+    const QString title = doc->GetTitle();
     Wnd::SetAccessibleTexts(this, kind, title);
     Wnd::SetAccessibleTexts(m_formView, kind, title);
     const CFormFile& form = doc->GetFormFile();

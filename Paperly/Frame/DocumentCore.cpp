@@ -1,5 +1,6 @@
 #include "DocumentCore.h"
 #include "DocumentRules.h"
+#include "ShellMessages.h"
 
 #include "AppServices.h"
 #include "EventManager.h"
@@ -8,6 +9,7 @@
 #include "PaperlyApp.h"
 #include "QWDataNames.h"
 #include "QWDataParser.h"
+#include "QwMessages.h"
 #include "XmlDom.h"
 #include "ScriptRunner.h"
 #include "SigningComponent.h"
@@ -20,9 +22,7 @@ using NObj::CUnicodeString;
 NObj::CError ERR_CANT_OPEN_DOCUMENT(u"ERR_CANT_OPEN_DOCUMENT", 0, u"The document cannot be opened.");
 NObj::CMessage MSG_QW_OPENING_FILE(u"MSG_QW_OPENING_FILE", 0);
 NObj::CMessage MSG_QW_IMOPRTING_DATA(u"MSG_QW_IMOPRTING_DATA", 0);
-NObj::CMessage MSG_QW_WARNING(u"MSG_QW_WARNING", 0);
 NObj::CMessage QW_MSG_START_CHECK_FORM(u"QW_MSG_START_CHECK_FORM", 0);
-extern NObj::CMessage MSG_QW_ERROR;
 
 namespace {
 

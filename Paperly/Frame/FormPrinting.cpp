@@ -5,6 +5,7 @@
 #include "FormRenderSystem.h"
 #include "PaperlyDoc.h"
 #include "BatchPrint.h"
+#include "ShellMessages.h"
 
 #include "AppServices.h"
 #include "BoxPresentations.h"
@@ -26,8 +27,6 @@
 NObj::CMessage MSG_QW_INCORRECT_PRINT_PAPER_SIZE(u"MSG_QW_INCORRECT_PRINT_PAPER_SIZE", 0);
 NObj::CMessage QW_MSG_PREPARE_PRINTING(u"QW_MSG_PREPARE_PRINTING", 0);
 NObj::CMessage QW_MSG_PRINT(u"QW_MSG_PRINT", 0);
-extern NObj::CMessage QW_MSG_ERROR;
-extern NObj::CMessage QW_MSG_NO_PRINTER;
 
 using Unsup::FromQt;
 using Unsup::ToQt;

@@ -11,6 +11,7 @@
 #include "MPTDParser.h"
 #include "ParsedFiles.h"
 #include "QWDataParser.h"
+#include "ShellMessages.h"
 #include "ShellSettings.h"
 #include "WindowServices.h"
 
@@ -23,12 +24,8 @@
 using NObj::CUnicodeString;
 
 NObj::CMessage MSG_QW_CANNOT_OPEN_DIRECTORY(u"MSG_QW_CANNOT_OPEN_DIRECTORY", 0);
-NObj::CMessage MSG_QW_FORM_NOT_FOUND(u"MSG_QW_FORM_NOT_FOUND", 0);
-NObj::CMessage MSG_QW_NEED_OPEN_ANOTHER_DOCUMENT(u"MSG_QW_NEED_OPEN_ANOTHER_DOCUMENT", 2);
 NObj::CMessage MSG_QW_SIGNED_OLD_QWDATA(u"MSG_QW_SIGNED_OLD_QWDATA", 0);
 NObj::CMessage MSG_SH_DOCUMENT_FILES_FILTER(u"MSG_SH_DOCUMENT_FILES_FILTER", 0);
-NObj::CMessage MSG_SH_OPEN_CAPTION(u"MSG_SH_OPEN_CAPTION", 0);
-extern NObj::CMessage MSG_QW_FILE_PATH_IS_NOT_VALID;
 
 namespace {
 

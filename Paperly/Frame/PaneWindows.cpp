@@ -1,6 +1,8 @@
 #include "PaneWindows.h"
+#include "ShellMessages.h"
 #include "TreeDataCtrl.h"
 
+#include "QwMessages.h"
 #include "ResourceBridge.h"
 #include "SystemFonts.h"
 #include "WindowAdapters.h"

@@ -12,8 +12,6 @@
 
 #include <functional>
 
-extern NObj::CMessage MSG_QW_ERROR;
-extern NObj::CMessage MSG_QW_WARNING;
 extern NObj::CMessage MSG_QW_CLOSE_PANE;
 extern NObj::CMessage MSG_QW_CLOSE_PANE_PROMPT;
 

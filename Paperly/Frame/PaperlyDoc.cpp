@@ -97,26 +97,34 @@ std::unique_ptr<Wnd::SingleDocTemplate> CPaperlyDoc::MakeTemplate(Wnd::SingleDoc
 
 // ---------------------------------------------------------------- the library's slots
 
-void CPaperlyDoc::SetTitle(const QString& title)
+QString CPaperlyDoc::GetTitle() const
 {
-    SetTitle(FromQt(title));
+    return ToQt(CDocumentCore::GetTitle());
+}
+
+QString CPaperlyDoc::GetPathName() const
+{
+    return ToQt(CDocumentCore::GetPathName());
 }
 
 void CPaperlyDoc::SetTitle(const CUnicodeString& title)
 {
-    CDocumentCore::SetTitle(title);
     Wnd::Document::SetTitle(ToQt(title));
-}
-
-void CPaperlyDoc::SetPathName(const QString& path)
-{
-    SetPathName(FromQt(path));
 }
 
 void CPaperlyDoc::SetPathName(const CUnicodeString& path)
 {
-    CDocumentCore::SetPathName(path);
     Wnd::Document::SetPathName(ToQt(path));
+}
+
+void CPaperlyDoc::StoreTitle(const QString& title)
+{
+    CDocumentCore::SetTitle(FromQt(title));
+}
+
+void CPaperlyDoc::StorePathName(const QString& path)
+{
+    CDocumentCore::SetPathName(FromQt(path));
     UpdateModifiedFlag();
 }
 

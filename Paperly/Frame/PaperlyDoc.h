@@ -45,9 +45,12 @@ public:
     static std::unique_ptr<Wnd::SingleDocTemplate> MakeTemplate(Wnd::SingleDocTemplate::FrameMaker makeFrame);
 
     // ---- the window library's slots
-    void SetTitle(const QString& title) override;
+    // The title and path are the core's; the library reads and sets them there.
+    QString GetTitle() const override;
+    QString GetPathName() const override;
+    using Wnd::Document::SetTitle;
     void SetTitle(const NObj::CUnicodeString& title) override;
-    void SetPathName(const QString& path) override;
+    using Wnd::Document::SetPathName;
     void SetPathName(const NObj::CUnicodeString& path) override;
     bool IsModified() override;
     void SetModifiedFlag(bool modified = true) override;
@@ -138,6 +141,9 @@ public:
     static bool ReadScriptFile(const NObj::CUnicodeString& path, NObj::CUnicodeString& script);
 
 protected:
+    void StoreTitle(const QString& title) override;
+    // Whether the form counts as modified follows the path too.
+    void StorePathName(const QString& path) override;
     // The window library's save prompt, starting from name; false when cancelled.
     virtual bool PromptSaveName(NObj::CUnicodeString& name, bool replace);
 

@@ -149,7 +149,7 @@ bool CSuspendGuard::prepare(CPaperlyDoc& document)
 {
     // Design mode would need the form's own file written: refused.
     if (m_host.IsBusy() || document.GetFormFile().GetMode() != CFormFile::modeFilling ||
-        document.Wnd::Document::GetPathName().isEmpty())
+        document.GetPathName().isEmpty())
         return false;
     const CUnicodeString recovery = RecoveryFilePath();
     const CUnicodeString folder = GetUserDataFolder();

@@ -5,6 +5,7 @@
 #include "DecimalText.h"
 #include "FormNumberBlock.h"
 #include "FormattedBlockBase.h"
+#include "QwMessages.h"
 
 #include "DateFormat.h"
 
@@ -19,7 +20,6 @@ using Automation::EVarType;
 using NObj::CUnicodeString;
 using namespace ScriptObjects;
 
-NObj::CMessage MSG_QW_INCORRECT_DATE_CONTENT(u"MSG_QW_INCORRECT_DATE_CONTENT", 1);
 NObj::CMessage MSG_QW_INCORRECT_DECIMAL_CONTENT(u"MSG_QW_INCORRECT_DECIMAL_CONTENT", 1);
 NObj::CMessage MSG_QW_INVALID_ARGUMENT_TYPE(u"MSG_QW_INVALID_ARGUMENT_TYPE", 0);
 NObj::CMessage MSG_QW_INVALID_TYPE_ARRAY_ELEMENT(u"MSG_QW_INVALID_TYPE_ARRAY_ELEMENT", 0);

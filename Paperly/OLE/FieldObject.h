@@ -6,7 +6,6 @@
 
 #include "OLEObjects.h"
 
-extern NObj::CMessage MSG_QW_INCORRECT_DATE_CONTENT;
 extern NObj::CMessage MSG_QW_INCORRECT_DECIMAL_CONTENT;
 extern NObj::CMessage MSG_QW_INVALID_ARGUMENT_TYPE;
 extern NObj::CMessage MSG_QW_INVALID_TYPE_ARRAY_ELEMENT;

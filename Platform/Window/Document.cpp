@@ -27,7 +27,7 @@ Document::~Document()
 
 void Document::SetTitle(const QString& title)
 {
-    m_title = title;
+    StoreTitle(title);
     if (m_template)
         if (FrameWindow* frame = m_template->GetFrame())
             frame->OnUpdateFrameTitle();
@@ -35,14 +35,15 @@ void Document::SetTitle(const QString& title)
 
 void Document::SetPathName(const QString& path)
 {
-    m_path = path;
+    StorePathName(path);
     SetTitle(QFileInfo(path).fileName());
 }
 
 bool Document::OnNewDocument()
 {
     DeleteContents();
-    m_path.clear();
+    // The title stays: the template gave the new document its own.
+    StorePathName(QString());
     SetModifiedFlag(false);
     return true;
 }
@@ -60,11 +61,17 @@ bool Document::OnSaveDocument(const QString&)
     return true;
 }
 
+QString Document::shownName() const
+{
+    const QString path = GetPathName();
+    return path.isEmpty() ? GetTitle() : QFileInfo(path).fileName();
+}
+
 bool Document::SaveModified()
 {
     if (!IsModified())
         return true;
-    QString name = m_path.isEmpty() ? m_title : QFileInfo(m_path).fileName();
+    QString name = shownName();
     if (name.isEmpty())
         name = LoadString(kUntitled);
     switch (ShowMessage(LoadString(kAskToSave).replace(QLatin1String("%1"), name), mbYesNoCancel | mbIconExclamation)) {
@@ -83,7 +90,7 @@ bool Document::DoSave(const QString& path, bool replace)
     if (target.isEmpty()) {
         FileDialogRequest request;
         request.caption = LoadString(kSaveAsCaption);
-        request.fileName = m_path.isEmpty() ? m_title : QFileInfo(m_path).fileName();
+        request.fileName = shownName();
         if (m_template) {
             const QString extension = m_template->GetDocString(SingleDocTemplate::filterExt);
             if (!extension.isEmpty()) {
@@ -104,8 +111,9 @@ bool Document::DoSave(const QString& path, bool replace)
 
 bool Document::DoFileSave()
 {
-    const bool writable = !m_path.isEmpty() && (!QFileInfo::exists(m_path) || QFileInfo(m_path).isWritable());
-    return DoSave(writable ? m_path : QString());
+    const QString path = GetPathName();
+    const bool writable = !path.isEmpty() && (!QFileInfo::exists(path) || QFileInfo(path).isWritable());
+    return DoSave(writable ? path : QString());
 }
 
 void Document::AddView(View* view)

@@ -7,10 +7,12 @@
 #include "FieldSheetTestSupport.h"
 
 #include "BlocksPropertiesSheet.h"
+#include "DialogMessages.h"
 #include "FieldPropertiesLogic.h"
 #include "FieldPropertyPages.h"
 
 #include "FontHeight.h"
+#include "FormatExchange.h"
 #include "GdiTools.h"
 #include "ShellSettings.h"
 #include "UnicodeRichEdit.h"
@@ -29,11 +31,6 @@
 
 using namespace DialogTesting;
 using NObj::CUnicodeString;
-
-extern NObj::CMessage MSG_QW_EMPTY_BLOCK_NAME;
-extern NObj::CMessage MSG_QW_DUPLICATED_BLOCK_NAME;
-extern NObj::CMessage MSG_QW_P_CHOOSE_BLOCK;
-extern NObj::CMessage MSG_QW_VALUE_OUT_OF_RANGE;
 
 // ---------------------------------------------------------------- the page set
 

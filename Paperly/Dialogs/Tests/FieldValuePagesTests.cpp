@@ -12,6 +12,7 @@
 #include "DateFormat.h"
 #include "FileDialogExt.h"
 #include "FolderDialog.h"
+#include "FormatExchange.h"
 #include "FormNumberBlock.h"
 #include "ShellLayoutSupport.h"
 #include "WindowAdapters.h"
@@ -33,8 +34,6 @@
 
 using namespace DialogTesting;
 using NObj::CUnicodeString;
-
-extern NObj::CMessage MSG_QW_VALUE_OUT_OF_RANGE;
 
 namespace {
 

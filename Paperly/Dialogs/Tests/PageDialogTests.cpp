@@ -4,6 +4,7 @@
 #include "DialogChecks.h"
 #include "DialogTestSupport.h"
 
+#include "DialogMessages.h"
 #include "DialogSeams.h"
 #include "GotoFieldDialog.h"
 #include "InsertPagesDialog.h"
@@ -35,8 +36,6 @@
 using namespace DialogTesting;
 using NObj::CArray;
 using NObj::CUnicodeString;
-
-extern NObj::CMessage MSG_QW_NEW_FORM_TITLE;
 
 namespace {
 

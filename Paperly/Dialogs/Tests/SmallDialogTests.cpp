@@ -11,6 +11,7 @@
 #include "ScanSourceDialog.h"
 
 #include "FormDialogs.h"
+#include "HttpUpdateRequest.h"
 #include "HyperLink.h"
 #include "RequestDialogs.h"
 #include "ScanWindows.h"
@@ -33,9 +34,6 @@ using namespace DialogTesting;
 using NObj::CArray;
 using NObj::CUnicodeString;
 
-
-// The update check's text of a newer program.
-extern NObj::CMessage MSG_QW_ARISE_NEW_VERSION_OF_EPL;
 
 namespace {
 

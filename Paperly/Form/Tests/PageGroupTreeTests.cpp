@@ -4,14 +4,13 @@
 #include "ArchiveBytes.h"
 #include "Messages.h"
 #include "PrintStrings.h"
+#include "QwMessages.h"
 #include "Reports.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-extern NObj::CMessage MSG_QW_GENERAL_SUBFORM_TITLE;
 
 using NObj::CUnicodeString;
 

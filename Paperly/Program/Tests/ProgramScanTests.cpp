@@ -17,8 +17,6 @@
 #include "ShellSettings.h"
 #include "WindowAdapters.h"
 
-#include "Wnd/ToolBar.h"
-
 #include "Pixwell.h"
 
 #include <QApplication>
@@ -40,7 +38,6 @@ namespace {
 
 constexpr int kSelectScanSource = 40231;
 constexpr int kNewForm = 40074;
-constexpr int kStandardBar = 40015;
 
 // Whether SANE's own list of backends names its test scanner.
 bool TestScannerEnabled()
@@ -50,15 +47,6 @@ bool TestScannerEnabled()
         if (line == "test")
             return true;
     return false;
-}
-
-// The standard toolbar's button of a new form while it can be clicked.
-QWidget* NewFormButton()
-{
-    for (Wnd::ToolBar* bar : MainFrame()->findChildren<Wnd::ToolBar*>())
-        if (QWidget* button = bar->ButtonWidget(kNewForm); button && button->isVisible() && button->isEnabled())
-            return button;
-    return nullptr;
 }
 
 bool IsWaitCursor()
@@ -126,15 +114,11 @@ protected:
                             [](QWidget* window) { return dynamic_cast<CTwainSourceDialog*>(window) != nullptr; });
     }
     // A new form by the standard toolbar's button (the File menu offers
-    // none), with the scanner as its first page's source. The bar is shown
-    // by the command of the bars' own context menu.
+    // none), with the scanner as its first page's source.
     bool NewScannedForm()
     {
-        if (!Gui(NewFormButton))
-            Post([] { MainFrame()->ExecuteCommand(kStandardBar); });
-        if (!WaitFor("the new form's button", [] { return NewFormButton() != nullptr; }))
+        if (!ClickToolbarButton(kNewForm))
             return false;
-        Post([] { QTest::mouseClick(NewFormButton(), Qt::LeftButton); });
         const auto isDialog = [](QWidget* window) { return dynamic_cast<CNewFormDlg*>(window) != nullptr; };
         QWidget* dialog = WaitForModal("the new form dialog", [&](QWidget* window) {
             return isDialog(window) || qobject_cast<QMessageBox*>(window) != nullptr;

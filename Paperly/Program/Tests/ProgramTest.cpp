@@ -12,6 +12,7 @@
 #include "Wnd/Commands.h"
 #include "Wnd/Menus.h"
 #include "Wnd/Printing.h"
+#include "Wnd/ToolBar.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -445,6 +446,31 @@ bool CProgramTest::ChooseMenu(const std::vector<QString>& texts)
     Post([] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
             QTest::keyClick(menu, Qt::Key_Return);
+    });
+    return true;
+}
+
+QWidget* ToolbarButton(int command)
+{
+    for (Wnd::ToolBar* bar : MainFrame()->findChildren<Wnd::ToolBar*>())
+        if (QWidget* button = bar->ButtonWidget(command); button && button->isVisible() && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
+bool CProgramTest::ClickToolbarButton(int command)
+{
+    // The bars' own command that shows the standard toolbar.
+    constexpr int kStandardBar = 40015;
+    if (!Gui([command] { return ToolbarButton(command); }))
+        Post([] { MainFrame()->ExecuteCommand(kStandardBar); });
+    if (!WaitFor("the toolbar button of command " + std::to_string(command),
+                 [command] { return ToolbarButton(command) != nullptr; }))
+        return false;
+    // Posted: the click may open a modal dialog.
+    Post([command] {
+        if (QWidget* button = ToolbarButton(command))
+            QTest::mouseClick(button, Qt::LeftButton);
     });
     return true;
 }

@@ -103,6 +103,10 @@ protected:
     bool ChooseMenu(const std::vector<QString>& texts);
     // The item's enabled state once its menu opened; the menus close again.
     bool IsMenuItemEnabled(const std::vector<QString>& texts);
+    // Clicks the button of command on a toolbar as the user does; the
+    // standard bar is shown first by its command when no shown bar holds an
+    // enabled one. A failure when none comes.
+    bool ClickToolbarButton(int command);
     // A key with modifiers to the focused widget of the active window.
     void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The active modal dialog once one shows that accepts (any when none is
@@ -166,6 +170,9 @@ CContainerView* Container();
 bool FormShown();
 // The text of a message box; empty for another window. GUI thread only.
 QString BoxText(QWidget* box);
+// The button of command on a shown toolbar while it can be clicked; null
+// without one. GUI thread only.
+QWidget* ToolbarButton(int command);
 // The texts along the menu bar to the item of command, as the current
 // language shows them; empty when no menu holds it. GUI thread only.
 std::vector<QString> MenuPath(int command);

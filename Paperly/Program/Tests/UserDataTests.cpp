@@ -1,16 +1,19 @@
 // What the user types, through the program's real start: Save Data from a
-// package and from a data file, and killed in the middle; every row of the
-// error list after a check and then a print; a script that does not parse,
-// one that stops at run time beside the batch check's log; a published
-// form's page dialogs.
+// package and from a data file, and killed in the middle; the title and
+// path after the saves and a new form; every row of the error list after a
+// check and then a print; a script that does not parse, one that stops at
+// run time beside the batch check's log; a published form's page dialogs.
 
 #include "ProgramTest.h"
 
+#include "AppCommands.h"
 #include "ContainerView.h"
 #include "MainFrame.h"
+#include "NewFormDialog.h"
 #include "PageDialogs.h"
 #include "PageProperties.h"
 #include "PaperlyDoc.h"
+#include "WindowAdapters.h"
 
 #include "FormBlockBase.h"
 #include "QWDataParser.h"
@@ -101,6 +104,17 @@ protected:
     static void AddToScript(std::string& package, const std::string& lines)
     {
         package.insert(package.find("</ScriptModule>"), lines);
+    }
+
+    // A blank scanned A4 page at 300 dpi, as a Group 4 TIFF.
+    void WriteBlankPage(const std::string& name)
+    {
+        EXPECT_EQ(QProcess::execute("/usr/bin/python3",
+                                    {"-c", "import sys; from PIL import Image; "
+                                           "Image.new('1', (2480, 3508), 1).save(sys.argv[1], compression='group4', "
+                                           "dpi=(300, 300))",
+                                     QString::fromStdString(Path(name))}),
+                  0);
     }
 
     // The file dialog's name set to path and accepted, and the wait until it
@@ -266,6 +280,91 @@ TEST_F(UserData, SaveDataFromADataFileWritesThatFile)
               }),
               0);
     EXPECT_EQ(ReadBytes("forms/Sample.mptd"), form);
+}
+
+TEST_F(UserData, EveryReaderOfTheTitleAndPathAgreesAfterSavesAndANewForm)
+{
+    const std::string package = Package();
+    WriteBlankPage("forms/page.tif");
+    // The caption, the window library's view of the document and the
+    // document's own (the one Save writes to) name the same title and path.
+    const auto agree = [&](const std::string& step, const std::string& path, const QString& title) {
+        Gui([&] {
+            CPaperlyDoc* doc = Document();
+            ASSERT_NE(doc, nullptr) << step;
+            const Wnd::Document& window = *doc;
+            EXPECT_EQ(Unsup::ToQt(doc->CDocumentCore::GetPathName()).toStdString(), path) << step;
+            EXPECT_EQ(window.GetPathName().toStdString(), path) << step;
+            EXPECT_EQ(Unsup::ToQt(doc->CDocumentCore::GetTitle()).toStdString(), title.toStdString()) << step;
+            EXPECT_EQ(window.GetTitle().toStdString(), title.toStdString()) << step;
+            EXPECT_TRUE(MainFrame()->windowTitle().startsWith(title + " - "))
+                << step << ": " << MainFrame()->windowTitle().toStdString();
+        });
+    };
+    const auto titleText = [this] { return Gui([] { return Unsup::ToQt(Document()->GetTitleText()); }); };
+    // The toolbar's Save; the file dialog it opens, or null once the form
+    // file changed without one.
+    const auto save = [&](const std::string& form) {
+        const std::string before = ReadBytes(form);
+        QWidget* dialog = nullptr;
+        EXPECT_TRUE(ClickToolbarButton(ID_FILE_SAVE));
+        EXPECT_TRUE(WaitFor("the save dialog or the form saved", [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            dialog = IsFileDialog(modal) ? modal : nullptr;
+            return dialog || ReadBytes(form) != before;
+        }));
+        return dialog;
+    };
+    std::string saved;
+    EXPECT_EQ(RunProgram({package}, [&] {
+                  agree("opened", package, "Sample.mptd");
+                  EXPECT_EQ(titleText(), "Sample.mptd");
+
+                  SetName(u"Ona");
+                  SaveData(Path("forms/Mine.qwdata"), [&] { return Holds("forms/Mine.qwdata", "Ona"); });
+                  agree("data saved as", package, "Mine.qwdata - Sample.mptd");
+                  EXPECT_EQ(titleText(), "Mine.qwdata - Sample.mptd");
+
+                  // A form from a package is saved as a form file under a name of its own.
+                  ASSERT_TRUE(ClickToolbarButton(40010));
+                  ASSERT_TRUE(WaitFor("design mode", [] {
+                      return Document()->GetFormFile().GetMode() == CFormFile::modeDefinition;
+                  }));
+                  QWidget* dialog = save("forms/Saved.qwf");
+                  ASSERT_NE(dialog, nullptr);
+                  ASSERT_TRUE(ChooseFileIn(dialog, Path("forms/Saved.qwf")));
+                  ASSERT_TRUE(WaitFor("the form saved", [&] { return !ReadBytes("forms/Saved.qwf").empty(); }));
+                  saved = ReadBytes("forms/Saved.qwf");
+                  agree("form saved", Path("forms/Saved.qwf"), "Saved.qwf");
+
+                  ASSERT_TRUE(ClickToolbarButton(ID_NEW_FORM));
+                  const auto isNewForm = [](QWidget* w) { return dynamic_cast<CNewFormDlg*>(w) != nullptr; };
+                  dialog = WaitForModal("the new form's dialog", [&](QWidget* w) { return isNewForm(w) || IsBox(w); });
+                  // Without the user's own script functions the dialog says so first.
+                  if (dialog && IsBox(dialog)) {
+                      ASSERT_TRUE(AnswerBox(dialog, QMessageBox::Ok));
+                      dialog = WaitForModal("the new form's dialog", isNewForm);
+                  }
+                  ASSERT_NE(dialog, nullptr);
+                  ASSERT_TRUE(ClickButton(dialog, CNewFormDlg::kFile));
+                  ASSERT_TRUE(ClickButton(dialog, IDOK));
+                  dialog = WaitForModal("the page image's dialog", IsFileDialog);
+                  ASSERT_NE(dialog, nullptr);
+                  ASSERT_TRUE(ChooseFileIn(dialog, Path("forms/page.tif")));
+                  ASSERT_TRUE(WaitFor("the new form's page", [] {
+                      return Document()->GetFormFile().GetPageDefs().Size() == 1;
+                  }));
+                  agree("new form", "", "Untitled");
+
+                  // The new form has no file yet: Save asks for one and leaves the last one alone.
+                  dialog = save("forms/Saved.qwf");
+                  ASSERT_NE(dialog, nullptr) << "the new form was saved over the last one";
+                  ASSERT_TRUE(ChooseFileIn(dialog, Path("forms/New.qwf")));
+                  agree("new form saved", Path("forms/New.qwf"), "New.qwf");
+              }),
+              0);
+    EXPECT_TRUE(ReadBytes("forms/Saved.qwf") == saved) << "the last form file was written over";
+    EXPECT_TRUE(std::filesystem::exists(Path("forms/New.qwf")));
 }
 
 TEST_F(UserData, EveryRowOfTheCheckOpensByDoubleClickAndEnterAndThePrintKeepsTheList)
@@ -613,13 +712,7 @@ protected:
     // image), published or not, and what its page dialogs let change.
     CPageChanges PageChanges(bool published)
     {
-        const std::string tiff = Path("forms/page.tif");
-        EXPECT_EQ(QProcess::execute("/usr/bin/python3",
-                                    {"-c", "import sys; from PIL import Image; "
-                                           "Image.new('1', (2480, 3508), 1).save(sys.argv[1], compression='group4', "
-                                           "dpi=(300, 300))",
-                                     QString::fromStdString(tiff)}),
-                  0);
+        WriteBlankPage("forms/page.tif");
         const std::string package = Package([&](std::string& text) {
             std::string hex;
             static const char digits[] = "0123456789ABCDEF";

@@ -634,7 +634,7 @@ protected:
         {
             const CFormFile& form = m_document.GetFormFile();
             modeAtInsert = form.GetMode();
-            titleAtInsert = m_document.Wnd::Document::GetTitle();
+            titleAtInsert = m_document.GetTitle();
             scriptAtInsert = Text(form.GetScript());
             return CPaperlyDocCommands::InsertFile(path);
         }
@@ -675,7 +675,7 @@ TEST_F(AppCommandsOverTheDocument, SavingDataAsWritesTheFileAndNamesTheDocumentA
     const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(written.find("Kaunas"), std::string::npos);
     EXPECT_EQ(Text(doc->GetFormFile().GetDataFilePath()), QString::fromStdString(site.dataAnswer).toStdU16String());
-    EXPECT_NE(doc->Wnd::Document::GetTitle().toStdString().find("Ona.qwdata"), std::string::npos);
+    EXPECT_NE(doc->GetTitle().toStdString().find("Ona.qwdata"), std::string::npos);
 }
 
 TEST_F(AppCommandsOverTheDocument, SavingDataWritesTheDataFileAndNeverTheForm)

@@ -62,7 +62,7 @@ TEST_F(DocumentTest, APictureFileEndsWithNoForm)
     ASSERT_TRUE(picture.save(QString::fromStdString(Path("page.png"))));
     EXPECT_TRUE(RaisesCheck(ERR_CANT_OPEN_DOCUMENT, [&] { doc->OnOpenDocument(QString::fromStdString(Path("page.png"))); }));
     EXPECT_EQ(doc->GetFormFile().GetMode(), CFormFile::modeNone);
-    EXPECT_EQ(doc->Wnd::Document::GetTitle().toStdU16String(), u"Form");
+    EXPECT_EQ(doc->GetTitle().toStdU16String(), u"Form");
     EXPECT_EQ(doc->GetFormFile().GetErrors().Size(), 0);
     EXPECT_EQ(doc->GetRenderSystem(), nullptr);
     // The form file told the user (an image library loaded earlier in this

@@ -84,15 +84,15 @@ TEST_F(MainFrame, OnlyOneDroppedLocalFileOpens)
 
     Drop({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(second))});
     EXPECT_EQ(messages.texts, std::vector<std::u16string>{u"Cannot open several files simultaneously."});
-    EXPECT_TRUE(doc->Wnd::Document::GetPathName().isEmpty());
+    EXPECT_TRUE(doc->GetPathName().isEmpty());
 
     messages.Reset();
     Drop({QUrl("https://example.org/form.mptd")});
     EXPECT_TRUE(messages.texts.empty());
-    EXPECT_TRUE(doc->Wnd::Document::GetPathName().isEmpty());
+    EXPECT_TRUE(doc->GetPathName().isEmpty());
 
     Drop({QUrl::fromLocalFile(QString::fromStdString(first))});
-    EXPECT_EQ(doc->Wnd::Document::GetPathName().toStdString(), first);
+    EXPECT_EQ(doc->GetPathName().toStdString(), first);
     // The caption names the form in filling mode.
     frame->OnUpdateFrameTitle();
     EXPECT_TRUE(frame->windowTitle().startsWith("first.mptd")) << frame->windowTitle().toStdString();

@@ -24,11 +24,12 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    const QString& GetTitle() const { return m_title; }
-    virtual void SetTitle(const QString& title);
-    const QString& GetPathName() const { return m_path; }
+    virtual QString GetTitle() const { return m_title; }
+    // The frame's caption follows.
+    void SetTitle(const QString& title);
+    virtual QString GetPathName() const { return m_path; }
     // Also makes the file name the title.
-    virtual void SetPathName(const QString& path);
+    void SetPathName(const QString& path);
 
     virtual bool IsModified() { return m_modified; }
     virtual void SetModifiedFlag(bool modified = true) { m_modified = modified; }
@@ -56,8 +57,17 @@ public:
 
     SingleDocTemplate* GetDocTemplate() const { return m_template; }
 
+protected:
+    // Where the title and path are kept. A document that keeps them itself
+    // overrides these with the two getters, so that every reader sees one copy.
+    virtual void StoreTitle(const QString& title) { m_title = title; }
+    virtual void StorePathName(const QString& path) { m_path = path; }
+
 private:
     friend class SingleDocTemplate;
+    // The file's name, or the title before the document has a file.
+    QString shownName() const;
+
     QString m_title;
     QString m_path;
     bool m_modified = false;
