@@ -6,12 +6,15 @@ custom-action modules the package loads, each test in a sandbox of its own
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+import urllib.parse
 
 BUILD = os.environ.get("PAPERLY_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
 DIST = os.path.join(BUILD, "dist")
@@ -34,6 +37,16 @@ def tree(root):
             with open(path, "rb") as f:
                 found[os.path.relpath(path, root)] = f.read()
     return found
+
+
+def archive_members(path):
+    """The member names of the support tool's archive."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:16] != b"vardelArc1\0\xfd\0\xdf\0\xff":
+        raise AssertionError("not a support archive: %r" % data[:16])
+    count = int.from_bytes(data[16:18], "little")
+    return [data[18 + 54 * i:18 + 54 * i + 45].split(b"\0")[0].decode() for i in range(count)]
 
 
 def utf16(path):
@@ -210,12 +223,18 @@ class FirstInstall(Sandbox):
                           "/f:bmpgray", "/rx:72", "/ry:72"], check=0)
         with open(page, "rb") as f:
             self.assertEqual(f.read(2), b"BM")
-        # The installed support tool saves its archive, the registry export among what it collects.
+        # The installed support tool saves its archive, the registry exports among what it collects.
         archive = os.path.join(self.root, "report")
         os.makedirs(archive)
         self.run_program([os.path.join(self.prefix, "Sysnote"), "--save", archive], env={"QT_QPA_PLATFORM": "offscreen"},
                          check=0)
-        self.assertGreater(os.path.getsize(os.path.join(archive, "SYSNOTE.~S~")), 0)
+        members = archive_members(os.path.join(archive, "SYSNOTE.~S~"))
+        # The exports run in order until a branch is missing: here every one but the Run key, which nothing writes.
+        for branch in ("regLM_SMWC_AppPaths", "CU_S_Quorvel", "LM_S_Quorvel", "LM_SC_Installer", "LM_SMWC_Uninstall",
+                       "LM_SMWC_Installer"):
+            self.assertIn(branch + "._", members)
+        paths = self.registry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Paperly")
+        self.assertIn('@="%s"' % os.path.join(self.prefix, "Paperly"), paths)
         with open(os.path.join(DIST, "Setup.ini")) as f:
             self.assertRegex(f.read(), r"\nDebianPackages=.*\blibgs10\b.*\blibqt6widgets6\b")
         # The base profile and the icons in the user's data folder.
@@ -671,6 +690,185 @@ class Windowed(Sandbox):
         self.assertIn("Exit code: 1602\n", text)
         self.assert_no_restart()
 
+
+
+
+XDOTOOL = "/usr/bin/xdotool"
+SCREENSHOT = os.path.join(BUILD, "bin/screenshot")
+# A window's start, a dialog's answer and a tool's work all come well within this.
+WAIT_SECONDS = 60
+MAIN_WINDOW = "Quorvel ePaperly 2.5 v6"
+SYSNOTE = "Quorvel System Information"
+
+
+def opened(calls):
+    """What the stand-in browser was given to open, in order, as paths."""
+    if not os.path.exists(calls):
+        return []
+    with open(calls) as f:
+        return [urllib.parse.unquote(line[len("file://"):]) if line.startswith("file://") else line
+                for line in f.read().splitlines()]
+
+
+class InstalledProgram(Sandbox):
+    """The installed program on a virtual display of its own without a window manager, driven by its menus
+    and keys as a user drives it (xdotool): its commands reach the installed support tool and help pages.
+    Screen pictures go to build/screenshots/EndToEnd/program/<language>/."""
+
+    def setUp(self):
+        super().setUp()
+        self.display = self.start_display()
+
+    def start_display(self):
+        read, write = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
+                                   "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.addCleanup(server.wait)
+        self.addCleanup(server.kill)
+        self.addCleanup(os.close, read)
+        ready, _, _ = select.select([read], [], [], WAIT_SECONDS)
+        self.assertTrue(ready, "Xvfb gave no display number")
+        number = os.read(read, 16).decode().strip()
+        self.assertTrue(number.isdigit(), "Xvfb ended without a display")
+        return ":" + number
+
+    def wait_for(self, condition, what):
+        """Polls condition, while the program runs, until one deadline."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not condition():
+            if self.program.poll() is not None:
+                self.fail("the program ended with %d before %s" % (self.program.returncode, what))
+            if time.monotonic() > deadline:
+                self.fail("no %s within %d s" % (what, WAIT_SECONDS))
+            time.sleep(0.1)
+
+    def xdotool(self, *arguments):
+        """Its exit code and the words it wrote; -1 when a wait of its own did not end in time."""
+        try:
+            done = subprocess.run([XDOTOOL] + list(arguments), env=dict(self.env, DISPLAY=self.display),
+                                  capture_output=True, timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            return -1, []
+        return done.returncode, done.stdout.decode().split()
+
+    def window(self, title):
+        """The visible window of that title once it is there, with the keyboard's focus: without a window
+        manager nobody gives it back when a dialog closes."""
+        pattern = "^%s$" % re.escape(title)
+        code, found = self.xdotool("search", "--sync", "--onlyvisible", "--name", pattern)
+        self.assertEqual(code, 0, "no window %r" % title)
+        code, _ = self.xdotool("windowfocus", "--sync", found[0])
+        self.assertEqual(code, 0, title)
+        return found[0]
+
+    def gone(self, title):
+        code, found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(title))
+        return code != 0 and not found
+
+    def keys(self, *keys):
+        self.assertEqual(self.xdotool("key", "--clearmodifiers", *keys)[0], 0, keys)
+
+    def type(self, text):
+        self.assertEqual(self.xdotool("type", "--delay", "20", text)[0], 0, text)
+
+    def picture(self, name):
+        folder = os.path.join(SHOTS, "program", self.language)
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run([SCREENSHOT, os.path.join(folder, name + ".png")],
+                       env=dict(self.env, DISPLAY=self.display, QT_QPA_PLATFORM="xcb"), check=True,
+                       timeout=WAIT_SECONDS)
+
+    def start(self, locale="en_US.UTF-8"):
+        """The installed program as its menu entry starts it, once its main window is up and has the keys."""
+        self.language = locale[:2]
+        ready = os.path.join(self.root, "ready")
+        env = dict(self.env, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", LANG=locale, LC_ALL=locale,
+                   PAPERLY_READY_FILE=ready)
+        output = open(os.path.join(self.root, "program.out"), "wb")
+        self.addCleanup(output.close)
+        self.program = subprocess.Popen([os.path.join(self.prefix, "Paperly")], env=env, stdout=output,
+                                        stderr=subprocess.STDOUT)
+        self.addCleanup(self.program.wait)
+        self.addCleanup(self.program.kill)
+        self.wait_for(lambda: os.path.exists(ready), "ready file")
+        self.window(MAIN_WINDOW)
+
+    def open_form(self, caption, path):
+        """File > Open Form... (Ctrl+O) with the form's path typed into the file dialog."""
+        self.keys("ctrl+o")
+        self.window(caption)
+        self.type(path)
+        self.keys("Return")
+        self.window(os.path.basename(path) + " - " + MAIN_WINDOW)
+
+    def test_system_information_from_the_about_box_saves_the_support_archive(self):
+        self.setup("/qb")
+        self.start()
+        # Help > About..., its "System Info..." button, then the tool's "Save As...".
+        self.keys("alt+h", "b")
+        self.window("About " + MAIN_WINDOW)
+        self.keys("alt+s")
+        self.window(SYSNOTE)
+        self.picture("sysnote")
+        self.keys("alt+a")
+        self.window("Save As")
+        archive = os.path.join(self.root, "report.~S~")
+        self.type(archive)
+        self.keys("Return")
+        self.wait_for(lambda: os.path.exists(archive), "archive")
+        members = archive_members(archive)
+        # The report itself and the installer's log.
+        self.assertIn("SYSNOTE.LO_", members)
+        self.assertIn("QuorvelMsiLog.tx_", members)
+        # Close ends the tool; the program goes on.
+        self.window(SYSNOTE)
+        self.keys("Escape")
+        self.wait_for(lambda: self.gone(SYSNOTE), "end of the support tool")
+        self.window("About " + MAIN_WINDOW)
+
+    def test_help_opens_the_installed_pages_in_the_desktop_browser(self):
+        # Locale, page folder, sample, open and about captions, the keys of Help, Technical Support and About.
+        cases = (("en_US.UTF-8", "en", "Sample.mptd", "Open...", "About", ("alt+h", "t", "b")),
+                 ("lt_LT.UTF-8", "lt", "Pavyzdys.mptd", "Atidaryti...", "Apie", ("alt+i", "p", "a")))
+        for locale, language, sample, open_caption, about, (help_menu, support, about_item) in cases:
+            with self.subTest(locale=locale):
+                self.setUp()
+                self.setup("/qb", env={"LANG": locale, "LC_ALL": locale})
+                calls = self.stand_in_browser()
+                self.start(locale)
+                # A form opened from the menu, so that the keys reach the help from the form.
+                self.open_form(open_caption, os.path.join(self.prefix, "Samples", sample))
+                self.keys("F1")
+                self.wait_for(lambda: len(opened(calls)) == 1, "help page in the browser")
+                self.keys(help_menu, support)
+                self.wait_for(lambda: len(opened(calls)) == 2, "support page in the browser")
+                # F1 in a dialog opens the dialog's own page.
+                self.keys(help_menu, about_item)
+                self.window(about + " " + MAIN_WINDOW)
+                self.picture("about")
+                self.keys("F1")
+                self.wait_for(lambda: len(opened(calls)) == 3, "about page in the browser")
+                folder = os.path.join(self.prefix, "Help", language)
+                self.assertEqual(opened(calls), [os.path.join(folder, name) for name in
+                                                 ("index.htm", "Support.htm", "IDD_QW_ABOUTBOX_BRISK.htm")])
+                for page in opened(calls):
+                    self.assertTrue(os.path.isfile(page), page)
+
+    def stand_in_browser(self):
+        """The desktop's browser of HTML pages, as xdg-open finds it: a script that records what it opens."""
+        calls = os.path.join(self.root, "browser.calls")
+        script = os.path.join(self.root, "bin/stand-in-browser")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % calls)
+        os.chmod(script, 0o755)
+        applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.path.join(applications, "stand-in-browser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=%s %%u\nMimeType=text/html;\n"
+                    % script)
+        self.run_program(["xdg-mime", "default", "stand-in-browser.desktop", "text/html"], check=0)
+        return calls
 
 if __name__ == "__main__":
     unittest.main()

@@ -70,12 +70,8 @@ CBlocksPropertiesSheet* FieldPropertiesOf(CPaperlyView* view, bool make)
     return sheet;
 }
 
-// The save dialogs, the page dialogs, go to field, the find dialog, the form
-// properties, the user settings and the script editor; the other dialogs of
-// the document stay the previous ones.
-class CFileDialogsOfDocument : public IFormDialogs {
+class CFormViewDialogsImpl : public IFormViewDialogs {
 public:
-    explicit CFileDialogsOfDocument(IFormDialogs& previous) : m_previous(previous) {}
     std::unique_ptr<IFindInBlocks> CreateFindInBlocks(IFindInBlocksHost& host) override
     {
         return std::make_unique<CFindInBlocksDialog>(host);
@@ -108,6 +104,10 @@ public:
         chosen = dialog.GetField();
         return true;
     }
+};
+
+class CPageDialogsImpl : public IPageDialogs {
+public:
     bool GotoPage(const CArray<CUnicodeString>& titles, int current, int& chosen) override
     {
         CGotoPageDlg dialog(titles, current, MainWindow());
@@ -139,9 +139,13 @@ public:
         imageChanged = sheet.IsNewlyLinked();
         return true;
     }
-    bool FormProperties(CFormFile& form) override
+};
+
+class CFormSheetsImpl : public IFormSheets {
+public:
+    bool FormProperties(CFormFile& form, bool readOnly) override
     {
-        CFormPropertiesSheet sheet(form, MainWindow());
+        CFormPropertiesSheet sheet(form, readOnly, MainWindow());
         return sheet.DoModal() == IDOK;
     }
     bool UserProperties(CFormFile& form) override
@@ -149,12 +153,16 @@ public:
         CUserPropertiesSheet sheet(form, MainWindow());
         return sheet.DoModal() == IDOK;
     }
-    bool ScriptEditor(CFormFile& form) override
+    bool ScriptEditor(CFormFile& form, bool readOnly) override
     {
-        CScriptEditorDlg editor(MainWindow(), &form);
+        CScriptEditorDlg editor(MainWindow(), &form, readOnly);
         editor.DoModal();
         return true;
     }
+};
+
+class CFileDialogsImpl : public IFileDialogs {
+public:
     bool SaveImage(const CUnicodeString& proposedName, CUnicodeString& path) override
     {
         CSaveImageDialog dialog(proposedName, 0, MainWindow());
@@ -171,26 +179,19 @@ public:
         path = dialog.GetFilePath();
         return true;
     }
-
-    bool NewForm(CUnicodeString& title, int& source, CUnicodeString& functions) override
+    bool SaveTemplate(bool copy, const CUnicodeString& proposed, const CUnicodeString& extension,
+                      CUnicodeString& path) override
     {
-        CNewFormDlg dialog(MainWindow());
-        if (dialog.DoModal() != IDOK)
-            return false;
-        title = dialog.GetTitle();
-        source = dialog.GetChoice();
-        functions = CUnicodeString();
-        for (const CVBFunItem& item : dialog.GetFunctions())
-            if (item.AutoInclude)
-                functions += item.Text + u"\r\n\r\n";
-        return true;
+        const CUnicodeString description = TemplateDescription();
+        return copy ? SaveTemplateCopy(path, description, extension, MainWindow())
+                    : SaveTemplateAs(path, description, extension, proposed, MainWindow());
     }
-    bool PageSource(int& source) override
+    bool SavePackage(const CUnicodeString& proposed, CUnicodeString& path) override
     {
-        CPageSourceDlg dialog(MainWindow());
+        CSaveXMLDialog dialog(proposed, MainWindow());
         if (dialog.DoModal() != IDOK)
             return false;
-        source = dialog.GetChoice();
+        path = dialog.GetFilePath();
         return true;
     }
     bool OpenImage(CUnicodeString& path) override
@@ -214,29 +215,6 @@ public:
             paths.Add(dialog.GetFilePath());
         return true;
     }
-    bool SaveTemplate(bool copy, const CUnicodeString& proposed, const CUnicodeString& extension,
-                      CUnicodeString& path) override
-    {
-        const CUnicodeString description = TemplateDescription();
-        return copy ? SaveTemplateCopy(path, description, extension, MainWindow())
-                    : SaveTemplateAs(path, description, extension, proposed, MainWindow());
-    }
-    bool SavePackage(const CUnicodeString& proposed, CUnicodeString& path) override
-    {
-        CSaveXMLDialog dialog(proposed, MainWindow());
-        if (dialog.DoModal() != IDOK)
-            return false;
-        path = dialog.GetFilePath();
-        return true;
-    }
-
-    void About() override
-    {
-        CAboutDialog dialog(MainWindow());
-        dialog.DoModal();
-    }
-    bool HasOptionSheet(int id) const override { return IsOptionSheetCommand(id); }
-    bool OptionSheet(int id) override { return RunOptionSheet(id); }
 
 private:
     // The document template's filter name.
@@ -248,8 +226,38 @@ private:
         return docTemplate ? Unsup::FromQt(docTemplate->GetDocString(Wnd::SingleDocTemplate::filterName))
                            : CUnicodeString();
     }
+};
 
-    IFormDialogs& m_previous;
+class CAppDialogsImpl : public IAppDialogs {
+public:
+    bool NewForm(CUnicodeString& title, int& source, CUnicodeString& functions) override
+    {
+        CNewFormDlg dialog(MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        title = dialog.GetTitle();
+        source = dialog.GetChoice();
+        functions = CUnicodeString();
+        for (const CVBFunItem& item : dialog.GetFunctions())
+            if (item.AutoInclude)
+                functions += item.Text + u"\r\n\r\n";
+        return true;
+    }
+    bool PageSource(int& source) override
+    {
+        CPageSourceDlg dialog(MainWindow());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        source = dialog.GetChoice();
+        return true;
+    }
+    void About() override
+    {
+        CAboutDialog dialog(MainWindow());
+        dialog.DoModal();
+    }
+    bool HasOptionSheet(int id) const override { return IsOptionSheetCommand(id); }
+    bool OptionSheet(int id) override { return RunOptionSheet(id); }
 };
 
 class CRequestDialogs : public IRequestDialogs {
@@ -299,8 +307,16 @@ private:
 };
 
 struct CInstalled {
-    IFormDialogs* formDialogs;
-    std::unique_ptr<CFileDialogsOfDocument> documentDialogs;
+    CFormViewDialogsImpl viewDialogs;
+    IFormViewDialogs* previousViewDialogs;
+    CPageDialogsImpl pageDialogs;
+    IPageDialogs* previousPageDialogs;
+    CFormSheetsImpl formSheets;
+    IFormSheets* previousFormSheets;
+    CFileDialogsImpl fileDialogs;
+    IFileDialogs* previousFileDialogs;
+    CAppDialogsImpl appDialogs;
+    IAppDialogs* previousAppDialogs;
     IRequestDialogs* requestDialogs;
     CRequestDialogs ownRequestDialogs;
     IScanWindows* scanWindows;
@@ -322,8 +338,11 @@ void InstallDialogs()
     if (g_installed)
         return;
     auto installed = std::make_unique<CInstalled>();
-    installed->documentDialogs = std::make_unique<CFileDialogsOfDocument>(GetFormDialogs());
-    installed->formDialogs = SetFormDialogs(installed->documentDialogs.get());
+    installed->previousViewDialogs = SetFormViewDialogs(&installed->viewDialogs);
+    installed->previousPageDialogs = SetPageDialogs(&installed->pageDialogs);
+    installed->previousFormSheets = SetFormSheets(&installed->formSheets);
+    installed->previousFileDialogs = SetFileDialogs(&installed->fileDialogs);
+    installed->previousAppDialogs = SetAppDialogs(&installed->appDialogs);
     installed->requestDialogs = SetRequestDialogs(&installed->ownRequestDialogs);
     installed->scanWindows = &GetScanWindows();
     installed->scanSide = std::make_unique<CScanWindowSide>();
@@ -346,7 +365,11 @@ void RemoveDialogs()
     SetWindowServices(g_installed->windowServices);
     SetScanWindows(g_installed->scanWindows);
     SetRequestDialogs(g_installed->requestDialogs);
-    SetFormDialogs(g_installed->formDialogs);
+    SetAppDialogs(g_installed->previousAppDialogs);
+    SetFileDialogs(g_installed->previousFileDialogs);
+    SetFormSheets(g_installed->previousFormSheets);
+    SetPageDialogs(g_installed->previousPageDialogs);
+    SetFormViewDialogs(g_installed->previousViewDialogs);
     g_installed.reset();
 }
 

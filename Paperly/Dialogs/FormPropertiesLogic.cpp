@@ -29,11 +29,6 @@ void ApplyFormTexts(CFormFile& form, const CFormTexts& texts)
     form.SetQWDataCollectServer(texts.server);
 }
 
-bool AreFormTextsEditable(const CFormFile& form)
-{
-    return !form.IsPublished() && form.GetMode() == CFormFile::modeDefinition;
-}
-
 CUnicodeString FormStatusText(const CFormFile& form)
 {
     return (form.IsPublished() ? MSG_QW_FORM_STATUS_PUBLISHED : MSG_QW_FORM_STATUS_UNPUBLISHED).UnicodeStr();

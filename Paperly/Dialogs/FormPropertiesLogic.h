@@ -1,6 +1,6 @@
 #pragma once
 // What the form properties and user settings sheets decide without a window:
-// the general page's texts and rule, the rows of the pages list, the list
+// the general page's texts, the rows of the pages list, the list
 // columns' widths kept as percentages, the provider filter of the settings
 // list and what an edited setting does to the shell settings.
 
@@ -33,8 +33,6 @@ CFormTexts FormTextsOf(const CFormFile& form);
 // Handed to the form's setters in the order author, description, provider,
 // update address, server; each marks the form modified only when it changes.
 void ApplyFormTexts(CFormFile& form, const CFormTexts& texts);
-// An unpublished form in definition mode only.
-bool AreFormTextsEditable(const CFormFile& form);
 NObj::CUnicodeString FormStatusText(const CFormFile& form);
 // In the pattern of the interface language; empty when the date is unset.
 NObj::CUnicodeString PublicationDateText(const NObj::SYSTEMTIME& date);

@@ -60,8 +60,8 @@ const CUnicodeString& StoredText(const CFormTexts& texts, int id)
 
 // ---- general page
 
-CFormPropGeneralPage::CFormPropGeneralPage(CFormFile& form)
-    : CNimboPropertyPage(u"IDD_QW_FORM_PROP_GENERAL"), m_form(form)
+CFormPropGeneralPage::CFormPropGeneralPage(CFormFile& form, bool readOnly)
+    : CNimboPropertyPage(u"IDD_QW_FORM_PROP_GENERAL"), m_form(form), m_readOnly(readOnly)
 {
 }
 
@@ -105,17 +105,16 @@ void CFormPropGeneralPage::ExchangeData(CDataExchangeExt& dx)
 
 void CFormPropGeneralPage::UpdateControls()
 {
-    const bool editable = AreFormTextsEditable(m_form);
     for (int id : kGeneralIds)
         if (IsEditableText(id) && Editor(id).GetSafeHwnd())
-            Editor(id).SetReadOnly(!editable);
+            Editor(id).SetReadOnly(m_readOnly);
 }
 
 bool CFormPropGeneralPage::OnCommand(int id, int code, QWidget* control)
 {
     // An edit of a text the form would take is a change worth confirming;
     // without this notice OK stayed disabled and the edit was lost.
-    if (code == Wnd::enChange && IsEditableText(id) && AreFormTextsEditable(m_form) &&
+    if (code == Wnd::enChange && IsEditableText(id) && !m_readOnly &&
         Editor(id).GetText() != StoredText(FormTextsOf(m_form), id))
         NotifyListChange(this);
     return CNimboPropertyPage::OnCommand(id, code, control);
@@ -209,9 +208,9 @@ void CFormPropPagesPage::OnDestroy()
 
 // ---- sheet
 
-CFormPropertiesSheet::CFormPropertiesSheet(CFormFile& form, QWidget* parent)
-    : CListChangeSheet(MSG_QW_FORM_PROPERTIES_SHEET_TITLE.UnicodeStr(), parent), m_general(form), m_groups(form),
-      m_pages(form)
+CFormPropertiesSheet::CFormPropertiesSheet(CFormFile& form, bool readOnly, QWidget* parent)
+    : CListChangeSheet(MSG_QW_FORM_PROPERTIES_SHEET_TITLE.UnicodeStr(), parent), m_general(form, readOnly),
+      m_groups(form), m_pages(form)
 {
     AddPage(&m_general);
     AddPage(&m_groups);

@@ -1,7 +1,7 @@
 #pragma once
 // The form properties sheet: the form's descriptive texts, its structure and
 // its page definitions. Only the general page changes the form, and only
-// when the sheet is closed with OK.
+// when the sheet is closed with OK and was not opened read-only.
 
 #include "ListChangeSheet.h"
 #include "PageClassNames.h"
@@ -26,8 +26,8 @@ public:
     static constexpr int kDescription = 1139, kAuthor = 1140, kStatus = 1141, kDate = 1142, kFileName = 1159,
                          kIdentifier = 1160, kProvider = 1162, kUpdateAddress = 1163, kServer = 1164;
 
-    // The form must outlive the page.
-    explicit CFormPropGeneralPage(CFormFile& form);
+    // The form must outlive the page; read-only: every text is only shown.
+    CFormPropGeneralPage(CFormFile& form, bool readOnly);
     CUnicodeRichEdit& Editor(int id);
 
 protected:
@@ -38,6 +38,7 @@ protected:
 
 private:
     CFormFile& m_form;
+    const bool m_readOnly;
     CUnicodeRichEdit m_editors[9];
 };
 
@@ -94,8 +95,8 @@ private:
 
 class CFormPropertiesSheet : public CListChangeSheet {
 public:
-    // The form must outlive the sheet.
-    explicit CFormPropertiesSheet(CFormFile& form, QWidget* parent = nullptr);
+    // The form must outlive the sheet; read-only: its texts are only shown.
+    CFormPropertiesSheet(CFormFile& form, bool readOnly, QWidget* parent = nullptr);
 
     CFormPropGeneralPage& GetGeneralPage() { return m_general; }
     CFormPropGroupsPage& GetGroupsPage() { return m_groups; }

@@ -67,8 +67,9 @@ private:
 
 } // namespace
 
-CScriptEditorDlg::CScriptEditorDlg(QWidget* parent, CFormFile* form)
-    : CDialogExt(u"IDD_QW_USER_SCRIPT", parent), m_form(form), m_find(std::make_unique<CFindTextDialog>(this))
+CScriptEditorDlg::CScriptEditorDlg(QWidget* parent, CFormFile* form, bool readOnly)
+    : CDialogExt(u"IDD_QW_USER_SCRIPT", parent), m_form(form), m_readOnly(readOnly),
+      m_find(std::make_unique<CFindTextDialog>(this))
 {
     NOBJ_ASSERT(form != nullptr);
     On(kClear, [this] { Clear(); });
@@ -80,7 +81,7 @@ CScriptEditorDlg::CScriptEditorDlg(QWidget* parent, CFormFile* form)
     On(kFindNext, [this] { FindNext(); });
     On(kFont, [this] { ChooseFont(); });
     for (int id : {kClear, kSave, kCheckSyntax})
-        OnUpdate(id, [this](Wnd::CmdUI& ui) { ui.Enable(!IsPublished()); });
+        OnUpdate(id, [this](Wnd::CmdUI& ui) { ui.Enable(!m_readOnly); });
 }
 
 CScriptEditorDlg::~CScriptEditorDlg() = default;
@@ -88,11 +89,6 @@ CScriptEditorDlg::~CScriptEditorDlg() = default;
 QPlainTextEdit* CScriptEditorDlg::Edit() const
 {
     return ItemAs<QPlainTextEdit>(kEdit);
-}
-
-bool CScriptEditorDlg::IsPublished() const
-{
-    return m_form->IsPublished();
 }
 
 bool CScriptEditorDlg::OnInitDialog()
@@ -107,7 +103,7 @@ bool CScriptEditorDlg::OnInitDialog()
     const QIcon icon = Unsup::LoadIcon(kIconGroup);
     if (!icon.isNull())
         setWindowIcon(icon);
-    edit->setReadOnly(IsPublished());
+    edit->setReadOnly(m_readOnly);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->installEventFilter(this);
 
@@ -220,7 +216,7 @@ bool CScriptEditorDlg::HandleKey(const QKeyEvent& key)
     int command = 0;
     if (code == Qt::Key_F7)
         command = kCheckSyntax;
-    else if (ctrl && code == Qt::Key_S && !IsPublished())
+    else if (ctrl && code == Qt::Key_S && !m_readOnly)
         command = kSave;
     else if (ctrl && code == Qt::Key_G)
         command = kGoToLine;
@@ -234,7 +230,7 @@ bool CScriptEditorDlg::HandleKey(const QKeyEvent& key)
         SendCommand(command);
         return true;
     }
-    if (shift || IsPublished())
+    if (shift || m_readOnly)
         return false;
     if (code == Qt::Key_Tab) {
         ReplaceSelection(QStringLiteral("\t"));

@@ -2,7 +2,7 @@
 // The modal editor of a form's script: one edit under the editor's menu, its
 // keys taken by the dialog before the edit sees them, a syntax check that
 // only parses, and the window's place and the font remembered in the
-// settings. A published form's script is only shown.
+// settings. A read-only editor only shows and checks the script.
 
 #include "DialogExt.h"
 
@@ -26,7 +26,7 @@ public:
         kFindNext = 40176, kFont = 40151,
     };
 
-    CScriptEditorDlg(QWidget* parent, CFormFile* form);
+    CScriptEditorDlg(QWidget* parent, CFormFile* form, bool readOnly);
     ~CScriptEditorDlg() override;
 
     QPlainTextEdit* Edit() const;
@@ -43,7 +43,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool IsPublished() const;
     // The dialog's own keys; true when one was taken.
     bool HandleKey(const QKeyEvent& key);
     void BuildMenuBar();
@@ -61,6 +60,7 @@ private:
     void FindNext();
 
     CFormFile* m_form;
+    const bool m_readOnly;
     ScriptEditor::CFontRecord m_fontRecord;
     CAccelTable m_accelTable;
     std::unique_ptr<CFindTextDialog> m_find;

@@ -378,7 +378,7 @@ void CVBScriptFunPage::edit()
     // The function's code in the script editor, as a form's script of its own.
     CFormFile scratch;
     scratch.SetScript(m_functions.Item(index).Text);
-    CScriptEditorDlg editor(this, &scratch);
+    CScriptEditorDlg editor(this, &scratch, false);
     editor.DoModal();
     m_functions.SetText(index, scratch.GetScript());
 }

@@ -339,7 +339,7 @@ void CPaperlyAppCommandSite::CloseModelessDialogs()
 {
     if (CPaperlyView* view = FormView())
         view->CloseFindDialog();
-    IFormDialogs& dialogs = GetFormDialogs();
+    IFormViewDialogs& dialogs = GetFormViewDialogs();
     if (dialogs.IsBlocksPropertiesOpen())
         dialogs.CloseBlocksProperties();
 }
@@ -352,37 +352,37 @@ void CPaperlyAppCommandSite::RefreshFindDialog()
 
 bool CPaperlyAppCommandSite::AskNewForm(CUnicodeString& title, int& source, CUnicodeString& functions)
 {
-    return GetFormDialogs().NewForm(title, source, functions);
+    return GetAppDialogs().NewForm(title, source, functions);
 }
 
 bool CPaperlyAppCommandSite::AskPageSource(int& source)
 {
-    return GetFormDialogs().PageSource(source);
+    return GetAppDialogs().PageSource(source);
 }
 
 bool CPaperlyAppCommandSite::AskImagePath(CUnicodeString& path)
 {
-    return GetFormDialogs().OpenImage(path);
+    return GetFileDialogs().OpenImage(path);
 }
 
 bool CPaperlyAppCommandSite::AskDataPaths(bool multiple, CArray<CUnicodeString>& paths)
 {
-    return GetFormDialogs().OpenQWData(multiple, paths);
+    return GetFileDialogs().OpenQWData(multiple, paths);
 }
 
 bool CPaperlyAppCommandSite::AskDataSavePath(const CUnicodeString& proposed, CUnicodeString& path)
 {
-    return GetFormDialogs().SaveQWData(proposed, path);
+    return GetFileDialogs().SaveQWData(proposed, path);
 }
 
 bool CPaperlyAppCommandSite::AskTemplatePath(bool copy, const CUnicodeString& proposed, CUnicodeString& path)
 {
-    return GetFormDialogs().SaveTemplate(copy, proposed, TemplateExtension(), path);
+    return GetFileDialogs().SaveTemplate(copy, proposed, TemplateExtension(), path);
 }
 
 bool CPaperlyAppCommandSite::AskPackagePath(const CUnicodeString& proposed, CUnicodeString& path)
 {
-    return GetFormDialogs().SavePackage(proposed, path);
+    return GetFileDialogs().SavePackage(proposed, path);
 }
 
 bool CPaperlyAppCommandSite::AskFormPath(CUnicodeString& path)
@@ -403,17 +403,17 @@ CUnicodeString CPaperlyAppCommandSite::TemplateExtension()
 
 void CPaperlyAppCommandSite::ShowAbout()
 {
-    GetFormDialogs().About();
+    GetAppDialogs().About();
 }
 
 bool CPaperlyAppCommandSite::RunSheet(int id)
 {
-    return GetFormDialogs().OptionSheet(id);
+    return GetAppDialogs().OptionSheet(id);
 }
 
 bool CPaperlyAppCommandSite::HasSheet(int id)
 {
-    return GetFormDialogs().HasOptionSheet(id);
+    return GetAppDialogs().HasOptionSheet(id);
 }
 
 bool CPaperlyAppCommandSite::ScanImage(CUnicodeString& path)

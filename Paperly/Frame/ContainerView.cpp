@@ -445,7 +445,7 @@ void CContainerView::GoToPage(int command)
     for (int i = 0; i < count; ++i)
         titles.Add(GetPageTitle(form, i));
     int chosen = current;
-    if (GetFormDialogs().GotoPage(titles, current, chosen) && chosen >= 0 && chosen < count)
+    if (GetPageDialogs().GotoPage(titles, current, chosen) && chosen >= 0 && chosen < count)
         goToPage(chosen);
 }
 

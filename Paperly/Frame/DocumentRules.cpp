@@ -65,6 +65,11 @@ bool HasOnlyWarnings(const NObj::CArray<CFormError>& errors)
     return true;
 }
 
+bool IsDefinitionReadOnly(const CFormFile& form)
+{
+    return form.IsPublished() || form.GetMode() != CFormFile::modeDefinition;
+}
+
 bool IsBlockLocked(const CFormFile& form, const IBlock* block)
 {
     const int page = form.GetCurrentPage();

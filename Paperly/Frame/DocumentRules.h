@@ -1,7 +1,8 @@
 #pragma once
 // What the document says of its open form without a window: the title text,
-// whether it is modified, page titles, the error list's warning rule, fields
-// fixed by their page definition, and the name proposed for saving.
+// whether it is modified, page titles, the error list's warning rule, whether
+// its definition is only shown, fields fixed by their page definition, and
+// the name proposed for saving.
 
 #include "FormFile.h"
 
@@ -25,6 +26,9 @@ NObj::CUnicodeString GetPageTitle(const CFormFile& form, int index);
 
 // Some entries and all of them warnings.
 bool HasOnlyWarnings(const NObj::CArray<CFormError>& errors);
+
+// A published form's definition, and any while filling, is shown, not edited.
+bool IsDefinitionReadOnly(const CFormFile& form);
 
 // Design mode only: the current page definition is bound to its source image
 // and lists the field's identifier.

@@ -218,7 +218,7 @@ bool CPaperlyDoc::saveModifiedData()
         return true;
     case NObj::idYes: {
         CUnicodeString path;
-        if (!GetFormDialogs().SaveQWData(name, path))
+        if (!GetFileDialogs().SaveQWData(name, path))
             return false;
         ExportData(path);
         SetDataFileName(CUnicodeString());

@@ -8,6 +8,8 @@
 #include "Wnd/Application.h"
 #include "Wnd/FrameWindow.h"
 
+#include <utility>
+
 NObj::CMessage MSG_QW_QWDATA_FILE_FILTER(u"MSG_QW_QWDATA_FILE_FILTER", 0);
 NObj::CMessage MSG_QW_IMAGE_FILE_FILTER(u"MSG_QW_IMAGE_FILE_FILTER", 0);
 
@@ -39,10 +41,18 @@ bool AskSavePath(const CUnicodeString& proposedName, const CUnicodeString& descr
 }
 
 // What a program without the dialogs of its own can do: save, nothing else.
-class CSaveOnlyDialogs : public IFormDialogs {
+class CCancelledViewDialogs : public IFormViewDialogs {
 public:
+    std::unique_ptr<IFindInBlocks> CreateFindInBlocks(IFindInBlocksHost&) override { return nullptr; }
     void ShowBlocksProperties() override {}
+    bool IsBlocksPropertiesOpen() const override { return false; }
+    void CloseBlocksProperties() override {}
+    void UpdateBlocksProperties() override {}
     bool GotoField(ILayout*, IBlock*, IBlock*&) override { return false; }
+};
+
+class CCancelledPageDialogs : public IPageDialogs {
+public:
     bool GotoPage(const CArray<CUnicodeString>&, int, int&) override { return false; }
     bool MovePages(const CArray<CUnicodeString>&, int, bool, CArray<int>&) override { return false; }
     bool InsertPages(CFormFile&, CPageTreeModel&) override { return false; }
@@ -50,9 +60,17 @@ public:
     {
         return false;
     }
-    bool FormProperties(CFormFile&) override { return false; }
+};
+
+class CCancelledFormSheets : public IFormSheets {
+public:
+    bool FormProperties(CFormFile&, bool) override { return false; }
     bool UserProperties(CFormFile&) override { return false; }
-    bool ScriptEditor(CFormFile&) override { return false; }
+    bool ScriptEditor(CFormFile&, bool) override { return false; }
+};
+
+class CSaveOnlyFileDialogs : public IFileDialogs {
+public:
     bool SaveImage(const CUnicodeString& proposedName, CUnicodeString& path) override
     {
         return AskSavePath(proposedName, MSG_QW_IMAGE_FILE_FILTER.UnicodeStr(), u".tif", path);
@@ -61,21 +79,87 @@ public:
     {
         return AskSavePath(proposedName, MSG_QW_QWDATA_FILE_FILTER.UnicodeStr(), u".qwdata", path);
     }
+    bool SaveTemplate(bool, const CUnicodeString&, const CUnicodeString&, CUnicodeString&) override { return false; }
+    bool SavePackage(const CUnicodeString&, CUnicodeString&) override { return false; }
+    bool OpenImage(CUnicodeString&) override { return false; }
+    bool OpenQWData(bool, CArray<CUnicodeString>&) override { return false; }
 };
 
-IFormDialogs* g_dialogs = nullptr;
+class CCancelledAppDialogs : public IAppDialogs {
+public:
+    bool NewForm(CUnicodeString&, int&, CUnicodeString&) override { return false; }
+    bool PageSource(int&) override { return false; }
+    void About() override {}
+    bool HasOptionSheet(int) const override { return false; }
+    bool OptionSheet(int) override { return false; }
+};
+
+// One seam: the installed implementation, or the default D.
+template <class I, class D>
+class CSeam {
+public:
+    I& Get() { return m_installed ? *m_installed : m_default; }
+    I* Set(I* installed) { return std::exchange(m_installed, installed); }
+
+private:
+    D m_default;
+    I* m_installed = nullptr;
+};
+
+CSeam<IFormViewDialogs, CCancelledViewDialogs> g_viewDialogs;
+CSeam<IPageDialogs, CCancelledPageDialogs> g_pageDialogs;
+CSeam<IFormSheets, CCancelledFormSheets> g_formSheets;
+CSeam<IFileDialogs, CSaveOnlyFileDialogs> g_fileDialogs;
+CSeam<IAppDialogs, CCancelledAppDialogs> g_appDialogs;
 
 } // namespace
 
-IFormDialogs& GetFormDialogs()
+IFormViewDialogs& GetFormViewDialogs()
 {
-    static CSaveOnlyDialogs defaults;
-    return g_dialogs ? *g_dialogs : defaults;
+    return g_viewDialogs.Get();
 }
 
-IFormDialogs* SetFormDialogs(IFormDialogs* dialogs)
+IFormViewDialogs* SetFormViewDialogs(IFormViewDialogs* dialogs)
 {
-    IFormDialogs* previous = g_dialogs;
-    g_dialogs = dialogs;
-    return previous;
+    return g_viewDialogs.Set(dialogs);
+}
+
+IPageDialogs& GetPageDialogs()
+{
+    return g_pageDialogs.Get();
+}
+
+IPageDialogs* SetPageDialogs(IPageDialogs* dialogs)
+{
+    return g_pageDialogs.Set(dialogs);
+}
+
+IFormSheets& GetFormSheets()
+{
+    return g_formSheets.Get();
+}
+
+IFormSheets* SetFormSheets(IFormSheets* sheets)
+{
+    return g_formSheets.Set(sheets);
+}
+
+IFileDialogs& GetFileDialogs()
+{
+    return g_fileDialogs.Get();
+}
+
+IFileDialogs* SetFileDialogs(IFileDialogs* dialogs)
+{
+    return g_fileDialogs.Set(dialogs);
+}
+
+IAppDialogs& GetAppDialogs()
+{
+    return g_appDialogs.Get();
+}
+
+IAppDialogs* SetAppDialogs(IAppDialogs* dialogs)
+{
+    return g_appDialogs.Set(dialogs);
 }

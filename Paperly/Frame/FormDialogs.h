@@ -1,8 +1,10 @@
 #pragma once
-// The form's dialogs as the document and the views call them: one operation
-// per dialog. The dialogs themselves are built elsewhere and install their
-// implementation; until then the default one answers the two save dialogs
-// with the save file dialog and cancels the rest.
+// The form's dialogs as the document, the views and the application call
+// them, one interface for each that calls them and one operation per dialog.
+// Where a dialog shows a form's part only for reading, the caller says so.
+// The dialogs themselves are built elsewhere and install their
+// implementation; until then the default ones answer the two save dialogs
+// with the save file dialog and cancel the rest.
 
 #include "Geometry.h"
 #include "PointerArray.h"
@@ -60,21 +62,27 @@ public:
     virtual QWidget* GetWindow() = 0;
 };
 
-class IFormDialogs {
+// The form view's: the find dialog, the field properties sheet, go to field.
+class IFormViewDialogs {
 public:
-    virtual ~IFormDialogs() = default;
-
+    virtual ~IFormViewDialogs() = default;
     // The find dialog of a new form view; none when there is none.
-    virtual std::unique_ptr<IFindInBlocks> CreateFindInBlocks(IFindInBlocksHost&) { return nullptr; }
+    virtual std::unique_ptr<IFindInBlocks> CreateFindInBlocks(IFindInBlocksHost& host) = 0;
     // Modeless: the field properties sheet over the form view's selection.
     virtual void ShowBlocksProperties() = 0;
     // The modeless sheet's state; closing it is its cancel.
-    virtual bool IsBlocksPropertiesOpen() const { return false; }
-    virtual void CloseBlocksProperties() {}
+    virtual bool IsBlocksPropertiesOpen() const = 0;
+    virtual void CloseBlocksProperties() = 0;
     // The sheet's pages rebuilt for the selection's kinds, when it is open.
-    virtual void UpdateBlocksProperties() {}
+    virtual void UpdateBlocksProperties() = 0;
     // The chosen field; false when cancelled.
     virtual bool GotoField(ILayout* layout, IBlock* preselected, IBlock*& chosen) = 0;
+};
+
+// The pages' dialogs of the document and the container view.
+class IPageDialogs {
+public:
+    virtual ~IPageDialogs() = default;
     virtual bool GotoPage(const NObj::CArray<NObj::CUnicodeString>& titles, int current, int& chosen) = 0;
     // order receives the old index of each page in its new place; a locked
     // order cannot change.
@@ -86,41 +94,59 @@ public:
     virtual bool PageProperties(CPageDef& pageDef, const NObj::CArray<NObj::CUnicodeString>& groupNames,
                                 const NObj::CArray<NObj::CUnicodeString>& otherPageNames, bool readOnly,
                                 bool& imageChanged) = 0;
-    // The form properties (40158) and user settings (40162) sheets over the
-    // document's form; true when closed with OK.
-    virtual bool FormProperties(CFormFile& form) = 0;
-    virtual bool UserProperties(CFormFile& form) = 0;
-    virtual bool ScriptEditor(CFormFile& form) = 0;
-    // The chosen path; false when cancelled.
-    virtual bool SaveImage(const NObj::CUnicodeString& proposedName, NObj::CUnicodeString& path) = 0;
-    virtual bool SaveQWData(const NObj::CUnicodeString& proposedName, NObj::CUnicodeString& path) = 0;
-
-    // ---- the application's commands; the defaults cancel.
-    // The new form's title, its page source (40075 file, 40076 scanner) and
-    // the chosen script functions, each followed by an empty line.
-    virtual bool NewForm(NObj::CUnicodeString& /*title*/, int& /*source*/, NObj::CUnicodeString& /*functions*/)
-    {
-        return false;
-    }
-    virtual bool PageSource(int& /*source*/) { return false; }
-    virtual bool OpenImage(NObj::CUnicodeString& /*path*/) { return false; }
-    // Existing files; more than one only when multiple.
-    virtual bool OpenQWData(bool /*multiple*/, NObj::CArray<NObj::CUnicodeString>& /*paths*/) { return false; }
-    // The form's save dialog: a copy, or the form itself under a new name.
-    virtual bool SaveTemplate(bool /*copy*/, const NObj::CUnicodeString& /*proposed*/,
-                              const NObj::CUnicodeString& /*extension*/, NObj::CUnicodeString& /*path*/)
-    {
-        return false;
-    }
-    virtual bool SavePackage(const NObj::CUnicodeString& /*proposed*/, NObj::CUnicodeString& /*path*/) { return false; }
-    virtual void About() {}
-    // The options (40007) or settings (40169) sheet; false when cancelled
-    // or when none is installed.
-    virtual bool HasOptionSheet(int /*id*/) const { return false; }
-    virtual bool OptionSheet(int /*id*/) { return false; }
 };
 
-// The installed dialogs, or the default ones.
-IFormDialogs& GetFormDialogs();
-// Returns the previous one (null for the default); the caller keeps ownership.
-IFormDialogs* SetFormDialogs(IFormDialogs* dialogs);
+// The sheets over the document's form; true when closed with OK.
+class IFormSheets {
+public:
+    virtual ~IFormSheets() = default;
+    // The form properties (40158); read-only: its texts are shown, not edited.
+    virtual bool FormProperties(CFormFile& form, bool readOnly) = 0;
+    // The user settings (40162): the user's profile, whatever the form's state.
+    virtual bool UserProperties(CFormFile& form) = 0;
+    // Read-only: the script is shown and checked, not changed.
+    virtual bool ScriptEditor(CFormFile& form, bool readOnly) = 0;
+};
+
+// The file dialogs: the chosen path; false when cancelled.
+class IFileDialogs {
+public:
+    virtual ~IFileDialogs() = default;
+    virtual bool SaveImage(const NObj::CUnicodeString& proposedName, NObj::CUnicodeString& path) = 0;
+    virtual bool SaveQWData(const NObj::CUnicodeString& proposedName, NObj::CUnicodeString& path) = 0;
+    // The form's save dialog: a copy, or the form itself under a new name.
+    virtual bool SaveTemplate(bool copy, const NObj::CUnicodeString& proposed, const NObj::CUnicodeString& extension,
+                              NObj::CUnicodeString& path) = 0;
+    virtual bool SavePackage(const NObj::CUnicodeString& proposed, NObj::CUnicodeString& path) = 0;
+    virtual bool OpenImage(NObj::CUnicodeString& path) = 0;
+    // Existing files; more than one only when multiple.
+    virtual bool OpenQWData(bool multiple, NObj::CArray<NObj::CUnicodeString>& paths) = 0;
+};
+
+// The application's commands.
+class IAppDialogs {
+public:
+    virtual ~IAppDialogs() = default;
+    // The new form's title, its page source (40075 file, 40076 scanner) and
+    // the chosen script functions, each followed by an empty line.
+    virtual bool NewForm(NObj::CUnicodeString& title, int& source, NObj::CUnicodeString& functions) = 0;
+    virtual bool PageSource(int& source) = 0;
+    virtual void About() = 0;
+    // The options (40007) or settings (40169) sheet; false when cancelled
+    // or when none is installed.
+    virtual bool HasOptionSheet(int id) const = 0;
+    virtual bool OptionSheet(int id) = 0;
+};
+
+// The installed dialogs, or the default ones. Each setter returns the
+// previous one (null for the default); the caller keeps ownership.
+IFormViewDialogs& GetFormViewDialogs();
+IFormViewDialogs* SetFormViewDialogs(IFormViewDialogs* dialogs);
+IPageDialogs& GetPageDialogs();
+IPageDialogs* SetPageDialogs(IPageDialogs* dialogs);
+IFormSheets& GetFormSheets();
+IFormSheets* SetFormSheets(IFormSheets* sheets);
+IFileDialogs& GetFileDialogs();
+IFileDialogs* SetFileDialogs(IFileDialogs* dialogs);
+IAppDialogs& GetAppDialogs();
+IAppDialogs* SetAppDialogs(IAppDialogs* dialogs);

@@ -1,7 +1,6 @@
 #include "MainFrame.h"
 
 #include "DocumentCore.h"
-#include "FormDialogs.h"
 #include "LongOperation.h"
 #include "PaperlyDoc.h"
 #include "PaperlyView.h"

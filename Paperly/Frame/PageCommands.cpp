@@ -107,7 +107,7 @@ void CPaperlyDoc::ApplyProfile()
 
 void CPaperlyDoc::EditUserSettings()
 {
-    GetFormDialogs().UserProperties(GetFormFile());
+    GetFormSheets().UserProperties(GetFormFile());
 }
 
 // ---------------------------------------------------------------- pages
@@ -230,9 +230,7 @@ void CPaperlyDoc::EditPageProperties()
         groups.Add(item->GetName());
     const CUnicodeString oldName = pageDef.GetName();
     bool imageChanged = false;
-    // A published form's pages, and every page while filling, are shown only.
-    const bool readOnly = form.IsPublished() || form.GetMode() == CFormFile::modeFilling;
-    if (!GetFormDialogs().PageProperties(pageDef, groups, otherPages, readOnly, imageChanged))
+    if (!GetPageDialogs().PageProperties(pageDef, groups, otherPages, IsDefinitionReadOnly(form), imageChanged))
         return;
     if (!(pageDef.GetName() == oldName)) {
         CPageGroupTree tree = form.GetGroupTree();
@@ -261,7 +259,7 @@ void CPaperlyDoc::ChangePageOrder()
     CArray<int> order;
     // A published form's definitions keep their order; filled pages move.
     const bool locked = form.IsPublished() && form.GetMode() == CFormFile::modeDefinition;
-    if (!GetFormDialogs().MovePages(titles, form.GetCurrentPage(), locked, order))
+    if (!GetPageDialogs().MovePages(titles, form.GetCurrentPage(), locked, order))
         return;
     // The form file moves the current page with its page.
     if (form.GetMode() == CFormFile::modeDefinition)
@@ -358,7 +356,7 @@ void CPaperlyDoc::InsertPages()
     IContainerView* container = GetContainerView();
     if (!container)
         return;
-    const bool confirmed = GetFormDialogs().InsertPages(form, container->GetPageTree());
+    const bool confirmed = GetPageDialogs().InsertPages(form, container->GetPageTree());
     if (shown == -1)
         form.SetCurrentPage(form.GetDocumentPages().Size() ? 0 : -1);
     if (confirmed && form.GetErrors().Size()) {
@@ -477,5 +475,6 @@ void CPaperlyDoc::CopyPageValuesToTemplate()
 
 void CPaperlyDoc::EditFormProperties()
 {
-    GetFormDialogs().FormProperties(GetFormFile());
+    CFormFile& form = GetFormFile();
+    GetFormSheets().FormProperties(form, IsDefinitionReadOnly(form));
 }

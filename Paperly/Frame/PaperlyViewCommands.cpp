@@ -399,7 +399,7 @@ void CPaperlyView::GoToField()
     if (!layout)
         return;
     IBlock* chosen = nullptr;
-    if (!GetFormDialogs().GotoField(layout, GetAnchorBlock(), chosen) || !chosen)
+    if (!GetFormViewDialogs().GotoField(layout, GetAnchorBlock(), chosen) || !chosen)
         return;
     CBoxPresentation* presentation = FindPresentation(chosen);
     if (!presentation)

@@ -11,7 +11,7 @@ using NObj::CRect;
 void CPaperlyView::createFindDialog()
 {
     m_findHost = std::make_unique<CFindHost>(*this);
-    m_find = GetFormDialogs().CreateFindInBlocks(*m_findHost);
+    m_find = GetFormViewDialogs().CreateFindInBlocks(*m_findHost);
 }
 
 void CPaperlyView::ToggleFindDialog()

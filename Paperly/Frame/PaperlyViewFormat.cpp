@@ -147,13 +147,13 @@ void CPaperlyView::AutoFitFont(IBlock* block)
 
 bool CPaperlyView::IsFieldPropertiesSheetOpen() const
 {
-    return GetFormDialogs().IsBlocksPropertiesOpen();
+    return GetFormViewDialogs().IsBlocksPropertiesOpen();
 }
 
 void CPaperlyView::CloseFieldPropertiesSheet()
 {
     if (IsFieldPropertiesSheetOpen())
-        GetFormDialogs().CloseBlocksProperties();
+        GetFormViewDialogs().CloseBlocksProperties();
 }
 
 void CPaperlyView::OpenFieldPropertiesSheet()
@@ -161,7 +161,7 @@ void CPaperlyView::OpenFieldPropertiesSheet()
     if (IsFieldPropertiesSheetOpen())
         return;
     LoadFormatFromSelection();
-    GetFormDialogs().ShowBlocksProperties();
+    GetFormViewDialogs().ShowBlocksProperties();
 }
 
 void CPaperlyView::UpdateFieldPropertiesSheet()
@@ -169,7 +169,7 @@ void CPaperlyView::UpdateFieldPropertiesSheet()
     if (!IsFieldPropertiesSheetOpen())
         return;
     LoadFormatFromSelection();
-    GetFormDialogs().UpdateBlocksProperties();
+    GetFormViewDialogs().UpdateBlocksProperties();
 }
 
 void CPaperlyView::ApplyFieldProperties()

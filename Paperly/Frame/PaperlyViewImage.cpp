@@ -102,7 +102,7 @@ void CPaperlyView::SaveImageAs()
         }
     }
     CUnicodeString path;
-    if (GetFormDialogs().SaveImage(NObj::FileSystem::GetName(doc->CDocumentCore::GetPathName()), path))
+    if (GetFileDialogs().SaveImage(NObj::FileSystem::GetName(doc->CDocumentCore::GetPathName()), path))
         SaveImage(path);
 }
 

@@ -77,8 +77,10 @@ bool WaitForEditor(QProcess& process)
 void CPaperlyDoc::EditScript()
 {
     const ShellSettings& settings = GetShellSettings();
-    if (GetFormFile().IsPublished() || settings.IsExtEditor == 0)
-        GetFormDialogs().ScriptEditor(GetFormFile());
+    // A published form's script is only shown, and never by an outside editor.
+    const bool published = GetFormFile().IsPublished();
+    if (published || settings.IsExtEditor == 0)
+        GetFormSheets().ScriptEditor(GetFormFile(), published);
     else
         EditScriptExternally(settings.ExternalEditor);
     // The editor's syntax check and a new script empty the error list.

@@ -292,6 +292,9 @@ std::optional<double> ParseDate(std::u16string_view text, EDateOrder order, cons
             continue;
         }
         if (c == u':') {
+            // A time needs its hour before the colon.
+            if (count == 0)
+                return std::nullopt;
             if (!hasTime) {
                 hasTime = true;
                 dateParts = count - 1;

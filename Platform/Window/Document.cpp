@@ -226,6 +226,9 @@ Document* SingleDocTemplate::OpenDocumentFile(const QString& path, bool makeVisi
     }
     if (created)
         m_frame->InitialUpdateFrame(&document, makeVisible);
+    else
+        // Reopened in the same frame: the keys go back to the view, wherever the open left them.
+        m_frame->FocusActiveView();
     return &document;
 }
 

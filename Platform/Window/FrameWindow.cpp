@@ -213,6 +213,12 @@ void FrameWindow::SetActiveView(View* view)
     m_activeView = view;
 }
 
+void FrameWindow::FocusActiveView()
+{
+    if (m_activeView)
+        m_activeView->setFocus(Qt::OtherFocusReason);
+}
+
 Document* FrameWindow::GetActiveDocument() const
 {
     return m_activeView ? m_activeView->GetDocument() : nullptr;
@@ -367,9 +373,7 @@ void FrameWindow::InitialUpdateFrame(Document* document, bool makeVisible)
         if (!m_activeView && !document->Views().empty())
             SetActiveView(document->Views().front());
     }
-    // The keys go to the document's view, not to the first bar control.
-    if (m_activeView)
-        m_activeView->setFocus(Qt::OtherFocusReason);
+    FocusActiveView();
     OnUpdateFrameTitle();
     if (makeVisible && !isVisible())
         ShowWindow(StartShowCommand());

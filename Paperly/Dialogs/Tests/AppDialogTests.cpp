@@ -264,7 +264,7 @@ TEST_F(AppDialogs, TheApplicationsNewFormAndPageSourceRunTheirDialogs)
     });
     CUnicodeString title, functions;
     int source = 0;
-    ASSERT_TRUE(GetFormDialogs().NewForm(title, source, functions));
+    ASSERT_TRUE(GetAppDialogs().NewForm(title, source, functions));
     EXPECT_EQ(Text(title), "Untitled");
     EXPECT_EQ(source, 40075);
     Later([] {
@@ -272,17 +272,17 @@ TEST_F(AppDialogs, TheApplicationsNewFormAndPageSourceRunTheirDialogs)
         ASSERT_NE(dialog, nullptr);
         dialog->SendCommand(IDCANCEL);
     });
-    EXPECT_FALSE(GetFormDialogs().PageSource(source));
+    EXPECT_FALSE(GetAppDialogs().PageSource(source));
     Later([] {
         auto* dialog = ModalDialog<CPageSourceDlg>();
         ASSERT_NE(dialog, nullptr);
         dialog->SendCommand(IDOK);
     });
-    ASSERT_TRUE(GetFormDialogs().PageSource(source));
+    ASSERT_TRUE(GetAppDialogs().PageSource(source));
     // The new form's choice is remembered for the next page.
     EXPECT_EQ(source, 40075);
     Dialogs::RemoveDialogs();
-    EXPECT_FALSE(GetFormDialogs().PageSource(source));
+    EXPECT_FALSE(GetAppDialogs().PageSource(source));
 }
 
 } // namespace

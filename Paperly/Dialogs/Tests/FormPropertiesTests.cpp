@@ -9,6 +9,7 @@
 #include "FormPropertiesSheet.h"
 #include "UserSettingsSheet.h"
 
+#include "DocumentRules.h"
 #include "FormDialogs.h"
 #include "FormFile.h"
 #include "FormLayout.h"
@@ -122,9 +123,10 @@ protected:
         form.ClearModified();
     }
 
+    // The sheet as the document opens it on the form.
     int Run(const std::function<void(CFormPropertiesSheet&)>& steps)
     {
-        CFormPropertiesSheet sheet(form, nullptr);
+        CFormPropertiesSheet sheet(form, IsDefinitionReadOnly(form), nullptr);
         Later([&] {
             steps(sheet);
             // A failed assertion leaves the sheet open.
@@ -661,20 +663,23 @@ TEST_F(UserSettings, ColumnWidthsAreKeptEachItsOwn)
 TEST_F(UserSettings, TheDocumentsCallsOpenTheSheets)
 {
     Dialogs::InstallDialogs();
-    Later([] {
-        auto* sheet = ModalDialog<CFormPropertiesSheet>();
-        ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(sheet->windowTitle(), "Form Properties");
-        sheet->PressButton(IDCANCEL);
-    });
-    EXPECT_FALSE(GetFormDialogs().FormProperties(form));
+    for (bool readOnly : {false, true}) {
+        Later([readOnly] {
+            auto* sheet = ModalDialog<CFormPropertiesSheet>();
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->windowTitle(), "Form Properties");
+            EXPECT_EQ(sheet->GetGeneralPage().Editor(CFormPropGeneralPage::kAuthor).IsReadOnly(), readOnly);
+            sheet->PressButton(IDCANCEL);
+        });
+        EXPECT_FALSE(GetFormSheets().FormProperties(form, readOnly));
+    }
     Later([] {
         auto* sheet = ModalDialog<CUserPropertiesSheet>();
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->windowTitle(), "User Settings");
         sheet->PressButton(IDCANCEL);
     });
-    EXPECT_FALSE(GetFormDialogs().UserProperties(form));
+    EXPECT_FALSE(GetFormSheets().UserProperties(form));
     Dialogs::RemoveDialogs();
 }
 
@@ -771,7 +776,7 @@ TEST_F(UserSettings, TheSheetAndItsPageFitInBothLanguages)
                   }),
                   IDCANCEL);
         CFormFile other;
-        CFormPropertiesSheet sheet(other, nullptr);
+        CFormPropertiesSheet sheet(other, false, nullptr);
         Later([&] {
             for (int index : {1, 2}) {
                 sheet.SetActivePage(index);

@@ -743,11 +743,11 @@ TEST_F(OptionSheets, TheDebuggerPageWritesJITDebugOnOk)
 
 TEST_F(OptionSheets, TheApplicationsOptionAndSettingsCommandsRunTheSheets)
 {
-    EXPECT_FALSE(GetFormDialogs().HasOptionSheet(40007));
+    EXPECT_FALSE(GetAppDialogs().HasOptionSheet(40007));
     Dialogs::InstallDialogs();
-    EXPECT_TRUE(GetFormDialogs().HasOptionSheet(40007));
-    EXPECT_TRUE(GetFormDialogs().HasOptionSheet(40169));
-    EXPECT_FALSE(GetFormDialogs().HasOptionSheet(40162));
+    EXPECT_TRUE(GetAppDialogs().HasOptionSheet(40007));
+    EXPECT_TRUE(GetAppDialogs().HasOptionSheet(40169));
+    EXPECT_FALSE(GetAppDialogs().HasOptionSheet(40162));
     const struct {
         int id;
         int button;
@@ -759,7 +759,7 @@ TEST_F(OptionSheets, TheApplicationsOptionAndSettingsCommandsRunTheSheets)
             ASSERT_NE(sheet, nullptr);
             sheet->PressButton(c.button);
         });
-        EXPECT_EQ(GetFormDialogs().OptionSheet(c.id), c.confirmed) << c.id;
+        EXPECT_EQ(GetAppDialogs().OptionSheet(c.id), c.confirmed) << c.id;
     }
     Dialogs::RemoveDialogs();
 }

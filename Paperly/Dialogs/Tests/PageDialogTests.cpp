@@ -261,7 +261,7 @@ TEST_F(PageDialogs, TheDocumentsCallsOpenTheseDialogs)
     const CArray<CUnicodeString> titles = Names({u"A", u"B", u"C"});
     Later([] { ModalDialog<CGotoPageDlg>()->SendCommand(IDOK); });
     int chosen = -1;
-    EXPECT_TRUE(GetFormDialogs().GotoPage(titles, 2, chosen));
+    EXPECT_TRUE(GetPageDialogs().GotoPage(titles, 2, chosen));
     EXPECT_EQ(chosen, 2);
     Later([] {
         CMovePagesDlg* dialog = ModalDialog<CMovePagesDlg>();
@@ -269,7 +269,7 @@ TEST_F(PageDialogs, TheDocumentsCallsOpenTheseDialogs)
         dialog->SendCommand(IDOK);
     });
     CArray<int> order;
-    EXPECT_TRUE(GetFormDialogs().MovePages(titles, 0, false, order));
+    EXPECT_TRUE(GetPageDialogs().MovePages(titles, 0, false, order));
     EXPECT_EQ(Vector(order), (std::vector<int>{1, 0, 2}));
     // A locked order reaches the dialog: nothing moves.
     bool downEnabled = true;
@@ -280,13 +280,13 @@ TEST_F(PageDialogs, TheDocumentsCallsOpenTheseDialogs)
         dialog->SendCommand(IDOK);
     });
     order.SetSize(0);
-    EXPECT_TRUE(GetFormDialogs().MovePages(titles, 0, true, order));
+    EXPECT_TRUE(GetPageDialogs().MovePages(titles, 0, true, order));
     EXPECT_FALSE(downEnabled);
     EXPECT_EQ(Vector(order), (std::vector<int>{0, 1, 2}));
     const NObj::CPtr<ILayout> layout = LayoutWith({u"Name"});
     Later([] { ModalDialog<CGotoDialog>()->SendCommand(IDCANCEL); });
     IBlock* field = nullptr;
-    EXPECT_FALSE(GetFormDialogs().GotoField(layout, layout->GetBlocks()->GetAt(0), field));
+    EXPECT_FALSE(GetFormViewDialogs().GotoField(layout, layout->GetBlocks()->GetAt(0), field));
     Dialogs::RemoveDialogs();
 }
 
@@ -442,7 +442,7 @@ TEST_F(PageProperties, TheDocumentsReadOnlyCallReachesTheSheet)
         sheet->PressButton(IDOK);
     });
     bool imageChanged = true;
-    EXPECT_TRUE(GetFormDialogs().PageProperties(page, structure, others, true, imageChanged));
+    EXPECT_TRUE(GetPageDialogs().PageProperties(page, structure, others, true, imageChanged));
     Dialogs::RemoveDialogs();
     EXPECT_FALSE(nameEnabled);
     EXPECT_FALSE(imageChanged);

@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <optional>
+
 using namespace DialogTesting;
 using NObj::CUnicodeString;
 using ScriptEditor::TLineEntry;
@@ -161,9 +163,9 @@ protected:
     CFormFile& Form() { return *m_form; }
 
     // Runs the editor on the form; steps runs once it is up.
-    void RunEditor(const std::function<void(CScriptEditorDlg&)>& steps)
+    void RunEditor(const std::function<void(CScriptEditorDlg&)>& steps, bool readOnly = false)
     {
-        CScriptEditorDlg editor(nullptr, &Form());
+        CScriptEditorDlg editor(nullptr, &Form(), readOnly);
         Later([&] {
             steps(editor);
             if (editor.isVisible()) {
@@ -207,10 +209,9 @@ private:
     std::unique_ptr<CFormFile> m_form;
 };
 
-TEST_F(ScriptEditorDialog, APublishedScriptIsOnlyShownAndChecked)
+TEST_F(ScriptEditorDialog, AReadOnlyScriptIsOnlyShownAndChecked)
 {
     Form().SetScript(u"Sub Main\r\nEnd Sub");
-    Form().SetFormDefId(u"{ID}");
     UseScriptedCheck();
     RunEditor([&](CScriptEditorDlg& editor) {
         EXPECT_DIALOG_FITS(&editor);
@@ -234,10 +235,10 @@ TEST_F(ScriptEditorDialog, APublishedScriptIsOnlyShownAndChecked)
         QTest::keyClick(edit, Qt::Key_F7);
         EXPECT_EQ(seen.text, u"changed");
         EXPECT_EQ(Texts(shown.texts), "Syntax check has been completed successfully.|");
-    });
+    }, true);
 }
 
-TEST_F(ScriptEditorDialog, KeysOfAnUnpublishedScript)
+TEST_F(ScriptEditorDialog, KeysOfAnEditableScript)
 {
     Form().SetScript(u"\t\tIf x");
     RunEditor([&](CScriptEditorDlg& editor) {
@@ -552,16 +553,18 @@ TEST_F(ScriptEditorDialog, TheSeamRunsTheEditor)
 {
     Form().SetScript(u"x");
     Dialogs::InstallDialogs();
-    bool up = false;
-    Later([&] {
-        auto* editor = ModalDialog<CScriptEditorDlg>();
-        up = editor != nullptr;
-        if (editor)
-            editor->SendCommand(CScriptEditorDlg::kClose);
-    });
-    EXPECT_TRUE(GetFormDialogs().ScriptEditor(Form()));
+    for (bool readOnly : {false, true}) {
+        std::optional<bool> shownReadOnly;
+        Later([&] {
+            if (auto* editor = ModalDialog<CScriptEditorDlg>()) {
+                shownReadOnly = editor->Edit()->isReadOnly();
+                editor->SendCommand(CScriptEditorDlg::kClose);
+            }
+        });
+        EXPECT_TRUE(GetFormSheets().ScriptEditor(Form(), readOnly));
+        EXPECT_EQ(shownReadOnly, readOnly);
+    }
     Dialogs::RemoveDialogs();
-    EXPECT_TRUE(up);
 }
 
 } // namespace

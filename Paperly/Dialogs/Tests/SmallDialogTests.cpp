@@ -219,7 +219,7 @@ TEST_F(SmallDialogs, TheProgramReachesTheDialogsThroughItsSeamsOnceInstalled)
     };
     cancel();
     CUnicodeString path;
-    EXPECT_FALSE(GetFormDialogs().SaveQWData(u"filled", path));
+    EXPECT_FALSE(GetFileDialogs().SaveQWData(u"filled", path));
     EXPECT_EQ(caption, QStringLiteral("Saving data"));
     cancel();
     EXPECT_FALSE(GetWindowServices().AskOpenFilePath({u"Open...", u"", u"All Form Files", u"*.qwf;*.mptd"}, path));

@@ -116,7 +116,7 @@ TEST_P(ProgramStart, EverySeamOfTheWindowProgramIsInstalled)
             return CSeams{HasRequestDispatcher(),
                           GetLongOperationSink() != nullptr,
                           cursor,
-                          GetFormDialogs().HasOptionSheet(40007),
+                          GetAppDialogs().HasOptionSheet(40007),
                           !frame->menuBar()->actions().isEmpty(),
                           !frame->GetAccelTable().empty() && !frame->Accelerators().empty(),
                           NObj::Testing::Utf8(GetHelpFilePath())};

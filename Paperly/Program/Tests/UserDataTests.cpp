@@ -2,17 +2,20 @@
 // package and from a data file, and killed in the middle; the title and
 // path after the saves and a new form; every row of the error list after a
 // check and then a print; a script that does not parse, one that stops at
-// run time beside the batch check's log; a published form's page dialogs.
+// run time beside the batch check's log; a published form's page dialogs,
+// properties and script.
 
 #include "ProgramTest.h"
 
 #include "AppCommands.h"
 #include "ContainerView.h"
+#include "FormPropertiesSheet.h"
 #include "MainFrame.h"
 #include "NewFormDialog.h"
 #include "PageDialogs.h"
 #include "PageProperties.h"
 #include "PaperlyDoc.h"
+#include "ScriptEditorDialog.h"
 #include "WindowAdapters.h"
 
 #include "FormBlockBase.h"
@@ -706,8 +709,42 @@ void PrintTo(const CPageChanges& changes, std::ostream* out)
          << ", reorder in design " << changes.reordersDefinition << "}";
 }
 
+// Whether the form properties' texts and the script editor take edits.
+struct CDefinitionEdits {
+    int texts = -1, script = -1;
+    bool operator==(const CDefinitionEdits&) const = default;
+};
+
+void PrintTo(const CDefinitionEdits& edits, std::ostream* out)
+{
+    *out << "{texts " << edits.texts << ", script " << edits.script << "}";
+}
+
 class PublishedForm : public UserData {
 protected:
+    static void Unpublish(std::string& package)
+    {
+        const size_t id = package.find("FormDefId=\"") + 11;
+        package.erase(id, package.find('"', id) - id);
+    }
+    // The dialog a command opens, the state of its controls, and its cancel.
+    int Opened(const std::function<void()>& command, const std::function<int(QWidget*)>& changes)
+    {
+        command();
+        QWidget* dialog = WaitForModal("the dialog");
+        const int result = dialog ? Gui([&] { return changes(dialog); }) : -1;
+        CloseModal(dialog);
+        return result;
+    }
+    // The form's definitions, as the design command shows them.
+    void ShowDefinitions()
+    {
+        Post([] { MainFrame()->SendCommand(40010); });
+        ASSERT_TRUE(WaitFor("design mode", [] {
+            return Document()->GetFormFile().GetMode() == CFormFile::modeDefinition;
+        }));
+    }
+
     // The sample with a scanned first page (the page commands need a page
     // image), published or not, and what its page dialogs let change.
     CPageChanges PageChanges(bool published)
@@ -722,18 +759,12 @@ protected:
             const size_t to = text.find("</Image>", from);
             text.replace(from, to - from,
                          "<Image ImageType=\"TIFF\" ImageSize=\"" + std::to_string(hex.size() / 2) + "\">" + hex);
-            if (!published) {
-                const size_t id = text.find("FormDefId=\"") + 11;
-                text.erase(id, text.find('"', id) - id);
-            }
+            if (!published)
+                Unpublish(text);
         });
-        // The dialog a command opens, the state of its controls, and its cancel.
         const auto opened = [&](int command, const std::function<int(QWidget*)>& changes) {
-            Post([command] { MainFrame()->SendCommand(command); });
-            QWidget* dialog = WaitForModal("the dialog of command " + std::to_string(command));
-            const int result = dialog ? Gui([&] { return changes(dialog); }) : -1;
-            CloseModal(dialog);
-            return result;
+            SCOPED_TRACE(command);
+            return Opened([&] { Post([command] { MainFrame()->SendCommand(command); }); }, changes);
         };
         const auto renames = [](QWidget* dialog) {
             auto* sheet = dynamic_cast<CPagePropertiesSheet*>(dialog);
@@ -749,16 +780,42 @@ protected:
         CPageChanges changes;
         EXPECT_EQ(RunProgram({package}, [&] {
                       changes.renamesFilled = opened(40129, renames);
-                      // The form's definitions, as the design command shows them.
-                      Post([] { MainFrame()->SendCommand(40010); });
-                      ASSERT_TRUE(WaitFor("design mode", [] {
-                          return Document()->GetFormFile().GetMode() == CFormFile::modeDefinition;
-                      }));
+                      ShowDefinitions();
                       changes.renamesDefinition = opened(40129, renames);
                       changes.reordersDefinition = opened(40128, reorders);
                   }),
                   0);
         return changes;
+    }
+
+    // The sample, published or not, in design mode: its properties sheet
+    // and its script editor.
+    CDefinitionEdits EditableInDesign(bool published)
+    {
+        const std::string package = Package([&](std::string& text) {
+            if (!published)
+                Unpublish(text);
+        });
+        CDefinitionEdits edits;
+        EXPECT_EQ(RunProgram({package}, [&] {
+                      ShowDefinitions();
+                      edits.texts = Opened([this] { ChooseMenu(Gui([] { return MenuPath(40158); })); },
+                                           [](QWidget* dialog) {
+                                               auto* sheet = dynamic_cast<CFormPropertiesSheet*>(dialog);
+                                               return sheet ? int(!sheet->GetGeneralPage()
+                                                                       .Editor(CFormPropGeneralPage::kAuthor)
+                                                                       .IsReadOnly())
+                                                            : -1;
+                                           });
+                      // No menu or key of the program holds the script's command.
+                      edits.script = Opened([this] { Post([] { MainFrame()->SendCommand(40144); }); },
+                                            [](QWidget* dialog) {
+                                                auto* editor = dynamic_cast<CScriptEditorDlg*>(dialog);
+                                                return editor ? int(!editor->Edit()->isReadOnly()) : -1;
+                                            });
+                  }),
+                  0);
+        return edits;
     }
 };
 
@@ -773,4 +830,14 @@ TEST_F(PublishedForm, AnUnpublishedFormsDefinitionsAreRenamedAndReordered)
 {
     // Filled pages are shown only, published or not.
     EXPECT_EQ(PageChanges(false), (CPageChanges{0, 1, 1}));
+}
+
+TEST_F(PublishedForm, ItsTextsAndScriptAreOnlyShownInDesignMode)
+{
+    EXPECT_EQ(EditableInDesign(true), (CDefinitionEdits{0, 0}));
+}
+
+TEST_F(PublishedForm, AnUnpublishedFormsTextsAndScriptAreEditedInDesignMode)
+{
+    EXPECT_EQ(EditableInDesign(false), (CDefinitionEdits{1, 1}));
 }

@@ -205,6 +205,8 @@ TEST(DateSerialTest, DayNumbersRoundTrip) {
     EXPECT_EQ(ParseDate(u"31.12.2004", EDateOrder::DayMonthYear), 38352.0);
     EXPECT_EQ(ParseDate(u"2004-12-31 6:00 PM", EDateOrder::MonthDayYear), 38352.75);
     EXPECT_EQ(ParseDate(u"13/13/2004", EDateOrder::MonthDayYear), std::nullopt);
+    for (const char16_t* noHour : {u":1:2", u":30", u"Dec :30"})
+        EXPECT_EQ(ParseDate(noHour, EDateOrder::MonthDayYear), std::nullopt) << ToUtf8(noHour);
     // Month names, English and the locale's, in either place; a day name
     // first says nothing; without a year the date is in this year.
     SLocale lithuanian;

@@ -7,6 +7,7 @@
 
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -112,6 +113,19 @@ TEST_F(Templates, TheOpenDocumentStaysWhenSaveModifiedRefuses)
     EXPECT_EQ(docTemplate->OpenDocumentFile("/forms/b.qwf"), &Doc());
     EXPECT_EQ(Doc().GetPathName(), "/forms/b.qwf");
     EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(Templates, AFormOpenedInTheFrameThereGivesTheKeysToItsView)
+{
+    ASSERT_NE(docTemplate->OpenDocumentFile("/forms/a.qwf", false), nullptr);
+    FrameWindow* frame = docTemplate->GetFrame();
+    EXPECT_EQ(frame->focusWidget(), frame->GetActiveView());
+    // The open moved the keys on to a bar control, where accelerators are off.
+    auto* box = new QLineEdit(frame);
+    box->setFocus();
+    ASSERT_EQ(frame->focusWidget(), box);
+    ASSERT_NE(docTemplate->OpenDocumentFile("/forms/b.qwf"), nullptr);
+    EXPECT_EQ(frame->focusWidget(), frame->GetActiveView());
 }
 
 TEST_F(Templates, ANewDocumentHasTheTemplatesNameAndNoPath)

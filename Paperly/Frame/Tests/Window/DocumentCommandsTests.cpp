@@ -140,7 +140,7 @@ TEST_F(DocumentCommands, UserSettingsAndFormPropertiesGoToTheirDialogs)
     BuildForm();
     doc->EditUserSettings();
     doc->EditFormProperties();
-    EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"UserProperties", "FormProperties"}));
+    EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"UserProperties", "FormProperties read-only"}));
 }
 
 // ---------------------------------------------------------------- unification
@@ -332,7 +332,7 @@ TEST_F(DocumentCommands, AChangedImageIsReloadedFromTheBoundDefinition)
     EXPECT_NE(std::find(calls.begin(), calls.end(), "OnPageReset"), calls.end()) << Joined(calls);
 }
 
-TEST_F(DocumentCommands, APublishedFormsPagesReachTheDialogsLockedAndReadOnly)
+TEST_F(DocumentCommands, APublishedFormReachesTheDialogsLockedAndReadOnly)
 {
     const struct {
         const char* what;
@@ -340,11 +340,17 @@ TEST_F(DocumentCommands, APublishedFormsPagesReachTheDialogsLockedAndReadOnly)
         int mode;
         std::vector<std::string> shown;
     } cases[] = {
-        {"an unpublished form's definitions", false, CFormFile::modeDefinition, {"MovePages", "PageProperties"}},
+        {"an unpublished form's definitions", false, CFormFile::modeDefinition,
+         {"MovePages", "PageProperties", "FormProperties", "ScriptEditor"}},
         {"a published form's definitions", true, CFormFile::modeDefinition,
-         {"MovePages locked", "PageProperties read-only"}},
-        {"filled pages", true, CFormFile::modeFilling, {"MovePages", "PageProperties read-only"}},
+         {"MovePages locked", "PageProperties read-only", "FormProperties read-only", "ScriptEditor read-only"}},
+        {"a published form's filled pages", true, CFormFile::modeFilling,
+         {"MovePages", "PageProperties read-only", "FormProperties read-only", "ScriptEditor read-only"}},
+        // The script follows the publication alone.
+        {"an unpublished form's filled pages", false, CFormFile::modeFilling,
+         {"MovePages", "PageProperties read-only", "FormProperties read-only", "ScriptEditor"}},
     };
+    GetShellSettings().IsExtEditor = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(Open(Form(u"")));
@@ -355,6 +361,8 @@ TEST_F(DocumentCommands, APublishedFormsPagesReachTheDialogsLockedAndReadOnly)
         dialogs.Reset();
         doc->ChangePageOrder();
         doc->EditPageProperties();
+        doc->EditFormProperties();
+        doc->EditScript();
         EXPECT_EQ(dialogs.shown, c.shown);
     }
 }
@@ -474,7 +482,7 @@ TEST_F(DocumentCommands, APublishedFormOpensTheProgramsEditor)
     GetShellSettings().IsExtEditor = 1;
     GetShellSettings().ExternalEditor = U(Editor("exit 0"));
     doc->EditScript();
-    EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"ScriptEditor"}));
+    EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"ScriptEditor read-only"}));
     EXPECT_TRUE(TemporaryFolderEmpty());
 }
 

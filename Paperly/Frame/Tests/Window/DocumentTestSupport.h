@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,11 @@ private:
 
 // The dialogs: the data save dialog answers a path, the others are cancelled
 // unless a test sets an answer.
-class CScriptedDialogs : public IFormDialogs {
+class CScriptedDialogs : public IFormViewDialogs,
+                         public IPageDialogs,
+                         public IFormSheets,
+                         public IFileDialogs,
+                         public IAppDialogs {
 public:
     // The search: a plain window that opens and closes as the dialog would.
     class CFindWindow : public IFindInBlocks {
@@ -202,6 +207,9 @@ public:
         return std::make_unique<CFindWindow>();
     }
     void ShowBlocksProperties() override {}
+    bool IsBlocksPropertiesOpen() const override { return false; }
+    void CloseBlocksProperties() override {}
+    void UpdateBlocksProperties() override {}
     bool GotoField(ILayout*, IBlock*, IBlock*&) override { return false; }
     bool GotoPage(const NObj::CArray<NObj::CUnicodeString>&, int, int&) override { return false; }
     bool MovePages(const NObj::CArray<NObj::CUnicodeString>&, int, bool locked, NObj::CArray<int>& order) override
@@ -225,9 +233,9 @@ public:
         imageChanged = changeImage;
         return accept;
     }
-    bool FormProperties(CFormFile&) override
+    bool FormProperties(CFormFile&, bool readOnly) override
     {
-        shown.push_back("FormProperties");
+        shown.push_back(readOnly ? "FormProperties read-only" : "FormProperties");
         return accept;
     }
     bool UserProperties(CFormFile&) override
@@ -235,9 +243,9 @@ public:
         shown.push_back("UserProperties");
         return accept;
     }
-    bool ScriptEditor(CFormFile&) override
+    bool ScriptEditor(CFormFile&, bool readOnly) override
     {
-        shown.push_back("ScriptEditor");
+        shown.push_back(readOnly ? "ScriptEditor read-only" : "ScriptEditor");
         return accept;
     }
     bool SaveImage(const NObj::CUnicodeString&, NObj::CUnicodeString&) override { return false; }
@@ -249,6 +257,18 @@ public:
         path = NObj::Testing::U(dataPath);
         return true;
     }
+    bool SaveTemplate(bool, const NObj::CUnicodeString&, const NObj::CUnicodeString&, NObj::CUnicodeString&) override
+    {
+        return false;
+    }
+    bool SavePackage(const NObj::CUnicodeString&, NObj::CUnicodeString&) override { return false; }
+    bool OpenImage(NObj::CUnicodeString&) override { return false; }
+    bool OpenQWData(bool, NObj::CArray<NObj::CUnicodeString>&) override { return false; }
+    bool NewForm(NObj::CUnicodeString&, int&, NObj::CUnicodeString&) override { return false; }
+    bool PageSource(int&) override { return false; }
+    void About() override {}
+    bool HasOptionSheet(int) const override { return false; }
+    bool OptionSheet(int) override { return false; }
     void Reset(const std::string& path = {})
     {
         savedData.clear();
@@ -265,6 +285,33 @@ public:
     bool changeImage = false;
 };
 
+// The dialogs in every seam they stand for while this lives.
+class CInstalledDialogs {
+public:
+    explicit CInstalledDialogs(CScriptedDialogs& dialogs)
+        : m_view(SetFormViewDialogs(&dialogs)), m_pages(SetPageDialogs(&dialogs)), m_sheets(SetFormSheets(&dialogs)),
+          m_files(SetFileDialogs(&dialogs)), m_app(SetAppDialogs(&dialogs))
+    {
+    }
+    ~CInstalledDialogs()
+    {
+        SetAppDialogs(m_app);
+        SetFileDialogs(m_files);
+        SetFormSheets(m_sheets);
+        SetPageDialogs(m_pages);
+        SetFormViewDialogs(m_view);
+    }
+    CInstalledDialogs(const CInstalledDialogs&) = delete;
+    CInstalledDialogs& operator=(const CInstalledDialogs&) = delete;
+
+private:
+    IFormViewDialogs* m_view;
+    IPageDialogs* m_pages;
+    IFormSheets* m_sheets;
+    IFileDialogs* m_files;
+    IAppDialogs* m_app;
+};
+
 class DocumentTest : public ShellTesting::CApplicationTest {
 protected:
     void SetUp() override
@@ -276,7 +323,7 @@ protected:
         window = std::make_unique<Wnd::Application>();
         Unsup::InstallWindowLayerHooks();
         messageSwitcher = std::make_unique<NObj::CMessageHandlerSwitcher>(&messages);
-        previousDialogs = SetFormDialogs(&dialogs);
+        installedDialogs.emplace(dialogs);
         OpenInFrame([this](Wnd::Document& document) {
             auto* frame = new Wnd::FrameWindow;
             container = new CRecordingContainer(calls);
@@ -292,7 +339,7 @@ protected:
     void TearDown() override
     {
         docTemplate.reset();
-        SetFormDialogs(previousDialogs);
+        installedDialogs.reset();
         messageSwitcher.reset();
         Unsup::RemoveWindowLayerHooks();
         window.reset();
@@ -452,7 +499,7 @@ protected:
     std::unique_ptr<NObj::CMessageHandlerSwitcher> messageSwitcher;
     CScriptedMessages messages;
     CScriptedDialogs dialogs;
-    IFormDialogs* previousDialogs = nullptr;
+    std::optional<CInstalledDialogs> installedDialogs;
     CPrompt prompt;
     Calls calls;
     std::unique_ptr<Wnd::SingleDocTemplate> docTemplate;

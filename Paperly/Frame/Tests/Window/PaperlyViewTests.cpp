@@ -206,7 +206,7 @@ protected:
         window = std::make_unique<Wnd::Application>();
         Unsup::InstallWindowLayerHooks();
         messageSwitcher = std::make_unique<NObj::CMessageHandlerSwitcher>(&messages);
-        previousDialogs = SetFormDialogs(&dialogs);
+        installedDialogs.emplace(dialogs);
         docTemplate = std::make_unique<Wnd::SingleDocTemplate>(
             IDR_PAPERLY_DOCUMENT, [] { return std::make_unique<CViewDoc>(); },
             [this](Wnd::Document& document) {
@@ -237,7 +237,7 @@ protected:
         image = nullptr;
         GetShellSettings().ScaleType = savedZoom.first;
         GetShellSettings().Scale = savedZoom.second;
-        SetFormDialogs(previousDialogs);
+        installedDialogs.reset();
         messageSwitcher.reset();
         Unsup::RemoveWindowLayerHooks();
         window.reset();
@@ -326,7 +326,7 @@ protected:
     std::unique_ptr<NObj::CMessageHandlerSwitcher> messageSwitcher;
     CScriptedMessages messages;
     CViewDialogs dialogs;
-    IFormDialogs* previousDialogs = nullptr;
+    std::optional<CInstalledDialogs> installedDialogs;
     Calls calls;
     std::unique_ptr<Wnd::SingleDocTemplate> docTemplate;
     Wnd::FrameWindow* frame = nullptr;

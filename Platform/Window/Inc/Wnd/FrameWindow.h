@@ -72,6 +72,8 @@ public:
     void SetView(View* view);
     View* GetActiveView() const;
     void SetActiveView(View* view);
+    // The keys go to the active view, not to the first bar control.
+    void FocusActiveView();
     Document* GetActiveDocument() const;
     void ForgetView(View* view);
     // A window shown in the view's place (the print preview), the view kept
