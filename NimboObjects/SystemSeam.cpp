@@ -12,11 +12,13 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
 #include <sys/sysinfo.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -209,14 +211,27 @@ CLocaleDefaults LithuanianLocaleDefaults()
 
 namespace {
 
-// The variables the C library builds the user's locale from, as one text.
+// The variables the C library builds the user's locale from, as one text:
+// each as getenv gives it (the first of its name), found in one pass over
+// the environment, for this is asked for every date and number field made.
 std::string LocaleVariables()
 {
+    static constexpr std::string_view kNames[] = {
+        "LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES", "LC_PAPER",
+        "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANG", "LOCPATH"};
+    constexpr std::size_t kCount = std::size(kNames);
+    const char* values[kCount] = {};
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (!text.starts_with("LC_") && !text.starts_with("LANG=") && !text.starts_with("LOCPATH="))
+            continue;
+        for (std::size_t i = 0; i < kCount; ++i)
+            if (!values[i] && text.size() > kNames[i].size() && text[kNames[i].size()] == '=' &&
+                text.starts_with(kNames[i]))
+                values[i] = *entry + kNames[i].size() + 1;
+    }
     std::string text;
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY",
-                                 "LC_MESSAGES", "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE",
-                                 "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANG", "LOCPATH"}) {
-        const char* value = std::getenv(variable);
+    for (const char* value : values) {
         text += value ? value : "\x01";
         text += '\0';
     }
@@ -227,10 +242,11 @@ CLocaleDefaults ReadLocaleDefaults();
 
 } // namespace
 
-CLocaleDefaults LocaleDefaults()
+namespace {
+
+// The answer of now; the caller holds the lock.
+const CLocaleDefaults& CurrentLocaleDefaults(COverrides& o)
 {
-    COverrides& o = Overrides();
-    CCriticalSectionLock lock(&o.lock);
     if (o.hasLocale)
         return o.locale;
     std::string variables = LocaleVariables();
@@ -241,6 +257,23 @@ CLocaleDefaults LocaleDefaults()
         o.hasRead = true;
     }
     return o.read;
+}
+
+} // namespace
+
+CLocaleDefaults LocaleDefaults()
+{
+    COverrides& o = Overrides();
+    CCriticalSectionLock lock(&o.lock);
+    return CurrentLocaleDefaults(o);
+}
+
+CLocaleSeparators LocaleSeparators()
+{
+    COverrides& o = Overrides();
+    CCriticalSectionLock lock(&o.lock);
+    const CLocaleDefaults& d = CurrentLocaleDefaults(o);
+    return {d.decimalSeparator, d.dateSeparator};
 }
 
 namespace {

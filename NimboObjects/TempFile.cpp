@@ -36,6 +36,12 @@ CState& State()
 
 int FindName(const CState& s, const CUnicodeString& name)
 {
+    // A form of many pages makes a file for each and opens it at once: the
+    // name as it was made, newest first, is found without folding case
+    // through the whole list.
+    for (int i = s.names.Size() - 1; i >= 0; --i)
+        if (s.names[i] == name)
+            return i;
     for (int i = 0; i < s.names.Size(); ++i)
         if (FileSystem::CmpNames(&s.names[i], &name) == 0)
             return i;

@@ -42,6 +42,16 @@ def tree(root):
     return found
 
 
+def archive_members(path):
+    """The member names of the support tool's archive."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:16] != b"vardelArc1\0\xfd\0\xdf\0\xff":
+        raise AssertionError("not a support archive: %r" % data[:16])
+    count = int.from_bytes(data[16:18], "little")
+    return [data[18 + 54 * i:18 + 54 * i + 45].split(b"\0")[0].decode() for i in range(count)]
+
+
 def utf16(path):
     with open(path, "rb") as f:
         return f.read().decode("utf-16")
@@ -216,12 +226,18 @@ class FirstInstall(Sandbox):
                           "/f:bmpgray", "/rx:72", "/ry:72"], check=0)
         with open(page, "rb") as f:
             self.assertEqual(f.read(2), b"BM")
-        # The installed support tool saves its archive, the registry export among what it collects.
+        # The installed support tool saves its archive, the registry exports among what it collects.
         archive = os.path.join(self.root, "report")
         os.makedirs(archive)
         self.run_program([os.path.join(self.prefix, "Sysnote"), "--save", archive], env={"QT_QPA_PLATFORM": "offscreen"},
                          check=0)
-        self.assertGreater(os.path.getsize(os.path.join(archive, "SYSNOTE.~S~")), 0)
+        members = archive_members(os.path.join(archive, "SYSNOTE.~S~"))
+        # The exports run in order until a branch is missing: here every one but the Run key, which nothing writes.
+        for branch in ("regLM_SMWC_AppPaths", "CU_S_Quorvel", "LM_S_Quorvel", "LM_SC_Installer", "LM_SMWC_Uninstall",
+                       "LM_SMWC_Installer"):
+            self.assertIn(branch + "._", members)
+        paths = self.registry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Paperly")
+        self.assertIn('@="%s"' % os.path.join(self.prefix, "Paperly"), paths)
         with open(os.path.join(DIST, "Setup.ini")) as f:
             self.assertRegex(f.read(), r"\nDebianPackages=.*\blibgs10\b.*\blibqt6widgets6\b")
         # The base profile and the icons in the user's data folder.
@@ -815,11 +831,7 @@ class InstalledProgram(Sandbox):
         self.type(archive)
         self.keys("Return")
         self.wait_for(lambda: os.path.exists(archive), "archive")
-        with open(archive, "rb") as f:
-            data = f.read()
-        self.assertEqual(data[:16], b"vardelArc1\0\xfd\0\xdf\0\xff")
-        count = int.from_bytes(data[16:18], "little")
-        members = [data[18 + 54 * i:18 + 54 * i + 45].split(b"\0")[0].decode() for i in range(count)]
+        members = archive_members(archive)
         # The report itself and the installer's log.
         self.assertIn("SYSNOTE.LO_", members)
         self.assertIn("QuorvelMsiLog.tx_", members)

@@ -49,6 +49,12 @@ struct CLocaleDefaults {
 CLocaleDefaults EnglishLocaleDefaults();
 CLocaleDefaults LithuanianLocaleDefaults();
 CLocaleDefaults LocaleDefaults();
+// The two separators of LocaleDefaults, without copying its names.
+struct CLocaleSeparators {
+    char16_t decimalSeparator = u'.';
+    char16_t dateSeparator = u'/';
+};
+CLocaleSeparators LocaleSeparators();
 // Null restores the locale's answer.
 void SetLocaleDefaults(const CLocaleDefaults* defaults);
 

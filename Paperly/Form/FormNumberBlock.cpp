@@ -56,7 +56,7 @@ CUnicodeString PadToWidth(const CUnicodeString& text, int width, char16_t fill, 
 } // namespace
 
 CFormNumberBlock::CFormNumberBlock(int kind)
-    : CFormNumberValue(kind), m_decimalSeparator(SystemSeam::LocaleDefaults().decimalSeparator, 1)
+    : CFormNumberValue(kind), m_decimalSeparator(SystemSeam::LocaleSeparators().decimalSeparator, 1)
 {
     NOBJ_ASSERT(kind == BLOCK_NUMBER);
 }

@@ -385,6 +385,7 @@ void CDocumentPage::SetLayout(ILayout* layout)
 
 void CDocumentPage::Detach()
 {
+    m_blank = false;
     if (m_layout) {
         if (m_undoStack)
             m_undoStack->Clear();
@@ -404,6 +405,12 @@ void CDocumentPage::ClearModified()
         m_undoStack->MarkSaved();
 }
 
+bool CDocumentPage::IsBlank() const
+{
+    return m_blank && m_layout && m_undoStack && !m_modified && !m_undoStack->IsModified() &&
+           !m_undoStack->CanUndo() && !m_undoStack->CanRedo();
+}
+
 CDocumentPage MakeDocumentPage(const CPageDefs& pageDefs, int index)
 {
     NOBJ_ASSERT(index >= 0 && index < pageDefs.Size() && pageDefs[index].GetLayout());
@@ -416,5 +423,6 @@ CDocumentPage MakeDocumentPage(const CPageDefs& pageDefs, int index)
     CDocumentPage page;
     page.SetPageDefIndex(index);
     page.SetLayout(layout);
+    page.m_blank = true;
     return page;
 }

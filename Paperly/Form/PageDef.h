@@ -101,16 +101,22 @@ public:
 
     bool IsModified() const { return m_modified || (m_undoStack && m_undoStack->IsModified()); }
     void ClearModified();
+    // Made blank from its definition (MakeDocumentPage) with nothing done on
+    // its undo stack since: the page a new blank page of it would be.
+    bool IsBlank() const;
 
     // The page's record in the native form file; its layout is read against
     // the definitions read before it.
     void Serialize(NObj::CArchive& archive, const CPageDefs& pageDefs);
 
 private:
+    friend CDocumentPage MakeDocumentPage(const CPageDefs& pageDefs, int index);
+
     int m_pageDefIndex = -1;
     NObj::CPtr<IUndoStack> m_undoStack;
     NObj::CPtr<ILayout> m_layout;
     int m_modified = 0;
+    bool m_blank = false;
 };
 
 using CDocumentPages = NObj::CArray<CDocumentPage>;

@@ -16,6 +16,7 @@
 #include "FileSystem.h"
 #include "MessageHandlers.h"
 
+#include <deque>
 #include <vector>
 
 using NObj::CArray;
@@ -85,6 +86,53 @@ CDocumentPage ReadNewPage(const CFormFile& form, int pageDefIndex, Read&& read)
     read(page);
     return page;
 }
+
+// The blank pages the form holds, by definition, in their order: the data
+// fill them in place instead of new copies of the definitions. What the
+// reading does to them stays on their undo stacks until it is over: undone
+// when it fails, so that they are blank and unchanged again, as the form had
+// them; dropped when it succeeds.
+class CBlankPages {
+public:
+    explicit CBlankPages(const CFormFile& form) : m_pages(size_t(form.GetPageDefs().Size()))
+    {
+        for (const CDocumentPage& page : form.GetDocumentPages())
+            if (page.IsBlank())
+                m_pages[size_t(page.GetPageDefIndex())].push_back(page);
+    }
+    ~CBlankPages()
+    {
+        for (CDocumentPage& page : m_taken) {
+            IUndoStack* stack = page.GetUndoStack();
+            while (!m_done && stack->CanUndo())
+                stack->Undo();
+            stack->Clear();
+        }
+    }
+
+    // A page of definition pageDefIndex filled by read: a blank one while
+    // there are, then a new one.
+    template <class Read>
+    CDocumentPage Fill(const CFormFile& form, int pageDefIndex, Read&& read)
+    {
+        std::deque<CDocumentPage>& blank = m_pages[size_t(pageDefIndex)];
+        if (blank.empty())
+            return ReadNewPage(form, pageDefIndex, read);
+        CDocumentPage page = blank.front();
+        blank.pop_front();
+        m_taken.push_back(page);
+        read(page);
+        return page;
+    }
+
+    // The reading succeeded: the pages keep what it did.
+    void Done() { m_done = true; }
+
+private:
+    std::vector<std::deque<CDocumentPage>> m_pages;
+    std::vector<CDocumentPage> m_taken;
+    bool m_done = false;
+};
 
 const CUnicodeString& PageDefName(const CFormFile& form, const CDocumentPage& page)
 {
@@ -222,21 +270,26 @@ int CQWDataParser::LoadData(const CUnicodeString& path, CFormFile& form)
 
     std::vector<int> taken(size_t(form.GetPageDefs().Size()), 0);
     CDocumentPages loaded;
-    for (const CXmlNode& page : pages) {
-        const CUnicodeString name = GetAttribute(page, QWData::PageDefName);
-        const int d = FindPageDefIndex(form, name);
-        if (d >= 0 && taken[size_t(d)] < form.GetPageDefs()[d].GetMaxOccur()) {
-            loaded.Add(ReadNewPage(form, d, [&](CDocumentPage& made) { loadPageFields(page, made, name); }));
-            ++taken[size_t(d)];
-            continue;
-        }
-        const CUnicodeString maximum = d >= 0 ? NObj::UnicodeStr(form.GetPageDefs()[d].GetMaxOccur()) : u"0";
-        AppendLog(MSG_QW_REACH_MAXIMUM2.SubstParam(name, maximum));
-        logFieldLines(page);
-    }
-    // Read before the pages change, so that a damaged tree changes nothing.
     CPageGroupTree documentTree;
-    const bool hasTree = readDocumentPages(formNode, form, documentTree);
+    bool hasTree = false;
+    {
+        CBlankPages blank(form);
+        for (const CXmlNode& page : pages) {
+            const CUnicodeString name = GetAttribute(page, QWData::PageDefName);
+            const int d = FindPageDefIndex(form, name);
+            if (d >= 0 && taken[size_t(d)] < form.GetPageDefs()[d].GetMaxOccur()) {
+                loaded.Add(blank.Fill(form, d, [&](CDocumentPage& made) { loadPageFields(page, made, name); }));
+                ++taken[size_t(d)];
+                continue;
+            }
+            const CUnicodeString maximum = d >= 0 ? NObj::UnicodeStr(form.GetPageDefs()[d].GetMaxOccur()) : u"0";
+            AppendLog(MSG_QW_REACH_MAXIMUM2.SubstParam(name, maximum));
+            logFieldLines(page);
+        }
+        // Read before the pages change, so that a damaged tree changes nothing.
+        hasTree = readDocumentPages(formNode, form, documentTree);
+        blank.Done();
+    }
 
     form.ReplaceDocumentPages(loaded);
     if (!m_log.IsEmpty()) {

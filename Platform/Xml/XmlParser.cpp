@@ -162,8 +162,10 @@ xmlDocPtr Parse(xmlParserCtxtPtr parser, bool textInput, const CXmlLimits& limit
     parser->_private = &state;
 
     // Size and depth have bounds of our own, so libxml2's fixed ones for
-    // text length (10 MB, too small for page images) are lifted.
-    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+    // text length (10 MB, too small for page images) are lifted. A short
+    // text is kept in its node: a form's many small values cost no
+    // allocation of their own to read and to free.
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_COMPACT;
     if (textInput) {
         options |= XML_PARSE_IGNORE_ENC;
         xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);

@@ -76,15 +76,23 @@ class QWDataRefused : public QWDataReader, public ::testing::WithParamInterface<
 
 TEST_P(QWDataRefused, ABadFileChangesNothing)
 {
-    CFormFile form;
-    MakeSample(form);
-    Fill(form);
-    const CUnicodeString before = form.QWDataFileText();
-    CQWDataParser parser;
-    const auto caught = Caught<NObj::CCheckException>([&] { parser.LoadData(WriteData(GetParam().data), form); });
-    ASSERT_NE(caught, nullptr);
-    EXPECT_EQ(&caught->Error(), GetParam().error);
-    EXPECT_EQ(Text(form.QWDataFileText()), Text(before));
+    // Filled pages, and the blank pages of a form just opened, which the
+    // data fill in place up to the failure.
+    for (const bool filled : {true, false}) {
+        SCOPED_TRACE(filled ? "filled" : "blank");
+        CFormFile form;
+        MakeSample(form);
+        if (filled)
+            Fill(form);
+        const CUnicodeString before = form.QWDataFileText();
+        CQWDataParser parser;
+        const auto caught = Caught<NObj::CCheckException>([&] { parser.LoadData(WriteData(GetParam().data), form); });
+        ASSERT_NE(caught, nullptr);
+        EXPECT_EQ(&caught->Error(), GetParam().error);
+        EXPECT_EQ(Text(form.QWDataFileText()), Text(before));
+        for (const CDocumentPage& page : form.GetDocumentPages())
+            EXPECT_EQ(page.IsBlank(), !filled);
+    }
     EXPECT_TRUE(handler.texts.empty());
 }
 
@@ -105,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         CRefusedCase{"MoreFieldsThanCounted", DataXml(PagesXml({PageXml(u"Page 1", {{u"Holder", u"A"}}, 0), kPage2})),
                      &ERR_QW_INCORRECT_QWDATA_FIELDS_COUNT},
         CRefusedCase{"UnknownField", DataXml(PagesXml({PageXml(u"Page 1", {{u"Nobody", u"A"}}), kPage2})),
+                     &ERR_QW_INVALID_FIELD_NAME},
+        CRefusedCase{"UnknownFieldOfALaterPage", DataXml(PagesXml({kPage1, PageXml(u"Page 2", {{u"Nobody", u"1"}})})),
                      &ERR_QW_INVALID_FIELD_NAME},
         CRefusedCase{
             "GroupWithoutName",
@@ -133,6 +143,26 @@ TEST_F(QWDataReader, PagesBeyondTheirMaximumAndUnknownPagesGoToTheLog)
     EXPECT_EQ(handler.texts[1], u"Do you want to save log file?");
     EXPECT_EQ(window.calls, "de");
     EXPECT_EQ(TreeText(form.GetDocumentPageTree().GetRoot()), TreeText(form.GetGroupTree().GetRoot()));
+}
+
+TEST_F(QWDataReader, TheBlankPagesOfAFormJustOpenedAreFilledInPlace)
+{
+    CFormFile form;
+    MakeSample(form);
+    const ILayout* opened = form.GetDocumentPage(0).GetLayout();
+    CQWDataParser parser;
+    EXPECT_EQ(parser.LoadData(WriteData(DataXml(PagesXml({kPage1, kPage2}))), form), 1);
+    EXPECT_EQ(form.GetDocumentPage(0).GetLayout(), opened);
+    EXPECT_EQ(FieldText(form, 0, u"Holder"), u"Ann");
+    EXPECT_FALSE(form.GetDocumentPage(0).GetUndoStack()->CanUndo());
+
+    // A page changed since is no longer blank: the data get a new one, with
+    // nothing of the change.
+    EXPECT_TRUE(Field(form, 0, u"Remark")->SetText(CUnicodeString(u"kept?"), 0));
+    EXPECT_EQ(parser.LoadData(WriteData(DataXml(PagesXml({kPage1, kPage2}))), form), 1);
+    EXPECT_NE(form.GetDocumentPage(0).GetLayout(), opened);
+    EXPECT_EQ(FieldText(form, 0, u"Holder"), u"Ann");
+    EXPECT_EQ(FieldText(form, 0, u"Remark"), u"");
 }
 
 TEST_F(QWDataReader, ARefusedValueIsLoggedAndReported)

@@ -93,7 +93,7 @@ void CDateFormatInfo::SetDefault()
 {
     order = doDayMonthYear;
     yearSize = 4;
-    const char16_t c = NObj::SystemSeam::LocaleDefaults().dateSeparator;
+    const char16_t c = NObj::SystemSeam::LocaleSeparators().dateSeparator;
     separator = c ? CUnicodeString(c, 1) : CUnicodeString();
 }
 
