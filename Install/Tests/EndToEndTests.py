@@ -896,9 +896,8 @@ class InstalledProgram(Sandbox):
         # Room for the whole page.
         main = self.window(MAIN_WINDOW)
         self.assertEqual(self.xdotool("windowsize", "--sync", main, "900", "1000")[0], 0)
-        self.picture("new-form-bars")
         # New Form is the Standard bar's third button.
-        x, y, bars_end = self.bar_button(self.shot_path("new-form-bars"), 1, 2)
+        x, y, bars_end = self.bar_button("new-form-bars", 1, 2)
         self.assertEqual(self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")[0], 0)
         # The user's empty library of script functions reads: the dialog comes with no box before it.
         self.wait_for(lambda: self.visible(new_form) or len(self.visible(MAIN_WINDOW)) > 1,
@@ -949,9 +948,10 @@ class InstalledProgram(Sandbox):
         finally:
             connection.close()
 
-    def bar_button(self, picture, bar, index):
-        """The centre of the index-th button of the bar-th row of bars below the menu bar, and the row's end: the
-        rows and columns with ink, less the narrow marks of grippers and separators."""
+    def bar_button(self, name, bar, index):
+        """The centre of the index-th button of the bar-th row of bars below the menu bar, and the row's end,
+        once two pictures agree on it: the rows and columns with ink, less the narrow marks of grippers and
+        separators."""
         width = self.size(self.window(MAIN_WINDOW))[0]
         # The menu bar ends where its first menu opens.
         before = self.visible_windows()
@@ -962,17 +962,30 @@ class InstalledProgram(Sandbox):
         menu_top = int(words[words.index("Position:") + 1].split(",")[1])
         self.keys("Escape")
         self.wait_for(lambda: self.visible_windows() == before, "the File menu closed")
-        ink = Image.open(picture).convert("L").crop((0, menu_top, width, menu_top + 200)).point(
-            lambda v: 255 if v < 200 else 0)
 
-        rows = runs([y for y in range(ink.height) if ink.crop((0, y, ink.width, y + 1)).getbbox()], 3)
-        self.assertGreater(len(rows), bar, rows)
-        top, bottom = rows[bar]
-        line = ink.crop((0, top, ink.width, bottom + 1))
-        columns = [c for c in runs([x for x in range(line.width) if line.crop((x, 0, x + 1, line.height)).getbbox()], 3)
-                   if c[1] - c[0] >= 4]
-        self.assertGreater(len(columns), index, columns)
-        return (columns[index][0] + columns[index][1]) // 2, menu_top + (top + bottom) // 2, menu_top + bottom + 1
+        def button():
+            self.picture(name)
+            ink = Image.open(self.shot_path(name)).convert("L").crop((0, menu_top, width, menu_top + 200)).point(
+                lambda v: 255 if v < 200 else 0)
+            rows = runs([y for y in range(ink.height) if ink.crop((0, y, ink.width, y + 1)).getbbox()], 3)
+            if len(rows) <= bar:
+                return None
+            top, bottom = rows[bar]
+            line = ink.crop((0, top, ink.width, bottom + 1))
+            columns = [c for c in runs([x for x in range(line.width)
+                                        if line.crop((x, 0, x + 1, line.height)).getbbox()], 3) if c[1] - c[0] >= 4]
+            if len(columns) <= index:
+                return None
+            return (columns[index][0] + columns[index][1]) // 2, menu_top + (top + bottom) // 2, menu_top + bottom + 1
+
+        seen = [None]
+
+        def agreed():
+            seen.append(button())
+            return seen[-1] is not None and seen[-1] == seen[-2]
+
+        self.wait_for(agreed, "the bars in the window")
+        return seen[-1]
 
     def visible_windows(self):
         code, found = self.xdotool("search", "--onlyvisible", "--classname", ".")
