@@ -893,7 +893,7 @@ class InstalledProgram(Sandbox):
                           "0 setgray 60 480 moveto 200 0 rlineto 0 260 rlineto -200 0 rlineto closepath fill "
                           "showpage"], check=0)
         self.start(locale)
-        # Room for the whole page.
+        # Room for the page's figure at the view's scale.
         main = self.window(MAIN_WINDOW)
         self.assertEqual(self.xdotool("windowsize", "--sync", main, "900", "1000")[0], 0)
         # New Form is the Standard bar's third button.
