@@ -335,6 +335,12 @@ bool CPaperlyAppCommandSite::NewDocument()
     return docTemplate && docTemplate->OpenDocumentFile(QString()) != nullptr;
 }
 
+void CPaperlyAppCommandSite::FocusFormView()
+{
+    if (CMainFrame* frame = Frame())
+        frame->FocusActiveView();
+}
+
 void CPaperlyAppCommandSite::CloseModelessDialogs()
 {
     if (CPaperlyView* view = FormView())

@@ -68,6 +68,7 @@ public:
     void WindowLibraryCommand(int id) override;
     void OpenFormWithDialog() override;
     bool NewDocument() override;
+    void FocusFormView() override;
     void CloseModelessDialogs() override;
     void RefreshFindDialog() override;
     bool AskNewForm(NObj::CUnicodeString& title, int& source, NObj::CUnicodeString& functions) override;

@@ -433,8 +433,10 @@ void CAppCommands::NewForm()
         return;
     IAppDocument& doc = document();
     doc.BeginNewForm(title, NewFormScript() + functions);
-    if (doc.InsertFile(path))
+    if (doc.InsertFile(path)) {
+        m_site.FocusFormView();
         return;
+    }
     // A new empty document again, without a question about the one that failed.
     doc.DeleteContents();
     if (m_site.NewDocument())

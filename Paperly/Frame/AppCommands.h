@@ -163,6 +163,8 @@ public:
     virtual void CloseModelessDialogs() = 0;
     // The find dialog takes the document again.
     virtual void RefreshFindDialog() = 0;
+    // The keys go to the form view, which had no page to show before.
+    virtual void FocusFormView() = 0;
 
     // ---- dialogs; false when cancelled
     virtual bool AskNewForm(NObj::CUnicodeString& title, int& source, NObj::CUnicodeString& functions) = 0;

@@ -358,6 +358,15 @@ TEST_F(UserData, EveryReaderOfTheTitleAndPathAgreesAfterSavesAndANewForm)
                       return Document()->GetFormFile().GetPageDefs().Size() == 1;
                   }));
                   agree("new form", "", "Untitled");
+                  // The keys go to the new form's page, not to a bar.
+                  EXPECT_EQ(Gui([] {
+                                QWidget* focus = MainFrame()->focusWidget();
+                                CPaperlyView* view = FormView();
+                                return focus && (focus == view || view->isAncestorOf(focus))
+                                           ? QStringLiteral("view")
+                                           : QString(focus ? focus->metaObject()->className() : "nothing");
+                            }).toStdString(),
+                            "view");
 
                   // The new form has no file yet: Save asks for one and leaves the last one alone.
                   dialog = save("forms/Saved.qwf");

@@ -148,6 +148,7 @@ public:
     }
     void CloseModelessDialogs() override { Record("CloseModelessDialogs"); }
     void RefreshFindDialog() override { Record("RefreshFindDialog"); }
+    void FocusFormView() override { Record("FocusFormView"); }
     bool AskNewForm(CUnicodeString& title, int& source, CUnicodeString& functions) override
     {
         Record("AskNewForm");
@@ -533,7 +534,7 @@ TEST_F(AppCommands, NewFormFromAnImageFile)
 {
     const Calls made = Run(ID_NEW_FORM);
     EXPECT_EQ(Joined(made), "NewDocument | CloseModelessDialogs | AskNewForm | AskImagePath | "
-                            "BeginNewForm Tax return | InsertFile /scans/page.tif | ");
+                            "BeginNewForm Tax return | InsertFile /scans/page.tif | FocusFormView | ");
     const std::u16string hyphens = u"'" + std::u16string(70, u'-') + u"\r\n";
     const std::u16string script =
         u"Option Explicit\r\n\r\n' This function starts execution of the script\r\nSub Main()\r\n\t'Add your code "
